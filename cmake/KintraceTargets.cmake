@@ -1,0 +1,44 @@
+# One place for the flags every Kintrace target gets.
+#
+# -ffp-contract=off: a fused multiply-add rounds once where the written expression rounds twice,
+# so it would change results between machines and compiler versions. Results must follow the
+# written order of operations in IEEE double, so contraction is off everywhere and -ffast-math is
+# never used.
+
+function(kintrace_configure_target target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+    -ffp-contract=off -fno-fast-math)
+  if(KINTRACE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(KINTRACE_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# kintrace_add_library(name SOURCES... [LINKS deps...]): a static library whose public headers sit
+# in include/ beside its sources; it sees only the headers of the libraries it links.
+function(kintrace_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  if(ARG_LINKS)
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  endif()
+  kintrace_configure_target(${name})
+endfunction()
+
+# kintrace_add_test(name SOURCES... [LINKS deps...]): one GoogleTest executable, registered with
+# CTest test by test.
+function(kintrace_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+  kintrace_configure_target(${name})
+  target_compile_definitions(${name} PRIVATE
+    KINTRACE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KINTRACE_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()

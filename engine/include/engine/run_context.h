@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+
+#include "numeric/numerical_warnings.h"
+#include "output/run_log.h"
+
+namespace kintrace {
+
+class RunObserver;
+
+// What the stages of one run share besides the InferenceRun: the open run log, where result files
+// go, how many threads they may use, and the caller's warning sink and progress observer (either
+// may be null).
+struct RunContext {
+  RunLog& log;
+  std::filesystem::path outputDirectory;
+  int threadCount = 1;
+  NumericalWarningSink* warnings = nullptr;
+  RunObserver* observer = nullptr;
+};
+
+}  // namespace kintrace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/inference_parameters.h"
+#include "engine/run_observer.h"
+#include "numeric/numerical_warnings.h"
+
+namespace kintrace {
+
+// How and where a run works; every field has a usable default.
+struct RunSettings {
+  std::filesystem::path outputDirectory = ".";  // receives Kentrace.log, CC.dat, GRN.dat, GRN.dot
+  int threadCount = 0;                           // 0: all cores
+  NumericalWarningSink* warnings = nullptr;      // numerical warnings of the kernels
+  RunObserver* observer = nullptr;               // progress
+};
+
+enum class RunErrorKind {
+  None,
+  BadDataFile,    // cannot open the data file, or its content breaks the format
+  CannotWrite,    // an output file cannot be created or written
+  OutOfMemory,    // an array could not be allocated
+};
+
+// Result of a run: on failure the kind and a message naming the file, the line, what was expected
+// and what was found; on success a few summary figures.
+struct RunOutcome {
+  RunErrorKind error = RunErrorKind::None;
+  std::string message;
+
+  int datasetCount = 0;   // K
+  int geneCount = 0;      // G
+  int inputCount = 0;     // P
+  int iterations = 0;     // joint iterations run
+  double finalObjective = 0.0;
+  int linkCount = 0;      // links of the gene block that reach the link threshold
+  bool experimentCountMismatch = false;
+
+  bool ok() const { return error == RunErrorKind::None; }
+};
+
+// Runs one inference from the data file at `dataFilePath` (trailing blanks ignored) with
+// `parameters`: replaces the run log, reads and decomposes every dataset, scores co-expression,
+// refines the joint network and writes CC.dat, GRN.dat and GRN.dot into settings.outputDirectory.
+// On error the run log keeps the records written so far and result files not yet written are left
+// as an earlier run left them. Results are identical whatever settings.threadCount is.
+RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters& parameters,
+                        const RunSettings& settings = {});
+
+}  // namespace kintrace

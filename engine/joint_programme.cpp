@@ -1,0 +1,1 @@
+// Placeholder until the joint programme stage lands.

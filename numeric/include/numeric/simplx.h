@@ -1,0 +1,69 @@
+#pragma once
+
+#include <vector>
+
+#include "numeric/numerical_warnings.h"
+
+namespace kintrace {
+
+// Sign tests of the simplex solver treat every magnitude up to this value as zero.
+inline constexpr double pivotTolerance = 1e-10;
+
+// Return codes of simplx.
+inline constexpr int simplexOptimal = 0;
+inline constexpr int simplexUnbounded = 1;
+inline constexpr int simplexInfeasible = -1;
+
+// Dense simplex tableau of `rowCount` x `columnCount` doubles, column-major and 1-based:
+// at(i, j) is row i, column j. Row 1 is the objective, row i + 1 constraint i, column 1 the
+// constants, column k + 1 variable k. Column-major storage makes the pivot's rank-1 update run down
+// contiguous columns.
+class Tableau {
+ public:
+  Tableau() = default;
+  Tableau(int rowCount, int columnCount) { reset(rowCount, columnCount); }
+
+  // Resizes to rowCount x columnCount and fills with 0.0, keeping the allocated capacity so that
+  // a worker can reuse one tableau from one programme to the next.
+  void reset(int rowCount, int columnCount);
+
+  int rowCount() const { return rowCount_; }
+  int columnCount() const { return columnCount_; }
+  double& at(int i, int j) { return values_[index(i, j)]; }
+  double at(int i, int j) const { return values_[index(i, j)]; }
+  // Start of column j (1-based), rowCount() contiguous values.
+  double* column(int j) { return values_.data() + static_cast<std::size_t>(j - 1) * rowCount_; }
+  const double* column(int j) const {
+    return values_.data() + static_cast<std::size_t>(j - 1) * rowCount_;
+  }
+
+ private:
+  std::size_t index(int i, int j) const {
+    return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * rowCount_;
+  }
+  int rowCount_ = 0;
+  int columnCount_ = 0;
+  std::vector<double> values_;
+};
+
+// Scratch storage of one simplx call (candidate column list, flags of the ">=" rows), kept by the
+// caller so that repeated calls allocate nothing once it has grown.
+struct SimplexWorkspace {
+  std::vector<int> candidateColumns;
+  std::vector<char> surplusNotYetBasic;
+};
+
+// Two-phase simplex: maximises the objective of tableau `a` (rowCount >= m + 2, columnCount >=
+// n + 1) subject to m constraints, first m1 "<=" rows, then m2 ">=" rows, then m3 equalities,
+// constraint coefficients stored negated, right-hand sides in column 1 (>= 0), x >= 0.
+// Writes the return code (simplexOptimal, simplexUnbounded or simplexInfeasible), the non-basic
+// list (n entries, 1-based variable numbers, entry j for tableau column j + 1) and the basic list
+// (m entries, entry i for constraint row i, whose value is then a.at(i + 1, 1)); both lists are
+// resized by the call. The final tableau is left in `a`; a.at(1, 1) is the optimum when the code is
+// simplexOptimal. Input faults ("bad input constraint counts in simplx", "bad input tableau in
+// simplx") go to `warnings` (may be null) and the solver carries on with the data as given.
+void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
+            std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
+            NumericalWarningSink* warnings);
+
+}  // namespace kintrace
