@@ -1,2 +1,33 @@
-// Being written.
-int main() { return 1; }
+// kintrace-cli: the command line front end. Parses the command line, runs the chosen subcommand
+// and turns its outcome into the exit status.
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Kintrace: infers a gene regulatory network from several time courses at once."};
+  app.require_subcommand(1);
+  app.set_version_flag("--version", "kintrace-cli 0.1.0");
+
+  std::map<std::string, kintrace::cli::CommandRunner> runners;
+  runners["infer"] = kintrace::cli::addInferCommand(app);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kintrace::cli::exitBadInput;
+  }
+
+  for (const CLI::App* sub : app.get_subcommands()) {
+    auto found = runners.find(sub->get_name());
+    if (found != runners.end()) return found->second();
+  }
+  return kintrace::cli::exitFailure;
+}

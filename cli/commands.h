@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+#include <CLI/CLI.hpp>
+
+namespace kintrace::cli {
+
+// Exit statuses of kintrace-cli.
+inline constexpr int exitSuccess = 0;
+inline constexpr int exitFailure = 1;    // anything not caused by the user's input
+inline constexpr int exitBadInput = 2;   // a bad data file, table or option
+
+// Each subcommand adds itself to `app` and returns the function that runs it once the command line
+// has been parsed; that function returns the exit status. Options are bound to storage owned by
+// the returned function.
+using CommandRunner = std::function<int()>;
+
+CommandRunner addInferCommand(CLI::App& app);
+
+}  // namespace kintrace::cli
