@@ -1,1 +1,171 @@
-// Being written.
+#include "numeric/simplx.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <span>
+
+#include "numeric/simplex_steps.h"
+
+namespace kintrace {
+
+namespace {
+
+constexpr const char* badCountsMessage = "bad input constraint counts in simplx";
+constexpr const char* badTableauMessage = "bad input tableau in simplx";
+
+void warn(NumericalWarningSink* warnings, const char* message) {
+  if (warnings != nullptr) warnings->warn(message);
+}
+
+// Removes the first occurrence of `column` from list[0..count - 1]; later entries move up one.
+void removeCandidate(std::vector<int>& list, int& count, int column) {
+  for (int index = 0; index < count; ++index) {
+    if (list[index] != column) continue;
+    for (int later = index + 1; later < count; ++later) list[later - 1] = list[later];
+    --count;
+    return;
+  }
+}
+
+void negateRow(Tableau& a, int tableauRow, int columnCount) {
+  for (int k = 1; k <= columnCount; ++k) a.at(tableauRow, k) = -a.at(tableauRow, k);
+}
+
+}  // namespace
+
+void Tableau::reset(int rowCount, int columnCount) {
+  rowCount_ = rowCount;
+  columnCount_ = columnCount;
+  values_.assign(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columnCount), 0.0);
+}
+
+void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
+            std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
+            NumericalWarningSink* warnings) {
+  assert(m >= 0 && n >= 0 && a.rowCount() >= m + 2 && a.columnCount() >= n + 1);
+
+  if (m1 + m2 + m3 != m) warn(warnings, badCountsMessage);
+  for (int i = 1; i <= m; ++i) {
+    if (a.at(i + 1, 1) < 0.0) warn(warnings, badTableauMessage);
+  }
+
+  // Row groups as used for indexing: constraints 1..lastLe are "<=", lastLe + 1..lastGe are ">=",
+  // lastGe + 1..m are equalities. For consistent counts these are m1, m1 + m2 and m3 rows; for
+  // inconsistent ones they are cut to 1..m so that the solver stays inside the tableau.
+  const int lastLe = std::clamp(m1, 0, m);
+  const int lastGe = std::clamp(lastLe + std::max(m2, 0), lastLe, m);
+  const int geCount = lastGe - lastLe;
+  const int firstArtificial = n + lastGe + 1;
+  const int auxRow = m + 2;
+
+  nonBasicList.resize(static_cast<std::size_t>(n));
+  basicList.resize(static_cast<std::size_t>(m));
+  std::vector<int>& candidates = work.candidateColumns;
+  candidates.resize(static_cast<std::size_t>(n));
+  for (int k = 1; k <= n; ++k) {
+    nonBasicList[k - 1] = k;
+    candidates[k - 1] = k;
+  }
+  for (int i = 1; i <= m; ++i) basicList[i - 1] = n + i;
+  int candidateCount = n;
+  work.pivotCount = 0;
+
+  auto candidateSpan = [&] {
+    return std::span<const int>(candidates.data(), static_cast<std::size_t>(candidateCount));
+  };
+  auto exchange = [&](int ip, int kp) { std::swap(nonBasicList[kp - 1], basicList[ip - 1]); };
+
+  int kp = 0;
+  double bmax = 0.0;
+
+  if (m2 + m3 != 0) {
+    // Phase 1: drive the auxiliary objective (minus the sum of the artificial variables, in
+    // tableau row m + 2) to zero. surplus[r] (r = 1..geCount) is set while the surplus variable of
+    // the r-th ">=" row has not yet entered the basis.
+    std::vector<char>& surplus = work.surplusNotYetBasic;
+    surplus.assign(static_cast<std::size_t>(geCount) + 1, 1);
+    for (int k = 1; k <= n + 1; ++k) {
+      double* const column = a.column(k);
+      double sum = 0.0;
+      for (int i = lastLe + 1; i <= m; ++i) sum += column[i];
+      column[auxRow - 1] = -sum;
+    }
+
+    // Each pass makes one exchange step, or ends phase 1: infeasible when the auxiliary objective
+    // can rise no further below zero, on to phase 2 when it has reached zero and no artificial
+    // variable left basic at level zero can be pivoted out.
+    for (;;) {
+      pickEnteringColumn(a, auxRow, candidateSpan(), false, kp, bmax);
+      const double auxValue = a.at(auxRow, 1);
+      if (bmax <= pivotTolerance && auxValue < -pivotTolerance) {
+        returnCode = simplexInfeasible;
+        return;
+      }
+      int ip = 0;
+      if (bmax <= pivotTolerance && auxValue <= pivotTolerance) {
+        // Feasible point reached. An artificial variable still basic (at level zero) in its
+        // equality row leaves when that row's largest-magnitude candidate entry is positive.
+        for (int row = lastGe + 1; row <= m; ++row) {
+          if (basicList[row - 1] != row + n) continue;
+          pickEnteringColumn(a, row + 1, candidateSpan(), true, kp, bmax);
+          if (bmax > pivotTolerance) {
+            ip = row;
+            break;
+          }
+        }
+        if (ip == 0) {
+          for (int row = lastLe + 1; row <= lastGe; ++row) {
+            if (surplus[row - lastLe]) negateRow(a, row + 1, n + 1);
+          }
+          break;
+        }
+      } else {
+        // kp stays 0 only with no candidate column at all; then no step can be taken.
+        ip = kp == 0 ? 0 : pickPivotRow(a, m, n, kp);
+        if (ip == 0) {
+          returnCode = simplexInfeasible;
+          return;
+        }
+      }
+
+      pivotTableau(a, m + 1, n, ip, kp);
+      ++work.pivotCount;
+      const int leaving = basicList[ip - 1];
+      if (leaving >= firstArtificial) {
+        // An artificial variable that has left never re-enters.
+        removeCandidate(candidates, candidateCount, kp);
+      } else {
+        const int geIndex = leaving - lastLe - n;
+        if (geIndex >= 1 && geIndex <= geCount && surplus[geIndex]) {
+          surplus[geIndex] = 0;
+          a.at(auxRow, kp + 1) += 1.0;
+          double* const column = a.column(kp + 1);
+          for (int r = 0; r < auxRow; ++r) column[r] = -column[r];
+        }
+      }
+      exchange(ip, kp);
+    }
+  }
+
+  // Phase 2: maximise the objective (row 1) from the feasible basis; each pass makes one exchange
+  // step, until no candidate column improves the objective (optimal) or an improving column meets
+  // no limiting row (unbounded). Row m + 2 no longer takes part.
+  for (;;) {
+    pickEnteringColumn(a, 1, candidateSpan(), false, kp, bmax);
+    if (bmax <= pivotTolerance) {
+      returnCode = simplexOptimal;
+      return;
+    }
+    const int ip = pickPivotRow(a, m, n, kp);
+    if (ip == 0) {
+      returnCode = simplexUnbounded;
+      return;
+    }
+    pivotTableau(a, m, n, ip, kp);
+    ++work.pivotCount;
+    exchange(ip, kp);
+  }
+}
+
+}  // namespace kintrace

@@ -51,17 +51,24 @@ class Tableau {
 struct SimplexWorkspace {
   std::vector<int> candidateColumns;
   std::vector<char> surplusNotYetBasic;
+  // Number of exchange steps (both phases) made by the last simplx call, for statistics.
+  int pivotCount = 0;
 };
 
 // Two-phase simplex: maximises the objective of tableau `a` (rowCount >= m + 2, columnCount >=
 // n + 1) subject to m constraints, first m1 "<=" rows, then m2 ">=" rows, then m3 equalities,
 // constraint coefficients stored negated, right-hand sides in column 1 (>= 0), x >= 0.
+// Variables are numbered 1..n (structural) and n + i (slack, surplus or artificial of constraint i).
 // Writes the return code (simplexOptimal, simplexUnbounded or simplexInfeasible), the non-basic
-// list (n entries, 1-based variable numbers, entry j for tableau column j + 1) and the basic list
-// (m entries, entry i for constraint row i, whose value is then a.at(i + 1, 1)); both lists are
-// resized by the call. The final tableau is left in `a`; a.at(1, 1) is the optimum when the code is
-// simplexOptimal. Input faults ("bad input constraint counts in simplx", "bad input tableau in
-// simplx") go to `warnings` (may be null) and the solver carries on with the data as given.
+// list (n entries: nonBasicList[j - 1] is the variable held at zero in tableau column j + 1) and
+// the basic list (m entries: basicList[i - 1] is the variable basic in constraint i, whose value is
+// then a.at(i + 1, 1)); both lists are resized by the call. The final tableau is left in `a`;
+// a.at(1, 1) is the optimum when the code is simplexOptimal; on the other codes the lists and the
+// tableau describe the basis where the solver stopped. Input faults ("bad input constraint counts
+// in simplx", one "bad input tableau in simplx" per negative right-hand side) go to `warnings`
+// (may be null) and the solver carries on with the data as given; with counts that do not add up,
+// the row groups are cut to rows 1..m so that no access leaves the tableau. Allocates nothing once
+// `work` and the lists have grown to the sizes of the programme.
 void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
             std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
             NumericalWarningSink* warnings);

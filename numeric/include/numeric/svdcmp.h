@@ -14,7 +14,9 @@ double stableHypot(double p, double q);
 // diagonalisation leaves them (not sorted), and `v` (column-major, leading dimension np >= n) holds V
 // (not V^T) in its leading n x n block. m < n is allowed. When a value fails to converge in 30
 // iterations, "no convergence in svdcmp" goes to `warnings` (may be null) and the decomposition
-// runs on to the end. Work storage is sized from n; nothing else is allocated.
+// runs on to the end (that value is then left as reached, possibly negative). No input is
+// rejected: a zero column or row skips its transformation. Rows mp > m of `a` and np > n of `v`
+// are not touched. One work vector of n + 1 + max(m, n) doubles is allocated per call.
 void svdcmp(double* a, int m, int n, int mp, int np, double* w, double* v,
             NumericalWarningSink* warnings);
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <span>
+
+#include "numeric/simplx.h"
+
+namespace kintrace {
+
+// The three steps simplx is built from, exposed so that they can be exercised on their own.
+// All indices are 1-based as in Tableau: variable k sits in tableau column k + 1, constraint i in
+// tableau row i + 1.
+
+// Chooses the entering column from `candidates` (variable numbers, in list order) by the entries
+// of tableau row `tableauRow`. The first candidate starts as the choice; a later one replaces it
+// only when its entry minus the current best (byMagnitude == false), or its magnitude minus the
+// current best's magnitude (byMagnitude == true), is greater than 0, so equal candidates keep the
+// earlier one. Writes the chosen variable to `kp` and its signed entry to `bmax`. With no
+// candidates, bmax = 0 and kp is left unchanged.
+void pickEnteringColumn(const Tableau& a, int tableauRow, std::span<const int> candidates,
+                        bool byMagnitude, int& kp, double& bmax);
+
+// Ratio test for entering variable kp over constraints 1..m: among the constraints whose entry
+// a(i + 1, kp + 1) is below -pivotTolerance, returns the one with the smallest ratio
+// -a(i + 1, 1) / a(i + 1, kp + 1). An exact tie is broken by comparing the ratios of columns
+// 2..n + 1 in order; the first column where they differ decides for the smaller one, and a full
+// tie keeps the earlier constraint. Returns 0 when no entry is below -pivotTolerance.
+int pickPivotRow(const Tableau& a, int m, int n, int kp);
+
+// Exchange step on the pivot a(ip + 1, kp + 1) over tableau rows 1..lastRow + 1 and columns
+// 1..n + 1: the pivot becomes its reciprocal piv, the rest of its column is multiplied by piv, the
+// rest of its row by -piv, and every other entry loses (its row's new pivot-column entry) times
+// (its column's old pivot-row entry). Columns whose pivot-row entry is exactly 0 are left as they
+// are. The pivot must be non-zero; nothing outside the stated block is touched.
+void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp);
+
+}  // namespace kintrace
