@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/interchange/interchange_status.h"
+#include "engine/matrix.h"
+
+namespace kintrace::interchange {
+
+// Width of one field of a network matrix file: fixed (10, 6).
+inline constexpr int networkFieldWidth = 10;
+
+// What to do with a field that holds no usable value: "**********" (the value did not fit ten
+// characters: 1000 or more, or -100 or less, sign unknown), "NaN" or an infinity.
+enum class UnreadableFieldPolicy {
+  Fail,        // reading fails, naming every such field
+  TreatAsZero  // the entry becomes 0.0 (no link) and a warning names the field
+};
+
+struct NetworkMatrix {
+  Matrix weights;                     // N x N, entry (i, j) the link from variable j to variable i
+  std::vector<std::string> warnings;  // one per field read as zero under TreatAsZero
+};
+
+// Parses the text of a network matrix file: N lines (LF or CR LF ends; blank lines at the end are
+// ignored), each of N fields of ten characters holding a number. Fails, naming the line and the
+// field, when a line is shorter than 10 N characters, a field is not a number, or (under Fail) a
+// field is unreadable as described above.
+[[nodiscard]] InterchangeStatus parseNetworkMatrix(std::string_view text,
+                                                   std::string_view sourceName,
+                                                   UnreadableFieldPolicy policy,
+                                                   NetworkMatrix& network);
+
+// Reads the file at `path` and parses it as parseNetworkMatrix does.
+[[nodiscard]] InterchangeStatus readNetworkMatrixFile(const std::filesystem::path& path,
+                                                      UnreadableFieldPolicy policy,
+                                                      NetworkMatrix& network);
+
+}  // namespace kintrace::interchange

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kintrace::interchange {
+
+enum class CellKind {
+  Number,     // a finite decimal or exponent number; the value is stored
+  Missing,    // empty, or a usual mark of a missing value: NA, N/A, NaN, null, "-" (any case)
+  NotANumber  // anything else, infinities included
+};
+
+// Classifies a trimmed table cell and, for a number, stores its value in `value` (an optional
+// leading '+' is accepted; the whole cell must be the number). `value` is left alone otherwise.
+CellKind classifyNumberCell(std::string_view cell, double& value);
+
+// The shortest decimal text that reads back as exactly `value` (for example 0.1, -2.5, 1e-07).
+std::string shortestRoundTripText(double value);
+
+// `value` with 17 significant digits, which reads back as exactly `value` in every case.
+std::string seventeenDigitText(double value);
+
+}  // namespace kintrace::interchange

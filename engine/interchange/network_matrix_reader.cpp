@@ -1,0 +1,113 @@
+// Reading a network matrix file (GRN.dat) back into numbers.
+#include "engine/interchange/network_matrix_reader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/interchange/number_cells.h"
+
+namespace kintrace::interchange {
+
+namespace {
+
+// Fields listed one by one in a failure message before the rest are only counted.
+constexpr std::size_t listedFieldLimit = 5;
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == text.npos ? text.npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end == text.npos ? text.size() : end + 1;
+  }
+  while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string_view::npos) {
+    lines.pop_back();
+  }
+  return lines;
+}
+
+std::string_view trimmed(std::string_view field) {
+  std::size_t first = field.find_first_not_of(' ');
+  if (first == field.npos) return {};
+  return field.substr(first, field.find_last_not_of(' ') - first + 1);
+}
+
+bool isUnreadable(std::string_view field) {
+  return (!field.empty() && field.find_first_not_of('*') == field.npos) || field == "NaN" ||
+         field == "Infinity" || field == "-Infinity";
+}
+
+}  // namespace
+
+InterchangeStatus parseNetworkMatrix(std::string_view text, std::string_view sourceName,
+                                     UnreadableFieldPolicy policy, NetworkMatrix& network) {
+  network = NetworkMatrix{};
+  const std::string source(sourceName);
+  std::vector<std::string_view> lines = splitLines(text);
+  const int n = static_cast<int>(lines.size());
+  if (n == 0) return InterchangeStatus::failure(source + ": the file holds no network");
+
+  Matrix weights(n, n);
+  std::vector<std::string> unreadable;
+  for (int i = 1; i <= n; ++i) {
+    std::string_view line = lines[i - 1];
+    const std::size_t needed = static_cast<std::size_t>(n) * networkFieldWidth;
+    if (line.size() < needed || trimmed(line.substr(needed)).size() != 0) {
+      return InterchangeStatus::failure(
+          source + ", line " + std::to_string(i) + ": " + std::to_string(line.size()) +
+          " characters; a network of " + std::to_string(n) + " lines needs " +
+          std::to_string(n) + " fields of " + std::to_string(networkFieldWidth) + " characters (" +
+          std::to_string(needed) + ")");
+    }
+    for (int j = 1; j <= n; ++j) {
+      const std::size_t first = static_cast<std::size_t>(j - 1) * networkFieldWidth;
+      std::string_view field = trimmed(line.substr(first, networkFieldWidth));
+      const std::string where = source + ", line " + std::to_string(i) + ", field " +
+                                std::to_string(j) + " (columns " + std::to_string(first + 1) +
+                                "-" + std::to_string(first + networkFieldWidth) + ")";
+      if (isUnreadable(field)) {
+        std::string note = where + ": \"" + std::string(field) + "\"";
+        if (policy == UnreadableFieldPolicy::TreatAsZero) {
+          network.warnings.push_back(note + " has no usable value; read as 0 (no link)");
+        }
+        unreadable.push_back(std::move(note));
+        continue;
+      }
+      double value = 0.0;
+      if (classifyNumberCell(field, value) != CellKind::Number) {
+        return InterchangeStatus::failure(where + ": \"" + std::string(field) +
+                                          "\" is not a number");
+      }
+      weights(i, j) = value;
+    }
+  }
+  if (!unreadable.empty() && policy == UnreadableFieldPolicy::Fail) {
+    std::string message = source + ": " + std::to_string(unreadable.size()) +
+                          " field(s) hold no usable value (asterisks: the weight did not fit ten "
+                          "characters, so it is 1000 or more, or -100 or less; its sign is "
+                          "unknown):";
+    for (std::size_t k = 0; k < unreadable.size() && k < listedFieldLimit; ++k) {
+      message += "\n  " + unreadable[k];
+    }
+    if (unreadable.size() > listedFieldLimit) {
+      message += "\n  and " + std::to_string(unreadable.size() - listedFieldLimit) + " more";
+    }
+    return InterchangeStatus::failure(message);
+  }
+  network.weights = std::move(weights);
+  return InterchangeStatus::success();
+}
+
+InterchangeStatus readNetworkMatrixFile(const std::filesystem::path& path,
+                                        UnreadableFieldPolicy policy, NetworkMatrix& network) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return InterchangeStatus::failure("cannot open " + path.string() + " for reading");
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return parseNetworkMatrix(contents.str(), path.string(), policy, network);
+}
+
+}  // namespace kintrace::interchange
