@@ -1,0 +1,173 @@
+#include "numeric/simplex_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kintrace {
+namespace {
+
+// Test names of a parameterised suite come from the case's `name`.
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+// ---- pickEnteringColumn -------------------------------------------------------------------
+
+struct EnteringCase {
+  std::string name;
+  std::vector<double> entries;  // entries of the chosen row for variables 1..n
+  std::vector<int> candidates;
+  bool byMagnitude;
+  int kp;
+  double bmax;
+};
+
+class PickEnteringColumn : public ::testing::TestWithParam<EnteringCase> {};
+
+TEST_P(PickEnteringColumn, ChoosesByTheRuleOfItsMode) {
+  const EnteringCase& c = GetParam();
+  const int n = static_cast<int>(c.entries.size());
+  // The row looked at is tableau row 3; rows 1, 2 and 4 hold larger decoys.
+  Tableau a(4, n + 1);
+  for (int k = 1; k <= n; ++k) {
+    a.at(3, k + 1) = c.entries[k - 1];
+    a.at(1, k + 1) = a.at(2, k + 1) = a.at(4, k + 1) = 100.0 * k;
+  }
+  a.at(3, 1) = 1000.0;
+  int kp = 7;
+  double bmax = -1.0;
+  pickEnteringColumn(a, 3, c.candidates, c.byMagnitude, kp, bmax);
+  EXPECT_EQ(kp, c.kp);
+  EXPECT_EQ(bmax, c.bmax);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickEnteringColumn,
+    ::testing::Values(
+        EnteringCase{"LargestValueWins", {1, 5, 3, 4}, {1, 2, 3, 4}, false, 2, 5},
+        EnteringCase{"ValueModeIgnoresMagnitude", {1, -6, 3, 5}, {1, 2, 3, 4}, false, 4, 5},
+        EnteringCase{"TieKeepsTheEarlierInTheList", {1, 5, 3, 5}, {4, 3, 2, 1}, false, 4, 5},
+        EnteringCase{"OnlyListedColumnsCount", {9, 1, 2}, {2, 3}, false, 3, 2},
+        EnteringCase{"AllNegativeStillPicksTheLargest", {-3, -1, -2}, {1, 2, 3}, false, 2, -1},
+        EnteringCase{"MagnitudeReturnsTheSignedEntry", {1, -6, 3, 5}, {1, 2, 3, 4}, true, 2, -6},
+        EnteringCase{"MagnitudeTieKeepsTheEarlier", {6, -6}, {2, 1}, true, 2, -6},
+        EnteringCase{"EmptyListLeavesKpAndGivesZero", {4, 5}, {}, false, 7, 0}),
+    caseName<EnteringCase>);
+
+// ---- pickPivotRow ---------------------------------------------------------------------------
+
+struct PivotRowCase {
+  std::string name;
+  std::vector<double> constants;           // right-hand sides of constraints 1..m
+  std::vector<std::vector<double>> rows;   // entries of constraints 1..m for variables 1..n
+  int kp;
+  int ip;
+};
+
+class PickPivotRow : public ::testing::TestWithParam<PivotRowCase> {};
+
+TEST_P(PickPivotRow, TakesTheSmallestRatioWithLexicographicTies) {
+  const PivotRowCase& c = GetParam();
+  const int m = static_cast<int>(c.rows.size());
+  const int n = static_cast<int>(c.rows[0].size());
+  Tableau a(m + 2, n + 1);
+  // Objective and work rows carry a ratio of 0 that would win if they were considered.
+  for (int k = 1; k <= n; ++k) a.at(1, k + 1) = a.at(m + 2, k + 1) = -5.0;
+  for (int i = 1; i <= m; ++i) {
+    a.at(i + 1, 1) = c.constants[i - 1];
+    for (int k = 1; k <= n; ++k) a.at(i + 1, k + 1) = c.rows[i - 1][k - 1];
+  }
+  EXPECT_EQ(pickPivotRow(a, m, n, c.kp), c.ip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickPivotRow,
+    ::testing::Values(
+        // Ratios 2, 2, 1, 6.
+        PivotRowCase{"SmallestRatio", {4, 2, 3, 6}, {{-2}, {-1}, {-3}, {-1}}, 1, 3},
+        // Constraint 1 has ratio 0 but an entry of only -1e-11; constraint 3 a positive entry.
+        PivotRowCase{"EntriesAboveMinusToleranceAreIgnored", {0, 1, 0}, {{-1e-11}, {-1}, {5}}, 1, 2},
+        PivotRowCase{"NoEligibleRowGivesZero", {1, 1, 1}, {{0}, {2}, {-1e-10}}, 1, 0},
+        // Both ratios are 1. Column 2 ties (-1 and -1); column 3 decides (3 against 1) for
+        // constraint 2; column 4 would decide the other way (0 against 5) but is never reached.
+        PivotRowCase{"TieDecidedByTheFirstDifferingColumn",
+                     {1, 2}, {{-1, -1, 3, 0}, {-2, -2, 2, 10}}, 1, 2},
+        PivotRowCase{"TieDecidedForTheEarlierRowWhenItsRatioIsSmaller",
+                     {2, 1}, {{-2, -2, 2, 10}, {-1, -1, 3, 0}}, 1, 1},
+        PivotRowCase{"FullTieKeepsTheEarlierRow", {3, 3}, {{-1, 2, -4}, {-1, 2, -4}}, 1, 1},
+        PivotRowCase{"EnteringColumnOtherThanTheFirst",
+                     {1, 4, 1}, {{7, -1}, {7, -1}, {7, 0}}, 2, 1}),
+    caseName<PivotRowCase>);
+
+// ---- pivotTableau ---------------------------------------------------------------------------
+
+TEST(PivotTableau, ExchangeStepWorkedByHand) {
+  // Rows 1..3 and columns 1..4 take part (lastRow = 2, n = 3); row 4 and column 5 do not.
+  // Pivot a(2, 2) = -2, so piv = -0.5. Column 4 has a zero in the pivot row.
+  const double before[4][5] = {{0, 1, 3, 5, 9},
+                               {4, -2, 1, 0, 9},
+                               {6, 2, -1, 7, 9},
+                               {9, 9, 9, 9, 9}};
+  const double after[4][5] = {{2, -0.5, 3.5, 5, 9},
+                              {2, -0.5, 0.5, 0, 9},
+                              {10, -1, 0, 7, 9},
+                              {9, 9, 9, 9, 9}};
+  Tableau a(4, 5);
+  for (int i = 1; i <= 4; ++i) {
+    for (int j = 1; j <= 5; ++j) a.at(i, j) = before[i - 1][j - 1];
+  }
+  pivotTableau(a, 2, 3, 1, 1);
+  for (int i = 1; i <= 4; ++i) {
+    for (int j = 1; j <= 5; ++j) EXPECT_EQ(a.at(i, j), after[i - 1][j - 1]) << i << "," << j;
+  }
+}
+
+TEST(PivotTableau, MatchesTheExchangeFormulaAndUndoesItselfOnRandomTableaux) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> uniform(-2.0, 2.0);
+  const int rows = 9;
+  const int columns = 14;
+  for (int trial = 0; trial < 20; ++trial) {
+    Tableau original(rows, columns);
+    for (int j = 1; j <= columns; ++j) {
+      for (int i = 1; i <= rows; ++i) original.at(i, j) = uniform(rng);
+    }
+    const int ip = 1 + trial % (rows - 1);
+    const int kp = 1 + (3 * trial) % (columns - 1);
+    original.at(ip + 1, kp + 1) = -1.5 - std::fabs(original.at(ip + 1, kp + 1));
+
+    Tableau a = original;
+    pivotTableau(a, rows - 1, columns - 1, ip, kp);
+    const int p = ip + 1;
+    const int k = kp + 1;
+    const double pivot = original.at(p, k);
+    for (int j = 1; j <= columns; ++j) {
+      for (int i = 1; i <= rows; ++i) {
+        double expected;
+        if (i == p && j == k) {
+          expected = 1.0 / pivot;
+        } else if (i == p) {
+          expected = -original.at(p, j) / pivot;
+        } else if (j == k) {
+          expected = original.at(i, k) / pivot;
+        } else {
+          expected = original.at(i, j) - original.at(i, k) * original.at(p, j) / pivot;
+        }
+        EXPECT_NEAR(a.at(i, j), expected, 1e-13 * (1.0 + std::fabs(expected)));
+      }
+    }
+
+    pivotTableau(a, rows - 1, columns - 1, ip, kp);
+    for (int j = 1; j <= columns; ++j) {
+      for (int i = 1; i <= rows; ++i) EXPECT_NEAR(a.at(i, j), original.at(i, j), 1e-12);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kintrace
