@@ -1,1 +1,165 @@
-// Being written.
+#include "output/graph_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "atomic_file.h"
+#include "output/record_layout.h"
+#include "output/renderers.h"
+#include "output/text_record_writer.h"
+
+namespace kintrace {
+namespace {
+
+// Columns of a stored variable name.
+constexpr int kNameWidth = 9;
+
+// One line of the fixed header: its text and the length it is blank-padded to.
+struct HeaderLine {
+  std::string_view text;
+  std::size_t storedLength;
+};
+
+// The graph, node and edge defaults that open every graph file.
+constexpr std::array<HeaderLine, 27> kHeader = {{
+    {"digraph \"Gene regulatory network\" {", 35},
+    {"\t\tgraph", 35},
+    {"\t\t[", 35},
+    {"\tcenter=\"true\"", 38},
+    {"\t\t\toverlap=\"false\"", 32},
+    {"\t\t\tDamping=0.999", 32},
+    {"\t\t\tfontname=\"Helvetica\"", 32},
+    {"\t\t\tmaxiter=1000000", 32},
+    {"\t\t\tsplines=\"true\"", 32},
+    {"\t\t\tsep=0.8", 32},
+    {"\t\t\tepsilon=0.0000001", 32},
+    {"\t\t\tratio=\"auto\"", 32},
+    {"\t\t]", 35},
+    {"\t\tnode", 35},
+    {"\t\t[", 35},
+    {"\t\t\tfontsize=20", 32},
+    {"\t\t\tfontname=\"Helvetica-bold\"", 32},
+    {"\t\t\tshape=\"circle\"", 32},
+    {"\t\t\tstyle=\"bold\"", 32},
+    {"\t\t]", 35},
+    {"\t\tedge", 35},
+    {"\t\t[", 35},
+    {"\t\t\tfontsize=18", 33},
+    {"\t\t\tfontname=\"Helvetica\"", 32},
+    {"\t\t\tarrowsize=2.0", 33},
+    {"\t\t\tlen=2.5", 32},
+    {"\t\t]", 35},
+}};
+
+constexpr std::string_view kPositiveEdgeAttributes = "\t\t[color=\"red\", arrowhead=\"normal\"]";
+constexpr std::string_view kNegativeEdgeAttributes = "\t\t[color=\"blue\", arrowhead=\"tee\"] ";
+constexpr std::string_view kClosingLine = "\t} ";
+
+bool isAsciiLetterOrUnderscore(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// DOT's words that cannot serve as an unquoted identifier, in any letter case.
+bool isDotKeyword(std::string_view word) {
+  static constexpr std::array<std::string_view, 6> keywords = {"node",     "edge",  "graph",
+                                                               "digraph", "subgraph", "strict"};
+  return std::any_of(keywords.begin(), keywords.end(), [&](std::string_view keyword) {
+    return keyword.size() == word.size() &&
+           std::equal(keyword.begin(), keyword.end(), word.begin(), [](char a, char b) {
+             return a == std::tolower(static_cast<unsigned char>(b));
+           });
+  });
+}
+
+// A DOT numeral: [-]?( .[0-9]+ | [0-9]+(.[0-9]*)? ).
+bool isDotNumeral(std::string_view word) {
+  if (!word.empty() && word.front() == '-') word.remove_prefix(1);
+  const auto point = word.find('.');
+  const auto before = word.substr(0, point);
+  const auto after = point == std::string_view::npos ? std::string_view{} : word.substr(point + 1);
+  const bool digitsOnly = std::all_of(before.begin(), before.end(), isAsciiDigit) &&
+                          std::all_of(after.begin(), after.end(), isAsciiDigit);
+  return digitsOnly && (!before.empty() || !after.empty());
+}
+
+// An unquoted DOT identifier: ASCII letters, digits and underscores, not starting with a digit,
+// and not a keyword. (DOT also takes bytes from 128 up, but how it reads them depends on the
+// charset of the graph, so such names are quoted.)
+bool isDotIdentifier(std::string_view word) {
+  return !word.empty() && isAsciiLetterOrUnderscore(word.front()) &&
+         std::all_of(word.begin(), word.end(),
+                     [](char c) { return isAsciiLetterOrUnderscore(c) || isAsciiDigit(c); }) &&
+         !isDotKeyword(word);
+}
+
+}  // namespace
+
+std::string graphNodeField(std::string_view name) {
+  const std::string stored = renderText(name, kNameWidth);
+  std::string_view word = stored;
+  word = word.substr(0, word.find_last_not_of(' ') + 1);  // npos + 1 == 0 for an all-blank name
+  if (isDotIdentifier(word) || isDotNumeral(word)) return stored;
+  // The trailing padding is left outside the quotes, so a quoted name stands for the same node
+  // identity as an unquoted one would (DOT reads trailing blanks of an unquoted name as whitespace
+  // too) and the node's label shows the name without padding. A backslash is doubled: Graphviz
+  // keeps "\\" inside a quoted string, so the name still reads back distinct from every other
+  // name, and a name ending in a backslash does not escape the closing quote.
+  std::string quoted = "\"";
+  for (const char c : word) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  if (quoted.size() < static_cast<std::size_t>(kNameWidth)) {
+    quoted.resize(static_cast<std::size_t>(kNameWidth), ' ');
+  }
+  return quoted;
+}
+
+WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
+                                  std::span<const std::string> names,
+                                  std::span<const double> network, int n, double threshold) {
+  const auto count = static_cast<std::size_t>(n < 0 ? 0 : n);
+  if (n < 0 || names.size() < count || network.size() < count * count) {
+    return WriteStatus::failure("cannot write " + (directory / networkGraphFileName).string() +
+                                ": " + std::to_string(names.size()) + " names and " +
+                                std::to_string(network.size()) + " matrix values given for " +
+                                std::to_string(n) + " variables");
+  }
+  std::vector<std::string> fields;
+  fields.reserve(count);
+  for (std::size_t v = 0; v < count; ++v) fields.push_back(graphNodeField(names[v]));
+
+  // Edge line: source name, "  ->  ", target name; the names are already laid out to 9 columns
+  // (more for a quoted name), so they are written at their full length.
+  static const RecordLayout edgeLayout{field::fullText(), field::literal("  ->  "),
+                                       field::fullText()};
+  return detail::writeFileAtomically(directory, networkGraphFileName, [&](TextRecordWriter& out) {
+    const auto writeTextLine = [&out](std::string_view text) {
+      const FreeFormValue value[] = {text};
+      out.writeFreeForm(value);
+    };
+    for (const auto& line : kHeader) {
+      std::string padded(line.text);
+      padded.resize(line.storedLength, ' ');
+      writeTextLine(padded);
+    }
+    // Targets in row order, sources across the row; both tests are strict, NaN passes neither.
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t j = 0; j < count; ++j) {
+        const double w = network[i + j * count];
+        const bool positive = w > threshold;
+        if (!positive && !(w < -threshold)) continue;
+        const RecordValue ends[] = {std::string_view(fields[j]), std::string_view(fields[i])};
+        out.writeLaidOut(edgeLayout, ends);
+        writeTextLine(positive ? kPositiveEdgeAttributes : kNegativeEdgeAttributes);
+      }
+    }
+    writeTextLine(kClosingLine);
+  });
+}
+
+}  // namespace kintrace

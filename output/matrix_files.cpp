@@ -1,1 +1,94 @@
-// Being written.
+#include "output/matrix_files.h"
+
+#include <cmath>
+#include <string>
+
+#include "atomic_file.h"
+#include "output/record_layout.h"
+#include "output/text_record_writer.h"
+
+namespace kintrace {
+namespace {
+
+// One matrix element: a ten-column six-decimal field that leaves the line open.
+const RecordLayout& elementLayout() {
+  static const RecordLayout layout{field::fixed(10, 6), field::noLineEnd()};
+  return layout;
+}
+
+// Ends the line that the element records left open.
+const RecordLayout& rowEndLayout() {
+  static const RecordLayout layout{field::stopIfNoValues()};
+  return layout;
+}
+
+// Checks that `values` holds `count` matrices of n x n; otherwise a failure naming the file.
+WriteStatus checkSize(const std::filesystem::path& directory, const char* fileName,
+                      std::size_t available, int count, int n) {
+  if (n < 0 || count < 0) {
+    return WriteStatus::failure("cannot write " + (directory / fileName).string() +
+                                ": negative matrix size");
+  }
+  const auto needed = static_cast<std::size_t>(count) * static_cast<std::size_t>(n) *
+                      static_cast<std::size_t>(n);
+  if (available < needed) {
+    return WriteStatus::failure("cannot write " + (directory / fileName).string() + ": " +
+                                std::to_string(available) + " values given, " +
+                                std::to_string(needed) + " needed");
+  }
+  return WriteStatus::success();
+}
+
+}  // namespace
+
+WriteStatus writeNetworkMatrixFile(const std::filesystem::path& directory,
+                                   std::span<const double> matrix, int n) {
+  if (auto size = checkSize(directory, networkMatrixFileName, matrix.size(), 1, n); !size.ok) {
+    return size;
+  }
+  const auto rows = static_cast<std::size_t>(n);
+  return detail::writeFileAtomically(directory, networkMatrixFileName, [&](TextRecordWriter& out) {
+    for (std::size_t i = 0; i < rows; ++i) {
+      for (std::size_t j = 0; j < rows; ++j) {
+        const RecordValue element[] = {matrix[i + j * rows]};
+        out.writeLaidOut(elementLayout(), element);
+      }
+      out.writeLaidOut(rowEndLayout());
+    }
+  });
+}
+
+WriteStatus writeCoexpressionFile(const std::filesystem::path& directory,
+                                  std::span<const double> blocks, int k, int n, double threshold) {
+  if (auto size = checkSize(directory, coexpressionFileName, blocks.size(), k, n); !size.ok) {
+    return size;
+  }
+  static const RecordLayout headerLayout{field::literal("The Dataset number is  "),
+                                         field::integer(3, 3)};
+  // "\t\t" and 31 blanks: written as one free-form string, after the line's leading blank.
+  static const std::string separator = "\t\t" + std::string(31, ' ');
+  const auto rows = static_cast<std::size_t>(n);
+  const auto blockSize = rows * rows;
+  return detail::writeFileAtomically(directory, coexpressionFileName, [&](TextRecordWriter& out) {
+    for (int d = 1; d <= k; ++d) {
+      const RecordValue number[] = {std::int32_t{d}};
+      out.writeLaidOut(headerLayout, number);
+      const auto block = blocks.subspan(static_cast<std::size_t>(d - 1) * blockSize, blockSize);
+      for (std::size_t i = 0; i < rows; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+          const double v = block[i + j * rows];
+          // Strict test: a magnitude equal to the threshold, and NaN, are written as zero (the
+          // single-precision zero, widened).
+          const RecordValue element[] = {std::fabs(v) > threshold ? v
+                                                                  : static_cast<double>(0.0F)};
+          out.writeLaidOut(elementLayout(), element);
+        }
+        out.writeLaidOut(rowEndLayout());
+      }
+      const FreeFormValue line[] = {std::string_view(separator)};
+      out.writeFreeForm(line);
+    }
+  });
+}
+
+}  // namespace kintrace

@@ -1,1 +1,117 @@
-// Being written.
+#include "output/run_log.h"
+
+#include <string>
+#include <string_view>
+
+#include "output/record_layout.h"
+#include "output/text_record_writer.h"
+
+namespace kintrace {
+namespace {
+
+// Writes one free-form record made of a single string.
+void writeTextRecord(TextRecordWriter& writer, std::string_view text) {
+  const FreeFormValue value[] = {text};
+  writer.writeFreeForm(value);
+}
+
+}  // namespace
+
+RunLog::RunLog() : writer_(std::make_unique<TextRecordWriter>()) {}
+
+RunLog::~RunLog() = default;
+
+WriteStatus RunLog::open(const std::filesystem::path& directory) {
+  return writer_->openReplace(directory / runLogFileName);
+}
+
+void RunLog::openInMemory(std::string& bytes) { writer_->openInMemory(bytes); }
+
+WriteStatus RunLog::close() { return writer_->close(); }
+
+const WriteStatus& RunLog::status() const { return writer_->status(); }
+
+// Every operation below is a no-op while the log is not open (the writer has no sink then).
+
+void RunLog::logMatrixRow(std::span<const double> row) {
+  static const RecordLayout layout{field::skip(), field::fixed(12, 6, 6)};
+  writer_->writeLaidOut(layout, row);
+}
+
+void RunLog::logInverseSingularValue(double value) {
+  static const RecordLayout layout{field::literal("inverse of the singular value"),
+                                   field::fixed(20, 8)};
+  const RecordValue values[] = {value};
+  writer_->writeLaidOut(layout, values);
+}
+
+void RunLog::logExperimentCountWarning() {
+  writeTextRecord(*writer_, "The Number of Experiments is not right!");
+}
+
+void RunLog::logDatasetWeight(double weight) {
+  static const RecordLayout layout{field::skip(), field::fixed(12, 6)};
+  const RecordValue values[] = {weight};
+  writer_->writeLaidOut(layout, values);
+}
+
+void RunLog::logSeparator() {
+  static const std::string asterisks(35, '*');
+  writeTextRecord(*writer_, asterisks);
+}
+
+void RunLog::logInitialObjective(double objective) {
+  static const RecordLayout layout{field::literal("The initial value of object funciton is "),
+                                   field::fixed(20, 10)};
+  const RecordValue values[] = {objective};
+  writer_->writeLaidOut(layout, values);
+}
+
+void RunLog::logIterationNumber(int iteration) {
+  static const RecordLayout layout{field::literal("The Iteration number is "),
+                                   field::integer(4)};
+  const RecordValue values[] = {std::int32_t{iteration}};
+  writer_->writeLaidOut(layout, values);
+}
+
+void RunLog::logSolverResult(int returnCode, double objective) {
+  static const RecordLayout layout{field::literal("Return values of the LP solver "),
+                                   field::integer(4), field::fixed(12, 6)};
+  const RecordValue values[] = {std::int32_t{returnCode}, objective};
+  writer_->writeLaidOut(layout, values);
+}
+
+void RunLog::logObjectivePair(double previous, double current) {
+  static const RecordLayout layout{field::literal("The values of object funciton is "),
+                                   field::fixed(20, 10), field::fixed(20, 10)};
+  const RecordValue values[] = {previous, current};
+  writer_->writeLaidOut(layout, values);
+}
+
+void RunLog::logFinalNetworkHeading() {
+  writeTextRecord(*writer_, "The final strength and influence of genes matrix");
+}
+
+void RunLog::logFinalNetworkRow(std::span<const double> row) { writer_->writeFreeForm(row); }
+
+void RunLog::logNonZeroCount(std::int32_t count, float fraction) {
+  static const RecordLayout layout{field::literal("The number of the non zero element "),
+                                   field::integer(8), field::fixed(12, 6)};
+  const RecordValue values[] = {count, static_cast<double>(fraction)};
+  writer_->writeLaidOut(layout, values);
+}
+
+void RunLog::logConfidence(double meanVariance, double meanDeviation) {
+  static const RecordLayout layout{field::literal("The Confidence Evaluation "),
+                                   field::fixed(12, 6), field::fixed(12, 6)};
+  const RecordValue values[] = {meanVariance, meanDeviation};
+  writer_->writeLaidOut(layout, values);
+}
+
+void RunLog::logClosing() {
+  static const RecordLayout layout{
+      field::literal("The computation is finished, please check the results file! ")};
+  writer_->writeLaidOut(layout);
+}
+
+}  // namespace kintrace

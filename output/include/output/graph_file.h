@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "output/write_status.h"
 
@@ -17,6 +18,14 @@ inline constexpr const char* networkGraphFileName = "GRN.dot";
 // quoted and escaped so that Graphviz can read the file. `network` is n x n column-major.
 // Written under a temporary name and renamed into place, so a failure leaves any earlier GRN.dot
 // untouched.
+// The nine or more columns that stand for the variable `name` in an edge line. A name that the DOT
+// language reads as one identifier or numeral (trailing blanks are whitespace there) is written as
+// stored, renderText(name, 9). Any other name (an inner or leading blank, a hyphen, a dot outside a
+// numeral, a quote, a leading digit, a DOT keyword, a non-ASCII byte, an empty name...) is written
+// without its trailing padding, inside double quotes with '"' and '\\' escaped, and blank-padded
+// on the right to 9 columns.
+std::string graphNodeField(std::string_view name);
+
 [[nodiscard]] WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
                                                 std::span<const std::string> names,
                                                 std::span<const double> network, int n,
