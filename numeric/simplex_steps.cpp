@@ -14,6 +14,17 @@ inline void subtractMultiple(double* __restrict__ target, const double* __restri
   for (int r = begin; r < end; ++r) target[r] = target[r] - multiplier * source[r];
 }
 
+// The same update for two target columns sharing one source column.
+inline void subtractMultiples(double* __restrict__ first, double* __restrict__ second,
+                              const double* __restrict__ source, double firstMultiplier,
+                              double secondMultiplier, int begin, int end) {
+  for (int r = begin; r < end; ++r) {
+    const double s = source[r];
+    first[r] = first[r] - firstMultiplier * s;
+    second[r] = second[r] - secondMultiplier * s;
+  }
+}
+
 inline void scale(double* __restrict__ values, double factor, int begin, int end) {
   for (int r = begin; r < end; ++r) values[r] = values[r] * factor;
 }
@@ -77,16 +88,32 @@ void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
   scale(pivotColumn, piv, 0, pivotRow);
   scale(pivotColumn, piv, pivotRow + 1, rowEnd);
 
-  // Rank-1 update, one contiguous column at a time. A column whose pivot-row entry is exactly 0
-  // would only subtract zeros, so it is skipped.
+  // Rank-1 update down contiguous columns, two columns per pass so that each pivot-column value
+  // loaded serves both. A column whose pivot-row entry is exactly 0 would only subtract zeros, so
+  // it is skipped. `waiting` holds a column not yet updated until a partner turns up.
+  double* waiting = nullptr;
+  double waitingMultiplier = 0.0;
   for (int q = 1; q <= n + 1; ++q) {
     if (q == kp + 1) continue;
     double* const column = a.column(q);
     const double multiplier = column[pivotRow];
     if (multiplier == 0.0) continue;
-    subtractMultiple(column, pivotColumn, multiplier, 0, pivotRow);
-    subtractMultiple(column, pivotColumn, multiplier, pivotRow + 1, rowEnd);
+    if (waiting == nullptr) {
+      waiting = column;
+      waitingMultiplier = multiplier;
+      continue;
+    }
+    subtractMultiples(waiting, column, pivotColumn, waitingMultiplier, multiplier, 0, pivotRow);
+    subtractMultiples(waiting, column, pivotColumn, waitingMultiplier, multiplier, pivotRow + 1,
+                      rowEnd);
+    waiting[pivotRow] = -waitingMultiplier * piv;
     column[pivotRow] = -multiplier * piv;
+    waiting = nullptr;
+  }
+  if (waiting != nullptr) {
+    subtractMultiple(waiting, pivotColumn, waitingMultiplier, 0, pivotRow);
+    subtractMultiple(waiting, pivotColumn, waitingMultiplier, pivotRow + 1, rowEnd);
+    waiting[pivotRow] = -waitingMultiplier * piv;
   }
   pivotColumn[pivotRow] = piv;
 }
