@@ -1,5 +1,138 @@
-// Placeholder until the decomposition stage lands: does nothing.
+// Per-dataset decomposition: rates, singular value decomposition of the transformed rows, the
+// pseudo-inverse and the dataset's minimum-norm network.
 #include "engine/decompose_dataset.h"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "numeric/svdcmp.h"
+
 namespace kintrace {
-void decomposeDataset(InferenceRun&, DatasetBlock&, RunContext&) {}
+
+namespace {
+
+void swapColumns(Matrix& matrix, int rowCount, int first, int second) {
+  if (first == second) {
+    return;
+  }
+  for (int row = 1; row <= rowCount; ++row) {
+    std::swap(matrix(row, first), matrix(row, second));
+  }
+}
+
+bool anyPositive(std::span<const double> w, int count) {
+  for (int l = 0; l < count; ++l) {
+    if (w[static_cast<std::size_t>(l)] > 0.0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void orderSingularValues(std::span<double> w, Matrix& leftVectors, int leftRowCount,
+                         Matrix& rightVectors, int maxMoves) {
+  const int n = static_cast<int>(w.size());
+  if (!anyPositive(w, n)) {
+    return;
+  }
+  // Each pass puts the first maximum of w(1..end) at position `end`; positions after `end` hold
+  // the values already moved, in ascending order. The loop ends after maxMoves moves or when no
+  // positive value is left in front of `end`.
+  int end = n;
+  int move = 1;
+  while (true) {
+    int idx = 1;
+    for (int l = 2; l <= end; ++l) {
+      if (w[static_cast<std::size_t>(l - 1)] > w[static_cast<std::size_t>(idx - 1)]) {
+        idx = l;
+      }
+    }
+    std::swap(w[static_cast<std::size_t>(end - 1)], w[static_cast<std::size_t>(idx - 1)]);
+    swapColumns(leftVectors, leftRowCount, end, idx);
+    swapColumns(rightVectors, rightVectors.rows(), end, idx);
+    ++move;
+    --end;
+    if (move > maxMoves || end - 1 < 1 || !anyPositive(w, end - 1)) {
+      break;
+    }
+  }
+}
+
+void decomposeDataset(InferenceRun& run, DatasetBlock& block, RunContext& context) {
+  const int k = block.index;
+  const int m = block.experimentCount;
+  const int rows = m - 1;  // rows of the decomposed matrix A
+  const int n = run.variableCount;
+  const int g = run.geneCount;
+  Matrix& l = block.linearExpression;  // m x N; rows 1..m-1 become U
+  Matrix& v = run.rightSingularVectors[static_cast<std::size_t>(k - 1)];
+  Matrix& particular = run.particularNetworks[static_cast<std::size_t>(k - 1)];
+
+  // Forward-difference rates of the transformed values.
+  Matrix rates(n, rows);
+  for (int j = 1; j <= rows; ++j) {
+    const double dt = block.timePoints[static_cast<std::size_t>(j)] -
+                      block.timePoints[static_cast<std::size_t>(j - 1)];
+    for (int i = 1; i <= n; ++i) {
+      rates(i, j) = (l(j + 1, i) - l(j, i)) / dt;
+    }
+  }
+  for (int j = 1; j <= rows; ++j) {
+    for (int i = 1; i <= g; ++i) {
+      run.rateMatrix(i, block.firstRateColumn + j) = rates(i, j);
+    }
+  }
+
+  std::vector<double> row(static_cast<std::size_t>(n));
+  for (int j = 1; j <= rows; ++j) {
+    for (int i = 1; i <= n; ++i) {
+      row[static_cast<std::size_t>(i - 1)] = l(j, i);
+    }
+    context.log.logMatrixRow(row);
+  }
+
+  std::vector<double> w(static_cast<std::size_t>(n), 0.0);
+  svdcmp(l.data(), rows, n, l.rows(), v.rows(), w.data(), v.data(), context.warnings);
+  orderSingularValues(w, l, rows, v, rows);
+
+  std::vector<double> inverse(static_cast<std::size_t>(n), 0.0);
+  int nullSpaceDim = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double value = w[static_cast<std::size_t>(i - 1)];
+    if (value > singularValueThreshold) {
+      inverse[static_cast<std::size_t>(i - 1)] = 1.0 / value;
+    } else {
+      ++nullSpaceDim;
+    }
+    context.log.logInverseSingularValue(inverse[static_cast<std::size_t>(i - 1)]);
+  }
+  run.nullSpaceDims[static_cast<std::size_t>(k - 1)] = nullSpaceDim;
+
+  // Q = transpose of V * W+ * U^T, the transposed pseudo-inverse of A.
+  Matrix q(rows, n);
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= rows; ++j) {
+      double sum = 0.0;
+      for (int s = 1; s <= n; ++s) {
+        sum += (l(j, s) * inverse[static_cast<std::size_t>(s - 1)]) * v(i, s);
+      }
+      q(j, i) = sum;
+    }
+  }
+
+  // J0 = rates * Q, the minimum-norm least-squares network of the dataset.
+  for (int col = 1; col <= n; ++col) {
+    for (int i = 1; i <= n; ++i) {
+      double sum = 0.0;
+      for (int j = 1; j <= rows; ++j) {
+        sum += rates(i, j) * q(j, col);
+      }
+      particular(i, col) = sum;
+    }
+  }
+}
+
 }  // namespace kintrace

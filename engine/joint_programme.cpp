@@ -1,1 +1,158 @@
-// Placeholder until the joint programme stage lands.
+// The per-row linear programmes that move each dataset network inside its solution family
+// towards the consensus.
+#include "engine/joint_programme.h"
+
+#include <cstddef>
+
+#include "parallel_for.h"
+
+namespace kintrace {
+
+namespace {
+
+std::size_t slice(int k) { return static_cast<std::size_t>(k - 1); }
+
+}  // namespace
+
+int rowProgrammeVariableCount(const InferenceRun& run, int k, int i) {
+  int fixedGeneLinks = 0;  // c_i: input columns are not counted even when they hold a prior value
+  for (int j = 1; j <= run.geneCount; ++j) {
+    if (run.priorLinks(i, j) != 0.0) {
+      ++fixedGeneLinks;
+    }
+  }
+  return 2 * run.nullSpaceDims[slice(k)] + 2 * (run.variableCount - fixedGeneLinks);
+}
+
+int buildRowProgramme(const InferenceRun& run, int k, int i, Tableau& tableau) {
+  const int n = run.variableCount;
+  const int z = run.nullSpaceDims[slice(k)];
+  const int variables = rowProgrammeVariableCount(run, k, i);
+  const Matrix& network = run.datasetNetworks[slice(k)];
+  const Matrix& v = run.rightSingularVectors[slice(k)];
+  tableau.reset(n + 2, variables + 1);
+
+  // Objective: maximise -(sum of all u+ and u-), i.e. minimise the sum of |u_s|.
+  for (int column = 2 * z + 2; column <= variables + 1; ++column) {
+    tableau.at(1, column) = -1.0;
+  }
+
+  int freeLink = 0;
+  for (int j = 1; j <= n; ++j) {
+    double rhs = 0.0;
+    bool isFree = false;
+    if (run.coexpressionMatrix(i, j) == 0.0) {
+      rhs = -network(i, j);  // ruled out: the new link is zero
+    } else if (run.priorLinks(i, j) != 0.0) {
+      rhs = run.priorLinks(i, j) - network(i, j);  // fixed by the data file
+    } else {
+      ++freeLink;
+      isFree = true;
+      rhs = run.consensusNetwork(i, j) - network(i, j);  // free: as close to the consensus
+    }
+    // Constraint entries are stored negated; a row with a negative right-hand side is stored
+    // negated as a whole so that the constants column stays non-negative.
+    const double sign = rhs >= 0.0 ? 1.0 : -1.0;
+    const int row = j + 1;
+    tableau.at(row, 1) = sign * rhs;
+    for (int t = 1; t <= z; ++t) {
+      tableau.at(row, 2 * t) = -sign * v(j, t);
+      tableau.at(row, 2 * t + 1) = sign * v(j, t);
+    }
+    if (isFree) {
+      tableau.at(row, 2 * z + 2 * freeLink) = sign;
+      tableau.at(row, 2 * z + 2 * freeLink + 1) = -sign;
+    }
+  }
+  return variables;
+}
+
+RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
+                                     RowProgrammeWorkspace& workspace,
+                                     NumericalWarningSink* warnings) {
+  const int n = run.variableCount;
+  const int z = run.nullSpaceDims[slice(k)];
+  const int variables = buildRowProgramme(run, k, i, workspace.tableau);
+  workspace.basicList.assign(static_cast<std::size_t>(n), 0);
+  workspace.nonBasicList.assign(static_cast<std::size_t>(variables), 0);
+
+  RowProgrammeResult result;
+  simplx(workspace.tableau, n, variables, 0, 0, n, result.returnCode, workspace.nonBasicList,
+         workspace.basicList, workspace.simplex, warnings);
+  result.objective = workspace.tableau.at(1, 1);
+
+  // Value of a variable: the constant of the first constraint row that lists it as basic, 0 when
+  // no row does. The read-back is the same whatever the return code.
+  workspace.rowOfBasicVariable.assign(static_cast<std::size_t>(variables + n) + 1, 0);
+  for (int row = n; row >= 1; --row) {
+    const int variable = workspace.basicList[static_cast<std::size_t>(row - 1)];
+    if (variable >= 1 && variable <= variables + n) {
+      workspace.rowOfBasicVariable[static_cast<std::size_t>(variable)] = row;
+    }
+  }
+  auto value = [&](int variable) {
+    const int row = workspace.rowOfBasicVariable[static_cast<std::size_t>(variable)];
+    return row == 0 ? 0.0 : workspace.tableau.at(row + 1, 1);
+  };
+  Matrix& coefficients = run.nullSpaceCoefficients[slice(k)];
+  for (int t = 1; t <= n; ++t) {
+    coefficients(i, t) = t > z ? 0.0 : value(2 * t - 1) - value(2 * t);
+  }
+  return result;
+}
+
+void refineDatasetNetworks(InferenceRun& run, RunContext& context) {
+  const int datasets = run.datasetCount;
+  const int n = run.variableCount;
+
+  // Programmes of the pass, in log order: dataset k, then row i; datasets without a null space
+  // have none.
+  struct Programme {
+    int k;
+    int i;
+    RowProgrammeResult result;
+  };
+  std::vector<Programme> programmes;
+  for (int k = 1; k <= datasets; ++k) {
+    if (run.nullSpaceDims[slice(k)] <= 0) {
+      continue;
+    }
+    for (int i = 1; i <= n; ++i) {
+      programmes.push_back({k, i, {}});
+    }
+  }
+
+  const int count = static_cast<int>(programmes.size());
+  const int workers = workerCountFor(context.threadCount, count);
+  std::vector<RowProgrammeWorkspace> workspaces(static_cast<std::size_t>(workers));
+  SerialisedWarningSink warnings(context.warnings);
+  NumericalWarningSink* sink = context.warnings == nullptr ? nullptr : &warnings;
+  parallelFor(count, workers, [&](int worker, int item) {
+    Programme& programme = programmes[static_cast<std::size_t>(item)];
+    programme.result = solveRowProgramme(run, programme.k, programme.i,
+                                         workspaces[static_cast<std::size_t>(worker)], sink);
+  });
+
+  for (const Programme& programme : programmes) {
+    context.log.logSolverResult(programme.result.returnCode, programme.result.objective);
+  }
+
+  // J_k(i, j) += sum over t of Y_k(i, t) * V_k(j, t): the sum is formed from 0.0 in increasing t
+  // and added once. Datasets without a programme add sums of zeros.
+  for (int k = 1; k <= datasets; ++k) {
+    Matrix& network = run.datasetNetworks[slice(k)];
+    const Matrix& coefficients = run.nullSpaceCoefficients[slice(k)];
+    const Matrix& v = run.rightSingularVectors[slice(k)];
+    for (int j = 1; j <= n; ++j) {
+      for (int i = 1; i <= n; ++i) {
+        double sum = 0.0;
+        for (int t = 1; t <= n; ++t) {
+          sum += coefficients(i, t) * v(j, t);
+        }
+        network(i, j) += sum;
+      }
+    }
+  }
+}
+
+}  // namespace kintrace

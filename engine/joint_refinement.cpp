@@ -1,5 +1,202 @@
-// Placeholder until the refinement stage lands: does nothing.
+// The joint loop: programmes towards the consensus, then a weighted-median consensus, until the
+// objective settles.
 #include "engine/joint_refinement.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "engine/joint_programme.h"
+#include "engine/run_observer.h"
+
 namespace kintrace {
-void runJointRefinement(InferenceRun&, const InferenceParameters&, RunContext&) {}
+
+double jointObjective(std::span<const Matrix> networks, const Matrix& consensus,
+                      std::span<const double> weights, double lambda) {
+  const int n = consensus.rows();
+  const int k = static_cast<int>(networks.size());
+  const double divisor = static_cast<double>(n) * n * k;
+  double objective = 0.0;
+  for (int d = 0; d < k; ++d) {
+    const Matrix& network = networks[static_cast<std::size_t>(d)];
+    const double weight = weights[static_cast<std::size_t>(d)];
+    for (int i = 1; i <= n; ++i) {
+      for (int j = 1; j <= n; ++j) {
+        const double c = consensus(i, j);
+        objective += (weight * std::fabs(c - network(i, j)) + lambda * std::fabs(c)) / divisor;
+      }
+    }
+  }
+  return objective;
+}
+
+void sortPointsWithWeights(std::span<double> points, std::span<double> weights) {
+  // After the pass for `last`, positions last..end hold the largest points in ascending order.
+  for (std::size_t last = points.size(); last >= 1; --last) {
+    std::size_t largest = 0;
+    for (std::size_t p = 1; p < last; ++p) {
+      if (points[p] > points[largest]) {
+        largest = p;
+      }
+    }
+    std::swap(points[largest], points[last - 1]);
+    std::swap(weights[largest], weights[last - 1]);
+  }
+}
+
+L1Minimum weightedL1Minimizer(std::span<const double> points, std::span<const double> weights) {
+  const std::size_t n = points.size();
+  const auto a = [&](std::size_t i) { return points[i - 1]; };  // 1-based
+  const auto w = [&](std::size_t i) { return weights[i - 1]; };
+
+  double weightedSum = 0.0;  // P
+  double totalWeight = 0.0;  // W
+  for (std::size_t i = 1; i <= n; ++i) {
+    weightedSum += w(i) * a(i);
+    totalWeight += w(i);
+  }
+
+  // Left piece, x <= a_1: f = P - W x. Its candidate is taken without comparison.
+  L1Minimum best{weightedSum / totalWeight, 0.0};
+  if (weightedSum / totalWeight > a(1)) {
+    best = {a(1), weightedSum - totalWeight * a(1)};
+  }
+
+  // Inner pieces a_(k-1) <= x <= a_k: f = q + s x. A later candidate wins only when strictly
+  // better.
+  for (std::size_t k = 2; k <= n; ++k) {
+    double q = 0.0;
+    double s = 0.0;
+    for (std::size_t i = 1; i <= n; ++i) {
+      if (i < k) {
+        q += -w(i) * a(i);
+        s += w(i);
+      } else {
+        q += w(i) * a(i);
+        s -= w(i);
+      }
+    }
+    const double zero = -q / s;
+    L1Minimum candidate;
+    if (a(k - 1) < zero && zero <= a(k)) {
+      candidate = {zero, 0.0};
+    } else {
+      candidate.x = s < 0.0 ? a(k) : a(k - 1);
+      candidate.value = q + s * candidate.x;
+    }
+    if (candidate.value < best.value) {
+      best = candidate;
+    }
+  }
+
+  // Right piece, x >= a_n: f = -P + W x.
+  double q = 0.0;
+  double s = 0.0;
+  for (std::size_t i = 1; i <= n; ++i) {
+    q += w(i) * a(i);
+    s += w(i);
+  }
+  q = -q;
+  const double zero = -q / s;
+  L1Minimum candidate = zero < a(n) ? L1Minimum{a(n), q + s * a(n)} : L1Minimum{zero, 0.0};
+  if (candidate.value < best.value) {
+    best = candidate;
+  }
+  return best;
+}
+
+void updateConsensus(std::span<const Matrix> networks, std::span<const double> weights,
+                     double lambda, Matrix& consensus) {
+  const std::size_t k = networks.size();
+  const int n = consensus.rows();
+  std::vector<double> points(k + 1);
+  std::vector<double> pointWeights(k + 1);
+  const double zeroWeight = static_cast<double>(k) * lambda;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      for (std::size_t d = 0; d < k; ++d) {
+        points[d] = networks[d](i, j);
+        pointWeights[d] = weights[d];
+      }
+      points[k] = 0.0;
+      pointWeights[k] = zeroWeight;
+      sortPointsWithWeights(points, pointWeights);
+      consensus(i, j) = weightedL1Minimizer(points, pointWeights).x;
+    }
+  }
+}
+
+void runJointRefinement(InferenceRun& run, const InferenceParameters& parameters,
+                        RunContext& context) {
+  const int datasets = run.datasetCount;
+  const int n = run.variableCount;
+  const std::span<const double> weights(run.datasetWeights.data(),
+                                        static_cast<std::size_t>(datasets));
+
+  run.datasetNetworks.assign(static_cast<std::size_t>(datasets), Matrix());
+  run.nullSpaceCoefficients.assign(static_cast<std::size_t>(datasets), Matrix());
+  for (int k = 0; k < datasets; ++k) {
+    run.datasetNetworks[static_cast<std::size_t>(k)] =
+        run.particularNetworks[static_cast<std::size_t>(k)];
+    run.nullSpaceCoefficients[static_cast<std::size_t>(k)] = Matrix(n, n);
+  }
+  run.finalNetwork = Matrix(n, n);
+  run.consensusNetwork = Matrix(n, n);
+  for (int k = 0; k < datasets; ++k) {
+    const Matrix& particular = run.particularNetworks[static_cast<std::size_t>(k)];
+    for (int j = 1; j <= n; ++j) {
+      for (int i = 1; i <= n; ++i) {
+        run.consensusNetwork(i, j) += particular(i, j) / datasets;
+      }
+    }
+  }
+  const std::span<const Matrix> networks(run.datasetNetworks);
+  if (datasets == 0) {
+    // No dataset block: nothing to join; the result matrices stay zero and no record is written.
+    run.iterationsRun = 0;
+    run.finalObjective = 0.0;
+    return;
+  }
+
+  double objective = jointObjective(networks, run.consensusNetwork, weights, parameters.lambda);
+  context.log.logSeparator();
+  context.log.logInitialObjective(objective);
+
+  double previous = initialPreviousObjective;
+  int iteration = 0;
+  // Each pass moves the dataset networks, then the consensus. The loop ends when the objective
+  // settles (a NaN difference counts as settled), after iterationLimit passes, or after the only
+  // pass of a single dataset.
+  while (std::fabs(previous - objective) > objectiveTolerance) {
+    ++iteration;
+    context.log.logSeparator();
+    context.log.logIterationNumber(iteration);
+    context.log.logSeparator();
+    previous = objective;
+    run.finalNetwork = run.consensusNetwork;
+    refineDatasetNetworks(run, context);
+    if (datasets == 1) {
+      run.finalNetwork = run.datasetNetworks[0];
+      if (context.observer != nullptr) {
+        context.observer->onProgress({RunProgress::Stage::IterationDone, 0, datasets, iteration,
+                                      iterationLimit, objective});
+      }
+      break;
+    }
+    updateConsensus(networks, weights, parameters.lambda, run.consensusNetwork);
+    objective = jointObjective(networks, run.consensusNetwork, weights, parameters.lambda);
+    context.log.logSeparator();
+    context.log.logObjectivePair(previous, objective);
+    if (context.observer != nullptr) {
+      context.observer->onProgress({RunProgress::Stage::IterationDone, 0, datasets, iteration,
+                                    iterationLimit, objective});
+    }
+    if (iteration >= iterationLimit) {
+      break;
+    }
+  }
+  run.iterationsRun = iteration;
+  run.finalObjective = objective;
+}
+
 }  // namespace kintrace

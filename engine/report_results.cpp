@@ -1,7 +1,100 @@
-// Placeholder until the report stage lands: does nothing.
+// The final network in the run log and the result files, its link count and how far the
+// datasets still disagree with the consensus.
 #include "engine/report_results.h"
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "output/graph_file.h"
+#include "output/matrix_files.h"
+
 namespace kintrace {
-WriteStatus reportResults(InferenceRun&, const InferenceParameters&, RunContext&) {
-  return WriteStatus::success();
+
+LinkCount countNonZeroLinks(const Matrix& network, int geneCount, double threshold) {
+  int small = 0;
+  for (int j = 1; j <= geneCount; ++j) {
+    for (int i = 1; i <= geneCount; ++i) {
+      if (std::fabs(network(i, j)) < threshold) {
+        ++small;
+      }
+    }
+  }
+  const double n = network.rows();
+  LinkCount result;
+  result.count = geneCount * geneCount - small;
+  result.fraction = static_cast<float>(1.0 - static_cast<double>(small) / (n * n));
+  return result;
 }
+
+Confidence evaluateConfidence(const Matrix& consensus, std::span<const Matrix> networks,
+                              std::span<const double> weights, Matrix& variance,
+                              Matrix& deviation) {
+  const int n = consensus.rows();
+  const int k = static_cast<int>(networks.size());
+  variance = Matrix(n, n);
+  deviation = Matrix(n, n);
+  double varianceSum = 0.0;
+  double deviationSum = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      for (int d = 0; d < k; ++d) {
+        const double difference = consensus(i, j) - networks[static_cast<std::size_t>(d)](i, j);
+        variance(i, j) += weights[static_cast<std::size_t>(d)] * (difference * difference) / k;
+      }
+      deviation(i, j) = std::sqrt(variance(i, j));
+      deviationSum += deviation(i, j);
+      varianceSum += variance(i, j);
+    }
+  }
+  const double entries = static_cast<double>(n) * n;
+  return {varianceSum / entries, deviationSum / entries};
+}
+
+WriteStatus reportResults(InferenceRun& run, const InferenceParameters& parameters,
+                          RunContext& context) {
+  const int n = run.variableCount;
+  const Matrix& network = run.finalNetwork;
+
+  context.log.logFinalNetworkHeading();
+  std::vector<double> row(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      row[static_cast<std::size_t>(j - 1)] = network(i, j);
+    }
+    context.log.logFinalNetworkRow(row);
+  }
+
+  const LinkCount links = countNonZeroLinks(network, run.geneCount, parameters.linkStrengthThreshold);
+  context.log.logNonZeroCount(links.count, links.fraction);
+  run.linkCount = links.count;
+  run.linkFraction = links.fraction;
+
+  Matrix variance;
+  Matrix deviation;
+  const Confidence confidence = evaluateConfidence(
+      run.consensusNetwork, run.datasetNetworks,
+      std::span<const double>(run.datasetWeights.data(), run.datasetNetworks.size()), variance,
+      deviation);
+  context.log.logConfidence(confidence.meanVariance, confidence.meanDeviation);
+  run.meanVariance = confidence.meanVariance;
+  run.meanDeviation = confidence.meanDeviation;
+
+  WriteStatus status = writeNetworkMatrixFile(context.outputDirectory, network.values(), n);
+  if (status.ok) {
+    status = writeNetworkGraphFile(context.outputDirectory, run.geneNames, network.values(), n,
+                                   parameters.linkStrengthThreshold);
+  }
+
+  run.datasetNetworks.clear();
+  run.datasetNetworks.shrink_to_fit();
+  run.nullSpaceCoefficients.clear();
+  run.nullSpaceCoefficients.shrink_to_fit();
+  run.consensusNetwork.release();
+  run.finalNetwork.release();
+  variance.release();
+  deviation.release();
+  return status;
+}
+
 }  // namespace kintrace

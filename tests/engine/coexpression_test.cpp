@@ -1,0 +1,136 @@
+// Co-expression scores: rate correlation, kernel mutual information and the pruning.
+#include "engine/coexpression.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kintrace {
+namespace {
+
+Matrix rowsOf(const std::vector<std::vector<double>>& rows) {
+  Matrix m(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::size_t j = 0; j < rows[i].size(); ++j)
+      m(static_cast<int>(i + 1), static_cast<int>(j + 1)) = rows[i][j];
+  return m;
+}
+
+std::vector<double> rowOf(const Matrix& m, int i) {
+  std::vector<double> row;
+  for (int j = 1; j <= m.columns(); ++j) row.push_back(m(i, j));
+  return row;
+}
+
+TEST(RateCorrelation, PairsOfRows) {
+  const Matrix rates = rowsOf({
+      {1.0, 2.0, 3.0, 7.0},    // 1
+      {1.0, 2.0, 3.0, 7.0},    // 2: identical to 1
+      {-2.0, -4.0, -6.0, -14.0},  // 3: opposite direction, other scale
+      {0.5, 0.5, 0.5, 0.5},    // 4: constant
+      {0.5, 0.5, 0.5, 0.5},    // 5: same constant
+      {0.25, 0.25, 0.25, 0.25},  // 6: other constant
+      {1.0, 3.0, 2.0, 99.0},   // 7: hand case with row 8 over the first three columns
+      {1.0, 2.0, 3.0, -5.0},   // 8
+  });
+  const Matrix r = computeRateCorrelation(rates, 4);
+  EXPECT_NEAR(r(1, 2), 1.0, 1e-14);
+  EXPECT_NEAR(r(1, 1), 1.0, 1e-14);
+  EXPECT_NEAR(r(1, 3), 1.0, 1e-14);  // absolute value of -1
+  EXPECT_EQ(r(4, 5), 1.0);           // two constant rows of the same value
+  EXPECT_EQ(r(4, 4), 1.0);
+  EXPECT_EQ(r(4, 6), 0.0);           // constant rows of different values
+  EXPECT_EQ(r(1, 4), 0.0);           // a constant row with a varying one
+  EXPECT_EQ(r(4, 1), 0.0);
+  for (int i = 1; i <= 8; ++i)
+    for (int j = 1; j <= 8; ++j) EXPECT_EQ(r(i, j), r(j, i));
+
+  // Only the first `columnCount` columns count: (1,3,2) against (1,2,3) has deviations
+  // (-1,1,0) and (-1,0,1), so r = 1 / (sqrt 2 * sqrt 2) = 0.5.
+  const Matrix firstThree = computeRateCorrelation(rates, 3);
+  EXPECT_NEAR(firstThree(7, 8), 0.5, 1e-15);
+}
+
+TEST(MutualInformation, TwoSamplesMatchClosedForm) {
+  // M = 2, rows x = (0, 1) and y = (0, 1): at both samples the joint sum is c1 (1 + e^(-2 kappa))
+  // and each marginal c2 (1 + e^(-kappa)), with the single-precision constants.
+  const Matrix expression = rowsOf({{0.0, 1.0}, {0.0, 1.0}, {0.0, 0.0}});
+  const Matrix mi = computeMutualInformation(expression, 1);
+  const double sigma = 0.3f;
+  const double kappa = 1.0 / (2.0 * (sigma * sigma));
+  const double c1 = ((0.5 / 2.0) / (sigma * sigma)) / static_cast<double>(3.14159265358979f);
+  const double c2 = (0.5 / sigma) / static_cast<double>(2.50662827463100f);
+  const double pxy = c1 * (1.0 + std::exp(-kappa * 2.0));
+  const double px = c2 * (1.0 + std::exp(-kappa));
+  EXPECT_NEAR(mi(1, 2), std::log(pxy / (px * px)), 1e-12);
+  EXPECT_NEAR(mi(1, 1), mi(1, 2), 1e-12);  // row 2 equals row 1
+  // A constant row: joint = c1 (1 + e^-kappa), marginals c2 (1 + e^-kappa) and 2 c2.
+  const double constantPair = std::log((c1 * (1.0 + std::exp(-kappa))) / (px * (2.0 * c2)));
+  EXPECT_NEAR(mi(1, 3), constantPair, 1e-12);
+  EXPECT_EQ(mi(3, 1), mi(1, 3));
+}
+
+TEST(MutualInformation, SameBitsOnAnyThreadCount) {
+  Matrix expression(9, 14);
+  for (int j = 1; j <= 14; ++j)
+    for (int i = 1; i <= 9; ++i) expression(i, j) = std::sin(0.7 * i * j + 0.3 * i) * 1.5;
+  const Matrix one = computeMutualInformation(expression, 1);
+  for (int threads : {2, 3, 4}) {
+    const Matrix many = computeMutualInformation(expression, threads);
+    for (std::size_t e = 0; e < one.values().size(); ++e)
+      ASSERT_EQ(std::memcmp(&one.values()[e], &many.values()[e], sizeof(double)), 0)
+          << "threads " << threads << " entry " << e;
+  }
+}
+
+struct PruneCase {
+  const char* name;
+  int geneCount;
+  std::vector<double> row;  // row 1 of an N x N matrix, N = row.size()
+  double threshold;
+  std::vector<double> expected;
+};
+
+const PruneCase pruneCases[] = {
+    // -0.1 triggers a removal, which takes the row's weakest positive score (0.4), not itself.
+    {"RemovesWeakestPositiveNotTheTrigger", 3, {-0.1, 0.6, 0.4, 1.0}, 0.0, {-0.1, 0.6, 0.0, 1.0}},
+    // Nothing below a zero threshold: nothing removed.
+    {"ZeroThresholdKeepsNonNegativeRows", 3, {0.0, 0.6, 0.4, 1.0}, 0.0, {0.0, 0.6, 0.4, 1.0}},
+    // Equal weakest scores: the lowest column goes.
+    {"LowestColumnAmongEqualWeakest", 4, {-1.0, 0.9, 0.3, 0.3, 1.0}, 0.0,
+     {-1.0, 0.9, 0.0, 0.3, 1.0}},
+    // Threshold above everything: each of the G scanned entries removes one score, the 1.0 of
+    // column N only once the gene scores are gone.
+    {"ThresholdAboveEveryScoreRemovesG", 3, {0.5, 0.2, 0.4, 1.0}, 2.0, {0.0, 0.0, 0.0, 1.0}},
+    {"FewPositivesAllRemovedIncludingColumnN", 3, {0.5, -0.2, 0.3, 1.0}, 2.0,
+     {0.0, -0.2, 0.0, 0.0}},
+    // At most six removals per row, the six smallest positive scores.
+    {"AtMostSixRemovals", 8, {0.35, 0.8, 0.1, 0.7, 0.2, 0.6, 0.5, 0.3, 1.0}, 2.0,
+     {0.0, 0.8, 0.0, 0.7, 0.0, 0.0, 0.0, 0.0, 1.0}},
+    // An entry zeroed earlier in the scan counts as 0.0 when reached: it still triggers.
+    {"ZeroedEntryTriggersWhenReached", 3, {0.5, 0.2, 0.05, 1.0}, 0.3, {0.5, 0.0, 0.0, 1.0}},
+};
+
+class PruneCoexpressionTest : public ::testing::TestWithParam<PruneCase> {};
+
+TEST_P(PruneCoexpressionTest, PrunesRowOne) {
+  const PruneCase& c = GetParam();
+  const int n = static_cast<int>(c.row.size());
+  Matrix m(n, n);
+  for (int j = 1; j <= n; ++j) {
+    m(1, j) = c.row[static_cast<std::size_t>(j - 1)];
+    m(n, j) = 1.0;  // the last row is never pruned
+  }
+  pruneCoexpression(m, c.geneCount, c.threshold);
+  EXPECT_EQ(rowOf(m, 1), c.expected);
+  EXPECT_EQ(rowOf(m, n), std::vector<double>(static_cast<std::size_t>(n), 1.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PruneCoexpressionTest, ::testing::ValuesIn(pruneCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+}  // namespace
+}  // namespace kintrace

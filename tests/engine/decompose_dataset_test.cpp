@@ -1,0 +1,246 @@
+// Per-dataset decomposition: the ordering of the singular values and the dataset's results,
+// checked against quantities computed here by other means.
+#include "engine/decompose_dataset.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "output/run_log.h"
+
+namespace kintrace {
+namespace {
+
+// Columns c of U (2 rows) and V (N rows) hold the marker 10 c + row, so a test can see which
+// original column ended where.
+struct Columns {
+  Matrix u;
+  Matrix v;
+};
+
+Columns markedColumns(int n) {
+  Columns c{Matrix(2, n), Matrix(n, n)};
+  for (int col = 1; col <= n; ++col) {
+    for (int row = 1; row <= 2; ++row) c.u(row, col) = 10 * col + row;
+    for (int row = 1; row <= n; ++row) c.v(row, col) = 10 * col + row;
+  }
+  return c;
+}
+
+// Original column now at position `col` of both matrices (they must agree).
+int originalColumn(const Columns& c, int col) {
+  const int fromU = static_cast<int>(c.u(1, col)) / 10;
+  const int fromV = static_cast<int>(c.v(1, col)) / 10;
+  EXPECT_EQ(fromU, fromV);
+  EXPECT_EQ(c.u(2, col), 10 * fromU + 2);
+  EXPECT_EQ(c.v(c.v.rows(), col), 10 * fromV + c.v.rows());
+  return fromV;
+}
+
+struct OrderCase {
+  const char* name;
+  std::vector<double> w;
+  int maxMoves;
+  std::vector<double> expected;
+  std::vector<int> expectedColumns;  // original column at each position
+};
+
+const OrderCase orderCases[] = {
+    // One move only: the largest value goes to the end, the rest keep their places.
+    {"OneMove", {1, 5, 3, 0, 2}, 1, {1, 2, 3, 0, 5}, {1, 5, 3, 4, 2}},
+    // Equal maxima: the lowest index moves first.
+    {"EqualMaximaLowestIndexFirst", {4, 1, 4, 2}, 1, {2, 1, 4, 4}, {4, 2, 3, 1}},
+    {"EqualMaximaTwoMoves", {4, 4, 1, 2}, 2, {2, 1, 4, 4}, {4, 3, 2, 1}},
+    // As many moves as values: fully sorted.
+    {"FullySorted", {3, 0, 5, 1, 2}, 5, {0, 1, 2, 3, 5}, {2, 4, 5, 1, 3}},
+    {"MoreMovesThanValues", {3, 0, 5, 1, 2}, 9, {0, 1, 2, 3, 5}, {2, 4, 5, 1, 3}},
+    // Moves stop when nothing positive is left in front.
+    {"StopsAtZeros", {0, 2, 0, 1}, 4, {0, 0, 1, 2}, {1, 3, 4, 2}},
+    // Nothing positive: nothing moves.
+    {"AllZero", {0, 0, 0}, 3, {0, 0, 0}, {1, 2, 3}},
+};
+
+class OrderSingularValuesTest : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(OrderSingularValuesTest, MovesValuesWithTheirColumns) {
+  const OrderCase& c = GetParam();
+  std::vector<double> w = c.w;
+  Columns columns = markedColumns(static_cast<int>(w.size()));
+  orderSingularValues(w, columns.u, 2, columns.v, c.maxMoves);
+  EXPECT_EQ(w, c.expected);
+  for (int col = 1; col <= static_cast<int>(w.size()); ++col) {
+    EXPECT_EQ(originalColumn(columns, col), c.expectedColumns[static_cast<std::size_t>(col - 1)])
+        << "position " << col;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OrderSingularValuesTest, ::testing::ValuesIn(orderCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Eigenvalues of a small symmetric matrix by cyclic Jacobi rotations (independent of svdcmp).
+std::vector<double> symmetricEigenvalues(std::vector<std::vector<double>> a) {
+  const std::size_t n = a.size();
+  for (int sweep = 0; sweep < 100; ++sweep) {
+    double off = 0.0;
+    for (std::size_t p = 0; p < n; ++p)
+      for (std::size_t q = p + 1; q < n; ++q) off += a[p][q] * a[p][q];
+    if (off < 1e-30) break;
+    for (std::size_t p = 0; p < n; ++p) {
+      for (std::size_t q = p + 1; q < n; ++q) {
+        if (a[p][q] == 0.0) continue;
+        const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double c = 1.0 / std::sqrt(t * t + 1);
+        const double s = t * c;
+        for (std::size_t k = 0; k < n; ++k) {
+          const double akp = a[k][p];
+          const double akq = a[k][q];
+          a[k][p] = c * akp - s * akq;
+          a[k][q] = s * akp + c * akq;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+          const double apk = a[p][k];
+          const double aqk = a[q][k];
+          a[p][k] = c * apk - s * aqk;
+          a[q][k] = s * apk + c * aqk;
+        }
+      }
+    }
+  }
+  std::vector<double> values;
+  for (std::size_t i = 0; i < n; ++i) values.push_back(a[i][i]);
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+// Dataset 1 of the bundled example: 3 genes and 1 input (N = 4), times 0..3.
+const std::vector<std::vector<double>> exampleRows{
+    {0.10, 0.35, 0.20, -0.15}, {-0.20, -0.05, 0.30, 0.25}, {0.00, 0.40, 0.10, -0.30}, {1, 1, 0, 0}};
+
+TEST(DecomposeDataset, ExampleDatasetAgainstIndependentFigures) {
+  const int n = 4;
+  const int m = 4;
+  InferenceRun run;
+  run.declaredDatasetCount = 2;
+  run.geneCount = 3;
+  run.inputCount = 1;
+  run.variableCount = n;
+  run.declaredExperimentCount = 7;
+  run.nullSpaceDims = {0, 0};
+  run.particularNetworks = {Matrix(n, n), Matrix(n, n)};
+  run.rightSingularVectors = {Matrix(n, n), Matrix(n, n)};
+  run.rateMatrix = Matrix(3, 5);
+
+  DatasetBlock block;
+  block.index = 1;
+  block.experimentCount = m;
+  block.timePoints = {0, 1, 2, 3};
+  block.linearExpression = Matrix(m, n);
+  // A(j, i) = 2^value of variable i at time j.
+  std::vector<std::vector<double>> a(m, std::vector<double>(n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) {
+      a[j][i] = std::pow(2.0, exampleRows[i][j]);
+      block.linearExpression(j + 1, i + 1) = a[j][i];
+    }
+
+  std::string bytes;
+  RunLog log;
+  log.openInMemory(bytes);
+  RunContext context{.log = log, .outputDirectory = "."};
+  decomposeDataset(run, block, context);
+  ASSERT_TRUE(log.close().ok);
+
+  // Rates (unit time steps) of the genes in rateMatrix columns 1..3; column 4 untouched.
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) EXPECT_DOUBLE_EQ(run.rateMatrix(i, j), a[j][i - 1] - a[j - 1][i - 1]);
+    EXPECT_EQ(run.rateMatrix(i, 4), 0.0);
+  }
+
+  // Singular values of the 3 x 4 matrix A (rows 1..3): square roots of the eigenvalues of A A^T.
+  std::vector<std::vector<double>> aat(3, std::vector<double>(3, 0.0));
+  for (int p = 0; p < 3; ++p)
+    for (int q = 0; q < 3; ++q)
+      for (int i = 0; i < n; ++i) aat[p][q] += a[p][i] * a[q][i];
+  const std::vector<double> eigen = symmetricEigenvalues(aat);
+  ASSERT_GT(eigen[0], 1e-6);  // full row rank: one null direction of the four
+  EXPECT_EQ(run.nullSpaceDims[0], 1);
+
+  // The log: 3 transformed rows, then 4 inverse singular values: 0 first (the null direction),
+  // then 1/sigma for the ascending singular values.
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos;
+       start = end + 2)
+    lines.push_back(bytes.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 7u);
+  for (int j = 0; j < 3; ++j) {
+    ASSERT_EQ(lines[static_cast<std::size_t>(j)].size(), 1u + 12u * 4u);
+    EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(j)].substr(1, 12)), a[j][0], 5e-7);
+  }
+  const std::string label = "inverse of the singular value";
+  std::vector<double> logged;
+  for (std::size_t l = 3; l < 7; ++l) {
+    ASSERT_EQ(lines[l].rfind(label, 0), 0u) << lines[l];
+    logged.push_back(std::stod(lines[l].substr(label.size())));
+  }
+  EXPECT_EQ(logged[0], 0.0);
+  for (int l = 1; l <= 3; ++l) {
+    EXPECT_NEAR(logged[static_cast<std::size_t>(l)], 1.0 / std::sqrt(eigen[static_cast<std::size_t>(l - 1)]), 1e-7);
+  }
+
+  // A has full row rank, so the minimum-norm solution meets J0 A^T = rates exactly; and column 1
+  // of V (the null direction) is annihilated by A.
+  const Matrix& j0 = run.particularNetworks[0];
+  const Matrix& v = run.rightSingularVectors[0];
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= 3; ++j) {
+      double product = 0.0;
+      for (int l = 1; l <= n; ++l) product += j0(i, l) * a[j - 1][l - 1];
+      EXPECT_NEAR(product, a[j][i - 1] - a[j - 1][i - 1], 1e-10) << "row " << i << " time " << j;
+    }
+  }
+  for (int j = 0; j < 3; ++j) {
+    double product = 0.0;
+    for (int l = 1; l <= n; ++l) product += a[j][l - 1] * v(l, 1);
+    EXPECT_NEAR(product, 0.0, 1e-12);
+  }
+  // Minimum norm: every row of J0 is orthogonal to the null direction.
+  for (int i = 1; i <= n; ++i) {
+    double product = 0.0;
+    for (int l = 1; l <= n; ++l) product += j0(i, l) * v(l, 1);
+    EXPECT_NEAR(product, 0.0, 1e-10);
+  }
+}
+
+TEST(DecomposeDataset, AllZeroFileValuesLeaveRankOne) {
+  // Every value 0 -> every L = 1: rates 0, J0 = 0, A of rank 1 so Z = N - 1.
+  const int n = 3;
+  const int m = 4;
+  InferenceRun run;
+  run.geneCount = 3;
+  run.variableCount = n;
+  run.nullSpaceDims = {0};
+  run.particularNetworks = {Matrix(n, n)};
+  run.rightSingularVectors = {Matrix(n, n)};
+  run.rateMatrix = Matrix(3, 3);
+  DatasetBlock block;
+  block.index = 1;
+  block.experimentCount = m;
+  block.timePoints = {0, 1, 2, 4};
+  block.linearExpression = Matrix(m, n);
+  block.linearExpression.fill(1.0);
+  std::string bytes;
+  RunLog log;
+  log.openInMemory(bytes);
+  RunContext context{.log = log, .outputDirectory = "."};
+  decomposeDataset(run, block, context);
+  EXPECT_EQ(run.nullSpaceDims[0], n - 1);
+  for (double value : run.particularNetworks[0].values()) EXPECT_EQ(value, 0.0);
+  for (double value : run.rateMatrix.values()) EXPECT_EQ(value, 0.0);
+}
+
+}  // namespace
+}  // namespace kintrace

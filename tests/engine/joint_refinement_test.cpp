@@ -1,0 +1,169 @@
+// The consensus pieces of the joint loop: the weighted L1 minimiser, the sort of the points, the
+// objective and the consensus update, and the loop itself on a single dataset.
+#include "engine/joint_refinement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/joint_programme.h"
+#include "output/run_log.h"
+
+namespace kintrace {
+namespace {
+
+struct MinimizerCase {
+  const char* name;
+  std::vector<double> points;  // ascending
+  std::vector<double> weights;
+  double x;
+  double value;
+};
+
+// Each expected minimiser and minimum is worked out by hand from f(x) = sum w_i |x - a_i|.
+const MinimizerCase minimizerCases[] = {
+    // Zero point of weight 0 (Lambda = 0): f(1) = 0.2*3 + 0.3*3 = 1.5 is the minimum.
+    {"LambdaZero", {-2.0, 0.0, 1.0, 4.0}, {0.2, 0.0, 0.5, 0.3}, 1.0, 1.5},
+    // Two datasets of equal weight, 1.0 and 3.0: every x in [1, 3] gives 1.0; the smallest wins.
+    {"TwoEqualWeightsTakeSmallest", {0.0, 1.0, 3.0}, {0.0, 0.5, 0.5}, 1.0, 1.0},
+    // Negative zero-point weight: f = 0.5|x+1| - 0.5|x| + 0.5|x-3| is smallest (0.5) at x = 3.
+    {"NegativeWeight", {-1.0, 0.0, 3.0}, {0.5, -0.5, 0.5}, 3.0, 0.5},
+    // f = -|x| + |x-1| + |x-2| falls to -1 at x = 2 and rises after.
+    {"NegativeWeightNotConvex", {0.0, 1.0, 2.0}, {-1.0, 1.0, 1.0}, 2.0, -1.0},
+    // All points of positive weight equal: the result is that value.
+    {"AllEqual", {2.0, 2.0, 2.0}, {0.25, 0.25, 0.5}, 2.0, 0.0},
+    {"EqualWithZeroPoint", {0.0, 2.0, 2.0}, {0.0, 0.5, 0.5}, 2.0, 0.0},
+    // Heavy zero point (Lambda large) pulls the consensus to 0.
+    {"HeavyZeroPoint", {-1.0, 0.0, 2.0}, {0.5, 2.0, 0.5}, 0.0, 1.5},
+    // A single point.
+    {"SinglePoint", {-0.75}, {1.0}, -0.75, 0.0},
+};
+
+class WeightedL1MinimizerTest : public ::testing::TestWithParam<MinimizerCase> {};
+
+TEST_P(WeightedL1MinimizerTest, FindsHandComputedMinimum) {
+  const MinimizerCase& c = GetParam();
+  const L1Minimum result = weightedL1Minimizer(c.points, c.weights);
+  EXPECT_DOUBLE_EQ(result.x, c.x);
+  EXPECT_NEAR(result.value, c.value, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WeightedL1MinimizerTest, ::testing::ValuesIn(minimizerCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(SortPointsWithWeights, ZeroPointEndsBeforeADatasetValueOfZero) {
+  // Datasets 1 and 2 hold 0.0 and -1.0, the zero point comes last.
+  std::vector<double> points{0.0, -1.0, 0.0};
+  std::vector<double> weights{0.6, 0.4, 9.0};
+  sortPointsWithWeights(points, weights);
+  EXPECT_EQ(points, (std::vector<double>{-1.0, 0.0, 0.0}));
+  // The first of the equal largest (dataset 1) went to the back, so the zero point precedes it.
+  EXPECT_EQ(weights, (std::vector<double>{0.4, 9.0, 0.6}));
+}
+
+TEST(SortPointsWithWeights, SortsAscendingKeepingPairs) {
+  std::vector<double> points{3.0, -2.0, 5.0, 0.5, 0.0};
+  std::vector<double> weights{30.0, -20.0, 50.0, 5.0, 0.0};
+  sortPointsWithWeights(points, weights);
+  EXPECT_EQ(points, (std::vector<double>{-2.0, 0.0, 0.5, 3.0, 5.0}));
+  EXPECT_EQ(weights, (std::vector<double>{-20.0, 0.0, 5.0, 30.0, 50.0}));
+}
+
+Matrix filled(int n, std::vector<double> columnMajor) {
+  Matrix m(n, n);
+  for (std::size_t e = 0; e < columnMajor.size(); ++e) m.data()[e] = columnMajor[e];
+  return m;
+}
+
+TEST(JointObjective, MatchesHandSum) {
+  // N = 2, K = 2, R = (0.25, 0.75), Lambda = 0.5.
+  const std::vector<Matrix> networks{filled(2, {1, 0, 0, 2}), filled(2, {0, 0, 4, 2})};
+  const Matrix consensus = filled(2, {1, 0, 2, 2});
+  const std::vector<double> weights{0.25, 0.75};
+  // |Jc - J_1| = (0,0,2,0), |Jc - J_2| = (1,0,2,0), |Jc| summed = 5, counted once per dataset.
+  const double expected = (0.25 * 2 + 0.75 * 3 + 2 * 0.5 * 5) / 8.0;
+  EXPECT_NEAR(jointObjective(networks, consensus, weights, 0.5), expected, 1e-15);
+}
+
+TEST(UpdateConsensus, SetsEachEntryToItsSmallestWeightedMedian) {
+  // Dyadic values and weights keep every sum exact, so ties are real ties.
+  const std::vector<Matrix> networks{filled(2, {1, -1, 0, 5}), filled(2, {3, -2, 0, 4}),
+                                     filled(2, {2, 4, -1, 6})};
+  const std::vector<double> weights{0.25, 0.25, 0.5};
+  Matrix consensus(2, 2);
+  updateConsensus(networks, weights, 0.0, consensus);
+  // (1,1): 1, 3, 2 -> 2 is the only minimiser (f = 0.5).
+  EXPECT_EQ(consensus(1, 1), 2.0);
+  // (2,1): -1, -2, 4 -> f = 2.75 on all of [-1, 4]; the smallest is taken.
+  EXPECT_EQ(consensus(2, 1), -1.0);
+  // (1,2): 0, 0, -1 with the zero point -> f = 0.5 on [-1, 0].
+  EXPECT_EQ(consensus(1, 2), -1.0);
+  // (2,2): 5, 4, 6 -> f = 0.75 on [5, 6].
+  EXPECT_EQ(consensus(2, 2), 5.0);
+  // A zero point of weight K * Lambda = 3 outweighs all datasets: every entry becomes 0.
+  updateConsensus(networks, weights, 1.0, consensus);
+  for (double value : consensus.values()) EXPECT_EQ(value, 0.0);
+}
+
+std::vector<std::string> lines(const std::string& bytes) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) break;
+    result.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return result;
+}
+
+TEST(RunJointRefinement, SingleDatasetRunsOnePassAndReportsTheRefinedNetwork) {
+  // N = 2, one dataset whose null space is the second coordinate (V = I, Z = 1): each row may move
+  // its link to variable 1 freely. The consensus starts as J0, so every programme keeps J0 where
+  // the co-expression allows it and forces link (2, 1) to zero.
+  InferenceRun run;
+  run.geneCount = 2;
+  run.variableCount = 2;
+  run.datasetCount = 1;
+  run.declaredDatasetCount = 1;
+  run.nullSpaceDims = {1};
+  run.datasetWeights = {1.0};
+  run.priorLinks = Matrix(2, 2);
+  run.particularNetworks = {filled(2, {0.5, 0.25, -1.0, 2.0})};
+  Matrix v(2, 2);
+  v(1, 1) = 1.0;
+  v(2, 2) = 1.0;
+  run.rightSingularVectors = {v};
+  run.coexpressionMatrix = filled(2, {1, 0, 1, 1});
+
+  std::string bytes;
+  RunLog log;
+  log.openInMemory(bytes);
+  RunContext context{.log = log, .outputDirectory = ".", .threadCount = 1};
+  runJointRefinement(run, InferenceParameters{}, context);
+  ASSERT_TRUE(log.close().ok);
+
+  EXPECT_EQ(run.iterationsRun, 1);
+  EXPECT_NEAR(run.finalNetwork(2, 1), 0.0, 1e-12);
+  EXPECT_DOUBLE_EQ(run.finalNetwork(1, 1), 0.5);
+  EXPECT_DOUBLE_EQ(run.finalNetwork(1, 2), -1.0);
+  EXPECT_DOUBLE_EQ(run.finalNetwork(2, 2), 2.0);
+  for (int j = 1; j <= 2; ++j)
+    for (int i = 1; i <= 2; ++i) EXPECT_EQ(run.finalNetwork(i, j), run.datasetNetworks[0](i, j));
+  // The consensus is not updated for a single dataset: it is still J0.
+  EXPECT_DOUBLE_EQ(run.consensusNetwork(2, 1), 0.25);
+
+  const std::vector<std::string> records = lines(bytes);
+  ASSERT_EQ(records.size(), 7u);
+  EXPECT_EQ(records[0], " " + std::string(35, '*'));
+  EXPECT_EQ(records[1].rfind("The initial value of object funciton is ", 0), 0u);
+  EXPECT_EQ(records[3], "The Iteration number is    1");
+  EXPECT_EQ(records[5].rfind("Return values of the LP solver    0", 0), 0u);
+  EXPECT_EQ(records[6].rfind("Return values of the LP solver    0", 0), 0u);
+  EXPECT_EQ(bytes.find("The values of object funciton is"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kintrace

@@ -1,0 +1,76 @@
+// Link count and confidence figures of the final network.
+#include "engine/report_results.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace kintrace {
+namespace {
+
+Matrix filled(int n, const std::vector<double>& columnMajor) {
+  Matrix m(n, n);
+  for (std::size_t e = 0; e < columnMajor.size(); ++e) m.data()[e] = columnMajor[e];
+  return m;
+}
+
+TEST(CountNonZeroLinks, EntryEqualToThresholdIsALinkAndInputsOnlyEnterTheFraction) {
+  // G = 2, P = 1 (N = 3). Gene block (column-major): 0.5, 0.1 | -0.1, 0.0999.
+  // |0.1| equals the threshold and counts; 0.0999 is small. Input row and column are large or
+  // zero and never change the count.
+  const Matrix network = filled(3, {0.5, 0.1, 7.0, -0.1, 0.0999, 0.0, 0.0, 9.0, 0.0});
+  const LinkCount links = countNonZeroLinks(network, 2, 0.1);
+  EXPECT_EQ(links.count, 3);  // 2 * 2 - 1
+  EXPECT_EQ(links.fraction, static_cast<float>(1.0 - 1.0 / 9.0));
+}
+
+TEST(CountNonZeroLinks, ZeroThresholdCountsEveryGeneEntryAndNaNIsALink) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Matrix network = filled(2, {0.0, nan, 0.0, 0.0});
+  EXPECT_EQ(countNonZeroLinks(network, 2, 0.0).count, 4);
+  const LinkCount links = countNonZeroLinks(network, 2, 1.0);
+  EXPECT_EQ(links.count, 1);  // only the NaN entry is not small
+  EXPECT_EQ(links.fraction, 0.25f);  // with P = 0 the fraction is count / (N * N)
+}
+
+TEST(EvaluateConfidence, ZeroWhenAllNetworksAgree) {
+  const Matrix consensus = filled(2, {1.5, -2.0, 0.0, 3.0});
+  const std::vector<Matrix> networks{consensus, consensus, consensus};
+  const std::vector<double> weights{0.2, 0.3, 0.5};
+  Matrix variance;
+  Matrix deviation;
+  const Confidence c = evaluateConfidence(consensus, networks, weights, variance, deviation);
+  EXPECT_EQ(c.meanVariance, 0.0);
+  EXPECT_EQ(c.meanDeviation, 0.0);
+}
+
+TEST(EvaluateConfidence, MatchesHandComputedFigures) {
+  // N = 1, K = 2, R = (0.25, 0.75): variance = (0.25 * 4 + 0.75 * 1) / 2 = 0.875.
+  const Matrix consensus = filled(1, {1.0});
+  const std::vector<Matrix> networks{filled(1, {3.0}), filled(1, {0.0})};
+  const std::vector<double> weights{0.25, 0.75};
+  Matrix variance;
+  Matrix deviation;
+  const Confidence c = evaluateConfidence(consensus, networks, weights, variance, deviation);
+  EXPECT_DOUBLE_EQ(c.meanVariance, 0.875);
+  EXPECT_DOUBLE_EQ(c.meanDeviation, std::sqrt(0.875));
+  EXPECT_DOUBLE_EQ(variance(1, 1), 0.875);
+  EXPECT_DOUBLE_EQ(deviation(1, 1), std::sqrt(0.875));
+}
+
+TEST(EvaluateConfidence, MeansDivideByAllEntries) {
+  // N = 2, K = 1, R = 1: one entry differs by 2 -> variance 4, deviation 2, means over 4 entries.
+  const Matrix consensus = filled(2, {0.0, 0.0, 2.0, 0.0});
+  const std::vector<Matrix> networks{filled(2, {0.0, 0.0, 0.0, 0.0})};
+  const std::vector<double> weights{1.0};
+  Matrix variance;
+  Matrix deviation;
+  const Confidence c = evaluateConfidence(consensus, networks, weights, variance, deviation);
+  EXPECT_DOUBLE_EQ(c.meanVariance, 1.0);
+  EXPECT_DOUBLE_EQ(c.meanDeviation, 0.5);
+}
+
+}  // namespace
+}  // namespace kintrace
