@@ -1,0 +1,334 @@
+#include "engine/data_file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "data_file_text.h"
+
+namespace kintrace {
+namespace {
+
+using testing::ScratchFolder;
+
+// Everything a reader leaves of a whole file: the run after the END line and the blocks as read.
+struct FileContents {
+  InferenceRun run;
+  std::vector<DatasetBlock> blocks;
+};
+
+ReadStatus readWholeDataFile(const std::filesystem::path& path, FileContents& contents) {
+  DataFileReader reader;
+  if (ReadStatus status = reader.open(path); !status.ok()) return status;
+  if (ReadStatus status = reader.readHeader(contents.run); !status.ok()) return status;
+  // Each pass reads one block, until the END line.
+  for (;;) {
+    DatasetBlock block;
+    bool blockRead = false;
+    if (ReadStatus status = reader.readDatasetBlock(contents.run, block, blockRead); !status.ok()) {
+      return status;
+    }
+    if (!blockRead) return ReadStatus::success();
+    contents.blocks.push_back(std::move(block));
+  }
+}
+
+// The example's values, typed from the file: rows of dataset 1 (4 experiments) and dataset 2.
+const std::vector<std::vector<double>> exampleBlock1 = {
+    {0.10, 0.35, 0.20, -0.15}, {-0.20, -0.05, 0.30, 0.25}, {0.00, 0.40, 0.10, -0.30}, {1, 1, 0, 0}};
+const std::vector<std::vector<double>> exampleBlock2 = {
+    {0.05, 0.25, -0.10}, {0.15, -0.20, 0.05}, {-0.25, 0.10, 0.35}, {0, 1, 1}};
+
+void expectBlockValues(const DatasetBlock& block, const std::vector<std::vector<double>>& rows) {
+  ASSERT_EQ(block.rawRows.rows(), static_cast<int>(rows.size()));
+  ASSERT_EQ(block.linearExpression.columns(), static_cast<int>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(block.rawRows.columns(), static_cast<int>(rows[i].size()));
+    for (std::size_t j = 0; j < rows[i].size(); ++j) {
+      const int r = static_cast<int>(i) + 1;
+      const int c = static_cast<int>(j) + 1;
+      EXPECT_EQ(block.rawRows(r, c), rows[i][j]) << "row " << r << " column " << c;
+      EXPECT_EQ(block.linearExpression(c, r), std::pow(2.0, rows[i][j]));
+    }
+  }
+}
+
+// The reading of the example that every harmless variant must reproduce.
+void expectExampleContents(const FileContents& contents, const std::vector<std::string>& names) {
+  const InferenceRun& run = contents.run;
+  EXPECT_EQ(run.declaredDatasetCount, 2);
+  EXPECT_EQ(run.geneCount, 3);
+  EXPECT_EQ(run.declaredExperimentCount, 7);
+  EXPECT_EQ(run.inputCount, 1);
+  EXPECT_EQ(run.variableCount, 4);
+  EXPECT_EQ(run.datasetCount, 2);
+  EXPECT_EQ(run.experimentCounts, (std::vector<int>{4, 3}));
+  EXPECT_EQ(run.experimentTotal, 7.0);
+  EXPECT_EQ(run.geneNames, names);
+
+  ASSERT_EQ(run.priorLinks.rows(), 4);
+  for (double value : run.priorLinks.values()) EXPECT_EQ(value, 0.0);
+  ASSERT_EQ(run.particularNetworks.size(), 2u);
+  ASSERT_EQ(run.rightSingularVectors.size(), 2u);
+  EXPECT_EQ(run.rateMatrix.rows(), 3);
+  EXPECT_EQ(run.rateMatrix.columns(), 5);  // M - K0
+
+  ASSERT_EQ(contents.blocks.size(), 2u);
+  const DatasetBlock& first = contents.blocks[0];
+  const DatasetBlock& second = contents.blocks[1];
+  EXPECT_EQ(first.index, 1);
+  EXPECT_EQ(first.experimentCount, 4);
+  EXPECT_EQ(first.timePoints, (std::vector<double>{0, 1, 2, 3}));
+  EXPECT_EQ(first.firstExpressionColumn, 0);
+  EXPECT_EQ(first.firstRateColumn, 0);
+  expectBlockValues(first, exampleBlock1);
+  EXPECT_EQ(second.index, 2);
+  EXPECT_EQ(second.experimentCount, 3);
+  EXPECT_EQ(second.timePoints, (std::vector<double>{0, 2, 4}));
+  EXPECT_EQ(second.firstExpressionColumn, 4);
+  EXPECT_EQ(second.firstRateColumn, 3);
+  expectBlockValues(second, exampleBlock2);
+
+  // The gene rows stand side by side: columns 1-4 dataset 1, columns 5-7 dataset 2.
+  ASSERT_EQ(run.expressionMatrix.rows(), 3);
+  ASSERT_EQ(run.expressionMatrix.columns(), 7);
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 4; ++j) {
+      EXPECT_EQ(run.expressionMatrix(i, j), exampleBlock1[i - 1][j - 1]);
+    }
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_EQ(run.expressionMatrix(i, 4 + j), exampleBlock2[i - 1][j - 1]);
+    }
+  }
+}
+
+const std::vector<std::string> exampleNames = {"geneA    ", "geneB    ", "geneC    ", "Input1   "};
+
+TEST(DataFileReader, ReadsTheBundledExample) {
+  FileContents contents;
+  const ReadStatus status = readWholeDataFile(
+      std::filesystem::path(KINTRACE_SOURCE_DIR) / "examples" / "two_time_courses.dat", contents);
+  ASSERT_TRUE(status.ok()) << status.message;
+  expectExampleContents(contents, exampleNames);
+  // 2 raised to a value, checked against exact powers of two and exp2.
+  EXPECT_EQ(contents.blocks[0].linearExpression(1, 4), 2.0);
+  EXPECT_EQ(contents.blocks[0].linearExpression(3, 4), 1.0);
+  EXPECT_NEAR(contents.blocks[0].linearExpression(2, 1), std::exp2(0.35), 1e-15);
+}
+
+struct Variant {
+  const char* name;
+  std::map<int, std::string> edits;
+  std::string lineEnd = "\n";
+  std::vector<std::string> names = exampleNames;
+  bool dropFinalLineEnd = false;
+};
+
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
+
+class DataFileVariant : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(DataFileVariant, ReadsLikeTheExample) {
+  ScratchFolder folder;
+  const Variant& variant = GetParam();
+  std::string text = testing::editedExample(variant.edits, variant.lineEnd);
+  if (variant.dropFinalLineEnd) text.pop_back();
+  FileContents contents;
+  const ReadStatus status = readWholeDataFile(folder.write("variant.dat", text), contents);
+  ASSERT_TRUE(status.ok()) << status.message;
+  expectExampleContents(contents, variant.names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FreeFormRows, DataFileVariant,
+    ::testing::Values(
+        Variant{"RowSplitOverTwoLines", {{26, "0.10 0.35\n0.20 -0.15"}}},
+        Variant{"EmptyLinesContinueARow", {{26, "0.10\n\n  \n0.35 0.20\n-0.15"}}},
+        Variant{"CommasAndTabs", {{26, "0.10,0.35\t0.20 , -0.15"}, {20, "3,4"}}},
+        Variant{"TextAfterTheValuesIsIgnored",
+                {{2, "2 datasets"}, {20, "3 4 genes and experiments"}, {29, "1 1 0 0 x / 3*1"}}},
+        Variant{"CrLfLineEnds", {}, "\r\n"},
+        Variant{"ExponentLetters", {{26, "1D-1 35d-2 2.0E-1 -1.5e-1"}, {39, "5.0D-2 +.25 -1d-1"}}},
+        Variant{"QuotedNames",
+                {{10, "\"gene A\" comment"}, {11, "'it''s'"}, {12, "\"say \"\"x\"\"\""}},
+                "\n",
+                {"gene A   ", "it's     ", "say \"x\"  ", "Input1   "}},
+        Variant{"LongNameCutTo9",
+                {{10, "geneAlphaBeta"}},
+                "\n",
+                {"geneAlpha", "geneB    ", "geneC    ", "Input1   "}},
+        Variant{"NameEndsAtTabCommaOrSlash",
+                {{10, "geneA\tfirst"}, {11, "geneB,x"}, {12, "geneC/x"}}},
+        Variant{"BlankEndIsAMarker", {{30, " END of nothing"}}},
+        Variant{"EndLineMayCarryText", {{43, "END of the data\nignored text 3*1 /"}}},
+        Variant{"LabelStartingWithEnd", {{3, "END"}, {18, "END"}, {31, "ENDING"}}},
+        Variant{"NoLineEndAfterTheEndLine", {}, "\n", exampleNames, true}),
+    [](const ::testing::TestParamInfo<Variant>& row) { return std::string(row.param.name); });
+
+struct BadFile {
+  const char* name;
+  std::map<int, std::string> edits;
+  int line;              // line number the message must name
+  const char* fragment;  // part of the message that says what was expected or found
+  RunErrorKind kind = RunErrorKind::BadDataFile;
+  int keepLines = 0;  // lines of the edited file kept (0: all, -1: none)
+};
+
+void PrintTo(const BadFile& bad, std::ostream* out) { *out << bad.name; }
+
+class BadDataFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadDataFile, IsRefusedNamingFileAndLine) {
+  ScratchFolder folder;
+  const BadFile& bad = GetParam();
+  const std::filesystem::path path =
+      folder.write("bad.dat", testing::editedExample(bad.edits, "\n", bad.keepLines));
+  FileContents contents;
+  const ReadStatus status = readWholeDataFile(path, contents);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.kind, bad.kind);
+  EXPECT_NE(status.message.find(path.string()), std::string::npos) << status.message;
+  EXPECT_NE(status.message.find(", line " + std::to_string(bad.line) + ":"), std::string::npos)
+      << status.message;
+  EXPECT_NE(status.message.find(bad.fragment), std::string::npos) << status.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadDataFile,
+    ::testing::Values(
+        BadFile{"ValueNotANumber", {{27, "-0.20 -0.05x 0.30 0.25"}}, 27, "found \"-0.05x\""},
+        BadFile{"ValueAfterContinuation", {{26, "0.10 0.35\n0.20 abc"}}, 27, "found \"abc\""},
+        BadFile{"PriorNotANumber", {{15, "0 zero 0"}}, 15, "row 2 of the prior links"},
+        BadFile{"CountNotAnInteger", {{4, "3.0"}}, 4, "the number of genes (an integer)"},
+        BadFile{"BlockCountNotAnInteger", {{33, "3 3.5"}}, 33, "(an integer)"},
+        BadFile{"NumberOutOfRange", {{22, "0 1 2 1e999"}}, 22, "double precision's range"},
+        BadFile{"EndOfFileBeforeEndLine",
+                {},
+                43,
+                "the marker line of dataset block 3 or the END line, found the end of the file",
+                RunErrorKind::BadDataFile,
+                42},
+        BadFile{"EndOfFileInsideARow",
+                {{28, "0.00 0.40"}},
+                29,
+                "row 3 of dataset block 1 (4 numbers), found the end of the file",
+                RunErrorKind::BadDataFile,
+                28},
+        BadFile{
+            "MoreBlocksThanDeclared", {{2, "1"}}, 30, "the END line after the 1 dataset blocks"},
+        BadFile{"GeneCountDiffers", {{33, "4 3"}}, 33, "the header's gene count 3"},
+        BadFile{"FewerThanTwoExperiments", {{20, "3 1"}}, 20, "at least 2 experiments"},
+        BadFile{
+            "ExperimentsAddUpToMore", {{6, "6"}}, 33, "at most 2 experiments in dataset block 2"},
+        BadFile{"NoRoomLeftForLaterBlocks",
+                {{20, "3 6"}},
+                20,
+                "at most 5 experiments in dataset block 1"},
+        BadFile{"TimesNotIncreasing", {{35, "0 2 2"}}, 35, "sampling times that increase"},
+        BadFile{"TimesDecreasing", {{22, "0 1 3 2"}}, 22, "sampling times that increase"},
+        BadFile{"NegativeInputCount", {{8, "-1"}}, 8, "a number of input rows of at least 0"},
+        BadFile{"NoGenes", {{4, "0"}}, 4, "a number of genes of at least 1"},
+        BadFile{"NoDatasets", {{2, "0"}}, 2, "a number of datasets of at least 1"},
+        BadFile{"TooFewExperimentsDeclared", {{6, "3"}}, 6, "at least 4 (2 for each of the 2"},
+        BadFile{
+            "CountsTooLargeForMemory", {{4, "2000000000"}}, 8, "GiB", RunErrorKind::OutOfMemory},
+        BadFile{
+            "CountBeyondInt", {{4, "99999999999"}}, 4, "an integer from -2147483648 to 2147483647"},
+        BadFile{"RepeatCount", {{26, "4*0.5"}}, 26, "the repeat count \"4*0.5\""},
+        BadFile{"SlashInARow", {{26, "0.10 0.35 / 0.20"}}, 26, "a slash"},
+        BadFile{"EmptyValueBetweenCommas", {{26, "0.10,,0.35 0.20 -0.15"}}, 26, "an empty value"},
+        BadFile{"EmptyValueAtRowStart", {{22, ",0 1 2 3"}}, 22, "an empty value"},
+        BadFile{
+            "NoDatasetBlock", {{17, "END"}}, 17, "at least one dataset block before the END line"},
+        BadFile{"UnclosedQuote", {{10, "\"geneA"}}, 10, "the name of gene 1 closed by \""},
+        BadFile{"EmptyFile",
+                {},
+                1,
+                "a label line before the number of datasets, found the end",
+                RunErrorKind::BadDataFile,
+                -1}),
+    [](const ::testing::TestParamInfo<BadFile>& row) { return std::string(row.param.name); });
+
+TEST(DataFileReader, MissingFileIsRefusedByName) {
+  ScratchFolder folder;
+  const std::filesystem::path path = folder.path() / "absent.dat";
+  FileContents contents;
+  const ReadStatus status = readWholeDataFile(path, contents);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.kind, RunErrorKind::BadDataFile);
+  EXPECT_NE(status.message.find("cannot open data file " + path.string()), std::string::npos)
+      << status.message;
+
+  const ReadStatus folderStatus = readWholeDataFile(folder.path(), contents);
+  ASSERT_FALSE(folderStatus.ok());
+  EXPECT_NE(folderStatus.message.find("directory"), std::string::npos) << folderStatus.message;
+}
+
+TEST(DataFileReader, TenDatasetsAndNoInputRows) {
+  ScratchFolder folder;
+  struct Case {
+    int declared, blocks, genes, inputs, m;
+  };
+  // Ten time courses fill tables of ten; no input rows leaves N = G; fewer blocks than declared
+  // leave the later columns of expressionMatrix at 0.0.
+  for (const Case c : {Case{10, 10, 3, 1, 3}, Case{2, 2, 4, 0, 5}, Case{3, 2, 2, 1, 2}}) {
+    SCOPED_TRACE("declared " + std::to_string(c.declared) + ", blocks " + std::to_string(c.blocks) +
+                 ", inputs " + std::to_string(c.inputs));
+    FileContents contents;
+    const ReadStatus status = readWholeDataFile(
+        folder.write("generated.dat",
+                     testing::generatedFile(c.declared, c.blocks, c.genes, c.inputs, c.m)),
+        contents);
+    ASSERT_TRUE(status.ok()) << status.message;
+    const InferenceRun& run = contents.run;
+    const int n = c.genes + c.inputs;
+    EXPECT_EQ(run.variableCount, n);
+    EXPECT_EQ(run.datasetCount, c.blocks);
+    EXPECT_EQ(run.experimentCounts.size(), static_cast<std::size_t>(c.declared));
+    EXPECT_EQ(run.experimentTotal, static_cast<double>(c.blocks * c.m));
+    ASSERT_EQ(run.geneNames.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(run.geneNames[0], "g1       ");
+    if (c.inputs > 0) {
+      EXPECT_EQ(run.geneNames[n - 1], "Input1   ");
+    }
+    ASSERT_EQ(contents.blocks.size(), static_cast<std::size_t>(c.blocks));
+    for (int k = 1; k <= c.blocks; ++k) {
+      const DatasetBlock& block = contents.blocks[k - 1];
+      EXPECT_EQ(block.firstExpressionColumn, (k - 1) * c.m);
+      EXPECT_EQ(block.firstRateColumn, (k - 1) * (c.m - 1));
+      EXPECT_EQ(block.rawRows(n, c.m), testing::generatedValue(k, n, c.m));
+      for (int i = 1; i <= c.genes; ++i) {
+        for (int j = 1; j <= c.m; ++j) {
+          EXPECT_EQ(run.expressionMatrix(i, (k - 1) * c.m + j), testing::generatedValue(k, i, j));
+        }
+      }
+    }
+    for (int j = c.blocks * c.m + 1; j <= c.declared * c.m; ++j) {
+      EXPECT_EQ(run.expressionMatrix(1, j), 0.0);
+    }
+  }
+}
+
+TEST(DataFileReader, HeaderConvenienceGivesCountsAndNames) {
+  DataFileHeader header;
+  const ReadStatus status = readDataFileHeader(
+      std::filesystem::path(KINTRACE_SOURCE_DIR) / "examples" / "two_time_courses.dat", header);
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(header.declaredDatasetCount, 2);
+  EXPECT_EQ(header.geneCount, 3);
+  EXPECT_EQ(header.declaredExperimentCount, 7);
+  EXPECT_EQ(header.inputCount, 1);
+  EXPECT_EQ(header.names, exampleNames);
+
+  ScratchFolder folder;
+  const ReadStatus bad =
+      readDataFileHeader(folder.write("bad.dat", testing::editedExample({{4, "three"}})), header);
+  EXPECT_FALSE(bad.ok());
+  EXPECT_NE(bad.message.find(", line 4: expected the number of genes"), std::string::npos)
+      << bad.message;
+}
+
+}  // namespace
+}  // namespace kintrace
