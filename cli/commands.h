@@ -17,5 +17,8 @@ inline constexpr int exitBadInput = 2;   // a bad data file, table or option
 using CommandRunner = std::function<int()>;
 
 CommandRunner addInferCommand(CLI::App& app);
+CommandRunner addImportCommand(CLI::App& app);
+CommandRunner addExportCommand(CLI::App& app);
+CommandRunner addEvaluateCommand(CLI::App& app);
 
 }  // namespace kintrace::cli

@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
 
   std::map<std::string, kintrace::cli::CommandRunner> runners;
   runners["infer"] = kintrace::cli::addInferCommand(app);
+  runners["import"] = kintrace::cli::addImportCommand(app);
+  runners["export"] = kintrace::cli::addExportCommand(app);
+  runners["evaluate"] = kintrace::cli::addEvaluateCommand(app);
 
   try {
     app.parse(argc, argv);

@@ -281,8 +281,12 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
     const int geneCount = static_cast<int>(data.geneNames.size());
     const int variableCount = data.variableCount();
 
+    // With one list of times for every course, each course has exactly that many rows.
+    const int rowsPerCourse = options.rowsPerCourse > 0 ? options.rowsPerCourse
+                              : options.times           ? static_cast<int>(options.times->size())
+                                                        : 0;
     std::vector<std::vector<const TableRow*>> courses;
-    if (auto status = splitIntoCourses(table, options.rowsPerCourse, courses); !status.ok) {
+    if (auto status = splitIntoCourses(table, rowsPerCourse, courses); !status.ok) {
       return status;
     }
     for (const auto& rows : courses) {

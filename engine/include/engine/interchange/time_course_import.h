@@ -48,7 +48,8 @@ struct TimeCourseImportOptions {
   // links leave out the last variable), so by default one is added when no column is an input.
   ConstantInput constantInput = ConstantInput::WhenNoInputColumns;
   // When positive, each run of rows (between blank lines) is cut into time courses of this many
-  // rows; otherwise each run of rows is one time course.
+  // rows. Otherwise, with `times` given, into courses of times->size() rows; else each run of
+  // rows is one time course.
   int rowsPerCourse = 0;
 };
 

@@ -1,0 +1,171 @@
+// The evaluate subcommand: scores a network against a known (gold-standard) network.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "engine/data_file_reader.h"
+#include "engine/inference_parameters.h"
+#include "engine/interchange/curve_plots.h"
+#include "engine/interchange/network_evaluation.h"
+#include "engine/interchange/network_matrix_reader.h"
+#include "engine/interchange/whole_file_writer.h"
+
+namespace kintrace::cli {
+
+namespace {
+
+using namespace kintrace::interchange;
+
+struct EvaluateOptions {
+  std::string network;
+  std::string gold;
+  double threshold = InferenceParameters{}.linkStrengthThreshold;
+  std::string dataFile;  // optional: match gold genes to the network's variables by name
+  std::string curves;    // optional prefix of the curve files
+  std::string unreadable = "fail";
+};
+
+int fail(const std::string& message, int status) {
+  std::cerr << "kintrace-cli: " << message << '\n';
+  return status;
+}
+
+std::string figure(double value) {
+  if (std::isnan(value)) return "n/a";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+WriteStatus writeCurves(const std::string& prefix, const NetworkEvaluation& evaluation) {
+  const RankingScores& ranking = evaluation.ranking;
+  const double prevalence = static_cast<double>(ranking.positives) /
+                            (ranking.positives + ranking.negatives);
+  struct CurveFile {
+    const char* suffix;
+    std::string contents;
+  };
+  const std::vector<CurveFile> files = {
+      {".roc.tsv", formatCurveTable(ranking.roc, "false_positive_rate", "true_positive_rate")},
+      {".pr.tsv", formatCurveTable(ranking.pr, "recall", "precision")},
+      {".roc.svg", formatCurveSvg(ranking.roc, "ROC curve (AUROC " + figure(ranking.auroc) + ")",
+                                  "False positive rate", "True positive rate",
+                                  ChanceLine::Diagonal, 0.0)},
+      {".pr.svg", formatCurveSvg(ranking.pr,
+                                 "Precision-recall curve (AUPR " + figure(ranking.aupr) + ")",
+                                 "Recall", "Precision", ChanceLine::Horizontal, prevalence)},
+  };
+  for (const CurveFile& file : files) {
+    if (auto status = writeWholeFile(prefix + file.suffix, file.contents); !status.ok) {
+      return status;
+    }
+  }
+  return WriteStatus::success();
+}
+
+int runEvaluate(const EvaluateOptions& options) {
+  const auto policy = options.unreadable == "zero" ? UnreadableFieldPolicy::TreatAsZero
+                                                   : UnreadableFieldPolicy::Fail;
+  NetworkMatrix network;
+  if (auto status = readNetworkMatrixFile(options.network, policy, network); !status.ok) {
+    return fail(status.message, exitBadInput);
+  }
+  for (const std::string& warning : network.warnings) std::cerr << "warning: " << warning << '\n';
+  GoldStandard gold;
+  if (auto status = readGoldStandard(options.gold, gold); !status.ok) {
+    return fail(status.message, exitBadInput);
+  }
+  std::vector<std::string> names;
+  if (!options.dataFile.empty()) {
+    DataFileHeader header;
+    if (ReadStatus status = readDataFileHeader(options.dataFile, header); !status.ok()) {
+      return fail(status.message, exitBadInput);
+    }
+    if (static_cast<int>(header.names.size()) != network.weights.rows()) {
+      return fail(options.network + " holds " + std::to_string(network.weights.rows()) +
+                      " variables, " + options.dataFile + " names " +
+                      std::to_string(header.names.size()),
+                  exitBadInput);
+    }
+    names = header.names;
+  }
+  NetworkEvaluation evaluation;
+  if (auto status = evaluateNetwork(network.weights, gold, options.threshold,
+                                    options.dataFile.empty() ? nullptr : &names, evaluation);
+      !status.ok) {
+    return fail(options.gold + ": " + status.message, exitBadInput);
+  }
+  if (evaluation.ignoredGoldSelfLinks > 0) {
+    std::cerr << "warning: " << evaluation.ignoredGoldSelfLinks
+              << " self-link(s) of the gold standard are left out (only links between distinct "
+                 "genes are scored)\n";
+  }
+
+  std::cout << "genes\t" << evaluation.geneCount << '\n'
+            << "pairs\t" << evaluation.pairCount << '\n'
+            << "true_links\t" << evaluation.trueLinkCount << '\n'
+            << "AUROC\t" << figure(evaluation.ranking.auroc) << '\n'
+            << "AUPR\t" << figure(evaluation.ranking.aupr) << '\n'
+            << "threshold\t" << options.threshold << '\n'
+            << "kept_links\t" << evaluation.keptLinkCount << '\n'
+            << "kept_true_links\t" << evaluation.keptTrueLinkCount << '\n'
+            << "precision\t" << figure(evaluation.precision) << '\n'
+            << "recall\t" << figure(evaluation.recall) << '\n';
+  if (evaluation.signedGold) {
+    const double fraction =
+        evaluation.keptTrueLinkCount > 0
+            ? static_cast<double>(evaluation.rightSignCount) / evaluation.keptTrueLinkCount
+            : std::nan("");
+    std::cout << "right_sign_links\t" << evaluation.rightSignCount << '\n'
+              << "right_sign_fraction\t" << figure(fraction) << '\n';
+  }
+  if (!options.curves.empty()) {
+    if (auto status = writeCurves(options.curves, evaluation); !status.ok) {
+      return fail(status.message, exitFailure);
+    }
+  }
+  return exitSuccess;
+}
+
+}  // namespace
+
+CommandRunner addEvaluateCommand(CLI::App& app) {
+  auto options = std::make_shared<EvaluateOptions>();
+  CLI::App* command = app.add_subcommand(
+      "evaluate", "Score a network (GRN.dat) against a gold-standard network: AUROC, AUPR, ...");
+  command->footer(
+      "The gold standard is a tab-separated G x G matrix under a header of gene names, rows = "
+      "target, columns = regulator, 1/0 or signed -1/0/1. The gene block of the network (its "
+      "first G variables, or the variables of the gold genes' names with --data) is scored over "
+      "all ordered pairs of distinct genes, ranked by |weight|; tied weights count as one group "
+      "of unknown order. Precision and recall are those of the links kept (weight not zero and "
+      "|weight| >= threshold); with a signed gold standard, right_sign_fraction is the share of "
+      "kept true links whose weight has the right sign. Output: one 'name<TAB>value' line each.");
+  command->add_option("NETWORK", options->network, "The network file (GRN.dat)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  command->add_option("GOLD", options->gold, "The gold-standard matrix (TSV)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  command->add_option("--threshold", options->threshold, "Smallest |weight| that is a link")
+      ->capture_default_str();
+  command->add_option("--data", options->dataFile,
+                      "The run's data file: find the gold genes among its names")
+      ->check(CLI::ExistingFile);
+  command->add_option("--curves", options->curves,
+                      "Write the ROC and precision-recall curves to PREFIX.roc.tsv, "
+                      "PREFIX.pr.tsv, PREFIX.roc.svg and PREFIX.pr.svg");
+  command->add_option("--unreadable", options->unreadable,
+                      "What to do with a network field that holds no number: fail, or read it "
+                      "as zero")
+      ->check(CLI::IsMember({"fail", "zero"}))
+      ->capture_default_str();
+  return [options] { return runEvaluate(*options); };
+}
+
+}  // namespace kintrace::cli

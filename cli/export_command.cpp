@@ -1,0 +1,117 @@
+// The export subcommand: writes a run's network as an edge list, SIF and GraphML.
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "engine/data_file_reader.h"
+#include "engine/inference_parameters.h"
+#include "engine/interchange/network_export.h"
+#include "engine/interchange/network_matrix_reader.h"
+#include "output/matrix_files.h"
+
+namespace kintrace::cli {
+
+namespace {
+
+using namespace kintrace::interchange;
+
+struct ExportOptions {
+  std::string resultDirectory;
+  std::string dataFile;
+  double threshold = InferenceParameters{}.linkStrengthThreshold;
+  std::string output;  // prefix; default <resultDirectory>/GRN
+  std::string unreadable = "fail";
+};
+
+int fail(const std::string& message, int status) {
+  std::cerr << "kintrace-cli: " << message << '\n';
+  return status;
+}
+
+std::string withoutTrailingBlanks(std::string name) {
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+int runExport(const ExportOptions& options) {
+  const std::filesystem::path networkPath =
+      std::filesystem::path(options.resultDirectory) / networkMatrixFileName;
+  NetworkMatrix network;
+  const auto policy = options.unreadable == "zero" ? UnreadableFieldPolicy::TreatAsZero
+                                                   : UnreadableFieldPolicy::Fail;
+  if (auto status = readNetworkMatrixFile(networkPath, policy, network); !status.ok) {
+    return fail(status.message + (policy == UnreadableFieldPolicy::Fail &&
+                                          status.message.find("no usable value") !=
+                                              std::string::npos
+                                      ? "\n(--unreadable zero exports the rest, reading these "
+                                        "fields as no link)"
+                                      : ""),
+                exitBadInput);
+  }
+  for (const std::string& warning : network.warnings) std::cerr << "warning: " << warning << '\n';
+
+  DataFileHeader header;
+  if (ReadStatus status = readDataFileHeader(options.dataFile, header); !status.ok()) {
+    return fail(status.message, exitBadInput);
+  }
+  VariableNames variables;
+  for (const std::string& name : header.names) variables.names.push_back(withoutTrailingBlanks(name));
+  variables.geneCount = header.geneCount;
+  const int variableCount = static_cast<int>(variables.names.size());
+  if (variableCount != network.weights.rows()) {
+    return fail(networkPath.string() + " holds a network of " +
+                    std::to_string(network.weights.rows()) + " variables, but " +
+                    options.dataFile + " has " + std::to_string(header.geneCount) + " genes and " +
+                    std::to_string(header.inputCount) + " input rows (" +
+                    std::to_string(variableCount) + "): not the run's data file?",
+                exitBadInput);
+  }
+
+  const std::filesystem::path prefix =
+      options.output.empty() ? std::filesystem::path(options.resultDirectory) / "GRN"
+                             : std::filesystem::path(options.output);
+  if (auto status = writeNetworkExports(prefix, network.weights, variables, options.threshold);
+      !status.ok) {
+    return fail(status.message, exitFailure);
+  }
+  const ExportPaths paths = exportPathsFor(prefix);
+  std::cout << "Links kept: " << rankedLinks(network.weights, options.threshold).size()
+            << " (|weight| >= " << options.threshold << ")\n"
+            << "Wrote " << paths.edgeList.string() << ", " << paths.sif.string() << ", "
+            << paths.graphml.string() << '\n';
+  return exitSuccess;
+}
+
+}  // namespace
+
+CommandRunner addExportCommand(CLI::App& app) {
+  auto options = std::make_shared<ExportOptions>();
+  CLI::App* command = app.add_subcommand(
+      "export", "Write a run's network (GRN.dat) as an edge list, SIF and GraphML");
+  command->footer(
+      "Links are kept where the weight is not zero and |weight| reaches the threshold. The edge "
+      "list has the columns source, target, weight, sign and rank (by |weight|, ties sharing a "
+      "rank). A GRN.dat field of asterisks (a weight too large for its ten characters) stops the "
+      "export unless --unreadable zero is given.");
+  command->add_option("RESULTDIR", options->resultDirectory, "Folder holding the run's GRN.dat")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  command->add_option("--data", options->dataFile,
+                      "The run's data file, for the names of the genes and input rows")
+      ->required()
+      ->check(CLI::ExistingFile);
+  command->add_option("--threshold", options->threshold, "Smallest |weight| that is a link")
+      ->capture_default_str();
+  command->add_option("-o,--output", options->output,
+                      "Prefix of the written files (default: RESULTDIR/GRN, giving GRN.edges.tsv, "
+                      "GRN.sif and GRN.graphml)");
+  command->add_option("--unreadable", options->unreadable,
+                      "What to do with a field that holds no number: fail, or read it as zero")
+      ->check(CLI::IsMember({"fail", "zero"}))
+      ->capture_default_str();
+  return [options] { return runExport(*options); };
+}
+
+}  // namespace kintrace::cli
