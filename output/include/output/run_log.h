@@ -35,19 +35,35 @@ class RunLog {
   [[nodiscard]] WriteStatus close();
   const WriteStatus& status() const;
 
+  // Records (fixed (w, d) and integer (w) are renderFixed and renderInteger fields; free-form
+  // lines start with one blank; nothing happens while the log is not open):
+  // a blank and up to six fixed (12, 6) numbers per line, as many lines as the row needs.
   void logMatrixRow(std::span<const double> row);
+  // "inverse of the singular value" and a fixed (20, 8) number.
   void logInverseSingularValue(double value);
+  // Free-form "The Number of Experiments is not right!".
   void logExperimentCountWarning();
+  // A blank and a fixed (12, 6) number.
   void logDatasetWeight(double weight);
+  // Free-form line of 35 asterisks.
   void logSeparator();
+  // "The initial value of object funciton is " and a fixed (20, 10) number.
   void logInitialObjective(double objective);
+  // "The Iteration number is " and an integer (4).
   void logIterationNumber(int iteration);
+  // "Return values of the LP solver ", integer (4) return code, fixed (12, 6) objective.
   void logSolverResult(int returnCode, double objective);
+  // "The values of object funciton is " and two fixed (20, 10) numbers.
   void logObjectivePair(double previous, double current);
+  // Free-form "The final strength and influence of genes matrix".
   void logFinalNetworkHeading();
+  // Free-form row: 24-column reals, three per line.
   void logFinalNetworkRow(std::span<const double> row);
+  // "The number of the non zero element ", integer (8) count, fixed (12, 6) fraction.
   void logNonZeroCount(std::int32_t count, float fraction);
+  // "The Confidence Evaluation " and two fixed (12, 6) numbers.
   void logConfidence(double meanVariance, double meanDeviation);
+  // "The computation is finished, please check the results file! ".
   void logClosing();
 
  private:
