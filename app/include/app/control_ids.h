@@ -1,0 +1,27 @@
+#pragma once
+
+namespace kintrace {
+
+// Ids of the main window's controls. The window system addresses every control by these numbers.
+enum ControlId : int {
+  kExitButton = 30001,
+  kOpenButton = 30002,
+  kAboutButton = 30003,
+
+  kInferButton = 1015,
+
+  kLambdaField = 1009,
+  kLinkThresholdField = 1010,
+  kCoexpressionField = 1023,
+
+  kLambdaLabel = 1014,
+  kLinkThresholdLabel = 1016,
+  kCoexpressionLabel = 1024,
+
+  // The three one-line status texts.
+  kPathStatusLine = 1007,     // chosen path, threshold echoes, About contact line
+  kLambdaStatusLine = 1011,   // Lambda echo, output-files note, About description line
+  kMainStatusLine = 1013,     // main message: file ready, run started/finished, field messages
+};
+
+}  // namespace kintrace

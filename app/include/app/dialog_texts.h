@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string_view>
+
+// The fixed texts that the main window shows. Trailing blanks are part of the texts.
+namespace kintrace::dialog_texts {
+
+inline constexpr std::string_view kCaption = "Gene Regulatory Network Reverse Engineering";
+
+inline constexpr std::string_view kDataFileReady = "Status: Multiple Microarray Datasets are ready ";
+inline constexpr std::string_view kNoDataFile = "Please choose the Data file! ";
+inline constexpr std::string_view kRunStarted = "Inferring the gene regulatory network, please wait! ";
+inline constexpr std::string_view kRunFinished = "The computation is finished! ";
+inline constexpr std::string_view kCheckOutputFiles =
+    "Please check the output files in working directory!";
+
+inline constexpr std::string_view kLambdaInvalid = "The input of Lambda is not proper!";
+inline constexpr std::string_view kLambdaUpdating = "Updating the lambda!";
+inline constexpr std::string_view kThresholdInvalid = "The input of threshold is not proper!";
+inline constexpr std::string_view kThresholdUpdating = "Updating the threshold!";
+
+// A chosen path must fit the 260-character path field with at least one blank after it.
+inline constexpr std::string_view kPathTooLong =
+    "The path of the Data file is longer than 259 characters! ";
+
+inline constexpr std::string_view kErrorCaption = "Error";
+inline constexpr std::string_view kNumericalWarningCaption = "Kintrace";
+
+// The file-open dialog's type list; the first entry is selected.
+inline constexpr std::string_view kAllFilesDescription = "All files (*.*)";
+inline constexpr std::string_view kAllFilesPattern = "*.*";
+inline constexpr std::string_view kDataFilesDescription = "Multiple Gene Expression Data Files (.dat)";
+inline constexpr std::string_view kDataFilesPattern = "*.dat";
+
+// The About lines: title and version, a description in two lines.
+inline constexpr std::string_view kAboutTitle = "Kintrace, version 1.0";
+inline constexpr std::string_view kAboutDescription = "Infers one gene regulatory network from";
+inline constexpr std::string_view kAboutDescriptionEnd = "several microarray time courses at once.";
+
+}  // namespace kintrace::dialog_texts

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/inference_parameters.h"
+
+namespace kintrace {
+
+// A rectangle in pixels.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+struct PixelPoint {
+  int x = 0;
+  int y = 0;
+};
+
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+};
+
+// Sizes of the window frame's parts, in pixels.
+struct FrameMetrics {
+  int captionButtonWidth = 0;   // width of one caption (title bar) button
+  int captionButtonHeight = 0;  // height of one caption button
+  int borderWidth = 0;          // width of a thin window border
+};
+
+// One entry of the file-open dialog's type list: a description and a file-name pattern.
+struct FileFilter {
+  std::string_view description;
+  std::string_view pattern;
+};
+
+// What the main window's logic needs from a window toolkit. All calls are made on the window's
+// thread. Control ids are those of control_ids.h.
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // Replaces the text of the control `controlId`. Setting an edit field's text this way does not
+  // report a text change back to the logic.
+  virtual void setControlText(int controlId, std::string_view text) = 0;
+
+  // Returns the whole current text of the edit field `fieldId` (the caller keeps what it needs).
+  virtual std::string fieldText(int fieldId) = 0;
+
+  // Shows the modal file-open dialog with `filters` (the first one selected), no name
+  // preselected, no existence check. Returns the chosen path, or nothing when the user cancels or
+  // the dialog fails.
+  virtual std::optional<std::string> chooseFileToOpen(std::span<const FileFilter> filters) = 0;
+
+  // Shows a modal message box with `text`, `caption` and one OK button; returns once the user
+  // has closed it.
+  virtual void showMessageBox(std::string_view text, std::string_view caption) = 0;
+
+  // Geometry, all in pixels. Screen rectangles are in screen coordinates; `moveControl` places a
+  // control relative to the client area's top-left corner and repaints it.
+  virtual FrameMetrics frameMetrics() = 0;
+  virtual PixelPoint clientOriginOnScreen() = 0;
+  virtual PixelSize clientSize() = 0;
+  virtual PixelRect controlScreenRect(int controlId) = 0;
+  virtual void moveControl(int controlId, const PixelRect& rectInClient) = 0;
+
+  // Starts one inference run on `dataFilePath` (the 260-character blank-padded field) with
+  // `parameters`. The window shows no input while the run works. When the run has returned, the
+  // window system calls MainDialog::onInferenceFinished with its outcome on the window's thread;
+  // it may do so before startInference returns.
+  virtual void startInference(const std::string& dataFilePath,
+                              const InferenceParameters& parameters) = 0;
+
+  // Destroys the window; the window system then calls MainDialog::onWindowDestroyed.
+  virtual void destroyWindow() = 0;
+
+  // Ends the message loop once the current handler returns; `exitCode` becomes the program's
+  // exit status.
+  virtual void postQuit(int exitCode) = 0;
+};
+
+}  // namespace kintrace

@@ -1,0 +1,130 @@
+#include "app/main_dialog.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/control_ids.h"
+#include "app/dialog_texts.h"
+#include "output/renderers.h"
+
+namespace kintrace {
+
+namespace texts = dialog_texts;
+
+std::string parameterText(double value) {
+  const std::string rendered = renderFreeReal(value);
+  const std::size_t first = rendered.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const std::size_t last = rendered.find_last_not_of(' ');
+  return rendered.substr(first, last - first + 1);
+}
+
+std::string padFileName(std::string_view nameBuffer) {
+  std::string field(nameBuffer.substr(0, std::min(nameBuffer.size(), kPathFieldLength)));
+  field.resize(std::min(field.find('\0'), field.size()));
+  field.resize(kPathFieldLength, ' ');
+  return field;
+}
+
+MainDialog::MainDialog(WindowSystem& window)
+    : window_(window), dataFilePath_(kPathFieldLength, ' ') {}
+
+void MainDialog::showInitialFieldTexts() {
+  window_.setControlText(kLambdaField, "0.0");
+  window_.setControlText(kLinkThresholdField, "0.000001");
+  window_.setControlText(kCoexpressionField, "0.3");
+}
+
+void MainDialog::clearStatusLines() {
+  window_.setControlText(kPathStatusLine, "");
+  window_.setControlText(kLambdaStatusLine, "");
+  window_.setControlText(kMainStatusLine, "");
+}
+
+void MainDialog::onOpenClicked() {
+  static constexpr std::array<FileFilter, 2> kFilters{{
+      {texts::kAllFilesDescription, texts::kAllFilesPattern},
+      {texts::kDataFilesDescription, texts::kDataFilesPattern},
+  }};
+  const std::optional<std::string> chosen = window_.chooseFileToOpen(kFilters);
+  if (!chosen) return;
+  // The field keeps at least one blank after the path, so a longer path could only be stored
+  // cut short; it is refused instead and the previous choice stays.
+  if (chosen->size() >= kPathFieldLength || chosen->find('\0') != std::string::npos) {
+    window_.setControlText(kMainStatusLine, texts::kPathTooLong);
+    return;
+  }
+  const std::string pathField = padFileName(*chosen);
+  clearStatusLines();
+  window_.setControlText(kPathStatusLine, pathField);
+  window_.setControlText(kMainStatusLine, texts::kDataFileReady);
+  dataFilePath_ = pathField;
+}
+
+void MainDialog::onAboutClicked() {
+  window_.setControlText(kMainStatusLine, texts::kAboutTitle);
+  window_.setControlText(kLambdaStatusLine, texts::kAboutDescription);
+  window_.setControlText(kPathStatusLine, texts::kAboutDescriptionEnd);
+}
+
+void MainDialog::onInferClicked() {
+  if (runInProgress_) return;
+  clearStatusLines();
+  onParameterFieldChanged(kLambdaField);
+  onParameterFieldChanged(kLinkThresholdField);
+  onParameterFieldChanged(kCoexpressionField);
+
+  window_.setControlText(kLambdaStatusLine, parameterText(parameters_.lambda));
+  window_.setControlText(kPathStatusLine, parameterText(parameters_.linkStrengthThreshold));
+  window_.setControlText(kPathStatusLine, parameterText(parameters_.coexpressionThreshold));
+
+  if (dataFilePath_.find_first_not_of(' ') == std::string::npos) {
+    window_.setControlText(kMainStatusLine, texts::kNoDataFile);
+    return;
+  }
+  window_.setControlText(kMainStatusLine, texts::kRunStarted);
+  runInProgress_ = true;
+  window_.startInference(dataFilePath_, parameters_);
+}
+
+void MainDialog::onInferenceFinished(const RunOutcome& outcome) {
+  runInProgress_ = false;
+  if (outcome.ok()) {
+    window_.setControlText(kMainStatusLine, texts::kRunFinished);
+    window_.setControlText(kLambdaStatusLine, texts::kCheckOutputFiles);
+    window_.setControlText(kPathStatusLine, "");
+    return;
+  }
+  // A failed run leaves the window usable: the error stays in the main status line after the box
+  // is closed, and the next Infer starts afresh.
+  window_.setControlText(kMainStatusLine, outcome.message);
+  window_.showMessageBox(outcome.message, texts::kErrorCaption);
+}
+
+void MainDialog::onExitClicked() { window_.destroyWindow(); }
+
+void MainDialog::onWindowDestroyed() { window_.postQuit(0); }
+
+void MainDialog::onWindowSized() {
+  const FrameMetrics metrics = window_.frameMetrics();
+  const int cx = (3 * metrics.captionButtonWidth) / 4;
+  const int cy = (3 * metrics.captionButtonHeight) / 4;
+  const int bx = metrics.borderWidth;
+  const PixelSize client = window_.clientSize();
+  const PixelRect open = window_.controlScreenRect(kOpenButton);
+  const int bw = open.width;
+  const int bh = open.height;
+
+  const int x = client.width - bx - cx - bw;
+  window_.moveControl(kOpenButton, {x, cy, bw, bh});
+  window_.moveControl(kAboutButton, {x, 2 * cy + bh, bw, bh});
+  window_.moveControl(kExitButton, {x, client.height - cy - bh, bw, bh});
+
+  // The status line keeps its horizontal place in the client area and sits at the bottom.
+  const PixelRect status = window_.controlScreenRect(kPathStatusLine);
+  const PixelPoint origin = window_.clientOriginOnScreen();
+  window_.moveControl(kPathStatusLine, {status.left - origin.x, client.height - cy - status.height,
+                                        status.width, status.height});
+}
+
+}  // namespace kintrace

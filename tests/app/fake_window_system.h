@@ -1,0 +1,107 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/main_dialog.h"
+#include "app/window_system.h"
+
+namespace kintrace::testing {
+
+// A window system in memory: remembers every text it is given, answers the file chooser from a
+// queue, records message boxes, moves and run requests, and can finish a run at once with a
+// prepared outcome, the way a window system that runs the engine synchronously would.
+class FakeWindowSystem : public WindowSystem {
+ public:
+  struct RunRequest {
+    std::string dataFilePath;
+    InferenceParameters parameters;
+    std::string mainStatusAtStart;  // status line 1013 when the run was started
+  };
+  struct MessageBox {
+    std::string text;
+    std::string caption;
+  };
+
+  // The dialog to call back when a run finishes or the window is destroyed.
+  MainDialog* dialog = nullptr;
+
+  std::map<int, std::string> texts;                    // current text of each control
+  std::vector<std::pair<int, std::string>> textWrites;  // every setControlText, in order
+  std::map<int, std::string> fieldTexts;               // what the user typed into each field
+
+  std::deque<std::optional<std::string>> chooserAnswers;  // next answers of the file dialog
+  std::vector<std::vector<FileFilter>> chooserFilters;    // the filters of each file dialog
+
+  std::vector<MessageBox> messageBoxes;
+
+  FrameMetrics metrics;
+  PixelPoint clientOrigin;
+  PixelSize client;
+  std::map<int, PixelRect> screenRects;  // screen rectangle of each control
+  std::map<int, PixelRect> moves;        // last move of each control, client coordinates
+
+  // When set, a started run finishes at once with this outcome; otherwise it stays running.
+  std::optional<RunOutcome> finishRunsWith = RunOutcome{};
+  std::vector<RunRequest> runs;
+
+  bool destroyed = false;
+  std::vector<int> quitCodes;
+
+  std::string text(int id) const {
+    const auto found = texts.find(id);
+    return found == texts.end() ? std::string() : found->second;
+  }
+
+  void setControlText(int controlId, std::string_view text) override {
+    texts[controlId] = std::string(text);
+    textWrites.emplace_back(controlId, std::string(text));
+  }
+
+  std::string fieldText(int fieldId) override {
+    const auto found = fieldTexts.find(fieldId);
+    return found == fieldTexts.end() ? text(fieldId) : found->second;
+  }
+
+  std::optional<std::string> chooseFileToOpen(std::span<const FileFilter> filters) override {
+    chooserFilters.emplace_back(filters.begin(), filters.end());
+    if (chooserAnswers.empty()) return std::nullopt;
+    std::optional<std::string> answer = chooserAnswers.front();
+    chooserAnswers.pop_front();
+    return answer;
+  }
+
+  void showMessageBox(std::string_view text, std::string_view caption) override {
+    messageBoxes.push_back({std::string(text), std::string(caption)});
+  }
+
+  FrameMetrics frameMetrics() override { return metrics; }
+  PixelPoint clientOriginOnScreen() override { return clientOrigin; }
+  PixelSize clientSize() override { return client; }
+  PixelRect controlScreenRect(int controlId) override { return screenRects[controlId]; }
+  void moveControl(int controlId, const PixelRect& rect) override {
+    moves[controlId] = rect;
+    // Keep the screen rectangle consistent with the move, as a real window would.
+    screenRects[controlId] = {clientOrigin.x + rect.left, clientOrigin.y + rect.top, rect.width,
+                              rect.height};
+  }
+
+  void startInference(const std::string& dataFilePath,
+                      const InferenceParameters& parameters) override {
+    runs.push_back({dataFilePath, parameters, text(1013)});
+    if (finishRunsWith && dialog != nullptr) dialog->onInferenceFinished(*finishRunsWith);
+  }
+
+  void destroyWindow() override {
+    destroyed = true;
+    if (dialog != nullptr) dialog->onWindowDestroyed();
+  }
+
+  void postQuit(int exitCode) override { quitCodes.push_back(exitCode); }
+};
+
+}  // namespace kintrace::testing

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/control_ids.h"
+#include "app/main_dialog.h"
+#include "fake_window_system.h"
+
+namespace kintrace {
+namespace {
+
+using testing::FakeWindowSystem;
+
+const std::string kReady = "Status: Multiple Microarray Datasets are ready ";
+const std::string kNoFile = "Please choose the Data file! ";
+const std::string kRunning = "Inferring the gene regulatory network, please wait! ";
+const std::string kFinished = "The computation is finished! ";
+const std::string kCheckFiles = "Please check the output files in working directory!";
+
+// A dialog on a fake window whose fields hold their start texts.
+class MainDialogTest : public ::testing::Test {
+ protected:
+  MainDialogTest() {
+    window.dialog = &dialog;
+    dialog.showInitialFieldTexts();
+  }
+
+  void openFile(const std::string& path) {
+    window.chooserAnswers.push_back(path);
+    dialog.onOpenClicked();
+  }
+
+  FakeWindowSystem window;
+  MainDialog dialog{window};
+};
+
+std::string padded(const std::string& path) { return path + std::string(260 - path.size(), ' '); }
+
+TEST_F(MainDialogTest, StartsWithDefaultsAndNoFileWithoutAnyStatusText) {
+  EXPECT_EQ(dialog.parameters().lambda, 0.0);
+  EXPECT_EQ(dialog.parameters().linkStrengthThreshold, 0.000001);
+  EXPECT_EQ(dialog.parameters().coexpressionThreshold, 0.3);
+  EXPECT_EQ(dialog.dataFilePath(), std::string(260, ' '));
+  EXPECT_EQ(window.text(kLambdaField), "0.0");
+  EXPECT_EQ(window.text(kLinkThresholdField), "0.000001");
+  EXPECT_EQ(window.text(kCoexpressionField), "0.3");
+  for (int line : {kMainStatusLine, kLambdaStatusLine, kPathStatusLine}) {
+    EXPECT_EQ(window.texts.count(line), 0u) << line;
+  }
+}
+
+TEST_F(MainDialogTest, InferWithoutFileEchoesTheFieldsThenAsksForAFile) {
+  dialog.onInferClicked();
+  EXPECT_EQ(window.text(kMainStatusLine), kNoFile);
+  EXPECT_EQ(window.text(kLambdaStatusLine), "0.000000000000000E+000");
+  EXPECT_EQ(window.text(kPathStatusLine), "0.300000000000000");
+  EXPECT_TRUE(window.runs.empty());
+  // Line 1007 shows the link threshold before the co-expression threshold replaces it.
+  std::vector<std::string> pathLineWrites;
+  for (const auto& [id, text] : window.textWrites) {
+    if (id == kPathStatusLine) pathLineWrites.push_back(text);
+  }
+  ASSERT_GE(pathLineWrites.size(), 2u);
+  EXPECT_EQ(pathLineWrites[pathLineWrites.size() - 2], "1.000000000000000E-006");
+}
+
+TEST_F(MainDialogTest, OpenShowsThePathAndTheReadyMessage) {
+  window.texts[kLambdaStatusLine] = "old echo";
+  openFile("/data/two.dat");
+  EXPECT_EQ(dialog.dataFilePath(), padded("/data/two.dat"));
+  EXPECT_EQ(window.text(kPathStatusLine), padded("/data/two.dat"));
+  EXPECT_EQ(window.text(kMainStatusLine), kReady);
+  EXPECT_EQ(window.text(kLambdaStatusLine), "");
+  ASSERT_EQ(window.chooserFilters.size(), 1u);
+  const auto& filters = window.chooserFilters[0];
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[0].description, "All files (*.*)");
+  EXPECT_EQ(filters[0].pattern, "*.*");
+  EXPECT_EQ(filters[1].description, "Multiple Gene Expression Data Files (.dat)");
+  EXPECT_EQ(filters[1].pattern, "*.dat");
+}
+
+TEST_F(MainDialogTest, CancelledOpenChangesNothing) {
+  dialog.onOpenClicked();  // no answer queued: the user cancels
+  EXPECT_EQ(dialog.dataFilePath(), std::string(260, ' '));
+  EXPECT_EQ(window.textWrites.size(), 3u);  // only the three start texts of the fields
+
+  openFile("/data/a.dat");
+  const auto writesBefore = window.textWrites.size();
+  window.chooserAnswers.push_back(std::nullopt);
+  dialog.onOpenClicked();
+  EXPECT_EQ(dialog.dataFilePath(), padded("/data/a.dat"));
+  EXPECT_EQ(window.textWrites.size(), writesBefore);
+}
+
+TEST_F(MainDialogTest, PathOf259CharactersIsStoredWhole) {
+  const std::string path = "/" + std::string(258, 'p');
+  openFile(path);
+  EXPECT_EQ(dialog.dataFilePath().substr(0, 259), path);
+  EXPECT_EQ(dialog.dataFilePath().size(), 260u);
+  EXPECT_EQ(dialog.dataFilePath()[259], ' ');
+}
+
+TEST_F(MainDialogTest, PathTooLongForTheFieldIsRefusedAndTheOldChoiceStays) {
+  openFile("/data/a.dat");
+  openFile("/" + std::string(259, 'p'));
+  EXPECT_EQ(dialog.dataFilePath(), padded("/data/a.dat"));
+  EXPECT_EQ(window.text(kMainStatusLine),
+            "The path of the Data file is longer than 259 characters! ");
+}
+
+TEST_F(MainDialogTest, AboutHidesThePathButInferStillUsesTheChosenFile) {
+  openFile("/data/two.dat");
+  dialog.onAboutClicked();
+  EXPECT_EQ(window.text(kMainStatusLine), "Kintrace, version 1.0");
+  EXPECT_NE(window.text(kLambdaStatusLine), "");
+  EXPECT_NE(window.text(kPathStatusLine), "");
+  EXPECT_NE(window.text(kPathStatusLine), padded("/data/two.dat"));
+
+  dialog.onInferClicked();
+  ASSERT_EQ(window.runs.size(), 1u);
+  EXPECT_EQ(window.runs[0].dataFilePath, padded("/data/two.dat"));
+}
+
+TEST_F(MainDialogTest, InferRunsWithTheFieldValuesAndShowsTheClosingTexts) {
+  openFile("/data/two.dat");
+  window.fieldTexts[kLambdaField] = "0.5";
+  window.fieldTexts[kLinkThresholdField] = "1e-3";
+  window.fieldTexts[kCoexpressionField] = "0.2";
+  dialog.onInferClicked();
+
+  ASSERT_EQ(window.runs.size(), 1u);
+  EXPECT_EQ(window.runs[0].mainStatusAtStart, kRunning);
+  EXPECT_EQ(window.runs[0].parameters.lambda, 0.5);
+  EXPECT_EQ(window.runs[0].parameters.linkStrengthThreshold, 0.001);
+  EXPECT_EQ(window.runs[0].parameters.coexpressionThreshold, 0.2);
+  EXPECT_EQ(window.text(kMainStatusLine), kFinished);
+  EXPECT_EQ(window.text(kLambdaStatusLine), kCheckFiles);
+  EXPECT_EQ(window.text(kPathStatusLine), "");
+  EXPECT_TRUE(window.messageBoxes.empty());
+}
+
+TEST_F(MainDialogTest, InvalidLambdaRunsWithTheLastValidValue) {
+  openFile("/data/two.dat");
+  window.fieldTexts[kLambdaField] = "0.5";
+  dialog.onParameterFieldChanged(kLambdaField);
+  window.fieldTexts[kLambdaField] = "abc";
+  window.finishRunsWith.reset();  // keep the run working to see the texts it started with
+  dialog.onInferClicked();
+
+  ASSERT_EQ(window.runs.size(), 1u);
+  EXPECT_EQ(window.runs[0].parameters.lambda, 0.5);
+  EXPECT_EQ(window.text(kLambdaStatusLine), "0.500000000000000");
+  EXPECT_EQ(window.text(kMainStatusLine), kRunning);
+}
+
+TEST_F(MainDialogTest, ClicksDuringARunStartNoSecondRun) {
+  openFile("/data/two.dat");
+  window.finishRunsWith.reset();
+  dialog.onInferClicked();
+  EXPECT_TRUE(dialog.runInProgress());
+  dialog.onInferClicked();
+  EXPECT_EQ(window.runs.size(), 1u);
+
+  dialog.onInferenceFinished(RunOutcome{});
+  EXPECT_FALSE(dialog.runInProgress());
+  EXPECT_EQ(window.text(kMainStatusLine), kFinished);
+}
+
+TEST_F(MainDialogTest, FailedRunShowsTheErrorAndTheWindowStaysUsable) {
+  openFile("/data/bad.dat");
+  RunOutcome failed;
+  failed.error = RunErrorKind::BadDataFile;
+  failed.message = "/data/bad.dat, line 4: expected the number of genes, found \"x\"";
+  window.finishRunsWith = failed;
+  dialog.onInferClicked();
+
+  EXPECT_EQ(window.text(kMainStatusLine), failed.message);
+  ASSERT_EQ(window.messageBoxes.size(), 1u);
+  EXPECT_EQ(window.messageBoxes[0].text, failed.message);
+  EXPECT_EQ(window.messageBoxes[0].caption, "Error");
+  EXPECT_NE(window.text(kLambdaStatusLine), kCheckFiles);
+  EXPECT_FALSE(dialog.runInProgress());
+
+  window.finishRunsWith = RunOutcome{};
+  dialog.onInferClicked();
+  EXPECT_EQ(window.runs.size(), 2u);
+  EXPECT_EQ(window.text(kMainStatusLine), kFinished);
+}
+
+TEST_F(MainDialogTest, ExitDestroysTheWindowAndEndsWithCodeZero) {
+  dialog.onExitClicked();
+  EXPECT_TRUE(window.destroyed);
+  EXPECT_EQ(window.quitCodes, std::vector<int>{0});
+}
+
+struct SizeCase {
+  const char* name;
+  FrameMetrics metrics;
+  PixelSize client;
+  PixelPoint clientOrigin;
+  PixelRect openOnScreen;
+  PixelRect statusOnScreen;
+  // Expected places in client coordinates, worked out by hand.
+  PixelRect open, about, exit, status;
+};
+
+class WindowSizedTest : public ::testing::TestWithParam<SizeCase> {};
+
+const SizeCase kSizeCases[] = {
+    // cx = cy = 3*18/4 = 13; x = 516 - 1 - 13 - 75 = 427.
+    {"ClassicCaptionButtons", {18, 18, 1}, {516, 275}, {100, 120}, {494, 126, 75, 23},
+     {114, 290, 323, 13}, {427, 13, 75, 23}, {427, 49, 75, 23}, {427, 239, 75, 23},
+     {14, 249, 323, 13}},
+    // cx = 3*21/4 = 15 (15.75 truncated), cy = 3*17/4 = 12 (12.75 truncated), x = 400-2-15-60.
+    {"TruncatedDivisions", {21, 17, 2}, {400, 200}, {0, 0}, {300, 5, 60, 20},
+     {9, 150, 200, 10}, {323, 12, 60, 20}, {323, 44, 60, 20}, {323, 168, 60, 20},
+     {9, 178, 200, 10}},
+};
+
+bool sameRect(const PixelRect& a, const PixelRect& b) {
+  return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+TEST_P(WindowSizedTest, MovesTheButtonsRightAndTheStatusLineDown) {
+  const SizeCase& c = GetParam();
+  FakeWindowSystem window;
+  MainDialog dialog(window);
+  window.metrics = c.metrics;
+  window.client = c.client;
+  window.clientOrigin = c.clientOrigin;
+  window.screenRects[kOpenButton] = c.openOnScreen;
+  window.screenRects[kPathStatusLine] = c.statusOnScreen;
+
+  dialog.onWindowSized();
+  EXPECT_TRUE(sameRect(window.moves[kOpenButton], c.open));
+  EXPECT_TRUE(sameRect(window.moves[kAboutButton], c.about));
+  EXPECT_TRUE(sameRect(window.moves[kExitButton], c.exit));
+  EXPECT_TRUE(sameRect(window.moves[kPathStatusLine], c.status));
+  EXPECT_EQ(window.moves.size(), 4u);  // nothing else moves
+
+  // A second notification at the same size leaves everything where it is.
+  dialog.onWindowSized();
+  EXPECT_TRUE(sameRect(window.moves[kOpenButton], c.open));
+  EXPECT_TRUE(sameRect(window.moves[kPathStatusLine], c.status));
+}
+
+INSTANTIATE_TEST_SUITE_P(Metrics, WindowSizedTest, ::testing::ValuesIn(kSizeCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PadFileName, BlankPadsTo260FromTheFirstNul) {
+  EXPECT_EQ(padFileName("abc"), padded("abc"));
+  EXPECT_EQ(padFileName(std::string("abc\0def", 7)), padded("abc"));
+  EXPECT_EQ(padFileName(""), std::string(260, ' '));
+  EXPECT_EQ(padFileName(std::string(300, 'x')), std::string(260, 'x'));
+}
+
+}  // namespace
+}  // namespace kintrace
