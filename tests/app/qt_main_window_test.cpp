@@ -1,7 +1,11 @@
 // The Qt window, driven headless: its controls, typing, the file dialog answered by the test, a
 // real run on the bundled example, a bad data file and the numerical warning box.
 
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +74,7 @@ class QtMainWindowTest : public QObject {
   void openAnsweredByTheTestShowsThePath();
   void runOnTheBundledExampleWritesTheFourFiles();
   void badDataFileShowsTheErrorAndKeepsTheWindowUsable();
+  void realFileDialogAndMessageBoxCarryTheChoiceAndTheError();
   void numericalWarningBlocksTheWorkerUntilAcknowledged();
   void exitEndsWithCodeZeroAndEscapeDoesNot();
 
@@ -229,6 +234,55 @@ void QtMainWindowTest::badDataFileShowsTheErrorAndKeepsTheWindowUsable() {
   QCOMPARE(readFile(earlierResult), QByteArray("earlier run\r\n"));
   QVERIFY(window.control(kInferButton)->isEnabled());
   QVERIFY(window.control(kOpenButton)->isEnabled());
+}
+
+// Calls `answer` with the first modal widget of type T that appears, polling the event loop.
+template <typename T, typename Answer>
+void answerNextModal(QObject* context, Answer answer) {
+  auto* poll = new QTimer(context);
+  QObject::connect(poll, &QTimer::timeout, context, [poll, answer] {
+    if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      poll->stop();
+      poll->deleteLater();
+      answer(modal);
+    }
+  });
+  poll->start(10);
+}
+
+void QtMainWindowTest::realFileDialogAndMessageBoxCarryTheChoiceAndTheError() {
+  // A name that does not exist: the dialog accepts it and the run reports it.
+  const QString missing = workDir_->filePath(QStringLiteral("missing.dat"));
+  QtMainWindow window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  QStringList fileTypes;
+  answerNextModal<QFileDialog>(this, [&](QFileDialog* dialog) {
+    if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+      for (int i = 0; i < types->count(); ++i) fileTypes << types->itemText(i);
+    }
+    dialog->selectFile(missing);
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, reached through the public base
+  });
+  QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
+  QCOMPARE(fileTypes, QStringList({QStringLiteral("All files (*.*)"),
+                                   QStringLiteral("Multiple Gene Expression Data Files (.dat)")}));
+  QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), missing);
+
+  QString boxText;
+  QString boxCaption;
+  answerNextModal<QMessageBox>(this, [&](QMessageBox* box) {
+    boxText = box->text();
+    boxCaption = box->windowTitle();
+    box->accept();
+  });
+  QSignalSpy finished(&window, &QtMainWindow::runFinished);
+  QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
+  QVERIFY(!finished.isEmpty() || finished.wait(60000));
+  QCOMPARE(boxCaption, QStringLiteral("Error"));
+  QVERIFY2(boxText.contains(QStringLiteral("missing.dat")), qPrintable(boxText));
+  QCOMPARE(labelText(window, kMainStatusLine), boxText);
 }
 
 void QtMainWindowTest::numericalWarningBlocksTheWorkerUntilAcknowledged() {
