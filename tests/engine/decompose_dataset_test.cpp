@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "output/run_log.h"
+#include "small_linear_algebra.h"
 
 namespace kintrace {
 namespace {
@@ -80,42 +81,6 @@ TEST_P(OrderSingularValuesTest, MovesValuesWithTheirColumns) {
 INSTANTIATE_TEST_SUITE_P(Cases, OrderSingularValuesTest, ::testing::ValuesIn(orderCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// Eigenvalues of a small symmetric matrix by cyclic Jacobi rotations (independent of svdcmp).
-std::vector<double> symmetricEigenvalues(std::vector<std::vector<double>> a) {
-  const std::size_t n = a.size();
-  for (int sweep = 0; sweep < 100; ++sweep) {
-    double off = 0.0;
-    for (std::size_t p = 0; p < n; ++p)
-      for (std::size_t q = p + 1; q < n; ++q) off += a[p][q] * a[p][q];
-    if (off < 1e-30) break;
-    for (std::size_t p = 0; p < n; ++p) {
-      for (std::size_t q = p + 1; q < n; ++q) {
-        if (a[p][q] == 0.0) continue;
-        const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
-        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-        const double c = 1.0 / std::sqrt(t * t + 1);
-        const double s = t * c;
-        for (std::size_t k = 0; k < n; ++k) {
-          const double akp = a[k][p];
-          const double akq = a[k][q];
-          a[k][p] = c * akp - s * akq;
-          a[k][q] = s * akp + c * akq;
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-          const double apk = a[p][k];
-          const double aqk = a[q][k];
-          a[p][k] = c * apk - s * aqk;
-          a[q][k] = s * apk + c * aqk;
-        }
-      }
-    }
-  }
-  std::vector<double> values;
-  for (std::size_t i = 0; i < n; ++i) values.push_back(a[i][i]);
-  std::sort(values.begin(), values.end());
-  return values;
-}
-
 // Dataset 1 of the bundled example: 3 genes and 1 input (N = 4), times 0..3.
 const std::vector<std::vector<double>> exampleRows{
     {0.10, 0.35, 0.20, -0.15}, {-0.20, -0.05, 0.30, 0.25}, {0.00, 0.40, 0.10, -0.30}, {1, 1, 0, 0}};
@@ -165,7 +130,7 @@ TEST(DecomposeDataset, ExampleDatasetAgainstIndependentFigures) {
   for (int p = 0; p < 3; ++p)
     for (int q = 0; q < 3; ++q)
       for (int i = 0; i < n; ++i) aat[p][q] += a[p][i] * a[q][i];
-  const std::vector<double> eigen = symmetricEigenvalues(aat);
+  const std::vector<double> eigen = testing::symmetricEigenvalues(aat);
   ASSERT_GT(eigen[0], 1e-6);  // full row rank: one null direction of the four
   EXPECT_EQ(run.nullSpaceDims[0], 1);
 
