@@ -1,0 +1,77 @@
+#include "engine/interchange/network_matrix_reader.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "output/matrix_files.h"
+
+namespace kintrace::interchange {
+namespace {
+
+TEST(NetworkMatrixReader, ReadsWhatTheProgramsWriterWrites) {
+  // Written by the output library's own GRN.dat writer (CR LF ends, fixed (10, 6) fields).
+  const std::vector<double> columnMajor = {0.5, 0.0, -0.000001, -0.25, 1.5, 99.75,
+                                           -3.0e-7, 12.3456789, 0.0};
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kintrace_grn_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(writeNetworkMatrixFile(folder, columnMajor, 3).ok);
+  NetworkMatrix network;
+  InterchangeStatus status = readNetworkMatrixFile(folder / networkMatrixFileName,
+                                                   UnreadableFieldPolicy::Fail, network);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(status.ok) << status.message;
+  ASSERT_EQ(network.weights.rows(), 3);
+  // Values as rounded to six decimals by the file.
+  const double expected[3][3] = {{0.5, -0.25, 0.0}, {0.0, 1.5, 12.345679}, {-0.000001, 99.75, 0.0}};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(network.weights(i, j), expected[i - 1][j - 1]);
+  }
+}
+
+TEST(NetworkMatrixReader, FieldsWithoutAValueFailOrReadAsZeroByPolicy) {
+  const std::string text =
+      "  0.500000**********\n"
+      "       NaN -1.000000\n";
+  NetworkMatrix network;
+  InterchangeStatus status = parseNetworkMatrix(text, "GRN.dat", UnreadableFieldPolicy::Fail, network);
+  EXPECT_FALSE(status.ok);
+  EXPECT_NE(status.message.find("GRN.dat, line 1, field 2 (columns 11-20)"), std::string::npos)
+      << status.message;
+  EXPECT_NE(status.message.find("GRN.dat, line 2, field 1 (columns 1-10)"), std::string::npos);
+
+  status = parseNetworkMatrix(text, "GRN.dat", UnreadableFieldPolicy::TreatAsZero, network);
+  ASSERT_TRUE(status.ok) << status.message;
+  EXPECT_EQ(network.warnings.size(), 2u);
+  EXPECT_EQ(network.weights(1, 1), 0.5);
+  EXPECT_EQ(network.weights(1, 2), 0.0);
+  EXPECT_EQ(network.weights(2, 1), 0.0);
+  EXPECT_EQ(network.weights(2, 2), -1.0);
+}
+
+TEST(NetworkMatrixReader, RefusesMalformedFilesNamingTheLine) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "holds no network"},
+      {"  0.500000  0.100000\n  0.1\n", "GRN.dat, line 2: 5 characters"},
+      {"  0.500000  0.100000\n  0.2-0.10  0.300000\n", "GRN.dat, line 2, field 1 (columns 1-10)"},
+      {"  0.500000  0.10000x\n  0.200000  0.300000\n", "line 1, field 2 (columns 11-20): \"0.10000x\""},
+  };
+  for (const Case& c : cases) {
+    NetworkMatrix network;
+    InterchangeStatus status =
+        parseNetworkMatrix(c.text, "GRN.dat", UnreadableFieldPolicy::Fail, network);
+    EXPECT_FALSE(status.ok) << c.text;
+    EXPECT_NE(status.message.find(c.expected), std::string::npos) << status.message;
+  }
+}
+
+}  // namespace
+}  // namespace kintrace::interchange
