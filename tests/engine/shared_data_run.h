@@ -1,0 +1,77 @@
+#pragma once
+// Runs the inference on one of the public data sets in the shared data folder (read in place, at
+// run time) and checks that it completes with finite results and a graph file that Graphviz reads.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/run_inference.h"
+
+namespace kintrace::testing {
+
+inline std::string wholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void runSharedDataFile(const std::string& name) {
+  const std::filesystem::path data = std::filesystem::path(KINTRACE_SHARED_DATA_DIR) / name;
+  if (!std::filesystem::exists(data)) GTEST_SKIP() << data << " is not present";
+
+  const std::filesystem::path out = std::filesystem::path(::testing::TempDir()) /
+                                    ("kintrace_shared_" + name + "_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(out);
+  RunSettings settings;
+  settings.outputDirectory = out;
+  settings.threadCount = 2;
+  const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
+  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  EXPECT_GE(outcome.iterations, 1);
+  EXPECT_TRUE(std::isfinite(outcome.finalObjective));
+
+  // The final network in the log, in full precision: every entry finite.
+  const std::string log = wholeFile(out / "Kentrace.log");
+  const std::string heading = " The final strength and influence of genes matrix\r\n";
+  const std::size_t start = log.find(heading);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = log.find("The number of the non zero element", start);
+  ASSERT_NE(end, std::string::npos);
+  std::istringstream numbers(log.substr(start + heading.size(), end - start - heading.size()));
+  std::size_t count = 0;
+  std::string token;
+  while (numbers >> token) {
+    const double value = std::strtod(token.c_str(), nullptr);
+    EXPECT_TRUE(std::isfinite(value)) << token;
+    ++count;
+  }
+  const std::size_t n = static_cast<std::size_t>(outcome.geneCount + outcome.inputCount);
+  EXPECT_EQ(count, n * n);
+  for (const char* file : {"GRN.dat", "CC.dat"}) {
+    const std::string text = wholeFile(out / file);
+    EXPECT_EQ(text.find("NaN"), std::string::npos) << file;
+    EXPECT_EQ(text.find("Infinity"), std::string::npos) << file;
+  }
+
+  // Graphviz reads the graph file.
+  if (std::system("dot -V > /dev/null 2>&1") == 0) {
+    const std::string command = "dot -Tsvg '" + (out / "GRN.dot").string() + "' -o '" +
+                                (out / "GRN.svg").string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(wholeFile(out / "GRN.svg").find("<svg"), std::string::npos);
+  } else {
+    ADD_FAILURE() << "Graphviz dot is not installed";
+  }
+  std::filesystem::remove_all(out);
+}
+
+}  // namespace kintrace::testing
