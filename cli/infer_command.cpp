@@ -1,8 +1,171 @@
-// Being written: the infer subcommand.
+// The infer subcommand: runs one inference on a data file and reports where the results went.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "commands.h"
+#include "engine/inference_parameters.h"
+#include "engine/run_inference.h"
+#include "engine/run_observer.h"
+#include "numeric/numerical_warnings.h"
+#include "output/graph_file.h"
+#include "output/matrix_files.h"
+#include "output/run_log.h"
+
 namespace kintrace::cli {
-CommandRunner addInferCommand(CLI::App& app) {
-  app.add_subcommand("infer", "Infer a network from a multiple-dataset data file");
-  return [] { return exitFailure; };
+
+namespace {
+
+struct InferOptions {
+  std::string dataFile;
+  InferenceParameters parameters;
+  std::string outputDirectory;
+  int threads = 0;  // 0: all cores
+  bool quiet = false;
+};
+
+// Progress and numerical warnings on stderr. On a terminal the progress is one line redrawn in
+// place; otherwise each step is a line of its own. A warning first ends a redrawn line so that it
+// stands on a line of its own.
+class StderrReporter : public RunObserver, public NumericalWarningSink {
+ public:
+  explicit StderrReporter(bool showProgress)
+      : showProgress_(showProgress), terminal_(::isatty(STDERR_FILENO) == 1) {}
+
+  void onProgress(const RunProgress& progress) override {
+    if (!showProgress_) return;
+    std::string text;
+    switch (progress.stage) {
+      case RunProgress::Stage::DatasetDecomposed:
+        text = "dataset " + std::to_string(progress.dataset) + " of " +
+               std::to_string(progress.datasetCount) + " read and decomposed";
+        break;
+      case RunProgress::Stage::CoexpressionDone:
+        text = "co-expression scored";
+        break;
+      case RunProgress::Stage::IterationDone: {
+        char objective[32];
+        std::snprintf(objective, sizeof objective, "%.10g", progress.objective);
+        text = "iteration " + std::to_string(progress.iteration) + " of at most " +
+               std::to_string(progress.iterationLimit) + ", objective " + objective;
+        break;
+      }
+      case RunProgress::Stage::ResultsWritten:
+        text = "results written";
+        break;
+    }
+    if (terminal_) {
+      // Pad to the length of the previous text so that none of it stays visible.
+      const std::size_t shown = text.size();
+      if (text.size() < lineLength_) text.append(lineLength_ - text.size(), ' ');
+      std::cerr << '\r' << text << std::flush;
+      lineLength_ = shown;
+      lineOpen_ = true;
+    } else {
+      std::cerr << text << '\n';
+    }
+  }
+
+  void warn(std::string_view message) override {
+    endLine();
+    std::cerr << "warning: " << message << '\n';
+  }
+
+  // Ends a redrawn progress line, if one is showing.
+  void endLine() {
+    if (lineOpen_) std::cerr << '\n';
+    lineOpen_ = false;
+    lineLength_ = 0;
+  }
+
+ private:
+  bool showProgress_;
+  bool terminal_;
+  bool lineOpen_ = false;
+  std::size_t lineLength_ = 0;
+};
+
+int exitStatusFor(RunErrorKind kind) {
+  return kind == RunErrorKind::BadDataFile ? exitBadInput : exitFailure;
 }
+
+int runInfer(const InferOptions& options) {
+  std::filesystem::path outputDirectory = ".";
+  if (!options.outputDirectory.empty()) {
+    outputDirectory = options.outputDirectory;
+    std::error_code error;
+    if (!std::filesystem::is_directory(outputDirectory, error)) {
+      const bool exists = std::filesystem::exists(outputDirectory, error);
+      std::cerr << "kintrace-cli: output directory " << outputDirectory.string()
+                << (exists ? " is not a directory" : " does not exist") << '\n';
+      return exitBadInput;
+    }
+  }
+
+  StderrReporter reporter(!options.quiet);
+  RunSettings settings;
+  settings.outputDirectory = outputDirectory;
+  settings.threadCount = options.threads;
+  settings.warnings = &reporter;
+  settings.observer = &reporter;
+  const RunOutcome outcome = runInference(options.dataFile, options.parameters, settings);
+  reporter.endLine();
+
+  if (!outcome.ok()) {
+    std::cerr << "kintrace-cli: " << outcome.message << '\n';
+    return exitStatusFor(outcome.error);
+  }
+  if (outcome.experimentCountMismatch) {
+    std::cerr << "warning: the experiment counts of the dataset blocks do not add up to the "
+                 "header's total\n";
+  }
+
+  std::error_code error;
+  std::filesystem::path shownDirectory = std::filesystem::canonical(outputDirectory, error);
+  if (error) shownDirectory = outputDirectory;
+  const int inputs = outcome.inputCount;
+  std::cout << "Datasets: " << outcome.datasetCount << " (" << outcome.geneCount << " genes, "
+            << inputs << (inputs == 1 ? " input row" : " input rows") << ")\n"
+            << "Joint iterations: " << outcome.iterations << '\n'
+            << "Links: " << outcome.linkCount << '\n'
+            << "Files in " << shownDirectory.string() << ": " << runLogFileName << ", "
+            << coexpressionFileName << ", " << networkMatrixFileName << ", " << networkGraphFileName
+            << '\n';
+  return exitSuccess;
+}
+
+}  // namespace
+
+CommandRunner addInferCommand(CLI::App& app) {
+  auto options = std::make_shared<InferOptions>();
+  CLI::App* infer =
+      app.add_subcommand("infer", "Infer a network from a multiple-dataset data file");
+  infer->add_option("DATAFILE", options->dataFile, "The data file holding every dataset")
+      ->required();
+  infer
+      ->add_option("--lambda", options->parameters.lambda,
+                   "Weight of the pull of consensus links towards zero")
+      ->capture_default_str();
+  infer
+      ->add_option("--link-threshold", options->parameters.linkStrengthThreshold,
+                   "Links of smaller magnitude are not counted or drawn")
+      ->capture_default_str();
+  infer
+      ->add_option("--coexpression-threshold", options->parameters.coexpressionThreshold,
+                   "Co-expression scores below this prune the row's weakest candidate links")
+      ->capture_default_str();
+  infer->add_option("--output-dir", options->outputDirectory,
+                    "Existing folder for the result files (default: the working directory)");
+  infer->add_option("--threads", options->threads, "Threads to use (default: all cores)")
+      ->check(CLI::Range(1, INT_MAX));
+  infer->add_flag("--quiet", options->quiet, "Show no progress");
+  return [options] { return runInfer(*options); };
+}
+
 }  // namespace kintrace::cli
