@@ -1,0 +1,69 @@
+// kintrace-cli evaluate, run as a user runs it.
+#include <map>
+
+#include "network_fixture.h"
+#include "run_cli.h"
+
+namespace {
+
+// The "name<TAB>value" lines of evaluate's output.
+std::map<std::string, std::string> figures(const std::string& out) {
+  std::map<std::string, std::string> values;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos) values[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return values;
+}
+
+class EvaluateCommand : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    writeWholeTextFile(path("GRN.dat"), smallNetworkFile);
+    // Signed gold, rows = target: geneB -> geneA activates, geneA -> geneB represses.
+    writeWholeTextFile(path("gold.tsv"), "geneA\tgeneB\tgeneC\n0\t1\t0\n-1\t0\t0\n0\t0\t0\n");
+  }
+};
+
+TEST_F(EvaluateCommand, PrintsTheFiguresOfTheGeneBlock) {
+  CliResult result = run({"evaluate", path("GRN.dat").string(), path("gold.tsv").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::map<std::string, std::string> values = figures(result.out);
+  // Gene pairs by |weight|: A<-B 0.8 true, C<-A 0.5, B<-A 0.3 true (right sign), then three
+  // zeros. AUROC: the first true link beats 4 non-links, the second 3: 7 / 8. AUPR: precisions
+  // 1 and 2/3. The input column's links do not count.
+  EXPECT_EQ(values["pairs"], "6");
+  EXPECT_EQ(values["true_links"], "2");
+  EXPECT_EQ(values["AUROC"], "0.875000");
+  EXPECT_EQ(values["AUPR"], "0.833333");
+  EXPECT_EQ(values["kept_links"], "3");
+  EXPECT_EQ(values["precision"], "0.666667");
+  EXPECT_EQ(values["recall"], "1.000000");
+  EXPECT_EQ(values["right_sign_links"], "2");
+  EXPECT_EQ(values["right_sign_fraction"], "1.000000");
+}
+
+TEST_F(EvaluateCommand, WritesCurveTablesAndPlots) {
+  CliResult result = run({"evaluate", path("GRN.dat").string(), path("gold.tsv").string(),
+                          "--curves", path("small").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readWholeFile(path("small.roc.tsv")),
+            "false_positive_rate\ttrue_positive_rate\n0\t0\n0\t0.5\n0.25\t0.5\n0.25\t1\n1\t1\n");
+  EXPECT_EQ(readWholeFile(path("small.pr.tsv")),
+            "recall\tprecision\n0\t1\n0.5\t1\n1\t0.6666666666666666\n");
+  EXPECT_NE(readWholeFile(path("small.roc.svg")).find("<svg"), std::string::npos);
+  EXPECT_NE(readWholeFile(path("small.pr.svg")).find("<svg"), std::string::npos);
+}
+
+TEST_F(EvaluateCommand, AMalformedGoldStandardExitsWithStatusTwo) {
+  writeWholeTextFile(path("bad.tsv"), "geneA\tgeneB\n0\t1\n0\n");
+  CliResult result = run({"evaluate", path("GRN.dat").string(), path("bad.tsv").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("bad.tsv, line 3: 1 cells, expected 2"), std::string::npos)
+      << result.err;
+}
+
+}  // namespace

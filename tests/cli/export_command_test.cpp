@@ -1,0 +1,63 @@
+// kintrace-cli export, run as a user runs it.
+#include "network_fixture.h"
+#include "run_cli.h"
+
+namespace {
+
+class ExportCommand : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    std::filesystem::create_directories(path("run"));
+    writeWholeTextFile(path("data.dat"), smallDataFile);
+    writeWholeTextFile(path("run/GRN.dat"), smallNetworkFile);
+  }
+};
+
+TEST_F(ExportCommand, WritesEdgeListSifAndGraphmlNamedAfterTheDataFile) {
+  CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readWholeFile(path("run/GRN.edges.tsv")),
+            "source\ttarget\tweight\tsign\trank\n"
+            "geneB\tgeneA\t0.8\t1\t1\n"
+            "geneA\tgeneC\t0.5\t1\t2\n"
+            "geneA\tgeneB\t-0.3\t-1\t3\n"
+            "Input1\tgeneB\t0.3\t1\t3\n"
+            "Input1\tgeneA\t-1e-06\t-1\t5\n");
+  EXPECT_TRUE(std::filesystem::exists(path("run/GRN.sif")));
+  EXPECT_TRUE(std::filesystem::exists(path("run/GRN.graphml")));
+
+  result = run({"export", path("run").string(), "--data", path("data.dat").string(),
+                "--threshold", "0.4", "-o", path("strong").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readWholeFile(path("strong.sif")),
+            "geneB\tactivates\tgeneA\ngeneA\tactivates\tgeneC\nInput1\n");
+}
+
+TEST_F(ExportCommand, OverflowedFieldsStopTheExportUnlessReadAsZero) {
+  writeWholeTextFile(path("run/GRN.dat"),
+                     "  0.000000**********  0.000000  0.000000\r\n"
+                     " -0.300000  0.000000  0.000000  0.000000\r\n"
+                     "  0.000000  0.000000  0.000000  0.000000\r\n"
+                     "  0.000000  0.000000  0.000000  0.000000\r\n");
+  CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("line 1, field 2 (columns 11-20)"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(path("run/GRN.edges.tsv")));
+
+  result = run({"export", path("run").string(), "--data", path("data.dat").string(),
+                "--unreadable", "zero"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("warning:"), std::string::npos);
+  EXPECT_EQ(readWholeFile(path("run/GRN.edges.tsv")),
+            "source\ttarget\tweight\tsign\trank\ngeneA\tgeneB\t-0.3\t-1\t1\n");
+}
+
+TEST_F(ExportCommand, ADataFileOfAnotherSizeIsRefused) {
+  writeWholeTextFile(path("run/GRN.dat"), "  0.000000  0.100000\r\n  0.200000  0.000000\r\n");
+  CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("holds a network of 2 variables"), std::string::npos) << result.err;
+}
+
+}  // namespace

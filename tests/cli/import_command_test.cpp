@@ -1,0 +1,109 @@
+// kintrace-cli import, run as a user runs it.
+#include <cmath>
+
+#include "engine/data_file_reader.h"
+#include "run_cli.h"
+
+namespace {
+
+using kintrace::DataFileReader;
+using kintrace::DatasetBlock;
+using kintrace::InferenceRun;
+using kintrace::ReadStatus;
+
+const std::filesystem::path sharedData = KINTRACE_SHARED_DATA_DIR;
+
+// Reads every block of a data file with the program's reader; fails the test on a read error.
+std::vector<DatasetBlock> readAllBlocks(const std::filesystem::path& file, InferenceRun& run) {
+  DataFileReader reader;
+  std::vector<DatasetBlock> blocks;
+  ReadStatus status = reader.open(file);
+  if (status.ok()) status = reader.readHeader(run);
+  // Each pass reads one block; the loop ends at the END line or on a failure.
+  while (status.ok()) {
+    DatasetBlock block;
+    bool blockRead = false;
+    status = reader.readDatasetBlock(run, block, blockRead);
+    if (!blockRead) break;
+    blocks.push_back(std::move(block));
+  }
+  EXPECT_TRUE(status.ok()) << status.message;
+  return blocks;
+}
+
+class ImportCommand : public CliTest {};
+
+TEST_F(ImportCommand, Dream4TablesBecomeADataFileTheReaderAccepts) {
+  const std::filesystem::path table =
+      sharedData / "sources/dream4_timeseries_and_gold/insilico_size10_1_timeseries.tsv";
+  const std::filesystem::path converted = sharedData / "DREAM4_size10_1.dat";
+  if (!std::filesystem::exists(table) || !std::filesystem::exists(converted)) {
+    GTEST_SKIP() << "shared DREAM4 data not present";
+  }
+  // Default: linear values, a constant input row added.
+  CliResult result = run({"import", table.string(), "--times", "0:50:1000", "-o",
+                          path("dream.dat").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  InferenceRun imported;
+  std::vector<DatasetBlock> blocks = readAllBlocks(path("dream.dat"), imported);
+  EXPECT_EQ(imported.geneCount, 10);
+  EXPECT_EQ(imported.inputCount, 1);
+  EXPECT_EQ(imported.declaredExperimentCount, 105);
+  ASSERT_EQ(blocks.size(), 5u);
+  EXPECT_EQ(blocks[4].timePoints.back(), 1000.0);
+  EXPECT_EQ(blocks[0].rawRows(1, 1), std::log2(0.6665114));  // first value of the table
+
+  // Without the constant row the file must agree with the shared conversion of the same table,
+  // made by an independent script (which writes 12 significant digits).
+  result = run({"import", table.string(), "--times", "0:50:1000", "--no-constant-input", "-o",
+                path("dream_p0.dat").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  InferenceRun mine, theirs;
+  std::vector<DatasetBlock> mineBlocks = readAllBlocks(path("dream_p0.dat"), mine);
+  std::vector<DatasetBlock> theirBlocks = readAllBlocks(converted, theirs);
+  ASSERT_EQ(mine.inputCount, 0);
+  ASSERT_EQ(mineBlocks.size(), theirBlocks.size());
+  for (std::size_t k = 0; k < mineBlocks.size(); ++k) {
+    ASSERT_EQ(mineBlocks[k].timePoints, theirBlocks[k].timePoints);
+    for (int i = 1; i <= 10; ++i) {
+      for (int j = 1; j <= 21; ++j) {
+        const double theirValue = theirBlocks[k].rawRows(i, j);
+        EXPECT_NEAR(mineBlocks[k].rawRows(i, j), theirValue, 1e-10 * std::fabs(theirValue) + 1e-11)
+            << "course " << k + 1 << ", gene " << i << ", point " << j;
+      }
+    }
+  }
+}
+
+TEST_F(ImportCommand, BadInputExitsWithStatusTwoNamingTheCellAndWritesNothing) {
+  writeWholeTextFile(path("t.csv"), "Time,A,B\n0,1,2\n10,2,x\n");
+  CliResult result = run({"import", path("t.csv").string(), "-o", path("out.dat").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("t.csv, line 3, column 3 (B): \"x\" is not a number"),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(path("out.dat")));
+
+  result = run({"import", path("t.csv").string(), "--scale", "ln", "-o", path("out.dat").string()});
+  EXPECT_EQ(result.status, 2);
+}
+
+TEST_F(ImportCommand, InputColumnsLog2ScaleAndPriorTable) {
+  writeWholeTextFile(path("a.tsv"), "Time\tA\tB\tdrug\n0\t-1\t0.5\t0\n5\t1\t2\t1\n");
+  writeWholeTextFile(path("prior.tsv"), "A\tB\n0\t1\n0\t0\n");
+  CliResult result = run({"import", path("a.tsv").string(), "--inputs", "drug", "--scale",
+                          "log2", "--prior", path("prior.tsv").string(), "-o",
+                          path("a.dat").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  InferenceRun imported;
+  std::vector<DatasetBlock> blocks = readAllBlocks(path("a.dat"), imported);
+  EXPECT_EQ(imported.inputCount, 1);  // the drug column only: no constant row
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].rawRows(1, 1), -1.0);  // log2 values written as they are
+  EXPECT_EQ(blocks[0].rawRows(2, 2), 2.0);
+  EXPECT_EQ(blocks[0].rawRows(3, 2), 1.0);  // the drug input row
+  EXPECT_EQ(imported.priorLinks(1, 2), 1.0);  // B -> A fixed
+  EXPECT_EQ(imported.priorLinks(2, 1), 0.0);
+}
+
+}  // namespace
