@@ -124,6 +124,8 @@ InterchangeStatus parseDelimitedTable(std::string_view text, std::string_view so
                                         ": a quoted cell is not closed on its line");
     }
     if (table.header.empty() && lineNumber == table.headerLineNumber) {
+      // Spreadsheets often end every line with a delimiter; such empty names name no column.
+      while (cells.size() > 1 && cells.back().empty()) cells.pop_back();
       table.header = cells;
       continue;
     }

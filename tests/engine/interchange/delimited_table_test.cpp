@@ -31,7 +31,7 @@ TEST(DelimitedTable, DetectsTabsAndSplitsGroupsAtBlankLines) {
 TEST(DelimitedTable, ReadsCommaSeparatedQuotedCellsCommentsAndByteOrderMark) {
   const char* text =
       "\xEF\xBB\xBF# exported from a spreadsheet\n"
-      "time, \"gene, one\" ,\"say \"\"hi\"\"\"\n"
+      "time, \"gene, one\" ,\"say \"\"hi\"\"\",,\n"
       "# a comment between rows does not split a course\n"
       "0, 1.5 ,2\n"
       "1,3,4";

@@ -28,7 +28,8 @@ struct DelimitedTable {
 
 // Parses `text` as a table named `sourceName` in messages. The delimiter is a tab when the header
 // line holds one, otherwise a comma when it holds one, otherwise a tab (a one-column table). Line
-// ends may be LF or CR LF; a leading UTF-8 byte order mark is dropped. Quoted cells may contain the
+// ends may be LF or CR LF; a leading UTF-8 byte order mark is dropped, and so are empty cells at
+// the end of the header line. Quoted cells may contain the
 // delimiter and doubled quotes. Fails when there is no header line or a quote is not closed.
 [[nodiscard]] InterchangeStatus parseDelimitedTable(std::string_view text,
                                                     std::string_view sourceName,
