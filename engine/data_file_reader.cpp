@@ -26,6 +26,9 @@ constexpr std::size_t maxQuotedLength = 40;
 // for the stages' working arrays and everything else on the machine.
 constexpr double usableMemoryShare = 0.9;
 
+// Bytes the allocator adds to each heap block, taken generously for the estimate of a run's needs.
+constexpr double heapBlockOverhead = 32.0;
+
 std::string quotedText(std::string_view text) {
   std::string result = "\"";
   if (text.size() > maxQuotedLength) {
@@ -312,46 +315,51 @@ ReadStatus DataFileReader::open(const std::filesystem::path& path) {
 
 namespace {
 
-// Reads the four counts of the header and refuses those the run cannot work with.
-ReadStatus readCounts(RowReader& rows, DataFileHeader& header) {
-  struct CountField {
-    const char* what;
-    int* value;
-  };
-  const CountField fields[] = {
-      {"the number of datasets", &header.declaredDatasetCount},
-      {"the number of genes", &header.geneCount},
-      {"the total number of experiments", &header.declaredExperimentCount},
-      {"the number of input rows", &header.inputCount},
-  };
-  // Each pass reads one label line and the count row that follows it.
-  for (const CountField& field : fields) {
-    if (ReadStatus status = rows.skipLabel(std::string("a label line before ") + field.what);
-        !status.ok()) {
-      return status;
-    }
-    if (ReadStatus status = rows.startRow(field.what); !status.ok()) return status;
-    if (ReadStatus status = rows.readInteger(*field.value, field.what); !status.ok()) return status;
+// One header count: its label line, then the row that holds it.
+ReadStatus readCount(RowReader& rows, const std::string& what, int& value) {
+  if (ReadStatus status = rows.skipLabel("a label line before " + what); !status.ok()) {
+    return status;
+  }
+  if (ReadStatus status = rows.startRow(what); !status.ok()) return status;
+  return rows.readInteger(value, what);
+}
 
-    if (field.value == &header.declaredDatasetCount && header.declaredDatasetCount < 1) {
-      return rows.foundHere("a number of datasets of at least 1",
-                            countText(header.declaredDatasetCount));
-    }
-    if (field.value == &header.geneCount && header.geneCount < 1) {
-      return rows.foundHere("a number of genes of at least 1", countText(header.geneCount));
-    }
-    if (field.value == &header.declaredExperimentCount) {
-      const long long least = 2LL * header.declaredDatasetCount;
-      if (header.declaredExperimentCount < least) {
-        return rows.foundHere("a total number of experiments of at least " + std::to_string(least) +
-                                  " (2 for each of the " + countText(header.declaredDatasetCount) +
-                                  " datasets)",
-                              countText(header.declaredExperimentCount));
-      }
-    }
-    if (field.value == &header.inputCount && header.inputCount < 0) {
-      return rows.foundHere("a number of input rows of at least 0", countText(header.inputCount));
-    }
+// Reads the four counts of the header and refuses those the run cannot work with; each is
+// checked as soon as it is read, so that the message names its line.
+ReadStatus readCounts(RowReader& rows, DataFileHeader& header) {
+  const int& k0 = header.declaredDatasetCount;
+  if (ReadStatus status = readCount(rows, "the number of datasets", header.declaredDatasetCount);
+      !status.ok()) {
+    return status;
+  }
+  if (k0 < 1) return rows.foundHere("a number of datasets of at least 1", countText(k0));
+
+  if (ReadStatus status = readCount(rows, "the number of genes", header.geneCount); !status.ok()) {
+    return status;
+  }
+  if (header.geneCount < 1) {
+    return rows.foundHere("a number of genes of at least 1", countText(header.geneCount));
+  }
+
+  if (ReadStatus status =
+          readCount(rows, "the total number of experiments", header.declaredExperimentCount);
+      !status.ok()) {
+    return status;
+  }
+  const long long leastExperiments = 2LL * k0;
+  if (header.declaredExperimentCount < leastExperiments) {
+    return rows.foundHere("a total number of experiments of at least " +
+                              std::to_string(leastExperiments) + " (2 for each of the " +
+                              countText(k0) + " datasets)",
+                          countText(header.declaredExperimentCount));
+  }
+
+  if (ReadStatus status = readCount(rows, "the number of input rows", header.inputCount);
+      !status.ok()) {
+    return status;
+  }
+  if (header.inputCount < 0) {
+    return rows.foundHere("a number of input rows of at least 0", countText(header.inputCount));
   }
   const long long variables = static_cast<long long>(header.geneCount) + header.inputCount;
   if (variables > std::numeric_limits<int>::max()) {
@@ -389,7 +397,9 @@ double runTableBytes(const DataFileHeader& header) {
   const double m = header.declaredExperimentCount;
   const double n = g + header.inputCount;
   const double doubles = n * n * (4.0 * k0 + 4.0) + g * g * 2.0 + g * (2.0 * m - k0) + 2.0 * n * m;
-  return doubles * sizeof(double) + n * sizeof(std::string);
+  // Four matrices per dataset, each with its own heap block, and three per-dataset table entries.
+  const double perDataset = 4.0 * (sizeof(Matrix) + heapBlockOverhead) + 3.0 * sizeof(double);
+  return doubles * sizeof(double) + k0 * perDataset + n * sizeof(std::string);
 }
 
 ReadStatus readNames(RowReader& rows, DataFileHeader& header) {

@@ -151,6 +151,7 @@ TEST_P(FailedRun, KeepsEarlierResultsAndTheRecordsWrittenSoFar) {
   for (std::size_t i = 0; i < std::size(resultFiles); ++i) {
     EXPECT_EQ(readWholeFile(folder.path() / resultFiles[i]), results[i]) << resultFiles[i];
   }
+  ASSERT_TRUE(std::filesystem::exists(folder.path() / "Kentrace.log"));
   const std::vector<std::string> log = logLines(folder.path());
   ASSERT_LE(failing.logLinesKept, goodLog.size());
   EXPECT_EQ(log, std::vector<std::string>(
@@ -175,6 +176,16 @@ TEST(RunInference, MissingOutputFolderCannotBeWritten) {
   const RunOutcome outcome = runInto(examplePath, folder.path() / "absent");
   EXPECT_EQ(outcome.error, RunErrorKind::CannotWrite);
   EXPECT_NE(outcome.message.find("absent"), std::string::npos) << outcome.message;
+}
+
+TEST(RunInference, FailedLogWriteIsReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  ScratchFolder folder;
+  // Every write to the log then fails for want of space.
+  std::filesystem::create_symlink("/dev/full", folder.path() / "Kentrace.log");
+  const RunOutcome outcome = runInto(examplePath, folder.path());
+  EXPECT_EQ(outcome.error, RunErrorKind::CannotWrite);
+  EXPECT_NE(outcome.message.find("Kentrace.log"), std::string::npos) << outcome.message;
 }
 
 // Record order around the experiment-count check: the warning stands after the last dataset's
