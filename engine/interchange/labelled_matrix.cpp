@@ -26,9 +26,11 @@ InterchangeStatus readLabelledMatrix(const DelimitedTable& table, LabelledMatrix
     return InterchangeStatus::failure(where + ": no rows below the header of names");
   }
 
-  // A first data cell that is not a number marks a leading column of row names.
-  const bool rowNames = !isNumberCell(rows.front()->cells.front());
+  // Rows one cell longer than the header, or starting with a cell that is not a number, carry a
+  // leading row name (numeric gene identifiers are names too when the lengths say so).
   const std::size_t rowLength = rows.front()->cells.size();
+  const bool rowNames =
+      rowLength == table.header.size() + 1 || !isNumberCell(rows.front()->cells.front());
   std::vector<std::string> names = table.header;
   if (rowNames) {
     if (names.size() == rowLength) {

@@ -34,6 +34,13 @@ TEST(GoldStandard, LayoutsWithAndWithoutRowNamesGiveTheSameMatrix) {
   }
 }
 
+TEST(GoldStandard, NumericGeneIdentifiersAsRowNames) {
+  const GoldStandard gold = goldFrom("7157\t472\n472\t1\t0\n7157\t0\t0\n");
+  EXPECT_EQ(gold.geneNames, (std::vector<std::string>{"7157", "472"}));
+  EXPECT_EQ(gold.links(2, 1), 1.0);  // row 472, column 7157
+  EXPECT_EQ(gold.links(1, 1), 0.0);
+}
+
 TEST(GoldStandard, RefusesValuesOtherThanMinusOneZeroOne) {
   DelimitedTable table;
   LabelledMatrix matrix;
