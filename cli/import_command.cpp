@@ -23,6 +23,7 @@ struct ImportOptions {
   std::string times;
   std::vector<std::string> inputs;
   std::string scale = "linear";
+  double floor = 0.0;
   bool constantInput = false;    // add the constant input row even with input columns
   bool noConstantInput = false;  // never add it
   int rowsPerCourse = 0;
@@ -40,6 +41,7 @@ int runImport(const ImportOptions& options) {
   importOptions.inputColumns = options.inputs;
   importOptions.scale = options.scale == "log2" ? ValueScale::Log2 : ValueScale::Linear;
   importOptions.rowsPerCourse = options.rowsPerCourse;
+  importOptions.linearFloor = options.floor;
   if (options.constantInput) importOptions.constantInput = ConstantInput::Always;
   if (options.noConstantInput) importOptions.constantInput = ConstantInput::Never;
   if (!options.times.empty()) {
@@ -116,6 +118,10 @@ CommandRunner addImportCommand(CLI::App& app) {
                       "linear: the importer writes log2 of each value; log2: values already are")
       ->check(CLI::IsMember({"linear", "log2"}))
       ->capture_default_str();
+  command->add_option("--floor", options->floor,
+                      "Linear scale: raise values from 0 up to this (e.g. 5e-8) to it before "
+                      "taking log2, so that measured zeros have a logarithm")
+      ->check(CLI::PositiveNumber);
   CLI::Option* constant = command->add_flag(
       "--constant-input", options->constantInput,
       "Add a constant input row even when there are input columns (by default it is added only "

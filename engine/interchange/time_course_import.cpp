@@ -115,16 +115,21 @@ InterchangeStatus readCell(const DelimitedTable& table, const TableRow& row, int
                                     "\" is not a number");
 }
 
-// Converts a read value to the data file's log2 scale (for genes under a linear scale) and checks
-// that the program can raise 2 to it.
+// Converts a read value to the data file's log2 scale (for genes under a linear scale, after
+// raising values in [0, floor) to `floor`) and checks that the program can raise 2 to it.
+// `raised` counts the values raised to the floor.
 InterchangeStatus toFileValue(const DelimitedTable& table, const TableRow& row, int column,
-                              bool takeLog2, double& value) {
+                              bool takeLog2, double floor, int& raised, double& value) {
   if (takeLog2) {
+    if (value >= 0.0 && value < floor) {
+      value = floor;
+      ++raised;
+    }
     if (!(value > 0.0)) {
       return InterchangeStatus::failure(
           cellLocation(table, row.lineNumber, column) + ": " + row.cells[column] +
-          " is not positive, so it has no base-2 logarithm (if the table already holds log2 "
-          "values, say so)");
+          " is not positive, so it has no base-2 logarithm (give a floor for zeros, or, if the "
+          "table already holds log2 values, say so)");
     }
     value = std::log2(value);
   } else if (std::fabs(value) > largestLog2Value) {
@@ -289,6 +294,7 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
     if (auto status = splitIntoCourses(table, rowsPerCourse, courses); !status.ok) {
       return status;
     }
+    int raisedToFloor = 0;
     for (const auto& rows : courses) {
       const int pointCount = static_cast<int>(rows.size());
       ImportedTimeCourse course;
@@ -340,8 +346,8 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
           const int column = roles.geneColumn[data.geneNames[g]];
           double value = 0.0;
           if (auto status = readCell(table, row, column, value); !status.ok) return status;
-          if (auto status =
-                  toFileValue(table, row, column, options.scale == ValueScale::Linear, value);
+          if (auto status = toFileValue(table, row, column, options.scale == ValueScale::Linear,
+                                        options.linearFloor, raisedToFloor, value);
               !status.ok) {
             return status;
           }
@@ -351,7 +357,9 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
           const int column = roles.inputColumn[p];
           double value = 0.0;
           if (auto status = readCell(table, row, column, value); !status.ok) return status;
-          if (auto status = toFileValue(table, row, column, false, value); !status.ok) {
+          int ignored = 0;
+          if (auto status = toFileValue(table, row, column, false, 0.0, ignored, value);
+              !status.ok) {
             return status;
           }
           course.values(geneCount + p + 1, j + 1) = value;
@@ -359,6 +367,11 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
         // A constant input row stays at 0.0, as allocated.
       }
       data.courses.push_back(std::move(course));
+    }
+    if (raisedToFloor > 0) {
+      data.warnings.push_back(table.sourceName + ": " + std::to_string(raisedToFloor) +
+                              " value(s) below the floor " +
+                              shortestRoundTripText(options.linearFloor) + " raised to it");
     }
   }
 

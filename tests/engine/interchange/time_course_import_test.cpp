@@ -164,6 +164,28 @@ TEST_F(ImportRoundTrip, TimesFromAnOptionAndAConstantInputRowWithPriorLinks) {
   }
 }
 
+TEST(LinearFloor, RaisesZerosButNotNegativesAndCountsThem) {
+  const DelimitedTable table = tableFrom("Time\tA\tB\n0\t0\t0.25\n1\t0.1\t0.0001\n", "f.tsv");
+  TimeCourseImportOptions options;
+  options.linearFloor = 0.125;
+  ImportedTimeCourses data;
+  InterchangeStatus status = importTimeCourses({table}, options, data);
+  ASSERT_TRUE(status.ok) << status.message;
+  const Matrix& values = data.courses[0].values;
+  EXPECT_EQ(values(1, 1), -3.0);  // 0 raised to 1/8
+  EXPECT_EQ(values(1, 2), -3.0);  // 0.1 raised to 1/8
+  EXPECT_EQ(values(2, 1), -2.0);  // 0.25 kept
+  EXPECT_EQ(values(2, 2), -3.0);  // 0.0001 raised
+  ASSERT_EQ(data.warnings.size(), 1u);
+  EXPECT_NE(data.warnings[0].find("f.tsv: 3 value(s) below the floor 0.125"), std::string::npos);
+
+  const DelimitedTable negative = tableFrom("Time\tA\n0\t1\n1\t-0.5\n", "n.tsv");
+  status = importTimeCourses({negative}, options, data);
+  EXPECT_FALSE(status.ok);
+  EXPECT_NE(status.message.find("n.tsv, line 3, column 2 (A): -0.5 is not positive"),
+            std::string::npos);
+}
+
 TEST(PriorLinks, RefuseUnknownNamesAndLinksOfTheLastVariable) {
   ImportedTimeCourses data;
   TimeCourseImportOptions options;

@@ -43,6 +43,10 @@ struct TimeCourseImportOptions {
   // program raises 2 to every value of the file, so 0 and 1 mean 1 and 2.
   std::vector<std::string> inputColumns;
   ValueScale scale = ValueScale::Linear;
+  // Under the linear scale: when positive, gene values from 0 up to this floor are raised to it
+  // before the log2 is taken (a measured 0 has no logarithm); each table's count of raised values
+  // is reported as a warning. Negative values stay errors: they mean the scale is wrong.
+  double linearFloor = 0.0;
   // A constant input row is written as 0 at every point (2^0 = 1 for the program, a constant
   // term). Without any input row the program treats the last gene unlike the others (the prior
   // links leave out the last variable), so by default one is added when no column is an input.
