@@ -53,6 +53,19 @@ TEST_F(ImportCommand, Dream4TablesBecomeADataFileTheReaderAccepts) {
   EXPECT_EQ(blocks[4].timePoints.back(), 1000.0);
   EXPECT_EQ(blocks[0].rawRows(1, 1), std::log2(0.6665114));  // first value of the table
 
+  // The imported file runs through the whole pipeline: infer, export, evaluate.
+  std::filesystem::create_directories(path("run"));
+  result = run({"infer", path("dream.dat").string(), "--output-dir", path("run").string(),
+                "--quiet"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  result = run({"export", path("run").string(), "--data", path("dream.dat").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readWholeFile(path("run/GRN.edges.tsv")).rfind("source\ttarget\tweight", 0), 0u);
+  result = run({"evaluate", path("run/GRN.dat").string(),
+                (sharedData / "DREAM4_size10_1.gold.tsv").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("true_links\t15\n"), std::string::npos) << result.out;
+
   // Without the constant row the file must agree with the shared conversion of the same table,
   // made by an independent script (which writes 12 significant digits).
   result = run({"import", table.string(), "--times", "0:50:1000", "--no-constant-input", "-o",
