@@ -23,7 +23,10 @@ inline std::string wholeFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void runSharedDataFile(const std::string& name) {
+// How the graph file is checked: rendered by dot, or only parsed by Graphviz.
+enum class GraphCheck { render, parse };
+
+inline void runSharedDataFile(const std::string& name, GraphCheck check) {
   const std::filesystem::path data = std::filesystem::path(KINTRACE_SHARED_DATA_DIR) / name;
   if (!std::filesystem::exists(data)) GTEST_SKIP() << data << " is not present";
 
@@ -62,14 +65,20 @@ inline void runSharedDataFile(const std::string& name) {
     EXPECT_EQ(text.find("Infinity"), std::string::npos) << file;
   }
 
-  // Graphviz reads the graph file.
-  if (std::system("dot -V > /dev/null 2>&1") == 0) {
+  // Graphviz reads the graph file: laid out and rendered with dot -Tsvg, or, for the dense graphs
+  // of the 100-gene sets (thousands of edges, minutes of layout), parsed by Graphviz's nop.
+  if (std::system("dot -V > /dev/null 2>&1") != 0) {
+    ADD_FAILURE() << "Graphviz dot is not installed";
+  } else if (check == GraphCheck::render) {
     const std::string command = "dot -Tsvg '" + (out / "GRN.dot").string() + "' -o '" +
                                 (out / "GRN.svg").string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_NE(wholeFile(out / "GRN.svg").find("<svg"), std::string::npos);
   } else {
-    ADD_FAILURE() << "Graphviz dot is not installed";
+    const std::string command = "nop '" + (out / "GRN.dot").string() + "' > '" +
+                                (out / "GRN.nop").string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(wholeFile(out / "GRN.nop").find("digraph"), std::string::npos);
   }
   std::filesystem::remove_all(out);
 }

@@ -9,7 +9,9 @@ namespace {
 
 class LargeDataSet : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(LargeDataSet, RunsToCompletion) { testing::runSharedDataFile(GetParam()); }
+TEST_P(LargeDataSet, RunsToCompletion) {
+  testing::runSharedDataFile(GetParam(), testing::GraphCheck::parse);
+}
 
 std::vector<std::string> largeFiles() {
   std::vector<std::string> files;

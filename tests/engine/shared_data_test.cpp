@@ -8,7 +8,9 @@ namespace {
 
 class SmallDataSet : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(SmallDataSet, RunsToCompletion) { testing::runSharedDataFile(GetParam()); }
+TEST_P(SmallDataSet, RunsToCompletion) {
+  testing::runSharedDataFile(GetParam(), testing::GraphCheck::render);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SmallDataSet,
