@@ -1,0 +1,168 @@
+// Whole inference runs on generated data files: wall time, iterations to converge, time per
+// iteration, peak memory, for N = 10, 50, 100 (and 250) variables, K = 2 and 5 time courses, on
+// 1 and 2 threads.
+//
+// Each run happens in a child process so that its peak resident memory (ru_maxrss from wait4) is
+// its own. The data files follow random linear dynamics: dy/dt = J (y - 1) with a sparse random
+// stable J, sampled at 15 points per course, written as log2(y) like microarray ratios.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/run_inference.h"
+
+namespace {
+
+constexpr int pointsPerCourse = 15;
+
+std::filesystem::path benchFolder() {
+  static const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kintrace_bench_engine_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Writes a data file of `genes` genes, one constant input row (P = 1) and `courses` courses.
+std::filesystem::path generateDataFile(int genes, int courses) {
+  const std::filesystem::path path =
+      benchFolder() / ("gen_" + std::to_string(genes) + "_" + std::to_string(courses) + ".dat");
+  if (std::filesystem::exists(path)) return path;
+  std::mt19937_64 random(12345u + static_cast<unsigned>(genes * 10 + courses));
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  const auto g = static_cast<std::size_t>(genes);
+  // Sparse J: -1 on the diagonal, about three regulators per gene.
+  std::vector<std::vector<double>> j(g, std::vector<double>(g, 0.0));
+  for (std::size_t i = 0; i < g; ++i) {
+    j[i][i] = -1.0;
+    for (std::size_t r = 0; r < g; ++r)
+      if (r != i && uniform(random) < 3.0 / genes) j[i][r] = 0.4 * normal(random);
+  }
+  std::ofstream out(path);
+  out << "generated linear dynamics\n" << courses << "\ngenes\n" << genes << "\nexperiments\n"
+      << courses * pointsPerCourse << "\ninputs\n1\nnames\n";
+  for (int i = 1; i <= genes; ++i) out << "G" << i << "\n";
+  out << "prior links\n";
+  for (int i = 0; i < genes; ++i) {
+    for (int c = 0; c < genes; ++c) out << "0 ";
+    out << "\n";
+  }
+  for (int k = 1; k <= courses; ++k) {
+    std::vector<double> d(g);
+    for (double& value : d) value = 0.5 * normal(random);
+    std::vector<std::vector<double>> samples(g);
+    // Euler steps of 0.01 between samples one time unit apart.
+    for (int point = 0; point < pointsPerCourse; ++point) {
+      for (std::size_t i = 0; i < g; ++i) samples[i].push_back(std::log2(std::max(1e-3, 1.0 + d[i])));
+      for (int step = 0; step < 100; ++step) {
+        std::vector<double> next = d;
+        for (std::size_t i = 0; i < g; ++i) {
+          double rate = 0.0;
+          for (std::size_t r = 0; r < g; ++r) rate += j[i][r] * d[r];
+          next[i] += 0.01 * rate;
+        }
+        d = next;
+      }
+    }
+    out << "Dataset " << k << "\nlabel\nlabel\n" << genes << " " << pointsPerCourse << "\ntimes\n";
+    for (int point = 0; point < pointsPerCourse; ++point) out << point << " ";
+    out << "\nspare\n1.0\nvalues\n";
+    char value[32];
+    for (std::size_t i = 0; i < g; ++i) {
+      for (double sample : samples[i]) {
+        std::snprintf(value, sizeof value, "%.10g ", sample);
+        out << value;
+      }
+      out << "\n";
+    }
+    for (int point = 0; point < pointsPerCourse; ++point) out << "0 ";
+    out << "\n";
+  }
+  out << "END\n";
+  return path;
+}
+
+struct ChildResult {
+  int ok = 0;
+  int iterations = 0;
+  double seconds = 0.0;
+};
+
+void runEngine(benchmark::State& state) {
+  const int variables = static_cast<int>(state.range(0));
+  const int courses = static_cast<int>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
+  const std::filesystem::path data = generateDataFile(variables - 1, courses);
+  const std::filesystem::path out =
+      benchFolder() / ("out_" + std::to_string(variables) + "_" + std::to_string(courses) + "_" +
+                       std::to_string(threads));
+  std::filesystem::create_directories(out);
+
+  ChildResult result;
+  long peakKilobytes = 0;
+  for (auto _ : state) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+      state.SkipWithError("pipe failed");
+      return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(channel[0]);
+      kintrace::RunSettings settings;
+      settings.outputDirectory = out;
+      settings.threadCount = threads;
+      const auto start = std::chrono::steady_clock::now();
+      const kintrace::RunOutcome outcome =
+          kintrace::runInference(data.string(), kintrace::InferenceParameters{}, settings);
+      ChildResult sent{outcome.ok() ? 1 : 0, outcome.iterations,
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+      const ssize_t written = ::write(channel[1], &sent, sizeof sent);
+      ::_exit(written == static_cast<ssize_t>(sizeof sent) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    const ssize_t got = ::read(channel[0], &result, sizeof result);
+    ::close(channel[0]);
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    if (got != static_cast<ssize_t>(sizeof result) || result.ok != 1) {
+      state.SkipWithError("run failed");
+      return;
+    }
+    state.SetIterationTime(result.seconds);
+    peakKilobytes = usage.ru_maxrss;
+  }
+  state.counters["iterations"] = result.iterations;
+  state.counters["s_per_iteration"] = result.seconds / std::max(1, result.iterations);
+  state.counters["peak_MiB"] = static_cast<double>(peakKilobytes) / 1024.0;
+}
+
+// N = G + 1 variables, K courses, threads.
+BENCHMARK(runEngine)
+    ->ArgNames({"N", "K", "threads"})
+    ->ArgsProduct({{10, 50, 100}, {2, 5}, {1, 2}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+// The largest size the programmes allow, on two threads and two courses only (minutes per run).
+BENCHMARK(runEngine)
+    ->ArgNames({"N", "K", "threads"})
+    ->Args({250, 2, 2})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
