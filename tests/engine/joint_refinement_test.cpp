@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/joint_programme.h"
+#include "engine/run_observer.h"
 #include "output/run_log.h"
 
 namespace kintrace {
@@ -163,6 +164,52 @@ TEST(RunJointRefinement, SingleDatasetRunsOnePassAndReportsTheRefinedNetwork) {
   EXPECT_EQ(records[5].rfind("Return values of the LP solver    0", 0), 0u);
   EXPECT_EQ(records[6].rfind("Return values of the LP solver    0", 0), 0u);
   EXPECT_EQ(bytes.find("The values of object funciton is"), std::string::npos);
+}
+
+
+class RecordingObserver : public RunObserver {
+ public:
+  void onProgress(const RunProgress& progress) override { reports.push_back(progress); }
+  std::vector<RunProgress> reports;
+};
+
+TEST(RunJointRefinement, FinalNetworkIsTheConsensusBeforeTheLastUpdate) {
+  // N = 1, two datasets without null space holding 1.0 and 3.0 with equal weights, Lambda = 0.
+  // Start: Jc = 2, F = (0.5 * 1 + 0.5 * 1) / 2 = 0.5. Iteration 1: the final network takes Jc = 2,
+  // the update sets Jc to the smallest median 1.0, F = (0.5 * 0 + 0.5 * 2) / 2 = 0.5 again, so the
+  // loop ends after one iteration with final network 2.0 and consensus 1.0.
+  InferenceRun run;
+  run.geneCount = 1;
+  run.variableCount = 1;
+  run.datasetCount = 2;
+  run.declaredDatasetCount = 2;
+  run.nullSpaceDims = {0, 0};
+  run.datasetWeights = {0.5, 0.5};
+  run.priorLinks = Matrix(1, 1);
+  run.coexpressionMatrix = filled(1, {1.0});
+  run.particularNetworks = {filled(1, {1.0}), filled(1, {3.0})};
+  run.rightSingularVectors = {filled(1, {1.0}), filled(1, {1.0})};
+
+  std::string bytes;
+  RunLog log;
+  log.openInMemory(bytes);
+  RecordingObserver observer;
+  RunContext context{.log = log, .outputDirectory = ".", .threadCount = 2, .observer = &observer};
+  runJointRefinement(run, InferenceParameters{}, context);
+  ASSERT_TRUE(log.close().ok);
+
+  EXPECT_EQ(run.iterationsRun, 1);
+  EXPECT_EQ(run.finalObjective, 0.5);
+  EXPECT_EQ(run.finalNetwork(1, 1), 2.0);
+  EXPECT_EQ(run.consensusNetwork(1, 1), 1.0);
+  const std::vector<std::string> records = lines(bytes);
+  ASSERT_EQ(records.size(), 7u);
+  EXPECT_EQ(records[6], "The values of object funciton is         0.5000000000        0.5000000000");
+  ASSERT_EQ(observer.reports.size(), 1u);
+  EXPECT_EQ(observer.reports[0].stage, RunProgress::Stage::IterationDone);
+  EXPECT_EQ(observer.reports[0].iteration, 1);
+  EXPECT_EQ(observer.reports[0].iterationLimit, 100);
+  EXPECT_EQ(observer.reports[0].objective, 0.5);
 }
 
 }  // namespace
