@@ -1,5 +1,5 @@
 // The 100-gene public data sets: every block leaves a null space of 80 or more dimensions, so
-// each run solves thousands of programmes (30 to 60 s on two threads). Labelled slow.
+// each run solves thousands of programmes (5 to 40 s on two threads). Labelled slow.
 #include <string>
 
 #include "shared_data_run.h"
