@@ -1,5 +1,6 @@
 // ROC and precision-recall curves as tables and as SVG drawings.
 #include "engine/interchange/curve_plots.h"
+#include "engine/interchange/xml_text.h"
 
 #include <cstdio>
 #include <sstream>
@@ -27,20 +28,6 @@ std::string coordinate(double value) {
 
 double screenX(double x) { return leftMargin + x * plotSize; }
 double screenY(double y) { return topMargin + (1.0 - y) * plotSize; }
-
-std::string xmlEscaped(std::string_view text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
 
 }  // namespace
 

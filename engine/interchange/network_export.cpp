@@ -1,5 +1,6 @@
 // Exporting a network as an edge list, SIF and GraphML for network viewers.
 #include "engine/interchange/network_export.h"
+#include "engine/interchange/xml_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,21 +15,6 @@ namespace {
 
 const char* interactionOf(double weight) { return weight > 0.0 ? "activates" : "inhibits"; }
 int signOf(double weight) { return weight > 0.0 ? 1 : -1; }
-
-std::string xmlEscaped(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&apos;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
 
 }  // namespace
 
