@@ -22,6 +22,7 @@
 
 #include "app/control_ids.h"
 #include "app_qt/qt_main_window.h"
+#include "engine/run_inference.h"
 
 using namespace kintrace;
 
@@ -198,8 +199,20 @@ void QtMainWindowTest::runOnTheBundledExampleWritesTheFourFiles() {
   QCOMPARE(labelText(window, kLambdaStatusLine),
            QStringLiteral("Please check the output files in working directory!"));
   QVERIFY(labelText(window, kPathStatusLine).isEmpty());
+  // The window's run writes exactly what the command line's engine call writes with the same
+  // (default) parameters.
+  const QString engineDir = workDir_->filePath(QStringLiteral("engine"));
+  QVERIFY(QDir().mkpath(engineDir));
+  RunSettings settings;
+  settings.outputDirectory = engineDir.toStdString();
+  const RunOutcome direct =
+      runInference(KINTRACE_SOURCE_DIR "/examples/two_time_courses.dat", InferenceParameters{},
+                   settings);
+  QVERIFY2(direct.ok(), direct.message.c_str());
   for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
-    QVERIFY2(QFileInfo(workDir_->filePath(QString::fromLatin1(name))).size() > 0, name);
+    const QByteArray fromWindow = readFile(workDir_->filePath(QString::fromLatin1(name)));
+    QVERIFY2(!fromWindow.isEmpty(), name);
+    QVERIFY2(fromWindow == readFile(QDir(engineDir).filePath(QString::fromLatin1(name))), name);
   }
   QVERIFY(window.control(kInferButton)->isEnabled());
   QCOMPARE(window.progressBar()->value(), 100);
