@@ -113,17 +113,18 @@ inline std::string generatedFile(int declared, int blocks, int genes, int inputs
   return text + "END\n";
 }
 
-// A fresh, empty folder for one test, removed when the test ends.
+// A fresh, empty folder, removed when the object goes; a test may hold several at once.
 class ScratchFolder {
  public:
   ScratchFolder() {
+    static int counter = 0;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name) {
       if (c == '/') c = '_';
     }
     path_ = std::filesystem::path(::testing::TempDir()) /
-            ("kintrace_" + name + "_" + std::to_string(::getpid()));
+            ("kintrace_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

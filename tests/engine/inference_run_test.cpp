@@ -20,35 +20,8 @@ namespace kintrace {
 namespace {
 
 using testing::readWholeFile;
+using testing::ScratchFolder;
 using testing::Rows;
-
-// A fresh folder per instance (several may exist in one test), removed at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    static int counter = 0;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::path(::testing::TempDir()) /
-            ("kintrace_run_" + std::string(info->name()) + "_" + std::to_string(::getpid()) +
-             "_" + std::to_string(++counter));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name, std::ios::binary) << text;
-    return path_ / name;
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Numbers of the final network as logged: the N rows after the heading, blank-separated.
 std::vector<std::vector<double>> loggedFinalNetwork(const std::vector<std::string>& lines, int n) {
