@@ -16,6 +16,7 @@
 #include "numeric/numerical_warnings.h"
 #include "output/graph_file.h"
 #include "output/matrix_files.h"
+#include "output/network_table_file.h"
 #include "output/run_log.h"
 
 namespace kintrace::cli {
@@ -134,9 +135,11 @@ int runInfer(const InferOptions& options) {
             << inputs << (inputs == 1 ? " input row" : " input rows") << ")\n"
             << "Joint iterations: " << outcome.iterations << '\n'
             << "Links: " << outcome.linkCount << '\n'
+            << "Programmes re-solved: " << outcome.resolvedProgrammes
+            << " (rows kept for want of a feasible point: " << outcome.keptRows << ")\n"
             << "Files in " << shownDirectory.string() << ": " << runLogFileName << ", "
             << coexpressionFileName << ", " << networkMatrixFileName << ", " << networkGraphFileName
-            << '\n';
+            << ", " << networkTableFileName << '\n';
   return exitSuccess;
 }
 

@@ -3,8 +3,11 @@
 #include "engine/joint_programme.h"
 
 #include <cstddef>
+#include <span>
 
 #include "parallel_for.h"
+#include "row_programme_resolve.h"
+#include "row_solution_check.h"
 
 namespace kintrace {
 
@@ -24,11 +27,32 @@ int rowProgrammeVariableCount(const InferenceRun& run, int k, int i) {
   return 2 * run.nullSpaceDims[slice(k)] + 2 * (run.variableCount - fixedGeneLinks);
 }
 
-int buildRowProgramme(const InferenceRun& run, int k, int i, Tableau& tableau) {
+void describeRowConstraints(const InferenceRun& run, int k, int i,
+                            std::vector<RowConstraint>& constraints) {
+  const int n = run.variableCount;
+  const Matrix& network = run.datasetNetworks[slice(k)];
+  constraints.resize(static_cast<std::size_t>(n));
+  int freeLink = 0;
+  for (int j = 1; j <= n; ++j) {
+    RowConstraint& constraint = constraints[static_cast<std::size_t>(j - 1)];
+    constraint.freeLink = 0;
+    if (run.coexpressionMatrix(i, j) == 0.0) {
+      constraint.rhs = -network(i, j);  // ruled out: the new link is zero
+    } else if (run.priorLinks(i, j) != 0.0) {
+      constraint.rhs = run.priorLinks(i, j) - network(i, j);  // fixed by the data file
+    } else {
+      constraint.freeLink = ++freeLink;
+      constraint.rhs = run.consensusNetwork(i, j) - network(i, j);  // free: near the consensus
+    }
+  }
+}
+
+namespace {
+
+void fillTableau(const InferenceRun& run, int k, std::span<const RowConstraint> constraints,
+                 int variables, Tableau& tableau) {
   const int n = run.variableCount;
   const int z = run.nullSpaceDims[slice(k)];
-  const int variables = rowProgrammeVariableCount(run, k, i);
-  const Matrix& network = run.datasetNetworks[slice(k)];
   const Matrix& v = run.rightSingularVectors[slice(k)];
   tableau.reset(n + 2, variables + 1);
 
@@ -37,33 +61,31 @@ int buildRowProgramme(const InferenceRun& run, int k, int i, Tableau& tableau) {
     tableau.at(1, column) = -1.0;
   }
 
-  int freeLink = 0;
   for (int j = 1; j <= n; ++j) {
-    double rhs = 0.0;
-    bool isFree = false;
-    if (run.coexpressionMatrix(i, j) == 0.0) {
-      rhs = -network(i, j);  // ruled out: the new link is zero
-    } else if (run.priorLinks(i, j) != 0.0) {
-      rhs = run.priorLinks(i, j) - network(i, j);  // fixed by the data file
-    } else {
-      ++freeLink;
-      isFree = true;
-      rhs = run.consensusNetwork(i, j) - network(i, j);  // free: as close to the consensus
-    }
+    const RowConstraint& constraint = constraints[static_cast<std::size_t>(j - 1)];
     // Constraint entries are stored negated; a row with a negative right-hand side is stored
     // negated as a whole so that the constants column stays non-negative.
-    const double sign = rhs >= 0.0 ? 1.0 : -1.0;
+    const double sign = constraint.rhs >= 0.0 ? 1.0 : -1.0;
     const int row = j + 1;
-    tableau.at(row, 1) = sign * rhs;
+    tableau.at(row, 1) = sign * constraint.rhs;
     for (int t = 1; t <= z; ++t) {
       tableau.at(row, 2 * t) = -sign * v(j, t);
       tableau.at(row, 2 * t + 1) = sign * v(j, t);
     }
-    if (isFree) {
-      tableau.at(row, 2 * z + 2 * freeLink) = sign;
-      tableau.at(row, 2 * z + 2 * freeLink + 1) = -sign;
+    if (constraint.freeLink > 0) {
+      tableau.at(row, 2 * z + 2 * constraint.freeLink) = sign;
+      tableau.at(row, 2 * z + 2 * constraint.freeLink + 1) = -sign;
     }
   }
+}
+
+}  // namespace
+
+int buildRowProgramme(const InferenceRun& run, int k, int i, Tableau& tableau) {
+  std::vector<RowConstraint> constraints;
+  describeRowConstraints(run, k, i, constraints);
+  const int variables = rowProgrammeVariableCount(run, k, i);
+  fillTableau(run, k, constraints, variables, tableau);
   return variables;
 }
 
@@ -72,7 +94,9 @@ RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
                                      NumericalWarningSink* warnings) {
   const int n = run.variableCount;
   const int z = run.nullSpaceDims[slice(k)];
-  const int variables = buildRowProgramme(run, k, i, workspace.tableau);
+  describeRowConstraints(run, k, i, workspace.constraints);
+  const int variables = rowProgrammeVariableCount(run, k, i);
+  fillTableau(run, k, workspace.constraints, variables, workspace.tableau);
   workspace.basicList.assign(static_cast<std::size_t>(n), 0);
   workspace.nonBasicList.assign(static_cast<std::size_t>(variables), 0);
 
@@ -82,7 +106,7 @@ RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
   result.objective = workspace.tableau.at(1, 1);
 
   // Value of a variable: the constant of the first constraint row that lists it as basic, 0 when
-  // no row does. The read-back is the same whatever the return code.
+  // no row does.
   workspace.rowOfBasicVariable.assign(static_cast<std::size_t>(variables + n) + 1, 0);
   for (int row = n; row >= 1; --row) {
     const int variable = workspace.basicList[static_cast<std::size_t>(row - 1)];
@@ -90,9 +114,32 @@ RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
       workspace.rowOfBasicVariable[static_cast<std::size_t>(variable)] = row;
     }
   }
-  auto value = [&](int variable) {
+  workspace.structuralValues.resize(static_cast<std::size_t>(variables));
+  for (int variable = 1; variable <= variables; ++variable) {
     const int row = workspace.rowOfBasicVariable[static_cast<std::size_t>(variable)];
-    return row == 0 ? 0.0 : workspace.tableau.at(row + 1, 1);
+    workspace.structuralValues[static_cast<std::size_t>(variable - 1)] =
+        row == 0 ? 0.0 : workspace.tableau.at(row + 1, 1);
+  }
+
+  if (result.returnCode != simplexOptimal ||
+      checkRowSolution(run, k, workspace.constraints, workspace.structuralValues,
+                       result.objective) != RowSolutionFault::None) {
+    const RowResolveResult resolved =
+        resolveRowProgramme(run, k, i, workspace.constraints, workspace.structuralValues);
+    if (resolved.status == RowResolveResult::Status::Optimal) {
+      result.returnCode = simplexOptimal;
+      result.objective = resolved.optimum;
+      result.outcome = RowProgrammeOutcome::Resolved;
+    } else {
+      // No feasible point (or none that GLPK could find): the row stays where it is.
+      result.returnCode = simplexInfeasible;
+      result.outcome = RowProgrammeOutcome::KeptNoFeasiblePoint;
+      workspace.structuralValues.assign(static_cast<std::size_t>(variables), 0.0);
+    }
+  }
+
+  const auto value = [&](int variable) {
+    return workspace.structuralValues[static_cast<std::size_t>(variable - 1)];
   };
   Matrix& coefficients = run.nullSpaceCoefficients[slice(k)];
   for (int t = 1; t <= n; ++t) {
@@ -101,7 +148,7 @@ RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
   return result;
 }
 
-void refineDatasetNetworks(InferenceRun& run, RunContext& context) {
+PassStatistics refineDatasetNetworks(InferenceRun& run, RunContext& context) {
   const int datasets = run.datasetCount;
   const int n = run.variableCount;
 
@@ -133,8 +180,15 @@ void refineDatasetNetworks(InferenceRun& run, RunContext& context) {
                                          workspaces[static_cast<std::size_t>(worker)], sink);
   });
 
+  PassStatistics statistics;
   for (const Programme& programme : programmes) {
     context.log.logSolverResult(programme.result.returnCode, programme.result.objective);
+    if (programme.result.outcome == RowProgrammeOutcome::Resolved) {
+      ++statistics.resolvedProgrammes;
+    } else if (programme.result.outcome == RowProgrammeOutcome::KeptNoFeasiblePoint) {
+      ++statistics.resolvedProgrammes;
+      ++statistics.keptRows;
+    }
   }
 
   // J_k(i, j) += sum over t of Y_k(i, t) * V_k(j, t): the sum is formed from 0.0 in increasing t
@@ -153,6 +207,7 @@ void refineDatasetNetworks(InferenceRun& run, RunContext& context) {
       }
     }
   }
+  return statistics;
 }
 
 }  // namespace kintrace

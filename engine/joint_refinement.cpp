@@ -174,7 +174,9 @@ void runJointRefinement(InferenceRun& run, const InferenceParameters& parameters
     context.log.logSeparator();
     previous = objective;
     run.finalNetwork = run.consensusNetwork;
-    refineDatasetNetworks(run, context);
+    const PassStatistics pass = refineDatasetNetworks(run, context);
+    run.resolvedProgrammes += pass.resolvedProgrammes;
+    run.keptRows += pass.keptRows;
     if (datasets == 1) {
       run.finalNetwork = run.datasetNetworks[0];
       if (context.observer != nullptr) {

@@ -8,6 +8,7 @@
 
 #include "output/graph_file.h"
 #include "output/matrix_files.h"
+#include "output/network_table_file.h"
 
 namespace kintrace {
 
@@ -84,6 +85,11 @@ WriteStatus reportResults(InferenceRun& run, const InferenceParameters& paramete
   if (status.ok) {
     status = writeNetworkGraphFile(context.outputDirectory, run.geneNames, network.values(), n,
                                    parameters.linkStrengthThreshold);
+  }
+  if (status.ok) {
+    // GRN.dat's fixed fields cannot hold a link of magnitude 100 or more; this file keeps every
+    // value in full.
+    status = writeNetworkTableFile(context.outputDirectory, run.geneNames, network.values(), n);
   }
 
   run.datasetNetworks.clear();

@@ -116,6 +116,8 @@ RunOutcome runStages(const std::filesystem::path& dataFile, const InferenceParam
   outcome.iterations = run.iterationsRun;
   outcome.finalObjective = run.finalObjective;
   outcome.linkCount = run.linkCount;
+  outcome.resolvedProgrammes = run.resolvedProgrammes;
+  outcome.keptRows = run.keptRows;
   return outcome;
 }
 

@@ -78,6 +78,7 @@ void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
 
   int kp = 0;
   double bmax = 0.0;
+  const int pivotLimit = simplexPivotLimit(m, n);
 
   if (m2 + m3 != 0) {
     // Phase 1: drive the auxiliary objective (minus the sum of the artificial variables, in
@@ -129,6 +130,10 @@ void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
         }
       }
 
+      if (work.pivotCount >= pivotLimit) {
+        returnCode = simplexPivotLimitReached;
+        return;
+      }
       pivotTableau(a, m + 1, n, ip, kp);
       ++work.pivotCount;
       const int leaving = basicList[ip - 1];
@@ -160,6 +165,10 @@ void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
     const int ip = pickPivotRow(a, m, n, kp);
     if (ip == 0) {
       returnCode = simplexUnbounded;
+      return;
+    }
+    if (work.pivotCount >= pivotLimit) {
+      returnCode = simplexPivotLimitReached;
       return;
     }
     pivotTableau(a, m, n, ip, kp);

@@ -94,6 +94,12 @@ WriteStatus TextRecordWriter::close() {
   return closedStatus_;
 }
 
+void TextRecordWriter::writeLine(std::string_view text) {
+  if (lineOpen_) endLine();
+  put(text);
+  endLine();
+}
+
 void TextRecordWriter::put(std::string_view text) {
   if (line_.size() < column_ + text.size()) line_.resize(column_ + text.size(), ' ');
   line_.replace(column_, text.size(), text);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/run_inference.h"
+#include "sound_run_checks.h"
 
 namespace kintrace::testing {
 
@@ -37,10 +38,14 @@ inline void runSharedDataFile(const std::string& name, GraphCheck check) {
   RunSettings settings;
   settings.outputDirectory = out;
   settings.threadCount = 2;
+  ObjectiveRecorder objectives;
+  settings.observer = &objectives;
   const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
   ASSERT_TRUE(outcome.ok()) << outcome.message;
   EXPECT_GE(outcome.iterations, 1);
   EXPECT_TRUE(std::isfinite(outcome.finalObjective));
+  expectObjectiveNeverRises(objectives.objectives);
+  expectSoundResultFiles(out, outcome.geneCount + outcome.inputCount);
 
   // The final network in the log, in full precision: every entry finite.
   const std::string log = wholeFile(out / "Kentrace.log");

@@ -44,6 +44,8 @@ struct InferenceRun {
 
   // Summary figures kept for the caller after the matrices are released.
   int iterationsRun = 0;
+  int resolvedProgrammes = 0;  // programmes solved again with GLPK, summed over the passes
+  int keptRows = 0;            // of those, rows kept for want of a feasible point
   double finalObjective = 0.0;
   int linkCount = 0;
   float linkFraction = 0.0f;

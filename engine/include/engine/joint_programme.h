@@ -9,6 +9,16 @@
 
 namespace kintrace {
 
+// The equality of column j in the programme of dataset k, row i:
+//   sum over t <= Z_k of V_k(j, t) y_t - (freeLink > 0 ? u_freeLink : 0) = rhs,
+// rhs being -J_k(i, j) for a link ruled out (co-expression 0.0), prior(i, j) - J_k(i, j) for a
+// link fixed by the data file, Jc(i, j) - J_k(i, j) for a free link. freeLink counts the free
+// links of the row from 1 in column order (0: not free).
+struct RowConstraint {
+  double rhs = 0.0;
+  int freeLink = 0;
+};
+
 // Scratch storage of one worker, reused from one row programme to the next so that a pass
 // allocates only while the storage grows.
 struct RowProgrammeWorkspace {
@@ -17,37 +27,64 @@ struct RowProgrammeWorkspace {
   std::vector<int> basicList;
   std::vector<int> nonBasicList;
   std::vector<int> rowOfBasicVariable;  // per variable: its constraint row, 0 when non-basic
+  std::vector<RowConstraint> constraints;
+  std::vector<double> structuralValues;  // value of each structural variable of the basis
 };
 
-// What the solver returned for one programme: its return code and a(1, 1) of the final tableau.
+// How a programme's row was settled.
+enum class RowProgrammeOutcome {
+  Solved,      // the tableau solver's optimum passed the solution check
+  Resolved,    // the tableau solver failed or its solution failed the check; GLPK's optimum is used
+  KeptNoFeasiblePoint,  // no feasible point was found: the row keeps its value (Y row zero)
+};
+
+// What one programme reports: the return code and objective written to the run log and how the
+// row was settled. For Solved, the tableau solver's code and a(1, 1); for Resolved, 0 and GLPK's
+// optimum (minus the smallest sum of |u_s|); for KeptNoFeasiblePoint, -1 and the tableau's a(1, 1).
 struct RowProgrammeResult {
   int returnCode = 0;
   double objective = 0.0;
+  RowProgrammeOutcome outcome = RowProgrammeOutcome::Solved;
 };
+
+// Fills `constraints` (resized to N) with the equalities of the programme of dataset k, row i.
+void describeRowConstraints(const InferenceRun& run, int k, int i,
+                            std::vector<RowConstraint>& constraints);
 
 // Number of structural variables of the programme of dataset k, row i:
 // 2 Z_k + 2 (N - c_i), c_i being the gene columns j <= G of row i with a non-zero prior link.
 int rowProgrammeVariableCount(const InferenceRun& run, int k, int i);
 
 // Fills `tableau` ((N + 2) x (n + 1), n from rowProgrammeVariableCount) with the programme of
-// dataset k, row i: minimise the sum of |u_s| over the free links of the row, subject to one
-// equality per column j that makes link (i, j) of J_k + y * V_k^T zero (co-expression 0.0), its
-// prior value (prior link non-zero), or the consensus value plus u_s (otherwise). Reads
-// run.datasetNetworks, run.consensusNetwork, run.rightSingularVectors, run.nullSpaceDims,
-// run.priorLinks and run.coexpressionMatrix. Returns n.
+// dataset k, row i: minimise the sum of |u_s| over the free links of the row, subject to the
+// equalities of describeRowConstraints, each stored with a non-negative constant (a row whose
+// right-hand side is negative is stored negated as a whole). Reads run.datasetNetworks,
+// run.consensusNetwork, run.rightSingularVectors, run.nullSpaceDims, run.priorLinks and
+// run.coexpressionMatrix. Returns n.
 int buildRowProgramme(const InferenceRun& run, int k, int i, Tableau& tableau);
 
-// Builds and solves the programme of dataset k (Z_k >= 1), row i with simplx and writes row i of
-// run.nullSpaceCoefficients[k - 1] (y_t for t <= Z_k, 0 beyond) from the final basis, whatever the
-// return code. Writes nothing else of `run`, so programmes of distinct (k, i) may run at once.
+// Builds and solves the programme of dataset k (Z_k >= 1), row i with simplx, reads the basis back
+// and checks the solution against the programme's own data (row_solution_check.h). A programme
+// that ends with a code other than 0, or whose solution fails the check, is solved again with
+// GLPK: its optimum is used when GLPK finds one; when no feasible point is found the row does not
+// move. Writes row i of run.nullSpaceCoefficients[k - 1] (y_t for t <= Z_k, 0 beyond; all 0 for a
+// kept row) and nothing else of `run`, so programmes of distinct (k, i) may run at once.
 RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
                                      RowProgrammeWorkspace& workspace,
                                      NumericalWarningSink* warnings);
 
+// How many programmes of a pass were re-solved and how many rows were kept for want of a feasible
+// point.
+struct PassStatistics {
+  int resolvedProgrammes = 0;
+  int keptRows = 0;
+};
+
 // One pass: solves the programme of every row of every dataset with Z_k >= 1 on
 // context.threadCount threads (each sees J and Jc as they were before the pass), writes one
 // "Return values of the LP solver" record per programme in the order dataset, then row, and then
-// adds Y_k * V_k^T to every J_k. The result is the same for any thread count.
-void refineDatasetNetworks(InferenceRun& run, RunContext& context);
+// adds Y_k * V_k^T to every J_k. The result is the same for any thread count. Returns the pass's
+// re-solve figures.
+PassStatistics refineDatasetNetworks(InferenceRun& run, RunContext& context);
 
 }  // namespace kintrace

@@ -22,7 +22,8 @@ inline constexpr double initialPreviousObjective = 100000.0;
 // objective settles or iterationLimit iterations have run, writing every record of the loop to the
 // run log and reporting each iteration to context.observer. Allocates run.datasetNetworks (from
 // the particular networks), run.nullSpaceCoefficients, run.consensusNetwork and run.finalNetwork
-// and leaves them for reportResults; sets run.iterationsRun and run.finalObjective.
+// and leaves them for reportResults; sets run.iterationsRun and run.finalObjective and adds each
+// pass's re-solve figures to run.resolvedProgrammes and run.keptRows.
 void runJointRefinement(InferenceRun& run, const InferenceParameters& parameters,
                         RunContext& context);
 

@@ -10,9 +10,9 @@
 
 namespace kintrace {
 
-// Logs the final network, its link count and the confidence figures, writes GRN.dat and then
-// GRN.dot to context.outputDirectory (stopping at the first failure) and releases the joint stage's
-// matrices. Sets run.linkCount, run.linkFraction, run.meanVariance and run.meanDeviation.
+// Logs the final network, its link count and the confidence figures, writes GRN.dat, GRN.dot and
+// GRN.tsv in that order to context.outputDirectory (stopping at the first failure) and releases
+// the joint stage's matrices. Sets run.linkCount, run.linkFraction, run.meanVariance and run.meanDeviation.
 // Returns the first write failure, or success.
 [[nodiscard]] WriteStatus reportResults(InferenceRun& run, const InferenceParameters& parameters,
                                         RunContext& context);

@@ -12,7 +12,7 @@ namespace kintrace {
 
 // How and where a run works; every field has a usable default.
 struct RunSettings {
-  std::filesystem::path outputDirectory = ".";  // receives Kentrace.log, CC.dat, GRN.dat, GRN.dot
+  std::filesystem::path outputDirectory = ".";  // receives Kentrace.log, CC.dat, GRN.dat, GRN.dot, GRN.tsv
   int threadCount = 0;                           // 0: all cores
   NumericalWarningSink* warnings = nullptr;      // numerical warnings of the kernels
   RunObserver* observer = nullptr;               // progress
@@ -37,6 +37,10 @@ struct RunOutcome {
   int iterations = 0;     // joint iterations run
   double finalObjective = 0.0;
   int linkCount = 0;      // links of the gene block that reach the link threshold
+  // Row programmes the tableau solver did not settle, solved again with GLPK (summed over the
+  // passes), and how many of them had no feasible point, so that their row was kept.
+  int resolvedProgrammes = 0;
+  int keptRows = 0;
   bool experimentCountMismatch = false;
 
   bool ok() const { return error == RunErrorKind::None; }
@@ -44,7 +48,7 @@ struct RunOutcome {
 
 // Runs one inference from the data file at `dataFilePath` (trailing blanks ignored) with
 // `parameters`: replaces the run log, reads and decomposes every dataset, scores co-expression,
-// refines the joint network and writes CC.dat, GRN.dat and GRN.dot into settings.outputDirectory.
+// refines the joint network and writes CC.dat, GRN.dat, GRN.dot and GRN.tsv into settings.outputDirectory.
 // On error the run log keeps the records written so far and result files not yet written are left
 // as an earlier run left them. Results are identical whatever settings.threadCount is.
 RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters& parameters,

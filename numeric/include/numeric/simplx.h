@@ -13,6 +13,15 @@ inline constexpr double pivotTolerance = 1e-10;
 inline constexpr int simplexOptimal = 0;
 inline constexpr int simplexUnbounded = 1;
 inline constexpr int simplexInfeasible = -1;
+// The exchange steps ran into simplexPivotLimit without reaching an end: with tolerance-based
+// sign tests a degenerate programme can cycle through the same bases for ever. The tableau and
+// lists describe the basis where the solver gave up.
+inline constexpr int simplexPivotLimitReached = 2;
+
+// Most exchange steps one simplx call makes on m constraints and n structural variables. A sound
+// run needs a few times m + n steps (the 250-gene programmes about 2.3 (m + n)); fifty times that
+// is only reached by a solver going round in circles.
+inline constexpr int simplexPivotLimit(int m, int n) { return 50 * (m + n) + 100; }
 
 // Dense simplex tableau of `rowCount` x `columnCount` doubles, column-major and 1-based:
 // at(i, j) is row i, column j. Row 1 is the objective, row i + 1 constraint i, column 1 the
@@ -59,7 +68,8 @@ struct SimplexWorkspace {
 // n + 1) subject to m constraints, first m1 "<=" rows, then m2 ">=" rows, then m3 equalities,
 // constraint coefficients stored negated, right-hand sides in column 1 (>= 0), x >= 0.
 // Variables are numbered 1..n (structural) and n + i (slack, surplus or artificial of constraint i).
-// Writes the return code (simplexOptimal, simplexUnbounded or simplexInfeasible), the non-basic
+// Writes the return code (simplexOptimal, simplexUnbounded, simplexInfeasible, or
+// simplexPivotLimitReached after simplexPivotLimit(m, n) exchange steps), the non-basic
 // list (n entries: nonBasicList[j - 1] is the variable held at zero in tableau column j + 1) and
 // the basic list (m entries: basicList[i - 1] is the variable basic in constraint i, whose value is
 // then a.at(i + 1, 1)); both lists are resized by the call. The final tableau is left in `a`;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "output/byte_sink.h"
 #include "output/record_layout.h"
@@ -49,6 +50,10 @@ class TextRecordWriter {
   void writeFreeForm(std::span<const FreeFormValue> values);
   // The same with a vector of reals.
   void writeFreeForm(std::span<const double> values);
+
+  // Writes `text` as one line of its own, as it stands, ended with CR LF (a line left open by a
+  // no-line-end record is ended first). For tabular files whose cells are not fixed fields.
+  void writeLine(std::string_view text);
 
   // Ends a line left open by a no-line-end record, flushes and closes the sink. Returns the first
   // failure since the sink was opened, or success.

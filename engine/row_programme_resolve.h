@@ -1,0 +1,36 @@
+#pragma once
+
+// The second solver of the row programmes: GLPK, for the programmes the tableau solver does not
+// settle. Private to the engine library.
+
+#include <span>
+#include <vector>
+
+#include "engine/inference_run.h"
+#include "engine/joint_programme.h"
+
+namespace kintrace {
+
+struct RowResolveResult {
+  enum class Status {
+    Optimal,            // `values` and `optimum` hold GLPK's optimum, which passed the check
+    NoFeasiblePoint,    // GLPK proved that the equalities have no common solution
+    Failed,             // GLPK found neither an optimum that passes the check nor a proof
+  };
+  Status status = Status::Failed;
+  double optimum = 0.0;  // maximised objective: minus the smallest sum of |u_s|
+};
+
+// Solves the programme of dataset k, row i, whose equalities are `constraints`, with GLPK: y_t
+// free, u+_s and u-_s >= 0, maximise -(sum of u+ and u-). First GLPK's primal simplex on the scaled
+// programme; when that ends without a proof of infeasibility or an optimum that passes
+// checkRowSolution, its dual simplex after presolving. On Optimal, `values` (resized to
+// rowProgrammeVariableCount) holds the structural values in the tableau solver's numbering for
+// GLPK's y (y+_t = max(y_t, 0), y-_t = max(-y_t, 0)) with each residual pair taken from its
+// equality, and `optimum` is minus the sum of those residuals. Calls into GLPK are serialised, so
+// any thread may call this.
+RowResolveResult resolveRowProgramme(const InferenceRun& run, int k, int i,
+                                     std::span<const RowConstraint> constraints,
+                                     std::vector<double>& values);
+
+}  // namespace kintrace

@@ -1,0 +1,61 @@
+// Checks a row programme's solution against the programme's own data.
+#include "row_solution_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace kintrace {
+
+RowSolutionFault checkRowSolution(const InferenceRun& run, int k,
+                                  std::span<const RowConstraint> constraints,
+                                  std::span<const double> values, double optimum) {
+  const std::size_t slot = static_cast<std::size_t>(k - 1);
+  const int z = run.nullSpaceDims[slot];
+  const Matrix& v = run.rightSingularVectors[slot];
+  const auto value = [&](int variable) { return values[static_cast<std::size_t>(variable - 1)]; };
+
+  double largestRhs = 0.0;
+  for (const RowConstraint& constraint : constraints) {
+    largestRhs = std::max(largestRhs, std::fabs(constraint.rhs));
+  }
+  const double negativeLimit = -rowSolutionTolerance * (1.0 + largestRhs);
+  for (const double x : values) {
+    if (!(x >= negativeLimit)) return RowSolutionFault::NegativeValue;  // NaN fails too
+  }
+
+  for (std::size_t row = 0; row < constraints.size(); ++row) {
+    const int j = static_cast<int>(row) + 1;
+    const RowConstraint& constraint = constraints[row];
+    double lhs = 0.0;
+    double magnitude = std::fabs(constraint.rhs);
+    for (int t = 1; t <= z; ++t) {
+      const double plus = value(2 * t - 1);
+      const double minus = value(2 * t);
+      lhs += v(j, t) * (plus - minus);
+      magnitude += std::fabs(v(j, t)) * std::fabs(plus - minus);
+    }
+    if (constraint.freeLink > 0) {
+      const double plus = value(2 * z + 2 * constraint.freeLink - 1);
+      const double minus = value(2 * z + 2 * constraint.freeLink);
+      lhs -= plus - minus;
+      magnitude += std::fabs(plus - minus);
+    }
+    if (!(std::fabs(lhs - constraint.rhs) <= rowSolutionTolerance * (1.0 + magnitude))) {
+      return RowSolutionFault::ConstraintMissed;
+    }
+  }
+
+  double residualSum = 0.0;
+  for (std::size_t variable = 2 * static_cast<std::size_t>(z); variable < values.size();
+       ++variable) {
+    residualSum += values[variable];
+  }
+  const double objectiveLimit = rowSolutionTolerance * (1.0 + residualSum);
+  if (!(optimum <= objectiveLimit) || !(std::fabs(optimum + residualSum) <= objectiveLimit)) {
+    return RowSolutionFault::ObjectiveMismatch;
+  }
+  return RowSolutionFault::None;
+}
+
+}  // namespace kintrace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "output/write_status.h"
+
+namespace kintrace {
+
+inline constexpr const char* networkTableFileName = "GRN.tsv";
+
+// Writes `directory`/GRN.tsv, the network in full precision for other tools: a first line of an
+// empty cell and the n names, then one line per target i: names[i] and row i of `matrix`, cells
+// separated by tabs, lines ended by CR LF. Each value is written in the shortest form that reads
+// back to the same double (std::to_chars). Names are written without their trailing blanks, with
+// control characters and backslashes as \xHH escapes so that a cell never holds a tab or a line
+// end. `matrix` is n x n, column-major; `names` holds at least n names. Written under a temporary
+// name and renamed into place when complete; a failure leaves any earlier GRN.tsv untouched.
+[[nodiscard]] WriteStatus writeNetworkTableFile(const std::filesystem::path& directory,
+                                                std::span<const std::string> names,
+                                                std::span<const double> matrix, int n);
+
+// A name as GRN.tsv writes it: trailing blanks dropped, bytes below 0x20, 0x7F and the backslash
+// written as \xHH.
+std::string networkTableName(std::string_view name);
+
+}  // namespace kintrace

@@ -1,0 +1,61 @@
+// GRN.tsv: the final network in full precision, tab-separated.
+#include "output/network_table_file.h"
+
+#include <charconv>
+#include <cstddef>
+#include <system_error>
+
+#include "atomic_file.h"
+#include "output/text_record_writer.h"
+
+namespace kintrace {
+
+std::string networkTableName(std::string_view name) {
+  const std::size_t last = name.find_last_not_of(' ');
+  name = last == std::string_view::npos ? std::string_view{} : name.substr(0, last + 1);
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '\\') {
+      text += "\\x";
+      text += hex[byte >> 4];
+      text += hex[byte & 0x0F];
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+WriteStatus writeNetworkTableFile(const std::filesystem::path& directory,
+                                  std::span<const std::string> names,
+                                  std::span<const double> matrix, int n) {
+  const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
+  if (n < 0 || names.size() < size || matrix.size() < size * size) {
+    return WriteStatus::failure("cannot write " + (directory / networkTableFileName).string() +
+                                ": the network and its names do not match in size");
+  }
+  return detail::writeFileAtomically(directory, networkTableFileName, [&](TextRecordWriter& out) {
+    std::string line;
+    for (std::size_t j = 0; j < size; ++j) {
+      line += '\t';
+      line += networkTableName(names[j]);
+    }
+    out.writeLine(line);
+    char number[64];
+    for (std::size_t i = 0; i < size; ++i) {
+      line = networkTableName(names[i]);
+      for (std::size_t j = 0; j < size; ++j) {
+        const std::to_chars_result written =
+            std::to_chars(number, number + sizeof number, matrix[i + j * size]);
+        line += '\t';
+        line.append(number, written.ptr);
+      }
+      out.writeLine(line);
+    }
+  });
+}
+
+}  // namespace kintrace

@@ -1,0 +1,64 @@
+// Whole runs on generated linear dynamics of 50 and 100 genes (250 in the slow suite): the results
+// are sound at sizes where the tableau solver alone is known to fail on some programmes.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "engine/run_inference.h"
+#include "linear_dynamics_file.h"
+#include "sound_run_checks.h"
+
+namespace kintrace {
+namespace {
+
+struct GeneratedCase {
+  const char* name;
+  testing::LinearDynamicsShape shape;
+};
+
+void PrintTo(const GeneratedCase& c, std::ostream* out) { *out << c.name; }
+
+
+void runGenerated(const GeneratedCase& c) {
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) /
+      ("kintrace_generated_" + std::string(c.name) + "_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path data = folder / "generated.dat";
+  testing::writeLinearDynamicsFile(data, c.shape);
+
+  testing::ObjectiveRecorder objectives;
+  RunSettings settings;
+  settings.outputDirectory = folder;
+  settings.threadCount = 2;
+  settings.observer = &objectives;
+  const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
+  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  EXPECT_EQ(outcome.geneCount, c.shape.genes);
+  EXPECT_LT(outcome.iterations, 100) << "the joint loop ran into its iteration limit";
+  testing::expectObjectiveNeverRises(objectives.objectives);
+  testing::expectSoundResultFiles(folder, c.shape.genes + 1);
+  std::filesystem::remove_all(folder);
+}
+
+class GeneratedRun : public ::testing::TestWithParam<GeneratedCase> {};
+
+TEST_P(GeneratedRun, ResultsAreSound) { runGenerated(GetParam()); }
+
+const GeneratedCase generatedCases[] = {
+    {"N50K2", {.genes = 49, .courses = 2, .seed = 5002}},
+    {"N50K5", {.genes = 49, .courses = 5, .seed = 5005}},
+    {"N100K2", {.genes = 99, .courses = 2, .seed = 10002}},
+    {"N100K5", {.genes = 99, .courses = 5, .seed = 10005}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedRun, ::testing::ValuesIn(generatedCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace kintrace
