@@ -13,8 +13,10 @@ std::string resultsWindowTitle(std::string_view dataFile) {
 
 std::string durationText(double seconds) {
   char text[32];
-  if (seconds < 60.0) {
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  // Tenths are truncated as whole seconds are, so that 59.96 s reads 59.9 s, not 60.0 s.
+  const long tenths = static_cast<long>(seconds * 10.0);
+  if (tenths < 600) {
+    std::snprintf(text, sizeof text, "%ld.%ld s", tenths / 10, tenths % 10);
     return text;
   }
   const long whole = static_cast<long>(seconds);

@@ -22,6 +22,7 @@ const QColor kRepressionColour(30, 60, 200);
 // Widths of the weakest and the strongest edge, in points.
 constexpr double kThinnestEdge = 0.75;
 constexpr double kThickestEdge = 5.0;
+constexpr double kThinnestTee = 1.5;
 // Zoom step of one wheel notch.
 constexpr double kZoomStep = 1.15;
 // White margin around a saved picture, in points.
@@ -36,7 +37,7 @@ void addTee(QPainterPath& path, QPointF from, QPointF tip, double width) {
   if (length <= 0.0) return;
   const QPointF unit = along / length;
   const QPointF across(-unit.y(), unit.x());
-  const double half = std::max(4.0, 1.5 * width);
+  const double half = 5.0 + 1.5 * width;
   path.moveTo(from);
   path.lineTo(tip);
   path.moveTo(tip + across * half);
@@ -90,10 +91,15 @@ void NetworkView::showNetwork(const std::vector<std::string>& names,
     for (std::size_t p = 1; p + 2 < edge.spline.size(); p += 3) {
       path.cubicTo(toQt(edge.spline[p]), toQt(edge.spline[p + 1]), toQt(edge.spline[p + 2]));
     }
-    if (edge.hasHead && !activation) addTee(path, toQt(edge.spline.back()), toQt(edge.head), width);
     QPen pen(colour, width);
     pen.setCapStyle(Qt::FlatCap);
     auto* item = scene()->addPath(path, pen);
+    if (edge.hasHead && !activation) {
+      // The tee is drawn at least 1.5 points wide so that thin repressions still show it.
+      QPainterPath tee;
+      addTee(tee, toQt(edge.spline.back()), toQt(edge.head), width);
+      scene()->addPath(tee, QPen(colour, std::max(width, kThinnestTee)));
+    }
     item->setToolTip(QStringLiteral("%1 \u2192 %2: %3")
                          .arg(QString::fromStdString(names[static_cast<std::size_t>(edge.link.source)]),
                               QString::fromStdString(names[static_cast<std::size_t>(edge.link.target)]))

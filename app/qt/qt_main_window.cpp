@@ -205,6 +205,8 @@ QStringList QtMainWindow::recentFiles() const {
 
 QtMainWindow::~QtMainWindow() {
   if (worker_ != nullptr) {
+    // A run still working stops at its next check instead of running to its end.
+    progressObserver_->requestCancel();
     worker_->wait();
     delete worker_;
   }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
@@ -99,6 +100,9 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   shownLinks_ = new QSpinBox(networkTab);
   shownLinks_->setObjectName(QStringLiteral("shownLinks"));
   networkBar->addWidget(shownLinks_);
+  selfLinks_ = new QCheckBox(QStringLiteral("Self-links"), networkTab);
+  selfLinks_->setToolTip(QStringLiteral("Also draw links of a gene to itself"));
+  networkBar->addWidget(selfLinks_);
   networkBar->addStretch(1);
   auto* savePng = new QPushButton(QStringLiteral("Save as &PNG..."), networkTab);
   auto* saveSvg = new QPushButton(QStringLiteral("Save as &SVG..."), networkTab);
@@ -109,6 +113,12 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   networkLayout->addWidget(networkView_, 1);
   tabs_->addTab(networkTab, QStringLiteral("&Network"));
   connect(shownLinks_, &QSpinBox::valueChanged, this, &QtResultsWindow::showStrongestLinks);
+  connect(selfLinks_, &QCheckBox::toggled, this, [this] {
+    const QSignalBlocker blocker(shownLinks_);
+    const int total = static_cast<int>(drawableLinks().size());
+    shownLinks_->setRange(total == 0 ? 0 : 1, total);
+    showStrongestLinks(shownLinks_->value());
+  });
   connect(savePng, &QPushButton::clicked, this, [this] {
     saveWithChooser(QStringLiteral("Save the network as PNG"), QStringLiteral("PNG images (*.png)"),
                     [this](const QString& path) { return networkView_->savePng(path); });
@@ -172,7 +182,7 @@ void QtResultsWindow::setContent(const ResultsWindowContent& content) {
   fillChart();
   {
     const QSignalBlocker blocker(shownLinks_);
-    const int total = static_cast<int>(links_.size());
+    const int total = static_cast<int>(drawableLinks().size());
     shownLinks_->setRange(total == 0 ? 0 : 1, total);
     shownLinks_->setValue(std::min(kDefaultShownLinks, total));
   }
@@ -268,10 +278,18 @@ void QtResultsWindow::fillChart() {
   delete previous;
 }
 
+std::vector<ResultLink> QtResultsWindow::drawableLinks() const {
+  if (selfLinks_->isChecked()) return links_;
+  std::vector<ResultLink> drawable;
+  for (const ResultLink& link : links_) {
+    if (link.source != link.target) drawable.push_back(link);
+  }
+  return drawable;
+}
+
 void QtResultsWindow::showStrongestLinks(int count) {
-  const auto shown = static_cast<std::size_t>(std::max(0, count));
-  const std::vector<ResultLink> strongest(
-      links_.begin(), links_.begin() + static_cast<std::ptrdiff_t>(std::min(shown, links_.size())));
+  std::vector<ResultLink> strongest = drawableLinks();
+  strongest.resize(std::min(strongest.size(), static_cast<std::size_t>(std::max(0, count))));
   networkView_->showNetwork(content_.results.names, strongest);
 }
 

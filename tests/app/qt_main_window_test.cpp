@@ -2,6 +2,7 @@
 // real run on the bundled example with its results window, Cancel during a long run, the output
 // folder, a dropped file, a bad data file and the numerical warning box.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -508,8 +509,18 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   QCOMPARE(QString::fromUtf8(readFile(workDir_->filePath(QStringLiteral("links.tsv")))).count(QLatin1Char('\n')),
            expectedRows + 1);
 
-  // The picture shows all of them (fewer than 50) and saves as PNG and SVG.
-  QCOMPARE(results->shownLinks()->value(), expectedRows);
+  // The picture shows all of them (fewer than 50) but the self-links until they are asked for,
+  // and saves as PNG and SVG.
+  int selfLinks = 0;
+  for (std::size_t i = 0; i < 4; ++i) selfLinks += std::fabs(grn[i][i]) > 1e-6 ? 1 : 0;
+  QCOMPARE(results->shownLinks()->value(), expectedRows - selfLinks);
+  QCOMPARE(results->networkView()->layout().edges.size(),
+           static_cast<std::size_t>(expectedRows - selfLinks));
+  for (const LaidOutEdge& edge : results->networkView()->layout().edges) {
+    QVERIFY(edge.link.source != edge.link.target);
+  }
+  results->selfLinks()->setChecked(true);
+  results->shownLinks()->setValue(expectedRows);
   QCOMPARE(results->networkView()->layout().edges.size(), static_cast<std::size_t>(expectedRows));
   QVERIFY(results->networkView()->savePng(workDir_->filePath(QStringLiteral("net.png"))));
   QVERIFY(readFile(workDir_->filePath(QStringLiteral("net.png"))).startsWith("\x89PNG"));

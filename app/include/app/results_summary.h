@@ -27,8 +27,8 @@ struct ResultsWindowContent {
 // "Results: " followed by the file name of `dataFile` (without its folders).
 std::string resultsWindowTitle(std::string_view dataFile);
 
-// A duration as "0.4 s" below a minute, "m:ss" below an hour and "h:mm:ss" beyond; whole seconds
-// are truncated.
+// A duration as "0.4 s" below a minute, "m:ss" below an hour and "h:mm:ss" beyond; tenths and
+// whole seconds are truncated.
 std::string durationText(double seconds);
 
 // The summary of a finished run, one row per figure: the data file, the three parameters, the

@@ -9,6 +9,7 @@
 #include "app/link_list.h"
 #include "app/results_summary.h"
 
+class QCheckBox;
 class QFormLayout;
 class QLineEdit;
 class QLineSeries;
@@ -26,7 +27,8 @@ namespace kintrace {
 class NetworkView;
 
 // The results of one run in a window of its own: the summary with a button that opens the output
-// folder, and three tabs: the network picture of the strongest links, the table of all links
+// folder, and three tabs: the network picture of the strongest links (self-links, which in linear
+// dynamics are mostly decay and outweigh the rest, only on request), the table of all links
 // (sortable, filtered by gene name, copied or exported as tab-separated text) and the objective
 // per iteration on a logarithmic scale.
 class QtResultsWindow : public QWidget {
@@ -53,6 +55,7 @@ class QtResultsWindow : public QWidget {
   QTabWidget* tabs() const { return tabs_; }
   NetworkView* networkView() const { return networkView_; }
   QSpinBox* shownLinks() const { return shownLinks_; }
+  QCheckBox* selfLinks() const { return selfLinks_; }
   QTableView* linkTable() const { return linkTable_; }
   QSortFilterProxyModel* linkProxy() const { return linkProxy_; }
   QLineEdit* geneFilter() const { return geneFilter_; }
@@ -69,7 +72,10 @@ class QtResultsWindow : public QWidget {
   void buildSummary();
   void fillTable();
   void fillChart();
+  // Draws the `count` strongest links, leaving out links of a variable to itself unless asked.
   void showStrongestLinks(int count);
+  // The links the picture may draw.
+  std::vector<ResultLink> drawableLinks() const;
   void openOutputFolder();
   void copySelection();
   void saveWithChooser(const QString& caption, const QString& filter,
@@ -84,6 +90,7 @@ class QtResultsWindow : public QWidget {
   QTabWidget* tabs_ = nullptr;
   NetworkView* networkView_ = nullptr;
   QSpinBox* shownLinks_ = nullptr;
+  QCheckBox* selfLinks_ = nullptr;
   QStandardItemModel* linkModel_ = nullptr;
   QSortFilterProxyModel* linkProxy_ = nullptr;
   QTableView* linkTable_ = nullptr;
