@@ -5,6 +5,7 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_texts.h"
+#include "app/path_checks.h"
 #include "output/renderers.h"
 
 namespace kintrace {
@@ -17,6 +18,11 @@ std::string parameterText(double value) {
   if (first == std::string::npos) return {};
   const std::size_t last = rendered.find_last_not_of(' ');
   return rendered.substr(first, last - first + 1);
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
 std::string padFileName(std::string_view nameBuffer) {
@@ -41,6 +47,10 @@ void MainDialog::clearStatusLines() {
   window_.setControlText(kMainStatusLine, "");
 }
 
+void MainDialog::showInitialOutputFolder() {
+  window_.setControlText(kOutputFolderField, absolutePath(".").string());
+}
+
 void MainDialog::onOpenClicked() {
   static constexpr std::array<FileFilter, 2> kFilters{{
       {texts::kAllFilesDescription, texts::kAllFilesPattern},
@@ -48,17 +58,55 @@ void MainDialog::onOpenClicked() {
   }};
   const std::optional<std::string> chosen = window_.chooseFileToOpen(kFilters);
   if (!chosen) return;
+  onDataFileChosen(*chosen);
+}
+
+void MainDialog::onDataFileChosen(const std::string& path) {
+  if (runInProgress_) return;
   // The field keeps at least one blank after the path, so a longer path could only be stored
   // cut short; it is refused instead and the previous choice stays.
-  if (chosen->size() >= kPathFieldLength || chosen->find('\0') != std::string::npos) {
+  if (path.size() >= kPathFieldLength || path.find('\0') != std::string::npos) {
     window_.setControlText(kMainStatusLine, texts::kPathTooLong);
     return;
   }
-  const std::string pathField = padFileName(*chosen);
+  const std::string pathField = padFileName(path);
   clearStatusLines();
   window_.setControlText(kPathStatusLine, pathField);
-  window_.setControlText(kMainStatusLine, texts::kDataFileReady);
   dataFilePath_ = pathField;
+  const DataFileSummary summary = summarizeDataFile(path);
+  if (!summary.usable) {
+    window_.setControlText(kMainStatusLine, summary.text);
+    return;
+  }
+  window_.setControlText(kMainStatusLine, texts::kDataFileReady);
+  window_.setControlText(kLambdaStatusLine, summary.text);
+  window_.rememberDataFile(path);
+}
+
+void MainDialog::onBrowseClicked() {
+  if (runInProgress_) return;
+  const std::optional<std::string> chosen = window_.chooseFolder(window_.fieldText(kOutputFolderField));
+  if (chosen) window_.setControlText(kOutputFolderField, *chosen);
+}
+
+void MainDialog::onCancelClicked() {
+  if (!runInProgress_) return;
+  window_.setControlText(kMainStatusLine, texts::kCancelling);
+  window_.cancelInference();
+}
+
+void MainDialog::onCloseRequested() {
+  if (!runInProgress_) {
+    onExitClicked();
+    return;
+  }
+  if (!window_.askYesNo(texts::kCloseDuringRun, texts::kCloseDuringRunCaption)) return;
+  closeAfterRun_ = true;
+  onCancelClicked();
+}
+
+void MainDialog::onResultsClicked() {
+  if (lastResults_) window_.showResults(*lastResults_);
 }
 
 void MainDialog::onAboutClicked() {
@@ -82,23 +130,57 @@ void MainDialog::onInferClicked() {
     window_.setControlText(kMainStatusLine, texts::kNoDataFile);
     return;
   }
+  const std::filesystem::path folder = absolutePath(window_.fieldText(kOutputFolderField));
+  if (const std::optional<std::string> problem = outputFolderProblem(folder)) {
+    window_.setControlText(kMainStatusLine, *problem);
+    return;
+  }
   window_.setControlText(kMainStatusLine, texts::kRunStarted);
   runInProgress_ = true;
-  window_.startInference(dataFilePath_, parameters_);
+  runParameters_ = parameters_;
+  runOutputFolder_ = folder.string();
+  lastResults_.reset();
+  window_.setControlEnabled(kResultsButton, false);
+  window_.startInference(dataFilePath_, parameters_, runOutputFolder_);
 }
 
-void MainDialog::onInferenceFinished(const RunOutcome& outcome) {
+void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults& results,
+                                     double seconds) {
   runInProgress_ = false;
   if (outcome.ok()) {
     window_.setControlText(kMainStatusLine, texts::kRunFinished);
-    window_.setControlText(kLambdaStatusLine, texts::kCheckOutputFiles);
-    window_.setControlText(kPathStatusLine, "");
-    return;
+    // The fixed text while the results go to the working directory; the folder's path otherwise.
+    const bool workingDirectory = runOutputFolder_ == absolutePath(".").string();
+    window_.setControlText(kLambdaStatusLine,
+                           workingDirectory ? std::string(texts::kCheckOutputFiles)
+                                            : std::string(texts::kCheckOutputFilesIn) +
+                                                  runOutputFolder_);
+    // Programmes the tableau solver did not settle are worth a word; a run without any keeps the
+    // line empty as before.
+    window_.setControlText(kPathStatusLine, outcome.resolvedProgrammes == 0
+                                                ? std::string()
+                                                : resolvedProgrammesText(outcome));
+    const std::string dataFile = absolutePath(std::string(withoutTrailingBlanks(dataFilePath_))).string();
+    lastResults_ = ResultsWindowContent{
+        .title = resultsWindowTitle(dataFile),
+        .summary = summaryRows(dataFile, runParameters_, outcome, seconds, runOutputFolder_),
+        .outputFolder = runOutputFolder_,
+        .linkThreshold = runParameters_.linkStrengthThreshold,
+        .results = results};
+    window_.setControlEnabled(kResultsButton, true);
+    if (!closeAfterRun_) window_.showResults(*lastResults_);
+  } else if (outcome.error == RunErrorKind::Cancelled) {
+    window_.setControlText(kMainStatusLine, texts::kRunCancelled);
+  } else if (!closeAfterRun_) {
+    // A failed run leaves the window usable: the error stays in the main status line after the
+    // box is closed, and the next Infer starts afresh.
+    window_.setControlText(kMainStatusLine, outcome.message);
+    window_.showMessageBox(outcome.message, texts::kErrorCaption);
   }
-  // A failed run leaves the window usable: the error stays in the main status line after the box
-  // is closed, and the next Infer starts afresh.
-  window_.setControlText(kMainStatusLine, outcome.message);
-  window_.showMessageBox(outcome.message, texts::kErrorCaption);
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    onExitClicked();
+  }
 }
 
 void MainDialog::onExitClicked() { window_.destroyWindow(); }

@@ -43,8 +43,12 @@ void MainDialog::onParameterFieldChanged(int controlId) {
   const std::optional<double> value = parseFreeFormReal(fieldText);
   if (!value) {
     window_.setControlText(kMainStatusLine, field->invalidMessage);
+    window_.markFieldInvalid(
+        controlId, true,
+        std::string(dialog_texts::kInvalidFieldTooltip) + parameterText(parameters_.*(field->parameter)));
     return;
   }
+  window_.markFieldInvalid(controlId, false, "");
   window_.setControlText(kMainStatusLine, field->validMessage);
   parameters_.*(field->parameter) = *value;
   window_.setControlText(field->echoLine, parameterText(*value));

@@ -1,8 +1,10 @@
 #include "app/run_progress_text.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/main_dialog.h"
+#include "engine/joint_refinement.h"
 
 namespace kintrace {
 namespace {
@@ -31,6 +33,13 @@ std::string progressText(const RunProgress& progress) {
   return {};
 }
 
+int jointStagePercent(double iterations, int limit) {
+  if (limit <= 0 || !(iterations > 0.0)) return kCoexpressionShare;
+  const double share = std::log1p(std::min(iterations, static_cast<double>(limit))) /
+                       std::log1p(static_cast<double>(limit));
+  return kCoexpressionShare + static_cast<int>((100 - kCoexpressionShare) * share);
+}
+
 int progressPercent(const RunProgress& progress) {
   switch (progress.stage) {
     case RunProgress::Stage::DatasetDecomposed:
@@ -40,14 +49,41 @@ int progressPercent(const RunProgress& progress) {
     case RunProgress::Stage::CoexpressionDone:
       return kCoexpressionShare;
     case RunProgress::Stage::IterationDone:
-      if (progress.iterationLimit <= 0) return kCoexpressionShare;
-      return kCoexpressionShare +
-             std::clamp((100 - kCoexpressionShare) * progress.iteration / progress.iterationLimit,
-                        0, 100 - kCoexpressionShare);
+      return jointStagePercent(progress.iteration, progress.iterationLimit);
     case RunProgress::Stage::ResultsWritten:
       return 100;
   }
   return 0;
+}
+
+void RunProgressTracker::onProgress(const RunProgress& progress) {
+  last_ = progress;
+  reported_ = true;
+  if (progress.stage == RunProgress::Stage::IterationDone) iterationsDone_ = progress.iteration;
+  solved_ = 0;
+  programmeCount_ = 0;
+}
+
+void RunProgressTracker::onProgrammeSolved(int solved, int count) {
+  solved_ = solved;
+  programmeCount_ = count;
+}
+
+int RunProgressTracker::percent() const {
+  if (solved_ > 0 && programmeCount_ > 0) {
+    return jointStagePercent(
+        iterationsDone_ + static_cast<double>(solved_) / static_cast<double>(programmeCount_),
+        iterationLimit);
+  }
+  return reported_ ? progressPercent(last_) : 0;
+}
+
+std::string RunProgressTracker::text() const {
+  if (solved_ > 0 && programmeCount_ > 0) {
+    return "Iteration " + std::to_string(iterationsDone_ + 1) + ": programme " +
+           std::to_string(solved_) + " of " + std::to_string(programmeCount_) + " solved";
+  }
+  return reported_ ? progressText(last_) : "Reading the data file";
 }
 
 }  // namespace kintrace

@@ -3,8 +3,10 @@
 #include "engine/joint_programme.h"
 
 #include <cstddef>
+#include <mutex>
 #include <span>
 
+#include "engine/run_observer.h"
 #include "parallel_for.h"
 #include "row_programme_resolve.h"
 #include "row_solution_check.h"
@@ -174,11 +176,24 @@ PassStatistics refineDatasetNetworks(InferenceRun& run, RunContext& context) {
   std::vector<RowProgrammeWorkspace> workspaces(static_cast<std::size_t>(workers));
   SerialisedWarningSink warnings(context.warnings);
   NumericalWarningSink* sink = context.warnings == nullptr ? nullptr : &warnings;
+  // Progress of the pass: the count of solved programmes and its report share one lock, so that
+  // reports from different workers neither overlap nor arrive out of order.
+  std::mutex progressMutex;
+  int solved = 0;
   parallelFor(count, workers, [&](int worker, int item) {
+    // Once the run is asked to stop, the programmes not yet started are skipped.
+    if (cancelRequested(context.observer)) return;
     Programme& programme = programmes[static_cast<std::size_t>(item)];
     programme.result = solveRowProgramme(run, programme.k, programme.i,
                                          workspaces[static_cast<std::size_t>(worker)], sink);
+    if (context.observer != nullptr) {
+      const std::lock_guard<std::mutex> lock(progressMutex);
+      ++solved;
+      context.observer->onProgrammeSolved(solved, count);
+    }
   });
+  // A pass that saw the request to stop changes neither the log nor the networks.
+  if (cancelRequested(context.observer)) return {};
 
   PassStatistics statistics;
   for (const Programme& programme : programmes) {

@@ -165,9 +165,11 @@ void runJointRefinement(InferenceRun& run, const InferenceParameters& parameters
   double previous = initialPreviousObjective;
   int iteration = 0;
   // Each pass moves the dataset networks, then the consensus. The loop ends when the objective
-  // settles (a NaN difference counts as settled), after iterationLimit passes, or after the only
-  // pass of a single dataset.
+  // settles (a NaN difference counts as settled), after iterationLimit passes, after the only
+  // pass of a single dataset, or when the observer asks the run to stop (before a pass, or during
+  // one, whose programmes then leave the networks unchanged).
   while (std::fabs(previous - objective) > objectiveTolerance) {
+    if (cancelRequested(context.observer)) break;
     ++iteration;
     context.log.logSeparator();
     context.log.logIterationNumber(iteration);
@@ -175,13 +177,17 @@ void runJointRefinement(InferenceRun& run, const InferenceParameters& parameters
     previous = objective;
     run.finalNetwork = run.consensusNetwork;
     const PassStatistics pass = refineDatasetNetworks(run, context);
+    if (cancelRequested(context.observer)) break;
     run.resolvedProgrammes += pass.resolvedProgrammes;
     run.keptRows += pass.keptRows;
     if (datasets == 1) {
       run.finalNetwork = run.datasetNetworks[0];
       if (context.observer != nullptr) {
-        context.observer->onProgress({RunProgress::Stage::IterationDone, 0, datasets, iteration,
-                                      iterationLimit, objective});
+        context.observer->onProgress({.stage = RunProgress::Stage::IterationDone,
+                                      .datasetCount = datasets,
+                                      .iteration = iteration,
+                                      .iterationLimit = iterationLimit,
+                                      .objective = objective});
       }
       break;
     }
@@ -190,8 +196,11 @@ void runJointRefinement(InferenceRun& run, const InferenceParameters& parameters
     context.log.logSeparator();
     context.log.logObjectivePair(previous, objective);
     if (context.observer != nullptr) {
-      context.observer->onProgress({RunProgress::Stage::IterationDone, 0, datasets, iteration,
-                                    iterationLimit, objective});
+      context.observer->onProgress({.stage = RunProgress::Stage::IterationDone,
+                                    .datasetCount = datasets,
+                                    .iteration = iteration,
+                                    .iterationLimit = iterationLimit,
+                                    .objective = objective});
     }
     if (iteration >= iterationLimit) {
       break;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/run_observer.h"
 #include "output/graph_file.h"
 #include "output/matrix_files.h"
 #include "output/network_table_file.h"
@@ -80,6 +81,13 @@ WriteStatus reportResults(InferenceRun& run, const InferenceParameters& paramete
   context.log.logConfidence(confidence.meanVariance, confidence.meanDeviation);
   run.meanVariance = confidence.meanVariance;
   run.meanDeviation = confidence.meanDeviation;
+  if (context.observer != nullptr) {
+    context.observer->onResults({.geneCount = run.geneCount,
+                                 .variableCount = n,
+                                 .names = run.geneNames,
+                                 .finalNetwork = network.values(),
+                                 .linkDeviation = deviation.values()});
+  }
 
   WriteStatus status = writeNetworkMatrixFile(context.outputDirectory, network.values(), n);
   if (status.ok) {

@@ -47,6 +47,8 @@ void report(RunObserver* observer, const RunProgress& progress) {
   if (observer != nullptr) observer->onProgress(progress);
 }
 
+RunOutcome cancelled() { return failure(RunErrorKind::Cancelled, "cancelled"); }
+
 // Every step of a run after the log is open. Returns on the first error; the caller closes the log
 // in every case.
 RunOutcome runStages(const std::filesystem::path& dataFile, const InferenceParameters& parameters,
@@ -58,6 +60,7 @@ RunOutcome runStages(const std::filesystem::path& dataFile, const InferenceParam
   if (ReadStatus status = reader.readHeader(run); !status.ok()) {
     return failure(status.kind, status.message);
   }
+  if (cancelRequested(context.observer)) return cancelled();
 
   // Each pass reads one dataset block and decomposes it; the block's arrays are released at the
   // end of the pass. The loop ends at the END line.
@@ -73,6 +76,7 @@ RunOutcome runStages(const std::filesystem::path& dataFile, const InferenceParam
     report(context.observer, RunProgress{.stage = RunProgress::Stage::DatasetDecomposed,
                                          .dataset = block.index,
                                          .datasetCount = run.declaredDatasetCount});
+    if (cancelRequested(context.observer)) return cancelled();
   }
   reader.close();
 
@@ -88,6 +92,7 @@ RunOutcome runStages(const std::filesystem::path& dataFile, const InferenceParam
     context.log.logDatasetWeight(run.datasetWeights[slot]);
   }
   if (!context.log.status().ok) return cannotWrite(context.log.status());
+  if (cancelRequested(context.observer)) return cancelled();
 
   if (WriteStatus status = computeCoexpression(run, parameters, context); !status.ok) {
     return cannotWrite(status);
@@ -98,9 +103,13 @@ RunOutcome runStages(const std::filesystem::path& dataFile, const InferenceParam
   if (!context.log.status().ok) return cannotWrite(context.log.status());
   report(context.observer, RunProgress{.stage = RunProgress::Stage::CoexpressionDone,
                                        .datasetCount = run.datasetCount});
+  if (cancelRequested(context.observer)) return cancelled();
 
   runJointRefinement(run, parameters, context);
   if (!context.log.status().ok) return cannotWrite(context.log.status());
+  // The joint stage stops early when asked; its networks are then incomplete and nothing of them
+  // is reported.
+  if (cancelRequested(context.observer)) return cancelled();
   if (WriteStatus status = reportResults(run, parameters, context); !status.ok) {
     return cannotWrite(status);
   }

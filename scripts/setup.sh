@@ -8,7 +8,8 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev
-  qt6-base-dev
+  qt6-base-dev qt6-svg-dev qt6-charts-dev
+  libgraphviz-dev
   libglpk-dev
   graphviz
   xvfb xauth

@@ -1,33 +1,60 @@
 // The window program: starts into the main window and ends when the window is closed by Exit.
+// `kintrace DATAFILE` chooses the data file at once, as Open would.
 
 #include <QApplication>
 #include <QPixmap>
+#include <QStringList>
 #include <QTimer>
 
-#include <cstring>
-
 #include "app_qt/qt_main_window.h"
+#include "app_qt/qt_results_window.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
 
-  // Hidden option for the documentation: --screenshot FILE saves a picture of the window once it
-  // is shown and ends the program.
-  const char* screenshotFile = nullptr;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshot") == 0) screenshotFile = argv[i + 1];
+  // Hidden options for the documentation: --screenshot FILE saves a picture of the window once it
+  // is shown and ends the program; --results-screenshot FILE runs Infer on the data file and saves
+  // a picture of the results window (its network tab) once the run has finished.
+  QString screenshotFile;
+  QString resultsScreenshotFile;
+  QString dataFile;
+  const QStringList arguments = QApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == QStringLiteral("--screenshot") && i + 1 < arguments.size()) {
+      screenshotFile = arguments[++i];
+    } else if (arguments[i] == QStringLiteral("--results-screenshot") && i + 1 < arguments.size()) {
+      resultsScreenshotFile = arguments[++i];
+    } else if (dataFile.isEmpty()) {
+      dataFile = arguments[i];
+    }
   }
 
   kintrace::QtMainWindow window;
   QObject::connect(&window, &kintrace::QtMainWindow::quitRequested, &application,
                    [](int exitCode) { QApplication::exit(exitCode); });
   window.show();
+  if (!dataFile.isEmpty()) window.logic().onDataFileChosen(dataFile.toStdString());
 
-  if (screenshotFile != nullptr) {
+  if (!screenshotFile.isEmpty()) {
     QTimer::singleShot(300, &window, [&window, screenshotFile] {
-      const bool saved = window.grab().save(QString::fromLocal8Bit(screenshotFile));
+      const bool saved = window.grab().save(screenshotFile);
       QApplication::exit(saved ? 0 : 1);
     });
+  }
+  if (!resultsScreenshotFile.isEmpty()) {
+    QObject::connect(&window, &kintrace::QtMainWindow::runFinished, &window,
+                     [&window, resultsScreenshotFile] {
+                       if (window.resultsWindow() == nullptr) QApplication::exit(1);
+                     });
+    QObject::connect(&window, &kintrace::QtMainWindow::resultsShown, &window,
+                     [&window, resultsScreenshotFile] {
+                       QTimer::singleShot(500, &window, [&window, resultsScreenshotFile] {
+                         const bool saved =
+                             window.resultsWindow()->grab().save(resultsScreenshotFile);
+                         QApplication::exit(saved ? 0 : 1);
+                       });
+                     });
+    QTimer::singleShot(300, &window, [&window] { window.logic().onInferClicked(); });
   }
   return QApplication::exec();
 }

@@ -1,29 +1,47 @@
 #include "app_qt/qt_main_window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStringList>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
 
 #include "app/control_ids.h"
 #include "app/dialog_texts.h"
 #include "app/run_progress_text.h"
+#include "app_qt/qt_results_window.h"
 
 namespace kintrace {
 namespace {
 
 // A thin window border is one pixel wide.
 constexpr int kThinBorderWidth = 1;
-// Space below the template's area that holds the progress bar, in dialog units.
+// Space below the template's area that holds the progress bar and Cancel, in dialog units.
 constexpr int kProgressStripHeight = 14;
 constexpr int kProgressBarMargin = 3;
+constexpr int kCancelButtonWidth = 50;
+// How often the elapsed time of a run is repainted, in milliseconds.
+constexpr int kClockInterval = 500;
+// Recent data files kept across program starts.
+constexpr int kRecentFileCount = 8;
+const QString kRecentFilesKey = QStringLiteral("recentFiles");
+const QString kLastFolderKey = QStringLiteral("lastFolder");
 
 QString toQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -34,8 +52,12 @@ QString qtPattern(std::string_view pattern) {
   return pattern == "*.*" ? QStringLiteral("*") : toQString(pattern);
 }
 
+// The file-open dialog, opened in `startFolder` (when not empty) with the folders of the recent
+// files in its history.
 std::optional<std::string> chooseWithQFileDialog(QWidget* owner,
-                                                 std::span<const FileFilter> filters) {
+                                                 std::span<const FileFilter> filters,
+                                                 const QString& startFolder,
+                                                 const QStringList& recentFiles) {
   QStringList nameFilters;
   for (const FileFilter& filter : filters) {
     // The pattern in the last parentheses is the one used; HideNameFilterDetails shows only the
@@ -48,6 +70,13 @@ std::optional<std::string> chooseWithQFileDialog(QWidget* owner,
   dialog.setFileMode(QFileDialog::AnyFile);  // the file need not exist
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setNameFilters(nameFilters);
+  if (!startFolder.isEmpty()) dialog.setDirectory(startFolder);
+  QStringList history;
+  for (const QString& file : recentFiles) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!history.contains(folder)) history << folder;
+  }
+  dialog.setHistory(history);
   if (!nameFilters.isEmpty()) dialog.selectNameFilter(nameFilters.front());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
@@ -56,6 +85,26 @@ std::optional<std::string> chooseWithQFileDialog(QWidget* owner,
 void showWithQMessageBox(QWidget* owner, const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
   box.exec();
+}
+
+bool askWithQMessageBox(QWidget* owner, const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> chooseWithFolderDialog(QWidget* owner, const QString& start) {
+  const QString folder = QFileDialog::getExistingDirectory(
+      owner, toQString(dialog_texts::kChooseOutputFolder), start);
+  if (folder.isEmpty()) return std::nullopt;
+  return folder.toStdString();
+}
+
+// The local file of a drag, or an empty text when it carries none.
+QString draggedLocalFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return {};
+  const QUrl url = data->urls().front();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
 }  // namespace
@@ -71,25 +120,60 @@ class QtMainWindow::WarningSink : public NumericalWarningSink {
   QtMainWindow& window_;
 };
 
-// Hands the run's progress to the window's thread without waiting.
+// Hands the run's progress to the window's thread without waiting, keeps the objective of every
+// iteration and a copy of the final network for the results window, and carries the request to
+// cancel to the run.
 class QtMainWindow::ProgressObserver : public RunObserver {
  public:
   explicit ProgressObserver(QtMainWindow& window) : window_(window) {}
+
+  // Before each run, on the window's thread.
+  void reset() { cancel_ = false; }
+  void requestCancel() { cancel_ = true; }
+
   void onProgress(const RunProgress& progress) override {
+    // The results are read by the window only after the worker has finished.
+    if (progress.stage == RunProgress::Stage::IterationDone) {
+      window_.workerResults_.objectives.push_back(progress.objective);
+    }
     QMetaObject::invokeMethod(
-        &window_, [window = &window_, progress] { window->showProgress(progress); },
+        &window_,
+        [window = &window_, progress] {
+          window->progress_.onProgress(progress);
+          window->refreshProgress();
+        },
         Qt::QueuedConnection);
   }
+  void onProgrammeSolved(int solved, int count) override {
+    QMetaObject::invokeMethod(
+        &window_,
+        [window = &window_, solved, count] {
+          window->progress_.onProgrammeSolved(solved, count);
+          window->refreshProgress();
+        },
+        Qt::QueuedConnection);
+  }
+  void onResults(const RunResultsView& results) override {
+    copyFinalNetwork(results, window_.workerResults_);
+  }
+  bool cancelRequested() const override { return cancel_.load(); }
 
  private:
   QtMainWindow& window_;
+  std::atomic<bool> cancel_{false};
 };
 
 QtMainWindow::QtMainWindow(QWidget* parent)
     : QDialog(parent),
       logic_(*this),
-      fileChooser_(chooseWithQFileDialog),
+      fileChooser_([this](QWidget* owner, std::span<const FileFilter> filters) {
+        return chooseWithQFileDialog(owner, filters, settings_->value(kLastFolderKey).toString(),
+                                     recentFiles());
+      }),
       messagePresenter_(showWithQMessageBox),
+      questionPresenter_(askWithQMessageBox),
+      folderChooser_(chooseWithFolderDialog),
+      settings_(std::make_unique<QSettings>(QStringLiteral("Kintrace"), QStringLiteral("kintrace"))),
       warningSink_(std::make_unique<WarningSink>(*this)),
       progressObserver_(std::make_unique<ProgressObserver>(*this)) {
   setWindowTitle(toQString(dialog_texts::kCaption));
@@ -102,14 +186,81 @@ QtMainWindow::QtMainWindow(QWidget* parent)
   baseUnits_ = baseUnitsFromFont(
       metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")),
       metrics.height());
+  setAcceptDrops(true);
   buildControls();
   logic_.showInitialFieldTexts();
+  logic_.showInitialOutputFolder();
+  clockTimer_ = new QTimer(this);
+  clockTimer_->setInterval(kClockInterval);
+  connect(clockTimer_, &QTimer::timeout, this, &QtMainWindow::refreshProgress);
+}
+
+void QtMainWindow::setSettings(std::unique_ptr<QSettings> settings) {
+  settings_ = std::move(settings);
+}
+
+QStringList QtMainWindow::recentFiles() const {
+  return settings_->value(kRecentFilesKey).toStringList();
 }
 
 QtMainWindow::~QtMainWindow() {
   if (worker_ != nullptr) {
+    // A run still working stops at its next check instead of running to its end.
+    progressObserver_->requestCancel();
     worker_->wait();
     delete worker_;
+  }
+}
+
+void QtMainWindow::addControl(const ControlTemplate& entry, QWidget*& previousInTabOrder) {
+  const auto px = [this](int du) { return dialogUnitsToPixelsX(du, baseUnits_); };
+  const auto py = [this](int du) { return dialogUnitsToPixelsY(du, baseUnits_); };
+  QWidget* widget = nullptr;
+  const QString text = toQString(entry.text);
+  switch (entry.kind) {
+    case ControlKind::PushButton: {
+      auto* button = new QPushButton(text, this);
+      // A dialog has one default button; the first one marked takes it.
+      if (entry.defaultButton && !defaultButtonSet_) {
+        button->setDefault(true);
+        defaultButtonSet_ = true;
+      }
+      const int id = entry.id;
+      connect(button, &QPushButton::clicked, this, [this, id] {
+        if (id == kOpenButton) logic_.onOpenClicked();
+        if (id == kAboutButton) logic_.onAboutClicked();
+        if (id == kInferButton) logic_.onInferClicked();
+        if (id == kExitButton) logic_.onExitClicked();
+        if (id == kBrowseButton) logic_.onBrowseClicked();
+        if (id == kResultsButton) logic_.onResultsClicked();
+      });
+      widget = button;
+      break;
+    }
+    case ControlKind::EditField: {
+      auto* field = new QLineEdit(text, this);
+      const int id = entry.id;
+      // textEdited reports the user's edits only, not texts set by the program.
+      connect(field, &QLineEdit::textEdited, this,
+              [this, id] { logic_.onParameterFieldChanged(id); });
+      widget = field;
+      break;
+    }
+    case ControlKind::StaticText: {
+      auto* label = new QLabel(text, this);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setFocusPolicy(Qt::NoFocus);
+      widget = label;
+      break;
+    }
+  }
+  widget->setObjectName(QStringLiteral("control%1").arg(entry.id));
+  widget->setGeometry(px(entry.x), py(entry.y), px(entry.width), py(entry.height));
+  controls_[entry.id] = widget;
+  if (widget->focusPolicy() != Qt::NoFocus) {
+    if (previousInTabOrder != nullptr) setTabOrder(previousInTabOrder, widget);
+    previousInTabOrder = widget;
   }
 }
 
@@ -117,69 +268,48 @@ void QtMainWindow::buildControls() {
   const auto px = [this](int du) { return dialogUnitsToPixelsX(du, baseUnits_); };
   const auto py = [this](int du) { return dialogUnitsToPixelsY(du, baseUnits_); };
 
-  bool defaultButtonSet = false;
   QWidget* previousInTabOrder = nullptr;
-  for (const ControlTemplate& entry : kMainDialogControls) {
-    QWidget* widget = nullptr;
-    const QString text = toQString(entry.text);
-    switch (entry.kind) {
-      case ControlKind::PushButton: {
-        auto* button = new QPushButton(text, this);
-        // A dialog has one default button; the first one marked takes it.
-        if (entry.defaultButton && !defaultButtonSet) {
-          button->setDefault(true);
-          defaultButtonSet = true;
-        }
-        const int id = entry.id;
-        connect(button, &QPushButton::clicked, this, [this, id] {
-          if (id == kOpenButton) logic_.onOpenClicked();
-          if (id == kAboutButton) logic_.onAboutClicked();
-          if (id == kInferButton) logic_.onInferClicked();
-          if (id == kExitButton) logic_.onExitClicked();
-        });
-        widget = button;
-        break;
-      }
-      case ControlKind::EditField: {
-        auto* field = new QLineEdit(text, this);
-        const int id = entry.id;
-        // textEdited reports the user's edits only, not texts set by the program.
-        connect(field, &QLineEdit::textEdited, this,
-                [this, id] { logic_.onParameterFieldChanged(id); });
-        widget = field;
-        break;
-      }
-      case ControlKind::StaticText: {
-        auto* label = new QLabel(text, this);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setFocusPolicy(Qt::NoFocus);
-        widget = label;
-        break;
-      }
-    }
-    widget->setObjectName(QStringLiteral("control%1").arg(entry.id));
-    widget->setGeometry(px(entry.x), py(entry.y), px(entry.width), py(entry.height));
-    controls_[entry.id] = widget;
-    if (widget->focusPolicy() != Qt::NoFocus) {
-      if (previousInTabOrder != nullptr) setTabOrder(previousInTabOrder, widget);
-      previousInTabOrder = widget;
-    }
-  }
+  for (const ControlTemplate& entry : kMainDialogControls) addControl(entry, previousInTabOrder);
+  for (const ControlTemplate& entry : kAddedControls) addControl(entry, previousInTabOrder);
+  control(kResultsButton)->setEnabled(false);  // until a run has results
+  // Open's context menu offers the recent data files.
+  control(kOpenButton)->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(control(kOpenButton), &QWidget::customContextMenuRequested, this,
+          &QtMainWindow::showRecentFilesMenu);
 
   dialogAreaHeight_ = py(kMainDialogTemplate.height);
   const int stripHeight = py(kProgressStripHeight);
+  const int width = px(kMainDialogTemplate.width);
+  const int cancelWidth = px(kCancelButtonWidth);
   progressBar_ = new QProgressBar(this);
   progressBar_->setObjectName(QStringLiteral("progressBar"));
   progressBar_->setRange(0, 100);
   progressBar_->setValue(0);
   progressBar_->setTextVisible(false);
-  const int width = px(kMainDialogTemplate.width);
   progressBar_->setGeometry(kProgressBarMargin, dialogAreaHeight_,
-                            width - 2 * kProgressBarMargin, stripHeight - kProgressBarMargin);
+                            width - 3 * kProgressBarMargin - cancelWidth,
+                            stripHeight - kProgressBarMargin);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  cancel->setObjectName(QStringLiteral("control%1").arg(kCancelButton));
+  cancel->setGeometry(width - kProgressBarMargin - cancelWidth, dialogAreaHeight_, cancelWidth,
+                      stripHeight - kProgressBarMargin);
+  cancel->setEnabled(false);
+  connect(cancel, &QPushButton::clicked, this, [this] { logic_.onCancelClicked(); });
+  controls_[kCancelButton] = cancel;
+  cancelButton_ = cancel;
 
   setFixedSize(width, dialogAreaHeight_ + stripHeight);
   move(px(kMainDialogTemplate.x), py(kMainDialogTemplate.y));
+}
+
+void QtMainWindow::showRecentFilesMenu(const QPoint& where) {
+  const QStringList files = recentFiles();
+  if (files.isEmpty() || worker_ != nullptr) return;
+  QMenu menu(this);
+  for (const QString& file : files) {
+    menu.addAction(file, this, [this, file] { logic_.onDataFileChosen(file.toStdString()); });
+  }
+  menu.exec(control(kOpenButton)->mapToGlobal(where));
 }
 
 QWidget* QtMainWindow::control(int controlId) const {
@@ -206,6 +336,45 @@ std::optional<std::string> QtMainWindow::chooseFileToOpen(std::span<const FileFi
 
 void QtMainWindow::showMessageBox(std::string_view text, std::string_view caption) {
   messagePresenter_(this, toQString(text), toQString(caption));
+}
+
+bool QtMainWindow::askYesNo(std::string_view text, std::string_view caption) {
+  return questionPresenter_(this, toQString(text), toQString(caption));
+}
+
+std::optional<std::string> QtMainWindow::chooseFolder(std::string_view start) {
+  return folderChooser_(this, toQString(start));
+}
+
+void QtMainWindow::rememberDataFile(std::string_view path) {
+  const QString file = QFileInfo(toQString(path)).absoluteFilePath();
+  QStringList files = recentFiles();
+  files.removeAll(file);
+  files.prepend(file);
+  while (files.size() > kRecentFileCount) files.removeLast();
+  settings_->setValue(kRecentFilesKey, files);
+  settings_->setValue(kLastFolderKey, QFileInfo(file).absolutePath());
+  settings_->sync();
+}
+
+void QtMainWindow::markFieldInvalid(int fieldId, bool invalid, std::string_view tooltip) {
+  auto* field = qobject_cast<QLineEdit*>(control(fieldId));
+  if (field == nullptr) return;
+  field->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
+  field->setToolTip(toQString(tooltip));
+}
+
+void QtMainWindow::setControlEnabled(int controlId, bool enabled) {
+  if (QWidget* widget = control(controlId)) widget->setEnabled(enabled);
+}
+
+void QtMainWindow::showResults(const ResultsWindowContent& content) {
+  if (resultsWindow_ == nullptr) resultsWindow_ = new QtResultsWindow(this);
+  resultsWindow_->setContent(content);
+  resultsWindow_->show();
+  resultsWindow_->raise();
+  resultsWindow_->activateWindow();
+  emit resultsShown();
 }
 
 void QtMainWindow::showNumericalWarning(const QString& message) {
@@ -246,14 +415,20 @@ void QtMainWindow::moveControl(int controlId, const PixelRect& rect) {
 }
 
 void QtMainWindow::startInference(const std::string& dataFilePath,
-                                  const InferenceParameters& parameters) {
+                                  const InferenceParameters& parameters,
+                                  const std::string& outputFolder) {
   setInputEnabled(false);
+  progress_ = RunProgressTracker{};
+  workerResults_ = RunResults{};
+  progressObserver_->reset();
   progressBar_->setValue(0);
   progressBar_->setTextVisible(true);
-  progressBar_->setFormat(QStringLiteral("Reading the data file"));
+  runClock_.start();
+  clockTimer_->start();
+  refreshProgress();
 
   RunSettings settings;
-  settings.outputDirectory = outputDirectory_;
+  settings.outputDirectory = outputFolder;
   settings.warnings = warningSink_.get();
   settings.observer = progressObserver_.get();
   worker_ = QThread::create([this, dataFilePath, parameters, settings] {
@@ -264,25 +439,46 @@ void QtMainWindow::startInference(const std::string& dataFilePath,
   emit runStarted();
 }
 
-void QtMainWindow::showProgress(const RunProgress& progress) {
-  progressBar_->setValue(progressPercent(progress));
-  progressBar_->setFormat(QString::fromStdString(progressText(progress)));
+void QtMainWindow::cancelInference() {
+  progressObserver_->requestCancel();
+  cancelButton_->setEnabled(false);
+}
+
+void QtMainWindow::refreshProgress() {
+  progressBar_->setValue(progress_.percent());
+  progressBar_->setFormat(QString::fromStdString(
+      progress_.text() + "  (" + durationText(static_cast<double>(runClock_.elapsed()) / 1000.0) +
+      ")"));
 }
 
 void QtMainWindow::finishRun() {
   worker_->wait();
   delete worker_;
   worker_ = nullptr;
-  if (!workerOutcome_.ok()) progressBar_->setFormat(QStringLiteral("Stopped"));
+  clockTimer_->stop();
+  const double seconds = static_cast<double>(runClock_.elapsed()) / 1000.0;
+  if (workerOutcome_.error == RunErrorKind::Cancelled) {
+    progressBar_->setFormat(QStringLiteral("Cancelled after ") + toQString(durationText(seconds)));
+  } else if (!workerOutcome_.ok()) {
+    progressBar_->setFormat(QStringLiteral("Stopped"));
+  } else {
+    progressBar_->setFormat(QStringLiteral("Finished in ") + toQString(durationText(seconds)));
+  }
   setInputEnabled(true);
-  logic_.onInferenceFinished(workerOutcome_);
+  logic_.onInferenceFinished(workerOutcome_, workerResults_, seconds);
   emit runFinished();
 }
 
 void QtMainWindow::setInputEnabled(bool enabled) {
-  for (const ControlTemplate& entry : kMainDialogControls) {
-    if (entry.kind != ControlKind::StaticText) control(entry.id)->setEnabled(enabled);
-  }
+  const auto setEnabled = [this, enabled](const ControlTemplate& entry) {
+    // The Results button follows the results, which the logic knows.
+    if (entry.kind != ControlKind::StaticText && entry.id != kResultsButton) {
+      control(entry.id)->setEnabled(enabled);
+    }
+  };
+  for (const ControlTemplate& entry : kMainDialogControls) setEnabled(entry);
+  for (const ControlTemplate& entry : kAddedControls) setEnabled(entry);
+  cancelButton_->setEnabled(!enabled);
   if (enabled) control(kInferButton)->setFocus();
 }
 
@@ -299,9 +495,22 @@ void QtMainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {
-  // The close box ends the program as Exit does, but not while a run works.
+  // The close box ends the program as Exit does; during a run the logic asks first.
   event->ignore();
-  if (worker_ == nullptr) logic_.onExitClicked();
+  logic_.onCloseRequested();
+}
+
+void QtMainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (worker_ == nullptr && !draggedLocalFile(event->mimeData()).isEmpty()) {
+    event->acceptProposedAction();
+  }
+}
+
+void QtMainWindow::dropEvent(QDropEvent* event) {
+  const QString file = draggedLocalFile(event->mimeData());
+  if (worker_ != nullptr || file.isEmpty()) return;
+  event->acceptProposedAction();
+  logic_.onDataFileChosen(file.toStdString());
 }
 
 void QtMainWindow::reject() {

@@ -20,7 +20,12 @@ class FakeWindowSystem : public WindowSystem {
   struct RunRequest {
     std::string dataFilePath;
     InferenceParameters parameters;
+    std::string outputFolder;
     std::string mainStatusAtStart;  // status line 1013 when the run was started
+  };
+  struct FieldMark {
+    bool invalid = false;
+    std::string tooltip;
   };
   struct MessageBox {
     std::string text;
@@ -38,6 +43,16 @@ class FakeWindowSystem : public WindowSystem {
   std::vector<std::vector<FileFilter>> chooserFilters;    // the filters of each file dialog
 
   std::vector<MessageBox> messageBoxes;
+  std::vector<MessageBox> questions;    // every yes/no question asked
+  bool answerYes = true;                // the answer to the next questions
+
+  std::deque<std::optional<std::string>> folderAnswers;  // next answers of the folder dialog
+  std::vector<std::string> folderDialogStarts;           // where each folder dialog started
+  std::vector<std::string> rememberedFiles;              // rememberDataFile calls, in order
+  std::map<int, FieldMark> fieldMarks;                   // last mark of each field
+  std::map<int, bool> enabled;                           // last setControlEnabled of each control
+  std::vector<ResultsWindowContent> resultsShown;        // every showResults, in order
+  int cancelRequests = 0;
 
   FrameMetrics metrics;
   PixelPoint clientOrigin;
@@ -79,6 +94,29 @@ class FakeWindowSystem : public WindowSystem {
     messageBoxes.push_back({std::string(text), std::string(caption)});
   }
 
+  bool askYesNo(std::string_view text, std::string_view caption) override {
+    questions.push_back({std::string(text), std::string(caption)});
+    return answerYes;
+  }
+
+  std::optional<std::string> chooseFolder(std::string_view start) override {
+    folderDialogStarts.emplace_back(start);
+    if (folderAnswers.empty()) return std::nullopt;
+    std::optional<std::string> answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    return answer;
+  }
+
+  void rememberDataFile(std::string_view path) override { rememberedFiles.emplace_back(path); }
+
+  void markFieldInvalid(int fieldId, bool invalid, std::string_view tooltip) override {
+    fieldMarks[fieldId] = {invalid, std::string(tooltip)};
+  }
+
+  void setControlEnabled(int controlId, bool isEnabled) override { enabled[controlId] = isEnabled; }
+
+  void showResults(const ResultsWindowContent& content) override { resultsShown.push_back(content); }
+
   FrameMetrics frameMetrics() override { return metrics; }
   PixelPoint clientOriginOnScreen() override { return clientOrigin; }
   PixelSize clientSize() override { return client; }
@@ -90,11 +128,13 @@ class FakeWindowSystem : public WindowSystem {
                               rect.height};
   }
 
-  void startInference(const std::string& dataFilePath,
-                      const InferenceParameters& parameters) override {
-    runs.push_back({dataFilePath, parameters, text(1013)});
+  void startInference(const std::string& dataFilePath, const InferenceParameters& parameters,
+                      const std::string& outputFolder) override {
+    runs.push_back({dataFilePath, parameters, outputFolder, text(1013)});
     if (finishRunsWith && dialog != nullptr) dialog->onInferenceFinished(*finishRunsWith);
   }
+
+  void cancelInference() override { ++cancelRequests; }
 
   void destroyWindow() override {
     destroyed = true;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/control_ids.h"
 #include "app/main_dialog.h"
+#include "app/path_checks.h"
 #include "fake_window_system.h"
 
 namespace kintrace {
@@ -16,6 +19,7 @@ const std::string kNoFile = "Please choose the Data file! ";
 const std::string kRunning = "Inferring the gene regulatory network, please wait! ";
 const std::string kFinished = "The computation is finished! ";
 const std::string kCheckFiles = "Please check the output files in working directory!";
+const std::string kExample = KINTRACE_SOURCE_DIR "/examples/two_time_courses.dat";
 
 // A dialog on a fake window whose fields hold their start texts.
 class MainDialogTest : public ::testing::Test {
@@ -66,11 +70,12 @@ TEST_F(MainDialogTest, InferWithoutFileEchoesTheFieldsThenAsksForAFile) {
 
 TEST_F(MainDialogTest, OpenShowsThePathAndTheReadyMessage) {
   window.texts[kLambdaStatusLine] = "old echo";
-  openFile("/data/two.dat");
-  EXPECT_EQ(dialog.dataFilePath(), padded("/data/two.dat"));
-  EXPECT_EQ(window.text(kPathStatusLine), padded("/data/two.dat"));
+  openFile(kExample);
+  EXPECT_EQ(dialog.dataFilePath(), padded(kExample));
+  EXPECT_EQ(window.text(kPathStatusLine), padded(kExample));
   EXPECT_EQ(window.text(kMainStatusLine), kReady);
-  EXPECT_EQ(window.text(kLambdaStatusLine), "");
+  // The example declares 2 time courses of 3 genes and 7 experiments in all.
+  EXPECT_EQ(window.text(kLambdaStatusLine), "2 time courses, 3 genes, 7 points");
   ASSERT_EQ(window.chooserFilters.size(), 1u);
   const auto& filters = window.chooserFilters[0];
   ASSERT_EQ(filters.size(), 2u);
@@ -186,6 +191,241 @@ TEST_F(MainDialogTest, FailedRunShowsTheErrorAndTheWindowStaysUsable) {
   dialog.onInferClicked();
   EXPECT_EQ(window.runs.size(), 2u);
   EXPECT_EQ(window.text(kMainStatusLine), kFinished);
+}
+
+// A fresh folder for files a test writes, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder()
+      : path_(std::filesystem::path(::testing::TempDir()) /
+              ("kintrace_app_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::filesystem::path write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name, std::ios::binary) << text;
+    return path_ / name;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A chosen file's header is read at once: a usable file is described and remembered, any other
+// shows why it cannot be used and stays chosen.
+TEST_F(MainDialogTest, ChosenFileIsReadUpToItsHeader) {
+  ScratchFolder folder;
+  struct Case {
+    const char* name;
+    std::string path;
+    bool usable;
+    std::string countsLine;  // status line 1011 for a usable file
+  };
+  const Case cases[] = {
+      {"Example", kExample, true, "2 time courses, 3 genes, 7 points"},
+      {"Missing", (folder.path() / "missing.dat").string(), false, ""},
+      {"CountNotANumber",
+       folder.write("bad.dat", "Expression data\nnot a count\n").string(), false, ""},
+      {"GeneNamesCut",
+       folder.write("cut.dat", "title\n3\ngenes\n5\nexperiments\n9\ninputs\n0\nnames\ng1\n")
+           .string(),
+       false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.rememberedFiles.clear();
+    dialog.onDataFileChosen(c.path);
+    EXPECT_EQ(dialog.dataFilePath(), padded(c.path));
+    EXPECT_EQ(window.text(kPathStatusLine), padded(c.path));
+    if (c.usable) {
+      EXPECT_EQ(window.text(kMainStatusLine), kReady);
+      EXPECT_EQ(window.text(kLambdaStatusLine), c.countsLine);
+      EXPECT_EQ(window.rememberedFiles, std::vector<std::string>{c.path});
+    } else {
+      // The reader's message names the file.
+      EXPECT_NE(window.text(kMainStatusLine).find(std::filesystem::path(c.path).filename().string()),
+                std::string::npos)
+          << window.text(kMainStatusLine);
+      EXPECT_EQ(window.text(kLambdaStatusLine), "");
+      EXPECT_TRUE(window.rememberedFiles.empty());
+    }
+  }
+}
+
+TEST_F(MainDialogTest, OutputFolderIsCheckedBeforeTheRunAndPassedAbsolute) {
+  ScratchFolder folder;
+  const std::filesystem::path plainFile = folder.write("plain", "x");
+  std::filesystem::create_directories(folder.path() / "out");
+  const std::string absoluteOut = (folder.path() / "out").lexically_normal().string();
+  struct Case {
+    const char* name;
+    std::string field;
+    std::string runsInto;  // empty: refused, with the absolute path in the message
+  };
+  const Case cases[] = {
+      {"Writable", absoluteOut, absoluteOut},
+      {"TrailingSeparator", absoluteOut + "/", absoluteOut},
+      {"Missing", (folder.path() / "absent").string(), ""},
+      // Not even root can create a file under a regular file.
+      {"UnderARegularFile", (plainFile / "sub").string(), ""},
+      {"RegularFile", plainFile.string(), ""},
+      {"EmptyMeansWorkingDirectory", "", absolutePath(".").string()},
+  };
+  openFile(kExample);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.runs.clear();
+    window.fieldTexts[kOutputFolderField] = c.field;
+    dialog.onInferClicked();
+    if (c.runsInto.empty()) {
+      EXPECT_TRUE(window.runs.empty());
+      const std::string message = window.text(kMainStatusLine);
+      EXPECT_EQ(message.rfind("The output folder " + c.field + " ", 0), 0u) << message;
+    } else {
+      ASSERT_EQ(window.runs.size(), 1u);
+      EXPECT_EQ(window.runs[0].outputFolder, c.runsInto);
+    }
+  }
+  // A relative folder is taken against the working directory.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  window.runs.clear();
+  window.fieldTexts[kOutputFolderField] = "out";
+  dialog.onInferClicked();
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(window.runs.size(), 1u);
+  EXPECT_EQ(window.runs[0].outputFolder, absoluteOut);
+  EXPECT_EQ(window.text(kLambdaStatusLine), "Please check the output files in " + absoluteOut);
+}
+
+TEST_F(MainDialogTest, BrowsePutsTheChosenFolderIntoTheField) {
+  window.texts[kOutputFolderField] = "/start";
+  window.folderAnswers.push_back(std::nullopt);
+  dialog.onBrowseClicked();
+  EXPECT_EQ(window.text(kOutputFolderField), "/start");
+  window.folderAnswers.push_back("/chosen/folder");
+  dialog.onBrowseClicked();
+  EXPECT_EQ(window.text(kOutputFolderField), "/chosen/folder");
+  EXPECT_EQ(window.folderDialogStarts, (std::vector<std::string>{"/start", "/start"}));
+}
+
+RunOutcome cancelledOutcome() {
+  RunOutcome outcome;
+  outcome.error = RunErrorKind::Cancelled;
+  outcome.message = "cancelled";
+  return outcome;
+}
+
+TEST_F(MainDialogTest, CancelStopsTheRunAndSaysSo) {
+  dialog.onCancelClicked();  // no run: nothing to cancel
+  EXPECT_EQ(window.cancelRequests, 0);
+
+  openFile(kExample);
+  window.finishRunsWith.reset();
+  dialog.onInferClicked();
+  dialog.onCancelClicked();
+  EXPECT_EQ(window.cancelRequests, 1);
+  EXPECT_EQ(window.text(kMainStatusLine), "Cancelling the run, please wait! ");
+
+  dialog.onInferenceFinished(cancelledOutcome());
+  EXPECT_FALSE(dialog.runInProgress());
+  EXPECT_EQ(window.text(kMainStatusLine), "The run was cancelled! ");
+  EXPECT_TRUE(window.messageBoxes.empty());
+  EXPECT_TRUE(window.resultsShown.empty());
+  EXPECT_FALSE(dialog.lastResults().has_value());
+}
+
+TEST_F(MainDialogTest, ClosingDuringARunAsksAndClosesOnceTheRunHasStopped) {
+  dialog.onCloseRequested();  // no run: closes at once
+  EXPECT_TRUE(window.destroyed);
+  EXPECT_TRUE(window.questions.empty());
+
+  window.destroyed = false;
+  openFile(kExample);
+  window.finishRunsWith.reset();
+  dialog.onInferClicked();
+  window.answerYes = false;
+  dialog.onCloseRequested();
+  ASSERT_EQ(window.questions.size(), 1u);
+  EXPECT_EQ(window.questions[0].text, "A run is still working. Cancel it and close the window?");
+  EXPECT_EQ(window.cancelRequests, 0);
+  EXPECT_FALSE(window.destroyed);
+
+  window.answerYes = true;
+  dialog.onCloseRequested();
+  EXPECT_EQ(window.cancelRequests, 1);
+  EXPECT_FALSE(window.destroyed);  // the run still works
+  dialog.onInferenceFinished(cancelledOutcome());
+  EXPECT_TRUE(window.destroyed);
+  EXPECT_EQ(window.quitCodes, (std::vector<int>{0, 0}));
+}
+
+TEST_F(MainDialogTest, FinishedRunOpensTheResultsWindowUntilTheNextRun) {
+  openFile(kExample);
+  window.fieldTexts[kLambdaField] = "0.5";
+  window.finishRunsWith.reset();
+  dialog.onInferClicked();
+  RunOutcome outcome;
+  outcome.datasetCount = 2;
+  outcome.geneCount = 3;
+  outcome.inputCount = 1;
+  outcome.iterations = 7;
+  outcome.finalObjective = 0.25;
+  outcome.linkCount = 9;
+  outcome.resolvedProgrammes = 3;
+  outcome.keptRows = 1;
+  RunResults results;
+  results.variableCount = 1;
+  results.names = {"g"};
+  results.network = {2.0};
+  results.deviation = {0.5};
+  results.objectives = {1.0, 0.5};
+  dialog.onInferenceFinished(outcome, results, 75.5);
+
+  ASSERT_EQ(window.resultsShown.size(), 1u);
+  const ResultsWindowContent& shown = window.resultsShown[0];
+  EXPECT_EQ(shown.title, "Results: two_time_courses.dat");
+  EXPECT_EQ(shown.outputFolder, absolutePath(".").string());
+  EXPECT_EQ(shown.linkThreshold, 0.000001);
+  EXPECT_EQ(shown.results.objectives, results.objectives);
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const SummaryRow& row : shown.summary) rows.emplace_back(row.label, row.value);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Data file", absolutePath(kExample).string()},
+      {"Lambda", "0.500000000000000"},
+      {"Link Strength Threshold", "1.000000000000000E-006"},
+      {"Co-expression Threshold", "0.300000000000000"},
+      {"Time courses", "2"},
+      {"Genes", "3"},
+      {"Inputs", "1"},
+      {"Iterations", "7"},
+      {"Final objective", "0.250000000000000"},
+      {"Links kept", "9"},
+      {"Programmes re-solved", "3"},
+      {"Rows kept (no feasible point)", "1"},
+      {"Run time", "1:15"},
+      {"Output folder", absolutePath(".").string()},
+  };
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(window.texts[kPathStatusLine],
+            "Programmes re-solved: 3 (rows kept for want of a feasible point: 1)");
+  EXPECT_TRUE(window.enabled[kResultsButton]);
+
+  dialog.onResultsClicked();
+  EXPECT_EQ(window.resultsShown.size(), 2u);
+
+  // The next run takes the results away until it has finished.
+  dialog.onInferClicked();
+  EXPECT_FALSE(window.enabled[kResultsButton]);
+  EXPECT_FALSE(dialog.lastResults().has_value());
+  dialog.onResultsClicked();
+  EXPECT_EQ(window.resultsShown.size(), 2u);
 }
 
 TEST_F(MainDialogTest, ExitDestroysTheWindowAndEndsWithCodeZero) {

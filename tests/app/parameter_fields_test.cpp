@@ -71,6 +71,14 @@ TEST_P(ParameterFieldTest, TakesValidTextAndRejectsInvalidText) {
   EXPECT_DOUBLE_EQ(parameterOf(dialog.parameters(), c.fieldId), c.expectedValue);
   EXPECT_EQ(window.text(echoLineOf(c.fieldId)), c.expectedEcho);
   EXPECT_EQ(window.text(kMainStatusLine), c.expectedMain);
+  // Invalid text marks the field with the value still in force; valid text clears the mark.
+  const bool invalid = !c.expectedMain.empty();
+  ASSERT_EQ(window.fieldMarks.count(c.fieldId), 1u);
+  EXPECT_EQ(window.fieldMarks[c.fieldId].invalid, invalid);
+  if (invalid) {
+    EXPECT_EQ(window.fieldMarks[c.fieldId].tooltip,
+              "Not a number; the run uses " + parameterText(c.expectedValue));
+  }
   // The other parameters keep their start values.
   const InferenceParameters defaults;
   for (int other : {kLambdaField, kLinkThresholdField, kCoexpressionField}) {
@@ -107,6 +115,12 @@ TEST(ParameterFields, InvalidTextKeepsTheLastValidValueAndClearsTheEcho) {
   EXPECT_DOUBLE_EQ(dialog.parameters().lambda, 0.75);
   EXPECT_EQ(window.text(kLambdaStatusLine), "");
   EXPECT_EQ(window.text(kMainStatusLine), "The input of Lambda is not proper!");
+  EXPECT_TRUE(window.fieldMarks[kLambdaField].invalid);
+  EXPECT_EQ(window.fieldMarks[kLambdaField].tooltip, "Not a number; the run uses 0.750000000000000");
+
+  window.fieldTexts[kLambdaField] = "0.25";
+  dialog.onParameterFieldChanged(kLambdaField);
+  EXPECT_FALSE(window.fieldMarks[kLambdaField].invalid);
 }
 
 TEST(ParameterFields, UnknownIdChangesNothing) {

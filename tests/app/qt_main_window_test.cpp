@@ -1,8 +1,11 @@
 // The Qt window, driven headless: its controls, typing, the file dialog answered by the test, a
-// real run on the bundled example, a bad data file and the numerical warning box.
+// real run on the bundled example with its results window, Cancel during a long run, the output
+// folder, a dropped file, a bad data file and the numerical warning box.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -11,17 +14,28 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QLineSeries>
+#include <QMimeData>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QStandardPaths>
 #include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 
 #include "app/control_ids.h"
+#include "app_qt/network_view.h"
 #include "app_qt/qt_main_window.h"
+#include "app_qt/qt_results_window.h"
 #include "engine/run_inference.h"
 
 using namespace kintrace;
@@ -51,12 +65,75 @@ struct RecordedMessage {
   QString caption;
 };
 
+const QString kExample = QStringLiteral(KINTRACE_SOURCE_DIR "/examples/two_time_courses.dat");
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A data file of `genes` genes and `datasets` time courses of `points` points each, the values
+// drawn from a fixed linear congruential sequence in [-1, 1). With 40 genes, 4 time courses and 12
+// points a run takes seconds (about 60 iterations of 160 programmes).
+QByteArray generatedDataFile(int genes, int datasets, int points) {
+  std::uint64_t state = 12345;
+  const auto next = [&state] {
+    state = (state * 1103515245u + 12345u) % 2147483648u;
+    return static_cast<double>(state) / 2147483648.0 * 2.0 - 1.0;
+  };
+  QByteArray text = "generated\n" + QByteArray::number(datasets) + "\ngenes\n" +
+                    QByteArray::number(genes) + "\nexperiments\n" +
+                    QByteArray::number(datasets * points) + "\ninputs\n0\nnames\n";
+  for (int i = 1; i <= genes; ++i) text += "g" + QByteArray::number(i) + "\n";
+  text += "prior links\n";
+  for (int i = 1; i < genes; ++i) text += QByteArray("0 ").repeated(genes - 1) + "\n";
+  for (int k = 1; k <= datasets; ++k) {
+    text += "Dataset " + QByteArray::number(k) + "\nlabel\nlabel\n" + QByteArray::number(genes) +
+            " " + QByteArray::number(points) + "\ntimes\n";
+    for (int j = 0; j < points; ++j) text += QByteArray::number(j) + " ";
+    text += "\nspare\n1.0\nvalues\n";
+    for (int i = 0; i < genes; ++i) {
+      for (int j = 0; j < points; ++j) text += QByteArray::number(next(), 'f', 6) + " ";
+      text += "\n";
+    }
+  }
+  return text + "END\n";
+}
+
+// The N x N matrix of a GRN.dat file, row by row.
+std::vector<std::vector<double>> readNetworkFile(const QString& path) {
+  std::vector<std::vector<double>> rows;
+  for (const QByteArray& line : readFile(path).split('\n')) {
+    const QList<QByteArray> cells = line.simplified().split(' ');
+    if (line.trimmed().isEmpty()) continue;
+    std::vector<double> row;
+    for (const QByteArray& cell : cells) row.push_back(cell.toDouble());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Sends a drag of `file` onto `window` and drops it there.
+void dropFile(QWidget& window, const QString& file) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(file)});
+  const QPoint centre = window.rect().center();
+  QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  QVERIFY(drop.isAccepted());
+}
+
 }  // namespace
 
 class QtMainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   // Every test works in a fresh temporary working directory.
   void init() {
     workDir_ = std::make_unique<QTemporaryDir>();
@@ -78,6 +155,11 @@ class QtMainWindowTest : public QObject {
   void realFileDialogAndMessageBoxCarryTheChoiceAndTheError();
   void numericalWarningBlocksTheWorkerUntilAcknowledged();
   void exitEndsWithCodeZeroAndEscapeDoesNot();
+  void runOpensTheResultsWindowMatchingTheFiles();
+  void cancelDuringALongRunKeepsTheEarlierFiles_data();
+  void cancelDuringALongRunKeepsTheEarlierFiles();
+  void unwritableOutputFolderIsRefusedBeforeTheRun();
+  void droppedOrNamedFileIsReadAndRemembered();
 
  private:
   // Builds a window whose file dialog answers `path` and whose message boxes are recorded.
@@ -88,6 +170,8 @@ class QtMainWindowTest : public QObject {
     window.setMessagePresenter([this](QWidget*, const QString& text, const QString& caption) {
       messages_.push_back({text, caption});
     });
+    window.setSettings(std::make_unique<QSettings>(workDir_->filePath(QStringLiteral("settings.ini")),
+                                                   QSettings::IniFormat));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
   }
@@ -133,8 +217,10 @@ void QtMainWindowTest::showsTheControlsWithTheirTextsAndTabOrder() {
   QCOMPARE(open.top(), (3 * captionButton) / 4);
 
   // Tab order: the buttons and fields in template order.
-  const int expected[] = {kOpenButton, kAboutButton, kExitButton, kLambdaField,
-                          kInferButton, kLinkThresholdField, kCoexpressionField, kOpenButton};
+  const int expected[] = {kOpenButton,         kAboutButton,       kExitButton,
+                          kLambdaField,        kInferButton,       kLinkThresholdField,
+                          kCoexpressionField,  kOutputFolderField, kBrowseButton,
+                          kResultsButton,      kCancelButton,      kOpenButton};
   QWidget* current = window.control(kOpenButton);
   for (std::size_t i = 1; i < std::size(expected); ++i) {
     do {
@@ -153,7 +239,11 @@ void QtMainWindowTest::typingUpdatesTheParameterButProgramTextsDoNot() {
   lambda->selectAll();
   QTest::keyClick(lambda, Qt::Key_Backspace);
   QCOMPARE(labelText(window, kMainStatusLine), QStringLiteral("The input of Lambda is not proper!"));
+  // The emptied field is framed in red and tells the value in force.
+  QVERIFY(lambda->styleSheet().contains(QStringLiteral("red")));
+  QCOMPARE(lambda->toolTip(), QStringLiteral("Not a number; the run uses 0.000000000000000E+000"));
   QTest::keyClicks(lambda, "0.5");
+  QVERIFY(lambda->styleSheet().isEmpty());
   QCOMPARE(window.logic().parameters().lambda, 0.5);
   QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("0.500000000000000"));
   QVERIFY(labelText(window, kMainStatusLine).isEmpty());
@@ -166,11 +256,13 @@ void QtMainWindowTest::typingUpdatesTheParameterButProgramTextsDoNot() {
 void QtMainWindowTest::openAnsweredByTheTestShowsThePath() {
   QtMainWindow window;
   const QString path = workDir_->filePath(QStringLiteral("chosen.dat"));
+  QVERIFY(QFile::copy(kExample, path));
   prepare(window, path);
   QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
   QCOMPARE(labelText(window, kPathStatusLine), path.leftJustified(260, QLatin1Char(' ')));
   QCOMPARE(labelText(window, kMainStatusLine),
            QStringLiteral("Status: Multiple Microarray Datasets are ready "));
+  QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("2 time courses, 3 genes, 7 points"));
   QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), path);
 }
 
@@ -332,6 +424,241 @@ void QtMainWindowTest::exitEndsWithCodeZeroAndEscapeDoesNot() {
   QCOMPARE(quit.size(), 1);
   QCOMPARE(quit.at(0).at(0).toInt(), 0);
   QVERIFY(!window.isVisible());
+}
+
+void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
+  QtMainWindow window;
+  prepare(window, kExample);
+  QSignalSpy finished(&window, &QtMainWindow::runFinished);
+  QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
+  // Alt+I presses Infer.
+  QTest::keyClick(&window, Qt::Key_I, Qt::AltModifier);
+  QVERIFY(!finished.isEmpty() || finished.wait(120000));
+  QVERIFY(messages_.empty());
+
+  QtResultsWindow* results = window.resultsWindow();
+  QVERIFY(results != nullptr);
+  QVERIFY(results->isVisible());
+  QCOMPARE(results->windowTitle(), QStringLiteral("Results: two_time_courses.dat"));
+
+  // The summary against the files: the log counts the iterations, GRN.dat gives the links of the
+  // gene block (the first 3 rows and columns) that reach the threshold.
+  const QString log = QString::fromLatin1(readFile(workDir_->filePath(QStringLiteral("Kentrace.log"))));
+  const int iterations = static_cast<int>(log.count(QStringLiteral("The Iteration number is ")));
+  QVERIFY(iterations > 0);
+  const std::vector<std::vector<double>> grn = readNetworkFile(workDir_->filePath(QStringLiteral("GRN.dat")));
+  QCOMPARE(grn.size(), std::size_t{4});
+  int geneLinks = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) geneLinks += std::fabs(grn[i][j]) >= 1e-6 ? 1 : 0;
+  }
+  const struct {
+    const char* label;
+    QString value;
+  } summary[] = {
+      {"Data file", QFileInfo(kExample).absoluteFilePath()},
+      {"Lambda", QStringLiteral("0.000000000000000E+000")},
+      {"Time courses", QStringLiteral("2")},
+      {"Genes", QStringLiteral("3")},
+      {"Inputs", QStringLiteral("1")},
+      {"Iterations", QString::number(iterations)},
+      {"Links kept", QString::number(geneLinks)},
+      {"Output folder", QDir(workDir_->path()).canonicalPath()},
+  };
+  for (const auto& row : summary) {
+    QCOMPARE(results->summaryValue(QString::fromLatin1(row.label)), row.value);
+  }
+
+  // The table holds GRN.dat's entries beyond the threshold, strongest first, with their weights
+  // (GRN.dat keeps six decimals).
+  const QStringList names = {QStringLiteral("geneA"), QStringLiteral("geneB"),
+                             QStringLiteral("geneC"), QStringLiteral("Input1")};
+  int expectedRows = 0;
+  for (const auto& row : grn) {
+    for (double w : row) expectedRows += std::fabs(w) > 1e-6 ? 1 : 0;
+  }
+  QAbstractItemModel* table = results->linkTable()->model();
+  QCOMPARE(table->rowCount(), expectedRows);
+  double previous = INFINITY;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const auto source = static_cast<std::size_t>(names.indexOf(table->index(row, 0).data().toString()));
+    const auto target = static_cast<std::size_t>(names.indexOf(table->index(row, 1).data().toString()));
+    QVERIFY(source < 4 && target < 4);
+    const double weight = table->index(row, 2).data().toDouble();
+    QVERIFY2(std::fabs(weight - grn[target][source]) <= 5e-7, qPrintable(QString::number(row)));
+    QCOMPARE(table->index(row, 3).data().toString(),
+             weight > 0 ? QStringLiteral("+") : QStringLiteral("-"));
+    // The confidence is |weight| over the deviation.
+    const double deviation = table->index(row, 4).data().toDouble();
+    const double confidence = table->index(row, 5).data().toDouble();
+    if (deviation > 0) QVERIFY(std::fabs(confidence * deviation - std::fabs(weight)) <= 1e-12 * std::fabs(weight) + 1e-300);
+    QVERIFY(std::fabs(weight) <= previous);
+    previous = std::fabs(weight);
+  }
+  // Filtering by a gene name keeps the rows that name it.
+  results->geneFilter()->setText(QStringLiteral("input"));
+  QVERIFY(table->rowCount() > 0 && table->rowCount() < expectedRows);
+  for (int row = 0; row < table->rowCount(); ++row) {
+    QVERIFY(table->index(row, 0).data().toString() == names[3] ||
+            table->index(row, 1).data().toString() == names[3]);
+  }
+  const QString tsv = results->tableAsTsv(false);
+  QCOMPARE(tsv.count(QLatin1Char('\n')), table->rowCount() + 1);
+  results->geneFilter()->clear();
+  QVERIFY(results->exportTsv(workDir_->filePath(QStringLiteral("links.tsv"))));
+  QCOMPARE(QString::fromUtf8(readFile(workDir_->filePath(QStringLiteral("links.tsv")))).count(QLatin1Char('\n')),
+           expectedRows + 1);
+
+  // The picture shows all of them (fewer than 50) but the self-links until they are asked for,
+  // and saves as PNG and SVG.
+  int selfLinks = 0;
+  for (std::size_t i = 0; i < 4; ++i) selfLinks += std::fabs(grn[i][i]) > 1e-6 ? 1 : 0;
+  QCOMPARE(results->shownLinks()->value(), expectedRows - selfLinks);
+  QCOMPARE(results->networkView()->layout().edges.size(),
+           static_cast<std::size_t>(expectedRows - selfLinks));
+  for (const LaidOutEdge& edge : results->networkView()->layout().edges) {
+    QVERIFY(edge.link.source != edge.link.target);
+  }
+  results->selfLinks()->setChecked(true);
+  results->shownLinks()->setValue(expectedRows);
+  QCOMPARE(results->networkView()->layout().edges.size(), static_cast<std::size_t>(expectedRows));
+  QVERIFY(results->networkView()->savePng(workDir_->filePath(QStringLiteral("net.png"))));
+  QVERIFY(readFile(workDir_->filePath(QStringLiteral("net.png"))).startsWith("\x89PNG"));
+  QVERIFY(results->networkView()->saveSvg(workDir_->filePath(QStringLiteral("net.svg"))));
+  QVERIFY(readFile(workDir_->filePath(QStringLiteral("net.svg"))).contains("<svg"));
+
+  // One point per iteration; the last is the final objective of the log.
+  QCOMPARE(results->objectiveSeries()->count(), iterations);
+  QCOMPARE(results->objectiveSeries()->at(iterations - 1).x(), static_cast<double>(iterations));
+
+  // Closed, the window comes back with the Results button until the next run.
+  results->close();
+  QVERIFY(window.control(kResultsButton)->isEnabled());
+  QTest::mouseClick(button(window, kResultsButton), Qt::LeftButton);
+  QVERIFY(results->isVisible());
+}
+
+void QtMainWindowTest::cancelDuringALongRunKeepsTheEarlierFiles_data() {
+  QTest::addColumn<bool>("byCloseBox");
+  QTest::newRow("CancelButton") << false;
+  QTest::newRow("CloseBoxAnsweredYes") << true;
+}
+
+void QtMainWindowTest::cancelDuringALongRunKeepsTheEarlierFiles() {
+  QFETCH(bool, byCloseBox);
+  const QString dataFile = workDir_->filePath(QStringLiteral("long.dat"));
+  writeFile(dataFile, generatedDataFile(40, 4, 12));
+  // Files of an earlier run.
+  const QStringList resultFiles = {QStringLiteral("GRN.dat"), QStringLiteral("GRN.dot")};
+  for (const QString& name : resultFiles) {
+    writeFile(workDir_->filePath(name), "earlier " + name.toLatin1() + "\r\n");
+  }
+
+  QtMainWindow window;
+  prepare(window, dataFile);
+  QStringList questions;
+  window.setQuestionPresenter([&questions](QWidget*, const QString& text, const QString&) {
+    questions << text;
+    return true;
+  });
+  QSignalSpy finished(&window, &QtMainWindow::runFinished);
+  QSignalSpy quit(&window, &QtMainWindow::quitRequested);
+  QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
+  QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
+  QVERIFY(window.control(kCancelButton)->isEnabled());
+
+  // Wait until the joint stage reports its programmes: the bar moves within the first pass and
+  // shows the elapsed time.
+  QTRY_VERIFY_WITH_TIMEOUT(window.progressBar()->format().contains(QStringLiteral("programme")),
+                           60000);
+  QVERIFY(finished.isEmpty());
+  QVERIFY(window.progressBar()->value() > 25);
+  QVERIFY2(window.progressBar()->format().contains(QStringLiteral(" s)")),
+           qPrintable(window.progressBar()->format()));
+  if (byCloseBox) {
+    window.close();
+    QCOMPARE(questions.size(), qsizetype{1});
+  } else {
+    QTest::mouseClick(button(window, kCancelButton), Qt::LeftButton);
+  }
+  QVERIFY(!finished.isEmpty() || finished.wait(60000));
+
+  QVERIFY(messages_.empty());
+  QCOMPARE(labelText(window, kMainStatusLine), QStringLiteral("The run was cancelled! "));
+  QVERIFY(window.progressBar()->format().startsWith(QStringLiteral("Cancelled")));
+  QVERIFY(window.resultsWindow() == nullptr);
+  for (const QString& name : resultFiles) {
+    QCOMPARE(readFile(workDir_->filePath(name)), "earlier " + name.toLatin1() + "\r\n");
+  }
+  if (byCloseBox) {
+    QCOMPARE(quit.size(), 1);
+    QVERIFY(!window.isVisible());
+  } else {
+    QVERIFY(quit.isEmpty());
+    QVERIFY(window.control(kInferButton)->isEnabled());
+    QVERIFY(!window.control(kCancelButton)->isEnabled());
+  }
+}
+
+void QtMainWindowTest::unwritableOutputFolderIsRefusedBeforeTheRun() {
+  // A folder under a regular file cannot be created or written, whoever runs the test.
+  const QString plain = workDir_->filePath(QStringLiteral("plain"));
+  writeFile(plain, "x");
+  const QString folder = plain + QStringLiteral("/results");
+
+  QtMainWindow window;
+  prepare(window, kExample);
+  QSignalSpy started(&window, &QtMainWindow::runStarted);
+  QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
+  QLineEdit* output = field(window, kOutputFolderField);
+  QCOMPARE(output->text(), QDir(workDir_->path()).canonicalPath());  // the working directory
+  output->setText(folder);
+  QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
+
+  QVERIFY(started.isEmpty());
+  QCOMPARE(labelText(window, kMainStatusLine),
+           QStringLiteral("The output folder ") + folder +
+               QStringLiteral(" does not exist or is not a folder!"));
+  QVERIFY(!QFile::exists(workDir_->filePath(QStringLiteral("Kentrace.log"))));
+
+  // Browse puts a chosen folder into the field, and the run then writes there.
+  const QString chosen = workDir_->filePath(QStringLiteral("chosen"));
+  QVERIFY(QDir().mkpath(chosen));
+  window.setFolderChooser([&chosen](QWidget*, const QString&) {
+    return std::optional<std::string>(chosen.toStdString());
+  });
+  QTest::mouseClick(button(window, kBrowseButton), Qt::LeftButton);
+  QCOMPARE(output->text(), chosen);
+  QSignalSpy finished(&window, &QtMainWindow::runFinished);
+  QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
+  QVERIFY(!finished.isEmpty() || finished.wait(120000));
+  QVERIFY(QFile::exists(QDir(chosen).filePath(QStringLiteral("GRN.dat"))));
+  QCOMPARE(labelText(window, kLambdaStatusLine),
+           QStringLiteral("Please check the output files in ") + chosen);
+}
+
+void QtMainWindowTest::droppedOrNamedFileIsReadAndRemembered() {
+  QtMainWindow window;
+  prepare(window, QString());
+  dropFile(window, kExample);
+  QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), kExample);
+  QCOMPARE(labelText(window, kMainStatusLine),
+           QStringLiteral("Status: Multiple Microarray Datasets are ready "));
+  QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("2 time courses, 3 genes, 7 points"));
+  QCOMPARE(window.recentFiles(), QStringList{QFileInfo(kExample).absoluteFilePath()});
+
+  // A file that cannot be used says why at once and is not remembered.
+  const QString bad = workDir_->filePath(QStringLiteral("bad.dat"));
+  writeFile(bad, "Expression data\r\nnot a count\r\n");
+  dropFile(window, bad);
+  QVERIFY2(labelText(window, kMainStatusLine).contains(QStringLiteral("bad.dat")),
+           qPrintable(labelText(window, kMainStatusLine)));
+  QCOMPARE(labelText(window, kLambdaStatusLine), QString());
+  QCOMPARE(window.recentFiles().size(), qsizetype{1});
+
+  // As the command line names it: the same reading.
+  window.logic().onDataFileChosen(kExample.toStdString());
+  QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("2 time courses, 3 genes, 7 points"));
 }
 
 QTEST_MAIN(QtMainWindowTest)

@@ -23,7 +23,7 @@ TEST(RunProgressText, DescribesEachStage) {
   iteration.iterationLimit = 100;
   iteration.objective = 2.5;
   EXPECT_EQ(progressText(iteration), "Iteration 50 of at most 100, objective 2.50000000000000");
-  EXPECT_EQ(progressPercent(iteration), 62);  // 25 + 75 * 50 / 100, truncated
+  EXPECT_EQ(progressPercent(iteration), 88);  // 25 + 75 ln(51) / ln(101) = 88.90, truncated
 
   EXPECT_EQ(progressPercent(progressOf(RunProgress::Stage::CoexpressionDone)), 25);
   EXPECT_EQ(progressPercent(progressOf(RunProgress::Stage::ResultsWritten)), 100);
@@ -36,6 +36,44 @@ TEST(RunProgressText, PercentStaysInRangeForOddCounts) {
   iteration.iteration = 150;
   iteration.iterationLimit = 100;
   EXPECT_EQ(progressPercent(iteration), 100);
+}
+
+// The bar moves with the programmes of a pass: x iterations (a fraction for the pass under way)
+// give 25 + 75 ln(1 + x) / ln(101), truncated; worked out by hand below.
+TEST(RunProgressTracker, MovesWithTheProgrammesOfEachPass) {
+  RunProgressTracker tracker;
+  EXPECT_EQ(tracker.percent(), 0);
+  EXPECT_EQ(tracker.text(), "Reading the data file");
+  tracker.onProgress(progressOf(RunProgress::Stage::CoexpressionDone));
+  EXPECT_EQ(tracker.percent(), 25);
+
+  struct Step {
+    int solved;  // 0: the iteration itself is reported
+    int iteration;
+    int percent;
+    const char* text;
+  };
+  const Step steps[] = {
+      {1, 0, 28, "Iteration 1: programme 1 of 4 solved"},  // x = 0.25: 3.63
+      {4, 0, 36, "Iteration 1: programme 4 of 4 solved"},  // x = 1: 11.26
+      {0, 1, 36, "Iteration 1 of at most 100, objective 0.500000000000000"},
+      {2, 0, 39, "Iteration 2: programme 2 of 4 solved"},  // x = 1.5: 14.89
+  };
+  for (const Step& step : steps) {
+    if (step.solved > 0) {
+      tracker.onProgrammeSolved(step.solved, 4);
+    } else {
+      RunProgress done = progressOf(RunProgress::Stage::IterationDone);
+      done.iteration = step.iteration;
+      done.iterationLimit = 100;
+      done.objective = 0.5;
+      tracker.onProgress(done);
+    }
+    EXPECT_EQ(tracker.percent(), step.percent) << step.text;
+    EXPECT_EQ(tracker.text(), step.text);
+  }
+  tracker.onProgress(progressOf(RunProgress::Stage::ResultsWritten));
+  EXPECT_EQ(tracker.percent(), 100);
 }
 
 }  // namespace

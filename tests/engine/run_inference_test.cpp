@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data_file_text.h"
+#include "engine/data_file_reader.h"
 
 namespace kintrace {
 namespace {
@@ -227,6 +232,180 @@ TEST(RunInference, ExperimentCountWarningPrecedesTheWeights) {
     EXPECT_NE(lines[c.datasetLogLines + 1 + c.weights.size()].size(), 13u);
     EXPECT_EQ(lines.back(), closingRecord);
   }
+}
+
+// Records every call of a run in order as text, copies the results, and asks the run to stop at
+// the first call whose text starts with `stopAt` (never when empty).
+class StoppingObserver : public RunObserver {
+ public:
+  explicit StoppingObserver(std::string stopAt = {}) : stopAt_(std::move(stopAt)) {}
+
+  void onProgress(const RunProgress& p) override {
+    switch (p.stage) {
+      case RunProgress::Stage::DatasetDecomposed:
+        record("dataset " + std::to_string(p.dataset));
+        break;
+      case RunProgress::Stage::CoexpressionDone:
+        record("coexpression");
+        break;
+      case RunProgress::Stage::IterationDone:
+        record("iteration " + std::to_string(p.iteration));
+        break;
+      case RunProgress::Stage::ResultsWritten:
+        record("results written");
+        break;
+    }
+  }
+  void onProgrammeSolved(int solved, int count) override {
+    record("programme " + std::to_string(solved) + " of " + std::to_string(count));
+  }
+  void onResults(const RunResultsView& view) override {
+    record("final network shown");
+    names.assign(view.names.begin(), view.names.end());
+    network.assign(view.finalNetwork.begin(), view.finalNetwork.end());
+    deviation.assign(view.linkDeviation.begin(), view.linkDeviation.end());
+    geneCount = view.geneCount;
+    variableCount = view.variableCount;
+  }
+  bool cancelRequested() const override { return stopped_.load(); }
+
+  std::vector<std::string> calls;
+  std::vector<std::string> names;
+  std::vector<double> network;
+  std::vector<double> deviation;
+  int geneCount = 0;
+  int variableCount = 0;
+
+ private:
+  void record(const std::string& call) {
+    calls.push_back(call);
+    if (!stopAt_.empty() && call.rfind(stopAt_, 0) == 0) stopped_ = true;
+  }
+  std::string stopAt_;
+  std::atomic<bool> stopped_{false};
+};
+
+std::size_t countCalls(const std::vector<std::string>& calls, const std::string& prefix) {
+  return countStartingWith(calls, prefix);
+}
+
+// A run asked to stop ends as cancelled at the next check and leaves the result files of an
+// earlier run as they were.
+TEST(RunInference, CancelledRunKeepsEarlierResults) {
+  struct Case {
+    const char* name;
+    const char* stopAt;
+    const char* firstCallNotMade;  // a call that a finished run makes and this one must not
+  };
+  const Case cases[] = {
+      {"AfterTheFirstDataset", "dataset 1", "dataset 2"},
+      {"AfterTheCoexpressionStage", "coexpression", "programme"},
+      // One thread: the pass skips every programme after the first.
+      {"DuringTheFirstPass", "programme 1 of", "programme 2 of"},
+      {"AfterTheFirstIteration", "iteration 1", "iteration 2"},
+  };
+  // The same run without stopping makes every call of the table.
+  {
+    ScratchFolder folder;
+    StoppingObserver full;
+    ASSERT_TRUE(runInto(examplePath, folder.path(), 1, &full).ok());
+    for (const Case& c : cases) {
+      EXPECT_GT(countCalls(full.calls, c.firstCallNotMade), 0u) << c.name;
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    for (const char* name : resultFiles) folder.write(name, std::string("earlier ") + name);
+    StoppingObserver observer(c.stopAt);
+    const RunOutcome outcome = runInto(examplePath, folder.path(), 1, &observer);
+    EXPECT_EQ(outcome.error, RunErrorKind::Cancelled);
+    EXPECT_EQ(outcome.message, "cancelled");
+    EXPECT_EQ(countCalls(observer.calls, c.firstCallNotMade), 0u);
+    EXPECT_EQ(countCalls(observer.calls, "final network shown"), 0u);
+    // The co-expression file is written inside its stage; the later files never are.
+    for (const char* name : {"GRN.dat", "GRN.dot"}) {
+      EXPECT_EQ(readWholeFile(folder.path() / name), std::string("earlier ") + name);
+    }
+    if (std::string(c.stopAt) == "dataset 1") {
+      EXPECT_EQ(readWholeFile(folder.path() / "CC.dat"), "earlier CC.dat");
+    }
+  }
+}
+
+// Every pass reports its programmes one by one, counted from 1 up to the pass's total, before the
+// iteration itself; with two threads the reports still neither overlap nor go backwards.
+TEST(RunInference, ReportsEachProgrammeOfAPass) {
+  ScratchFolder folder;
+  StoppingObserver observer;
+  const RunOutcome outcome = runInto(examplePath, folder.path(), 2, &observer);
+  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  int expected = 1;
+  int passes = 0;
+  for (const std::string& call : observer.calls) {
+    if (call.rfind("programme ", 0) == 0) {
+      int solved = 0;
+      int count = 0;
+      ASSERT_EQ(std::sscanf(call.c_str(), "programme %d of %d", &solved, &count), 2) << call;
+      // The example's two datasets have a null space each: one programme per row and dataset.
+      EXPECT_EQ(count, 2 * 4);
+      EXPECT_EQ(solved, expected) << call;
+      ++expected;
+    } else if (call.rfind("iteration ", 0) == 0) {
+      EXPECT_EQ(expected, 2 * 4 + 1) << call;
+      expected = 1;
+      ++passes;
+    }
+  }
+  EXPECT_EQ(passes, outcome.iterations);
+}
+
+// The results shown to the observer are the network of GRN.dat and deviations whose mean is the
+// one the log records.
+TEST(RunInference, ShowsTheFinalNetworkAndItsDeviations) {
+  ScratchFolder folder;
+  StoppingObserver observer;
+  const RunOutcome outcome = runInto(examplePath, folder.path(), 1, &observer);
+  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  EXPECT_EQ(countCalls(observer.calls, "final network shown"), 1u);
+  // Shown before the files are written.
+  EXPECT_EQ(observer.calls.back(), "results written");
+  EXPECT_EQ(observer.calls[observer.calls.size() - 2], "final network shown");
+  ASSERT_EQ(observer.variableCount, 4);
+  EXPECT_EQ(observer.geneCount, 3);
+  ASSERT_EQ(observer.names.size(), 4u);
+  EXPECT_EQ(observer.names[0], "geneA    ");
+  EXPECT_EQ(observer.names[3], inputRowName(1));
+
+  // GRN.dat holds the rows one after the other.
+  std::istringstream grn(readWholeFile(folder.path() / "GRN.dat"));
+  std::vector<double> rows;
+  for (double value = 0.0; grn >> value;) rows.push_back(value);
+  ASSERT_EQ(rows.size(), 16u);
+  ASSERT_EQ(observer.network.size(), 16u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t j = 0; j < 4; ++j) {
+      const double shown = observer.network[j * 4 + i];
+      EXPECT_NEAR(shown, rows[i * 4 + j], 1e-6 * std::max(1.0, std::fabs(shown)))
+          << i << "," << j;
+    }
+  }
+
+  ASSERT_EQ(observer.deviation.size(), 16u);
+  double sum = 0.0;
+  for (double d : observer.deviation) {
+    EXPECT_GE(d, 0.0);
+    sum += d;
+  }
+  const std::string prefix = "The Confidence Evaluation ";
+  bool found = false;
+  for (const std::string& line : logLines(folder.path())) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    found = true;
+    const double loggedMeanDeviation = std::stod(line.substr(prefix.size() + 12, 12));
+    EXPECT_NEAR(sum / 16.0, loggedMeanDeviation, 5e-7) << line;
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST(RunInference, RunsEightDatasets) {

@@ -22,6 +22,14 @@ enum ControlId : int {
   kPathStatusLine = 1007,     // chosen path, threshold echoes, About contact line
   kLambdaStatusLine = 1011,   // Lambda echo, output-files note, About description line
   kMainStatusLine = 1013,     // main message: file ready, run started/finished, field messages
+
+  // The output folder's field with its label and Browse button, the button that shows the last
+  // run's results again, and Cancel, which shows only while a run works.
+  kOutputFolderLabel = 1030,
+  kOutputFolderField = 1031,
+  kBrowseButton = 1032,
+  kResultsButton = 1033,
+  kCancelButton = 1034,
 };
 
 }  // namespace kintrace

@@ -44,6 +44,15 @@ inline constexpr std::array<ControlTemplate, 13> kMainDialogControls{{
     {kCoexpressionLabel, ControlKind::StaticText, "Co-expression Threshold:", 5, 60, 99, 16, false},
 }};
 
+// Controls placed in the free space of the template: the output folder under the parameter
+// fields and Results between Infer and Exit. They follow the template's controls in Tab order.
+inline constexpr std::array<ControlTemplate, 4> kAddedControls{{
+    {kOutputFolderLabel, ControlKind::StaticText, "Output folder:", 6, 78, 52, 10, false},
+    {kOutputFolderField, ControlKind::EditField, "", 60, 76, 142, 13, false},
+    {kBrowseButton, ControlKind::PushButton, "&Browse...", 205, 76, 48, 13, false},
+    {kResultsButton, ControlKind::PushButton, "&Results", 265, 95, 50, 14, false},
+}};
+
 // A font's dialog base units in pixels: its average character width and its height.
 struct DialogBaseUnits {
   int averageCharWidth;

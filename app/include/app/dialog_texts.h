@@ -14,6 +14,18 @@ inline constexpr std::string_view kRunFinished = "The computation is finished! "
 inline constexpr std::string_view kCheckOutputFiles =
     "Please check the output files in working directory!";
 
+// Run control beyond the start and the end of a run.
+inline constexpr std::string_view kCheckOutputFilesIn = "Please check the output files in ";
+inline constexpr std::string_view kCancelling = "Cancelling the run, please wait! ";
+inline constexpr std::string_view kRunCancelled = "The run was cancelled! ";
+inline constexpr std::string_view kCloseDuringRun =
+    "A run is still working. Cancel it and close the window?";
+inline constexpr std::string_view kCloseDuringRunCaption = "Kintrace";
+inline constexpr std::string_view kChooseOutputFolder = "Choose the output folder";
+
+// Tooltip of a parameter field holding invalid text, followed by the value in force.
+inline constexpr std::string_view kInvalidFieldTooltip = "Not a number; the run uses ";
+
 inline constexpr std::string_view kLambdaInvalid = "The input of Lambda is not proper!";
 inline constexpr std::string_view kLambdaUpdating = "Updating the lambda!";
 inline constexpr std::string_view kThresholdInvalid = "The input of threshold is not proper!";

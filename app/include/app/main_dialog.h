@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/results_summary.h"
+#include "app/run_results.h"
 #include "app/window_system.h"
 #include "engine/inference_parameters.h"
 #include "engine/run_inference.h"
@@ -17,6 +20,9 @@ inline constexpr std::size_t kFieldTextLength = 256;
 // Returns `value` rendered by renderFreeReal with its leading and trailing blanks removed
 // (0.3 gives "0.300000000000000", 1e-6 gives "1.000000000000000E-006").
 std::string parameterText(double value);
+
+// `text` without its trailing blanks (the path held by the path field).
+std::string_view withoutTrailingBlanks(std::string_view text);
 
 // Turns a file-name buffer into the 260-character path field: the name ends at the buffer's
 // first NUL character (or at its end), and every position from there to 260 is a blank. A name
@@ -33,15 +39,41 @@ class MainDialog {
   // Sets the three parameter fields to their initial texts; reports no text change.
   void showInitialFieldTexts();
 
-  // Open: asks for a data file; on a choice shows its path and the ready message and keeps it as
-  // the data file. Cancelling changes nothing.
+  // Sets the output folder field to the working directory's absolute path; reports no change.
+  void showInitialOutputFolder();
+
+  // Open: asks for a data file and takes the choice as onDataFileChosen does. Cancelling changes
+  // nothing.
   void onOpenClicked();
+
+  // A data file was chosen (by Open, dropped on the window or named on the command line): shows
+  // its path and keeps it as the data file, then reads its header: a usable file shows the ready
+  // message and "K time courses, G genes, M points" and is remembered among the recent files; a
+  // file that cannot be used shows why in the main status line (it stays chosen, and Infer reports
+  // it again). A path too long for the path field is refused and the previous choice stays.
+  void onDataFileChosen(const std::string& path);
+
+  // Browse: asks for the output folder, starting at the field's folder, and puts the choice into
+  // the output folder field.
+  void onBrowseClicked();
+
+  // Cancel: asks the run under way to stop. Does nothing when no run works.
+  void onCancelClicked();
+
+  // The close box (or Alt+F4): ends the program as Exit does; during a run it first asks whether
+  // to cancel the run, and if so closes the window once the run has stopped.
+  void onCloseRequested();
+
+  // Results: shows the last successful run's results window again (until the next run starts).
+  void onResultsClicked();
 
   // About: shows the program's title and version and a short description in the status lines.
   void onAboutClicked();
 
-  // Infer: re-reads the three fields, echoes the values and, when a data file has been chosen,
-  // starts a run with it. Does nothing while a run works.
+  // Infer: re-reads the three fields, echoes the values and, when a data file has been chosen and
+  // the output folder can be written, starts a run with it. An output folder that cannot be
+  // written is reported with its absolute path and nothing is run. Does nothing while a run
+  // works.
   void onInferClicked();
 
   // The text of field `controlId` changed: takes a valid number into its parameter and echoes it,
@@ -58,13 +90,17 @@ class MainDialog {
   // 1007 to the bottom, keeping their sizes.
   void onWindowSized();
 
-  // The run started by onInferClicked returned with `outcome`: shows the closing texts, or the
-  // error in status line 1013 and in a message box.
-  void onInferenceFinished(const RunOutcome& outcome);
+  // The run started by onInferClicked returned with `outcome` after `seconds`: shows the closing
+  // texts and opens the results window with `results`; or says that the run was cancelled; or
+  // shows the error in status line 1013 and in a message box.
+  void onInferenceFinished(const RunOutcome& outcome, const RunResults& results = {},
+                           double seconds = 0.0);
 
   const InferenceParameters& parameters() const { return parameters_; }
   const std::string& dataFilePath() const { return dataFilePath_; }
   bool runInProgress() const { return runInProgress_; }
+  // The results window's content of the last successful run, until the next run starts.
+  const std::optional<ResultsWindowContent>& lastResults() const { return lastResults_; }
 
  private:
   void clearStatusLines();
@@ -73,6 +109,11 @@ class MainDialog {
   InferenceParameters parameters_;
   std::string dataFilePath_;  // kPathFieldLength characters; all blanks: no file chosen
   bool runInProgress_ = false;
+  bool closeAfterRun_ = false;
+  // The run under way: its parameters and absolute output folder, for the results' summary.
+  InferenceParameters runParameters_;
+  std::string runOutputFolder_;
+  std::optional<ResultsWindowContent> lastResults_;
 };
 
 }  // namespace kintrace

@@ -11,8 +11,31 @@ namespace kintrace {
 std::string progressText(const RunProgress& progress);
 
 // How far a run has come as a percentage from 0 to 100. Decomposing the datasets fills the first
-// fifth, the co-expression stage reaches a quarter, the joint iterations fill the rest in
-// proportion to their limit, and writing the results reaches 100.
+// fifth and the co-expression stage reaches a quarter. The joint iterations fill the rest on a
+// logarithmic scale, 25 + 75 ln(1 + x) / ln(1 + limit) after x iterations, because most runs
+// settle within a few of the allowed iterations. Writing the results reaches 100.
 int progressPercent(const RunProgress& progress);
+
+// The percentage of `iterations` joint iterations (a fraction counts the programmes of the pass
+// under way) out of at most `limit`, on the scale of progressPercent.
+int jointStagePercent(double iterations, int limit);
+
+// Follows one run's reports, in the order they arrive, and says how far the run has come. Within
+// a joint iteration the programmes solved so far move the bar on.
+class RunProgressTracker {
+ public:
+  void onProgress(const RunProgress& progress);
+  void onProgrammeSolved(int solved, int count);
+
+  int percent() const;
+  std::string text() const;  // "Reading the data file" before the first report
+
+ private:
+  RunProgress last_;
+  bool reported_ = false;
+  int iterationsDone_ = 0;
+  int solved_ = 0;  // programmes of the pass under way (0: none reported since the last iteration)
+  int programmeCount_ = 0;
+};
 
 }  // namespace kintrace

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/results_summary.h"
 #include "engine/inference_parameters.h"
 
 namespace kintrace {
@@ -62,6 +63,26 @@ class WindowSystem {
   // has closed it.
   virtual void showMessageBox(std::string_view text, std::string_view caption) = 0;
 
+  // Shows a modal question with `text`, `caption` and the buttons Yes and No; true for Yes.
+  virtual bool askYesNo(std::string_view text, std::string_view caption) = 0;
+
+  // Shows the modal folder dialog opened at `start`; returns the chosen folder, or nothing when
+  // the user cancels.
+  virtual std::optional<std::string> chooseFolder(std::string_view start) = 0;
+
+  // Keeps `path` (a data file that could be read) first among the recent data files and its folder
+  // as the folder where the file-open dialog starts, across program starts.
+  virtual void rememberDataFile(std::string_view path) = 0;
+
+  // Marks the edit field `fieldId` as holding invalid text, with `tooltip`, or clears the mark.
+  virtual void markFieldInvalid(int fieldId, bool invalid, std::string_view tooltip) = 0;
+
+  // Enables or disables the control `controlId`.
+  virtual void setControlEnabled(int controlId, bool enabled) = 0;
+
+  // Opens the results window with `content`, or brings it to the front with that content.
+  virtual void showResults(const ResultsWindowContent& content) = 0;
+
   // Geometry, all in pixels. Screen rectangles are in screen coordinates; `moveControl` places a
   // control relative to the client area's top-left corner and repaints it.
   virtual FrameMetrics frameMetrics() = 0;
@@ -71,11 +92,16 @@ class WindowSystem {
   virtual void moveControl(int controlId, const PixelRect& rectInClient) = 0;
 
   // Starts one inference run on `dataFilePath` (the 260-character blank-padded field) with
-  // `parameters`. The window shows no input while the run works. When the run has returned, the
-  // window system calls MainDialog::onInferenceFinished with its outcome on the window's thread;
-  // it may do so before startInference returns.
+  // `parameters`, writing into `outputFolder`. The window shows no input but Cancel while the run
+  // works. When the run has returned, the window system calls MainDialog::onInferenceFinished with
+  // its outcome, its results and its duration on the window's thread; it may do so before
+  // startInference returns.
   virtual void startInference(const std::string& dataFilePath,
-                              const InferenceParameters& parameters) = 0;
+                              const InferenceParameters& parameters,
+                              const std::string& outputFolder) = 0;
+
+  // Asks the run under way to stop at its next check; it then finishes as cancelled.
+  virtual void cancelInference() = 0;
 
   // Destroys the window; the window system then calls MainDialog::onWindowDestroyed.
   virtual void destroyWindow() = 0;

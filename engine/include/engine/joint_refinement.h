@@ -20,7 +20,8 @@ inline constexpr double initialPreviousObjective = 100000.0;
 
 // Iterates the per-row linear programmes and the weighted-median consensus until the joint
 // objective settles or iterationLimit iterations have run, writing every record of the loop to the
-// run log and reporting each iteration to context.observer. Allocates run.datasetNetworks (from
+// run log and reporting each iteration to context.observer. Stops early, leaving the networks
+// incomplete, once context.observer asks the run to stop. Allocates run.datasetNetworks (from
 // the particular networks), run.nullSpaceCoefficients, run.consensusNetwork and run.finalNetwork
 // and leaves them for reportResults; sets run.iterationsRun and run.finalObjective and adds each
 // pass's re-solve figures to run.resolvedProgrammes and run.keptRows.

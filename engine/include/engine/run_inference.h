@@ -12,10 +12,11 @@ namespace kintrace {
 
 // How and where a run works; every field has a usable default.
 struct RunSettings {
-  std::filesystem::path outputDirectory = ".";  // receives Kentrace.log, CC.dat, GRN.dat, GRN.dot, GRN.tsv
+  std::filesystem::path outputDirectory = ".";  // receives Kentrace.log, CC.dat, GRN.dat, GRN.dot,
+                                                 // GRN.tsv
   int threadCount = 0;                           // 0: all cores
   NumericalWarningSink* warnings = nullptr;      // numerical warnings of the kernels
-  RunObserver* observer = nullptr;               // progress
+  RunObserver* observer = nullptr;               // progress, results and cancellation
 };
 
 enum class RunErrorKind {
@@ -23,6 +24,7 @@ enum class RunErrorKind {
   BadDataFile,    // cannot open the data file, or its content breaks the format
   CannotWrite,    // an output file cannot be created or written
   OutOfMemory,    // an array could not be allocated
+  Cancelled,      // the observer asked the run to stop (message "cancelled")
 };
 
 // Result of a run: on failure the kind and a message naming the file, the line, what was expected
@@ -48,9 +50,10 @@ struct RunOutcome {
 
 // Runs one inference from the data file at `dataFilePath` (trailing blanks ignored) with
 // `parameters`: replaces the run log, reads and decomposes every dataset, scores co-expression,
-// refines the joint network and writes CC.dat, GRN.dat, GRN.dot and GRN.tsv into settings.outputDirectory.
-// On error the run log keeps the records written so far and result files not yet written are left
-// as an earlier run left them. Results are identical whatever settings.threadCount is.
+// refines the joint network and writes CC.dat, GRN.dat, GRN.dot and GRN.tsv into
+// settings.outputDirectory. On error or cancellation the run log keeps the records written so far
+// and result files not yet written are left as an earlier run left them. Results are identical
+// whatever settings.threadCount is.
 RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters& parameters,
                         const RunSettings& settings = {});
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <span>
+#include <string>
+
 namespace kintrace {
 
 // One step of a run's progress.
@@ -18,12 +21,52 @@ struct RunProgress {
   double objective = 0.0;  // the joint objective after `iteration` (IterationDone only)
 };
 
-// Receives a run's progress. Called on the thread that runs the inference, in run order; an
-// implementation must return quickly and must not call back into the run.
+// The final network of a successful joint stage, shown to the observer before the result files
+// are written. Every span is valid only during the onResults call; an observer copies what it
+// keeps.
+struct RunResultsView {
+  int geneCount = 0;      // G
+  int variableCount = 0;  // N = G + P
+  // N names, each blank-padded to the data file's name width: the genes, then the input rows.
+  std::span<const std::string> names;
+  // N x N, column-major, entry (i, j) at [(j - 1) * N + (i - 1)]: the strength of the link from
+  // variable j to variable i.
+  std::span<const double> finalNetwork;
+  // N x N, same layout: per link, the square root of sum over k of R_k (Jc - J_k)^2 / K, how far
+  // the datasets still disagree with the consensus for that link.
+  std::span<const double> linkDeviation;
+};
+
+// Receives a run's progress and may ask it to stop.
+//
+// Threads: onProgress and onResults are called on the thread that called runInference;
+// onProgrammeSolved comes from whichever worker thread solved the programme. Calls never overlap
+// (the workers' reports are serialised) and the `solved` counts of one pass arrive in increasing
+// order. cancelRequested is asked from the calling thread and from the workers,
+// possibly at the same time, so it must be thread-safe (an atomic flag). An implementation must
+// return quickly and must not call back into the run.
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
   virtual void onProgress(const RunProgress& progress) = 0;
+
+  // One programme of the joint iteration under way (the one after the last IterationDone) has
+  // been solved: `solved` of the pass's `count` programmes are done.
+  virtual void onProgrammeSolved(int /*solved*/, int /*count*/) {}
+
+  // Called once, right after the final network and the per-link deviations are known.
+  virtual void onResults(const RunResultsView& /*results*/) {}
+
+  // True once the run should stop. Once true it must stay true. The run checks it between stages,
+  // between joint iterations and before each programme; a stopped run ends with
+  // RunErrorKind::Cancelled, writes no result file it has not written yet and leaves the
+  // programmes' pass that saw it without effect.
+  virtual bool cancelRequested() const { return false; }
 };
+
+// Whether `observer` (may be null) asks the run to stop.
+inline bool cancelRequested(const RunObserver* observer) {
+  return observer != nullptr && observer->cancelRequested();
+}
 
 }  // namespace kintrace

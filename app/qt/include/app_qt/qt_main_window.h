@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 
 #include <filesystem>
@@ -13,17 +15,24 @@
 
 #include "app/dialog_template.h"
 #include "app/main_dialog.h"
+#include "app/run_progress_text.h"
+#include "app/run_results.h"
 #include "app/window_system.h"
 #include "engine/run_inference.h"
 
 class QProgressBar;
+class QSettings;
 class QThread;
+class QTimer;
 
 namespace kintrace {
 
-// The main window on Qt Widgets: builds the controls from kMainDialogTemplate, forwards their
-// events to MainDialog and carries out MainDialog's requests. A run works on a worker thread while
-// the window stays painted, shows the run's progress and takes no input.
+class QtResultsWindow;
+
+// The main window on Qt Widgets: builds the controls from kMainDialogTemplate and kAddedControls,
+// forwards their events to MainDialog and carries out MainDialog's requests. A run works on a
+// worker thread while the window stays painted, shows the run's progress and elapsed time and
+// takes no input but Cancel. A data file dropped on the window is taken as if chosen by Open.
 class QtMainWindow : public QDialog, public WindowSystem {
   Q_OBJECT
 
@@ -34,19 +43,30 @@ class QtMainWindow : public QDialog, public WindowSystem {
   // Shows a modal message and returns once the user has acknowledged it. Replaceable for tests.
   using MessagePresenter =
       std::function<void(QWidget* owner, const QString& text, const QString& caption)>;
+  // Asks a yes/no question; true for yes. Replaceable for tests.
+  using QuestionPresenter =
+      std::function<bool(QWidget* owner, const QString& text, const QString& caption)>;
+  // Asks for a folder, starting at `start`; returns nothing on cancel. Replaceable for tests.
+  using FolderChooser = std::function<std::optional<std::string>(QWidget* owner, const QString& start)>;
 
   explicit QtMainWindow(QWidget* parent = nullptr);
   ~QtMainWindow() override;
 
   void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
   void setMessagePresenter(MessagePresenter presenter) { messagePresenter_ = std::move(presenter); }
-  // Directory that receives the run's output files; the working directory by default.
-  void setOutputDirectory(std::filesystem::path directory) { outputDirectory_ = std::move(directory); }
+  void setQuestionPresenter(QuestionPresenter presenter) { questionPresenter_ = std::move(presenter); }
+  void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
+  // Where the recent data files and the last folder are kept; the user's settings by default.
+  void setSettings(std::unique_ptr<QSettings> settings);
+  // The recent data files, most recent first.
+  QStringList recentFiles() const;
 
   MainDialog& logic() { return logic_; }
   // The control with `controlId`, or null for an unknown id.
   QWidget* control(int controlId) const;
   QProgressBar* progressBar() const { return progressBar_; }
+  // The results window, once a run has opened it.
+  QtResultsWindow* resultsWindow() const { return resultsWindow_; }
   const DialogBaseUnits& baseUnits() const { return baseUnits_; }
 
   // Shows a numerical warning from any thread and returns once it has been acknowledged.
@@ -57,13 +77,20 @@ class QtMainWindow : public QDialog, public WindowSystem {
   std::string fieldText(int fieldId) override;
   std::optional<std::string> chooseFileToOpen(std::span<const FileFilter> filters) override;
   void showMessageBox(std::string_view text, std::string_view caption) override;
+  bool askYesNo(std::string_view text, std::string_view caption) override;
+  std::optional<std::string> chooseFolder(std::string_view start) override;
+  void rememberDataFile(std::string_view path) override;
+  void markFieldInvalid(int fieldId, bool invalid, std::string_view tooltip) override;
+  void setControlEnabled(int controlId, bool enabled) override;
+  void showResults(const ResultsWindowContent& content) override;
   FrameMetrics frameMetrics() override;
   PixelPoint clientOriginOnScreen() override;
   PixelSize clientSize() override;
   PixelRect controlScreenRect(int controlId) override;
   void moveControl(int controlId, const PixelRect& rectInClient) override;
-  void startInference(const std::string& dataFilePath,
-                      const InferenceParameters& parameters) override;
+  void startInference(const std::string& dataFilePath, const InferenceParameters& parameters,
+                      const std::string& outputFolder) override;
+  void cancelInference() override;
   void destroyWindow() override;
   void postQuit(int exitCode) override;
 
@@ -74,18 +101,24 @@ class QtMainWindow : public QDialog, public WindowSystem {
   void runStarted();
   // A run has returned and its outcome is shown.
   void runFinished();
+  // The results window has been opened or brought to the front.
+  void resultsShown();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   class WarningSink;
   class ProgressObserver;
 
   void buildControls();
-  void showProgress(const RunProgress& progress);
+  void addControl(const ControlTemplate& entry, QWidget*& previousInTabOrder);
+  void showRecentFilesMenu(const QPoint& where);
+  void refreshProgress();
   void finishRun();
   void setInputEnabled(bool enabled);
 
@@ -93,16 +126,26 @@ class QtMainWindow : public QDialog, public WindowSystem {
   DialogBaseUnits baseUnits_{};
   std::map<int, QWidget*> controls_;
   QProgressBar* progressBar_ = nullptr;
-  int dialogAreaHeight_ = 0;  // height of the template's client area, above the progress strip
+  int dialogAreaHeight_ = 0;
+  bool defaultButtonSet_ = false;  // height of the template's client area, above the progress strip
+
+  QWidget* cancelButton_ = nullptr;
 
   FileChooser fileChooser_;
   MessagePresenter messagePresenter_;
-  std::filesystem::path outputDirectory_ = ".";
+  QuestionPresenter questionPresenter_;
+  FolderChooser folderChooser_;
+  std::unique_ptr<QSettings> settings_;
 
   std::unique_ptr<WarningSink> warningSink_;
   std::unique_ptr<ProgressObserver> progressObserver_;
   QThread* worker_ = nullptr;
-  RunOutcome workerOutcome_;  // written by the worker, read after it has finished
+  RunOutcome workerOutcome_;   // written by the worker, read after it has finished
+  RunResults workerResults_;   // likewise
+  RunProgressTracker progress_;
+  QElapsedTimer runClock_;
+  QTimer* clockTimer_ = nullptr;  // repaints the elapsed time while a run works
+  QPointer<QtResultsWindow> resultsWindow_;
 };
 
 }  // namespace kintrace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/run_results.h"
+
+namespace kintrace {
+
+// One link of the final network.
+struct ResultLink {
+  int source = 0;          // variable index, 0-based (the column of the network)
+  int target = 0;          // variable index, 0-based (the row)
+  double weight = 0.0;
+  double deviation = 0.0;  // how far the datasets disagree with the consensus on this link
+  // |weight| / deviation: large when the datasets agree on a strong link. Infinite when the
+  // deviation is 0 (every dataset agrees exactly), NaN when the weight is NaN.
+  double confidence = 0.0;
+};
+
+// The links the graph file draws: entries with weight > threshold or weight < -threshold (both
+// strict, so a NaN entry is no link), strongest |weight| first; equal magnitudes keep the graph
+// file's order (targets in row order, sources across the row).
+std::vector<ResultLink> listLinks(const RunResults& results, double threshold);
+
+// "+" for an activation (positive weight), "-" for a repression.
+const char* signText(double weight);
+
+// The links as tab-separated text with a header line ("source\ttarget\tweight\tsign\tdeviation\t
+// confidence"), one line per link ending in LF, numbers with 17 significant digits (round-trip),
+// an infinite confidence as "inf".
+std::string linksAsTsv(const std::vector<ResultLink>& links, const std::vector<std::string>& names);
+
+}  // namespace kintrace

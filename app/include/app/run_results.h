@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/run_observer.h"
+
+namespace kintrace {
+
+// What a finished run leaves for the results window, copied out of the engine's view.
+struct RunResults {
+  int geneCount = 0;                // G
+  int variableCount = 0;            // N = G + P
+  std::vector<std::string> names;   // N names without their padding blanks
+  std::vector<double> network;      // N x N column-major: (i, j) is the link from j to i
+  std::vector<double> deviation;    // N x N, same layout: the datasets' deviation per link
+  std::vector<double> objectives;   // the joint objective after each iteration, in order
+
+  bool empty() const { return variableCount == 0; }
+  double weight(int target, int source) const;     // 0-based variables
+  double deviationOf(int target, int source) const;
+};
+
+// Copies the view's network, deviations and names (trailing blanks removed); keeps `objectives`.
+void copyFinalNetwork(const RunResultsView& view, RunResults& results);
+
+}  // namespace kintrace

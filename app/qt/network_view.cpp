@@ -1,0 +1,176 @@
+#include "app_qt/network_view.h"
+
+#include <QGraphicsEllipseItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgGenerator>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kintrace {
+namespace {
+
+const QColor kActivationColour(200, 30, 30);
+const QColor kRepressionColour(30, 60, 200);
+// Widths of the weakest and the strongest edge, in points.
+constexpr double kThinnestEdge = 0.75;
+constexpr double kThickestEdge = 5.0;
+constexpr double kThinnestTee = 1.5;
+// Zoom step of one wheel notch.
+constexpr double kZoomStep = 1.15;
+// White margin around a saved picture, in points.
+constexpr double kSavedMargin = 8.0;
+
+QPointF toQt(LayoutPoint p) { return {p.x, p.y}; }
+
+// A repression's tee: the line on from the spline's end to `tip` and a bar across it there.
+void addTee(QPainterPath& path, QPointF from, QPointF tip, double width) {
+  const QPointF along = tip - from;
+  const double length = std::hypot(along.x(), along.y());
+  if (length <= 0.0) return;
+  const QPointF unit = along / length;
+  const QPointF across(-unit.y(), unit.x());
+  const double half = 5.0 + 1.5 * width;
+  path.moveTo(from);
+  path.lineTo(tip);
+  path.moveTo(tip + across * half);
+  path.lineTo(tip - across * half);
+}
+
+// An activation's arrowhead, from its base at the spline's end to its tip.
+QPolygonF arrowhead(QPointF from, QPointF tip) {
+  const QPointF along = tip - from;
+  const double length = std::hypot(along.x(), along.y());
+  if (length <= 0.0) return {};
+  const QPointF unit = along / length;
+  const QPointF across(-unit.y(), unit.x());
+  const double half = length * 0.4;
+  return QPolygonF({tip, from + across * half, from - across * half});
+}
+
+}  // namespace
+
+NetworkView::NetworkView(QWidget* parent) : QGraphicsView(parent) {
+  setScene(new QGraphicsScene(this));
+  setRenderHint(QPainter::Antialiasing);
+  setDragMode(QGraphicsView::ScrollHandDrag);
+  setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+  setBackgroundBrush(Qt::white);
+}
+
+double NetworkView::edgeWidth(double weight, double strongest) {
+  if (!(strongest > 0.0)) return kThinnestEdge;
+  const double share = std::clamp(std::fabs(weight) / strongest, 0.0, 1.0);
+  return kThinnestEdge + (kThickestEdge - kThinnestEdge) * share;
+}
+
+void NetworkView::showNetwork(const std::vector<std::string>& names,
+                              const std::vector<ResultLink>& links) {
+  scene()->clear();
+  layout_ = links.empty() ? NetworkLayout{} : layoutNetwork(names, links);
+  if (!layout_.error.empty()) {
+    scene()->addSimpleText(QString::fromStdString(layout_.error));
+    return;
+  }
+  double strongest = 0.0;
+  for (const ResultLink& link : links) strongest = std::max(strongest, std::fabs(link.weight));
+
+  for (const LaidOutEdge& edge : layout_.edges) {
+    if (edge.spline.empty()) continue;
+    const bool activation = edge.link.weight > 0.0;
+    const double width = edgeWidth(edge.link.weight, strongest);
+    const QColor colour = activation ? kActivationColour : kRepressionColour;
+    QPainterPath path(toQt(edge.spline.front()));
+    for (std::size_t p = 1; p + 2 < edge.spline.size(); p += 3) {
+      path.cubicTo(toQt(edge.spline[p]), toQt(edge.spline[p + 1]), toQt(edge.spline[p + 2]));
+    }
+    QPen pen(colour, width);
+    pen.setCapStyle(Qt::FlatCap);
+    auto* item = scene()->addPath(path, pen);
+    if (edge.hasHead && !activation) {
+      // The tee is drawn at least 1.5 points wide so that thin repressions still show it.
+      QPainterPath tee;
+      addTee(tee, toQt(edge.spline.back()), toQt(edge.head), width);
+      scene()->addPath(tee, QPen(colour, std::max(width, kThinnestTee)));
+    }
+    item->setToolTip(QStringLiteral("%1 \u2192 %2: %3")
+                         .arg(QString::fromStdString(names[static_cast<std::size_t>(edge.link.source)]),
+                              QString::fromStdString(names[static_cast<std::size_t>(edge.link.target)]))
+                         .arg(edge.link.weight, 0, 'g', 6));
+    if (edge.hasHead && activation) {
+      scene()->addPolygon(arrowhead(toQt(edge.spline.back()), toQt(edge.head)), QPen(colour, 1.0),
+                          QBrush(colour));
+    }
+  }
+  for (const LaidOutNode& node : layout_.nodes) {
+    const QRectF box(node.centre.x - node.width / 2, node.centre.y - node.height / 2, node.width,
+                     node.height);
+    auto* ellipse = scene()->addEllipse(box, QPen(Qt::black, 1.0), QBrush(QColor(250, 250, 235)));
+    ellipse->setZValue(1);
+    auto* label = scene()->addSimpleText(QString::fromStdString(node.name));
+    label->setZValue(2);
+    const QRectF text = label->boundingRect();
+    label->setPos(node.centre.x - text.width() / 2, node.centre.y - text.height() / 2);
+  }
+  scene()->setSceneRect(QRectF(0, 0, layout_.width, layout_.height));
+  zoomedByUser_ = false;
+  fitPicture();
+}
+
+void NetworkView::fitPicture() {
+  resetTransform();
+  if (scene()->sceneRect().isEmpty()) return;
+  fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
+  // Small pictures are shown at their natural size rather than blown up.
+  if (transform().m11() > 1.0) resetTransform();
+}
+
+void NetworkView::wheelEvent(QWheelEvent* event) {
+  const double factor = event->angleDelta().y() > 0 ? kZoomStep : 1.0 / kZoomStep;
+  scale(factor, factor);
+  zoomedByUser_ = true;
+  event->accept();
+}
+
+void NetworkView::resizeEvent(QResizeEvent* event) {
+  QGraphicsView::resizeEvent(event);
+  if (!zoomedByUser_) fitPicture();
+}
+
+bool NetworkView::savePng(const QString& path) {
+  const QRectF source = scene()->sceneRect().adjusted(-kSavedMargin, -kSavedMargin, kSavedMargin,
+                                                      kSavedMargin);
+  // Twice the natural size, so that the picture stays sharp when zoomed.
+  QImage image((source.size() * 2).toSize(), QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())), source);
+  }
+  return image.save(path, "PNG");
+}
+
+bool NetworkView::saveSvg(const QString& path) {
+  const QRectF source = scene()->sceneRect().adjusted(-kSavedMargin, -kSavedMargin, kSavedMargin,
+                                                      kSavedMargin);
+  QSvgGenerator generator;
+  generator.setFileName(path);
+  generator.setSize(source.size().toSize());
+  generator.setViewBox(QRectF(QPointF(0, 0), source.size()));
+  generator.setTitle(QStringLiteral("Gene regulatory network"));
+  QPainter painter;
+  if (!painter.begin(&generator)) return false;
+  painter.fillRect(QRectF(QPointF(0, 0), source.size()), Qt::white);
+  scene()->render(&painter, QRectF(QPointF(0, 0), source.size()), source);
+  return painter.end();
+}
+
+}  // namespace kintrace

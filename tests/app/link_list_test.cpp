@@ -1,0 +1,76 @@
+#include "app/link_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/results_summary.h"
+
+namespace kintrace {
+namespace {
+
+// A 3-variable network written row by row (entry [i][j] is the link from j to i), stored
+// column-major as the run stores it.
+RunResults resultsOf(const double rows[3][3], const double deviations[3][3]) {
+  RunResults results;
+  results.variableCount = 3;
+  results.geneCount = 2;
+  results.names = {"a", "b", "in"};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      results.network.push_back(rows[i][j]);
+      results.deviation.push_back(deviations[i][j]);
+    }
+  }
+  return results;
+}
+
+TEST(LinkList, StrongestFirstBeyondTheThresholdWithTheirConfidence) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double rows[3][3] = {{0.5, -2.0, 0.1},   // a <- a, a <- b, a <- in
+                             {0.1, 0.0, nan},     // b <- a (at the threshold), b <- in (NaN)
+                             {-0.5, 3.0, 0.0}};   // in <- a, in <- b
+  const double deviations[3][3] = {{0.25, 1.0, 0.0}, {0.0, 0.0, 0.0}, {2.0, 0.0, 0.0}};
+  const std::vector<ResultLink> links = listLinks(resultsOf(rows, deviations), 0.1);
+
+  struct Expected {
+    int source, target;
+    double weight, deviation, confidence;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  // |3| first, then |-2|, then the two of magnitude 0.5 in row order; 0.1 is not beyond 0.1.
+  const Expected expected[] = {{1, 2, 3.0, 0.0, inf},
+                               {1, 0, -2.0, 1.0, 2.0},
+                               {0, 0, 0.5, 0.25, 2.0},
+                               {0, 2, -0.5, 2.0, 0.25}};
+  ASSERT_EQ(links.size(), std::size(expected));
+  for (std::size_t k = 0; k < links.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(links[k].source, expected[k].source);
+    EXPECT_EQ(links[k].target, expected[k].target);
+    EXPECT_EQ(links[k].weight, expected[k].weight);
+    EXPECT_EQ(links[k].deviation, expected[k].deviation);
+    EXPECT_EQ(links[k].confidence, expected[k].confidence);
+  }
+
+  EXPECT_EQ(linksAsTsv({links[0], links[1]}, {"a", "b", "in"}),
+            "source\ttarget\tweight\tsign\tdeviation\tconfidence\n"
+            "b\tin\t3\t+\t0\tinf\n"
+            "b\ta\t-2\t-\t1\t2\n");
+  // A threshold of 0 still leaves out exact zeros.
+  EXPECT_EQ(listLinks(resultsOf(rows, deviations), 0.0).size(), 6u);
+}
+
+TEST(ResultsSummary, TitleAndDurations) {
+  EXPECT_EQ(resultsWindowTitle("/data/runs/irma.dat"), "Results: irma.dat");
+  EXPECT_EQ(resultsWindowTitle("plain.dat"), "Results: plain.dat");
+  const std::pair<double, const char*> durations[] = {
+      {0.44, "0.4 s"}, {12.34, "12.3 s"}, {59.96, "59.9 s"}, {60.0, "1:00"},
+      {75.5, "1:15"}, {3599.9, "59:59"},
+      {3600.0, "1:00:00"}, {3725.9, "1:02:05"}};
+  for (const auto& [seconds, text] : durations) EXPECT_EQ(durationText(seconds), text) << seconds;
+}
+
+}  // namespace
+}  // namespace kintrace
