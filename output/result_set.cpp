@@ -1,11 +1,13 @@
 #include "output/result_set.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -24,6 +26,8 @@ namespace fs = std::filesystem;
 
 // Inside a staging folder: present once every file of the set is there and the renames may begin.
 constexpr const char* kCompleteMark = ".complete";
+// Inside a staging folder: the prefix of the second name given to a file about to be replaced.
+const std::string kReplacedPrefix = ".replaced-";
 // Attempts at an unused staging name; a clash is already unlikely with 64 random bits.
 constexpr int kStagingNameAttempts = 16;
 // Result files that earlier versions wrote through temporary files directly in the output folder.
@@ -65,6 +69,34 @@ std::vector<std::string> setFilesIn(const fs::path& staging, std::error_code& er
     }
   }
   return names;
+}
+
+// Holds back, in the calling thread and while it lives, the signals by which a user or the system
+// asks a program to end (Ctrl-C among them): one that arrives meanwhile takes effect afterwards.
+// SIGKILL cannot be held back.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld() {
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&endSignals, signal);
+    pthread_sigmask(SIG_BLOCK, &endSignals, &previous_);
+  }
+  ~EndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Writes the data of the file at `path` through to the disk. Returns the system's error, or 0.
+int flushToDisk(const fs::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  const int result = ::fsync(descriptor) == 0 ? 0 : errno;
+  ::close(descriptor);
+  return result;
 }
 
 // Moves the set's files from the complete `staging` folder into `directory`, removes a failed
@@ -163,6 +195,21 @@ WriteStatus ResultSet::commit() {
                                   ": it is a folder");
     }
   }
+  // The data goes to the disk now, before the point of no return: a file system that writes a
+  // renamed file's data when it replaces another would otherwise do it during the renames, and
+  // keep the window in which a kill splits the set open for milliseconds instead of microseconds.
+  for (const std::string& name : names) {
+    if (const int flushError = flushToDisk(staging_ / name); flushError != 0) {
+      ::rename(stagedLog.c_str(), runningLogPath().c_str());
+      abandon();
+      return WriteStatus::failure("cannot write " + (outputDirectory_ / name).string() + ": " +
+                                  reason(flushError));
+    }
+    // A second name for the file about to be replaced, deleted with the staging folder: the
+    // rename then only drops a name instead of freeing the old file's storage, which keeps it
+    // short. Where the link cannot be made the rename just takes longer.
+    (void)::link((outputDirectory_ / name).c_str(), (staging_ / (kReplacedPrefix + name)).c_str());
+  }
   const fs::path mark = staging_ / kCompleteMark;
   const int descriptor = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                 0600);
@@ -176,8 +223,9 @@ WriteStatus ResultSet::commit() {
   ::close(descriptor);
 
   // The point of no return: from here on the set is complete and the renames are finished, now or
-  // by the next run in the folder.
+  // by the next run in the folder. Ctrl-C during the renames waits for them to finish.
   settled_ = true;
+  const EndSignalsHeld held;
   return finishCommit(outputDirectory_, staging_);
 }
 
