@@ -185,14 +185,23 @@ WriteStatus ResultSet::commit() {
     abandon();
     return failed;
   }
+  // From here to the point of no return a failure gives the log its running name back, so that
+  // abandon keeps it as the failed run's log.
+  const auto giveUp = [&](WriteStatus failed) {
+    (void)::rename(stagedLog.c_str(), runningLogPath().c_str());
+    abandon();
+    return failed;
+  };
   std::error_code error;
   const std::vector<std::string> names = setFilesIn(staging_, error);
+  if (error) {
+    return giveUp(
+        WriteStatus::failure("cannot read " + staging_.string() + ": " + error.message()));
+  }
   for (const std::string& name : names) {
     if (entryType(outputDirectory_ / name) == fs::file_type::directory) {
-      ::rename(stagedLog.c_str(), runningLogPath().c_str());  // so that abandon keeps it
-      abandon();
-      return WriteStatus::failure("cannot replace " + (outputDirectory_ / name).string() +
-                                  ": it is a folder");
+      return giveUp(WriteStatus::failure("cannot replace " + (outputDirectory_ / name).string() +
+                                         ": it is a folder"));
     }
   }
   // The data goes to the disk now, before the point of no return: a file system that writes a
@@ -200,10 +209,8 @@ WriteStatus ResultSet::commit() {
   // keep the window in which a kill splits the set open for milliseconds instead of microseconds.
   for (const std::string& name : names) {
     if (const int flushError = flushToDisk(staging_ / name); flushError != 0) {
-      ::rename(stagedLog.c_str(), runningLogPath().c_str());
-      abandon();
-      return WriteStatus::failure("cannot write " + (outputDirectory_ / name).string() + ": " +
-                                  reason(flushError));
+      return giveUp(WriteStatus::failure("cannot write " + (outputDirectory_ / name).string() +
+                                         ": " + reason(flushError)));
     }
     // A second name for the file about to be replaced, deleted with the staging folder: the
     // rename then only drops a name instead of freeing the old file's storage, which keeps it
@@ -214,11 +221,7 @@ WriteStatus ResultSet::commit() {
   const int descriptor = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                 0600);
   if (descriptor < 0) {
-    const WriteStatus failed =
-        WriteStatus::failure("cannot create " + mark.string() + ": " + reason(errno));
-    ::rename(stagedLog.c_str(), runningLogPath().c_str());
-    abandon();
-    return failed;
+    return giveUp(WriteStatus::failure("cannot create " + mark.string() + ": " + reason(errno)));
   }
   ::close(descriptor);
 

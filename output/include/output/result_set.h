@@ -26,8 +26,10 @@ inline constexpr const char* stagingFolderPrefix = ".kintrace-run-";
 // the set: a new result file needs no change here.
 //
 // A run killed before `commit` leaves its staging folder and running log; the next `prepare` in the
-// folder deletes both. `commit` first marks the staging folder complete and then renames; a run
-// killed between the two leaves a complete folder whose renames the next `prepare` finishes.
+// folder deletes both. `commit` flushes the files to the disk, marks the staging folder complete
+// and only then renames (a few tens of microseconds, with Ctrl-C and the other end signals held
+// back); a run killed during the renames leaves a complete folder whose renames the next `prepare`
+// finishes.
 // Temporary files that earlier versions left beside CC.dat, GRN.dat and GRN.dot are removed too.
 // Nothing else in the folder is touched. The caller holds the folder's lock (OutputFolderLock)
 // from `prepare` until `commit` or `abandon` has returned.
