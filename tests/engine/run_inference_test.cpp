@@ -367,6 +367,33 @@ TEST(RunInference, KilledRunLeavesTheEarlierSetAndTheNextRunClearsItsLeftovers) 
   }
 }
 
+// Levels so large that the dynamics overflow (2^1000 and more) never reach the results: the run
+// ends with an error, whichever check refuses them first (the reader, or the check of every number
+// before the files are put in place), and the earlier four files stay.
+TEST(RunInference, OverflowingLevelsNeverReachTheResults) {
+  ScratchFolder folder;
+  ASSERT_TRUE(runInto(examplePath, folder.path()).ok());
+  const std::map<std::string, std::string> before = folderContents(folder.path());
+  const std::filesystem::path huge =
+      folder.write("huge.dat", testing::editedExample({{26, "1000 1001 1002 1003"}}));
+  const RunOutcome outcome = runInto(huge, folder.path());
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_TRUE(outcome.error == RunErrorKind::NotFinite ||
+              outcome.error == RunErrorKind::BadDataFile)
+      << outcome.message;
+  std::map<std::string, std::string> after = folderContents(folder.path());
+  after.erase("huge.dat");
+  after.erase("Kentrace.failed.log");
+  EXPECT_EQ(after, before);
+  if (outcome.error == RunErrorKind::NotFinite) {
+    EXPECT_NE(outcome.message.find("is not a finite number; no result file was replaced"),
+              std::string::npos)
+        << outcome.message;
+    EXPECT_EQ(logLines(folder.path(), "Kentrace.failed.log").back(),
+              "The run stopped: " + outcome.message);
+  }
+}
+
 // A symbolic link in place of the log, the logs of a failed or running run, or a result file is
 // replaced, never followed: the files the links point at keep their bytes, whether the run fails
 // or succeeds. A link in place of the lock file is refused.
