@@ -29,6 +29,7 @@ struct InferOptions {
   std::string outputDirectory;
   int threads = 0;  // 0: all cores
   bool quiet = false;
+  bool noWait = false;  // another run writing into the output folder: fail instead of waiting
 };
 
 // Progress and numerical warnings on stderr. On a terminal the progress is one line redrawn in
@@ -115,6 +116,11 @@ int runInfer(const InferOptions& options) {
   settings.threadCount = options.threads;
   settings.warnings = &reporter;
   settings.observer = &reporter;
+  settings.waitForOutputFolder = !options.noWait;
+  settings.beforeWaiting = [&outputDirectory] {
+    std::cerr << "kintrace-cli: another run is writing into " << outputDirectory.string()
+              << "; waiting for it to finish (--no-wait ends at once instead)" << std::endl;
+  };
   const RunOutcome outcome = runInference(options.dataFile, options.parameters, settings);
   reporter.endLine();
 
@@ -168,6 +174,8 @@ CommandRunner addInferCommand(CLI::App& app) {
   infer->add_option("--threads", options->threads, "Threads to use (default: all cores)")
       ->check(CLI::Range(1, INT_MAX));
   infer->add_flag("--quiet", options->quiet, "Show no progress");
+  infer->add_flag("--no-wait", options->noWait,
+                  "End at once, instead of waiting, when another run is writing into the folder");
   return [options] { return runInfer(*options); };
 }
 

@@ -1,12 +1,16 @@
 // kintrace-cli: the command line front end. Parses the command line, runs the chosen subcommand
 // and turns its outcome into the exit status.
+#include <exception>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 
 #include "commands.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runCommandLine(int argc, char** argv) {
   CLI::App app{"Kintrace: infers a gene regulatory network from several time courses at once."};
   app.require_subcommand(1);
   app.set_version_flag("--version", "kintrace-cli 0.1.0");
@@ -31,6 +35,23 @@ int main(int argc, char** argv) {
   for (const CLI::App* sub : app.get_subcommands()) {
     auto found = runners.find(sub->get_name());
     if (found != runners.end()) return found->second();
+  }
+  return kintrace::cli::exitFailure;
+}
+
+}  // namespace
+
+// Whatever escapes a command (memory exhausted, a thread the system refuses...) ends the program
+// with a message and the failure status instead of an abort.
+int main(int argc, char** argv) {
+  try {
+    return runCommandLine(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "kintrace-cli: memory exhausted\n";
+  } catch (const std::exception& error) {
+    std::cerr << "kintrace-cli: " << error.what() << '\n';
+  } catch (...) {
+    std::cerr << "kintrace-cli: stopped by an unexpected error\n";
   }
   return kintrace::cli::exitFailure;
 }

@@ -1,9 +1,12 @@
-// The skeleton of one run: the run log, the data file read block by block with each block
-// decomposed as soon as it is read, the dataset weights, then the co-expression, joint and report
-// stages in that order, and the closing record.
+// The skeleton of one run: the data file opened, the output folder locked and the run's result set
+// begun, the data file read block by block with each block decomposed as soon as it is read, the
+// dataset weights, then the co-expression, joint and report stages in that order, the check that
+// every number written is finite, the closing record, and the result set put in place.
 #include "engine/run_inference.h"
 
+#include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -11,10 +14,13 @@
 #include "engine/coexpression.h"
 #include "engine/data_file_reader.h"
 #include "engine/decompose_dataset.h"
+#include "engine/finite_outputs.h"
 #include "engine/inference_run.h"
 #include "engine/joint_refinement.h"
 #include "engine/report_results.h"
 #include "engine/run_context.h"
+#include "output/output_lock.h"
+#include "output/result_set.h"
 #include "output/run_log.h"
 
 namespace kintrace {
@@ -49,14 +55,10 @@ void report(RunObserver* observer, const RunProgress& progress) {
 
 RunOutcome cancelled() { return failure(RunErrorKind::Cancelled, "cancelled"); }
 
-// Every step of a run after the log is open. Returns on the first error; the caller closes the log
-// in every case.
-RunOutcome runStages(const std::filesystem::path& dataFile, const InferenceParameters& parameters,
+// Every step of a run after the data file and the log are open. Returns on the first error; the
+// caller closes the log in every case.
+RunOutcome runStages(DataFileReader& reader, const InferenceParameters& parameters,
                      RunContext& context, InferenceRun& run) {
-  DataFileReader reader;
-  if (ReadStatus status = reader.open(dataFile); !status.ok()) {
-    return failure(status.kind, status.message);
-  }
   if (ReadStatus status = reader.readHeader(run); !status.ok()) {
     return failure(status.kind, status.message);
   }
@@ -117,6 +119,10 @@ RunOutcome runStages(const std::filesystem::path& dataFile, const InferenceParam
   report(context.observer, RunProgress{.stage = RunProgress::Stage::ResultsWritten,
                                        .datasetCount = run.datasetCount});
 
+  if (std::optional<std::string> problem =
+          nonFiniteOutputMessage(run.coexpressionMatrix, context.log)) {
+    return failure(RunErrorKind::NotFinite, std::move(*problem));
+  }
   context.log.logClosing();
 
   outcome.datasetCount = run.datasetCount;
@@ -134,12 +140,27 @@ RunOutcome runStages(const std::filesystem::path& dataFile, const InferenceParam
 
 RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters& parameters,
                         const RunSettings& settings) {
+  // Opened first: a data file that cannot be opened (or a pipe that nobody writes yet) leaves the
+  // output folder untouched.
+  const std::filesystem::path dataFile(withoutTrailingBlanks(dataFilePath));
+  DataFileReader reader;
+  if (ReadStatus status = reader.open(dataFile); !status.ok()) {
+    return failure(status.kind, status.message);
+  }
+  OutputFolderLock lock;
+  if (WriteStatus status = lock.acquire(settings.outputDirectory, settings.waitForOutputFolder,
+                                        settings.beforeWaiting);
+      !status.ok) {
+    return cannotWrite(status);
+  }
+  ResultSet results(settings.outputDirectory);
+  if (WriteStatus status = results.prepare(); !status.ok) return cannotWrite(status);
   RunLog log;
-  if (WriteStatus status = log.open(settings.outputDirectory); !status.ok) {
+  if (WriteStatus status = log.open(results.runningLogPath()); !status.ok) {
     return cannotWrite(status);
   }
   RunContext context{.log = log,
-                     .outputDirectory = settings.outputDirectory,
+                     .outputDirectory = results.stagingDirectory(),
                      .threadCount = threadsToUse(settings.threadCount),
                      .warnings = settings.warnings,
                      .observer = settings.observer};
@@ -147,17 +168,27 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
   RunOutcome outcome;
   try {
     InferenceRun run;
-    outcome = runStages(std::filesystem::path(withoutTrailingBlanks(dataFilePath)), parameters,
-                        context, run);
+    outcome = runStages(reader, parameters, context, run);
   } catch (const std::bad_alloc&) {
-    outcome =
-        failure(RunErrorKind::OutOfMemory, "memory exhausted while running on " +
-                                               std::string(withoutTrailingBlanks(dataFilePath)));
+    outcome = failure(RunErrorKind::OutOfMemory,
+                      "memory exhausted while running on " + dataFile.string());
+  } catch (const std::exception& error) {
+    outcome = failure(RunErrorKind::Unexpected,
+                      "unexpected error while running on " + dataFile.string() + ": " + error.what());
   }
 
   // The log is closed in every case so that the records written before an error stay readable.
-  const WriteStatus closed = log.close();
-  if (outcome.ok() && !closed.ok) return cannotWrite(closed);
+  if (!outcome.ok()) {
+    log.logRunStopped(outcome.message);
+    (void)log.close();
+    results.abandon();
+    return outcome;
+  }
+  if (const WriteStatus closed = log.close(); !closed.ok) {
+    results.abandon();
+    return cannotWrite(closed);
+  }
+  if (WriteStatus committed = results.commit(); !committed.ok) return cannotWrite(committed);
   return outcome;
 }
 

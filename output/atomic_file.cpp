@@ -13,29 +13,49 @@ namespace {
 
 // Attempts at finding an unused temporary name; a clash is already unlikely with 64 random bits.
 constexpr int kTemporaryNameAttempts = 16;
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+constexpr std::size_t kRandomDigits = 16;
+constexpr std::string_view kTemporarySuffix = ".tmp";
 
-std::string temporaryName(std::string_view fileName, std::mt19937_64& random) {
-  constexpr std::string_view hexDigits = "0123456789abcdef";
+std::string temporaryName(std::string_view fileName) {
   std::string name = ".";
   name += fileName;
   name += '.';
-  auto bits = random();
-  for (int digit = 0; digit < 16; ++digit, bits >>= 4) name += hexDigits[bits & 0xF];
-  name += ".tmp";
+  name += randomHexDigits();
+  name += kTemporarySuffix;
   return name;
 }
 
 }  // namespace
 
+std::string randomHexDigits() {
+  std::mt19937_64 random(std::random_device{}());
+  std::string digits;
+  auto bits = random();
+  for (std::size_t digit = 0; digit < kRandomDigits; ++digit, bits >>= 4) {
+    digits += kHexDigits[bits & 0xF];
+  }
+  return digits;
+}
+
+bool isTemporaryNameFor(std::string_view name, std::string_view fileName) {
+  const std::size_t length = 1 + fileName.size() + 1 + kRandomDigits + kTemporarySuffix.size();
+  if (name.size() != length || name[0] != '.' || name.substr(1, fileName.size()) != fileName ||
+      name[1 + fileName.size()] != '.' || !name.ends_with(kTemporarySuffix)) {
+    return false;
+  }
+  const std::string_view digits = name.substr(2 + fileName.size(), kRandomDigits);
+  return digits.find_first_not_of(kHexDigits) == std::string_view::npos;
+}
+
 WriteStatus writeFileAtomically(const std::filesystem::path& directory, std::string_view fileName,
                                 const std::function<void(TextRecordWriter&)>& fill) {
   const auto target = directory / fileName;
-  std::mt19937_64 random(std::random_device{}());
   std::unique_ptr<FileSink> sink;
   std::filesystem::path temporary;
   // Each attempt tries one fresh name; it ends on a created file or a failure other than a clash.
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    temporary = directory / temporaryName(fileName, random);
+    temporary = directory / temporaryName(fileName);
     sink = std::make_unique<FileSink>(temporary, FileSink::Mode::createNew, target);
     if (sink->status().ok || sink->error() != std::errc::file_exists) break;
   }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "output/text_record_writer.h"
@@ -11,8 +12,17 @@
 
 namespace kintrace::detail {
 
+// Sixteen random lowercase hexadecimal digits, for names that must not clash with anything already
+// in a folder.
+std::string randomHexDigits();
+
+// True when `name` has the form of this library's temporary file for `fileName`:
+// "." fileName "." 16 lowercase hex digits ".tmp".
+bool isTemporaryNameFor(std::string_view name, std::string_view fileName);
+
 // Writes `directory`/`fileName` with `fill`: the records go to a new temporary file in
-// `directory`, which is renamed onto `fileName` only when every byte has been written and the file
+// `directory` (named as isTemporaryNameFor says, created exclusively, so never through a link),
+// which is renamed onto `fileName` only when every byte has been written and the file
 // closed. On any failure the temporary file is removed, an earlier file of that name is left as it
 // was, and the returned failure names `directory`/`fileName` and the system's reason.
 WriteStatus writeFileAtomically(const std::filesystem::path& directory, std::string_view fileName,

@@ -1,5 +1,9 @@
 #include "output/byte_sink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <utility>
 
@@ -7,9 +11,29 @@ namespace kintrace {
 
 FileSink::FileSink(const std::filesystem::path& path, Mode mode, std::filesystem::path shownPath)
     : shownPath_(shownPath.empty() ? path : std::move(shownPath)) {
-  errno = 0;
-  file_ = std::fopen(path.c_str(), mode == Mode::replace ? "wb" : "wbx");
-  if (file_ == nullptr) fail("cannot create", errno);
+  // O_NOFOLLOW refuses a link as the last component; O_EXCL with O_CREAT refuses any entry,
+  // links included.
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC |
+                    (mode == Mode::replace ? O_TRUNC : O_EXCL);
+  const int descriptor = ::open(path.c_str(), flags, 0666);
+  if (descriptor < 0) {
+    const int openError = errno;
+    struct stat entry {};
+    if (openError == ELOOP && ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+      error_ = std::error_code(openError, std::generic_category());
+      status_ = WriteStatus::failure("cannot create " + shownPath_.string() +
+                                     ": it is a symbolic link, which is not followed");
+      return;
+    }
+    fail("cannot create", openError);
+    return;
+  }
+  file_ = ::fdopen(descriptor, "wb");
+  if (file_ == nullptr) {
+    const int streamError = errno;
+    ::close(descriptor);
+    fail("cannot create", streamError);
+  }
 }
 
 FileSink::~FileSink() {

@@ -1,8 +1,12 @@
 #include "output/run_log.h"
 
+#include <unistd.h>
+
+#include <cmath>
 #include <string>
 #include <string_view>
 
+#include "output/byte_sink.h"
 #include "output/record_layout.h"
 #include "output/text_record_writer.h"
 
@@ -21,11 +25,32 @@ RunLog::RunLog() : writer_(std::make_unique<TextRecordWriter>()) {}
 
 RunLog::~RunLog() = default;
 
-WriteStatus RunLog::open(const std::filesystem::path& directory) {
-  return writer_->openReplace(directory / runLogFileName);
+WriteStatus RunLog::open(const std::filesystem::path& path) {
+  firstNonFiniteRecord_ = nullptr;
+  // unlink removes a link itself, not its target; it cannot remove a folder, which then makes the
+  // exclusive creation fail with a message naming the path.
+  (void)::unlink(path.c_str());
+  auto sink = std::make_unique<FileSink>(path, FileSink::Mode::createNew);
+  WriteStatus opened = sink->status();
+  // A sink that failed to open drops every record and keeps reporting its failure.
+  writer_->open(std::move(sink));
+  return opened;
 }
 
-void RunLog::openInMemory(std::string& bytes) { writer_->openInMemory(bytes); }
+void RunLog::openInMemory(std::string& bytes) {
+  firstNonFiniteRecord_ = nullptr;
+  writer_->openInMemory(bytes);
+}
+
+void RunLog::noteNonFinite(std::span<const double> values, const char* record) {
+  if (firstNonFiniteRecord_ != nullptr) return;
+  for (double value : values) {
+    if (!std::isfinite(value)) {
+      firstNonFiniteRecord_ = record;
+      return;
+    }
+  }
+}
 
 WriteStatus RunLog::close() { return writer_->close(); }
 
@@ -34,11 +59,13 @@ const WriteStatus& RunLog::status() const { return writer_->status(); }
 // Every operation below is a no-op while the log is not open (the writer has no sink then).
 
 void RunLog::logMatrixRow(std::span<const double> row) {
+  noteNonFinite(row, "a row of transformed expression values");
   static const RecordLayout layout{field::skip(), field::fixed(12, 6, 6)};
   writer_->writeLaidOut(layout, row);
 }
 
 void RunLog::logInverseSingularValue(double value) {
+  noteNonFinite({&value, 1}, "an inverse singular value");
   static const RecordLayout layout{field::literal("inverse of the singular value"),
                                    field::fixed(20, 8)};
   const RecordValue values[] = {value};
@@ -50,6 +77,7 @@ void RunLog::logExperimentCountWarning() {
 }
 
 void RunLog::logDatasetWeight(double weight) {
+  noteNonFinite({&weight, 1}, "a dataset weight");
   static const RecordLayout layout{field::skip(), field::fixed(12, 6)};
   const RecordValue values[] = {weight};
   writer_->writeLaidOut(layout, values);
@@ -61,6 +89,7 @@ void RunLog::logSeparator() {
 }
 
 void RunLog::logInitialObjective(double objective) {
+  noteNonFinite({&objective, 1}, "the initial objective");
   static const RecordLayout layout{field::literal("The initial value of object funciton is "),
                                    field::fixed(20, 10)};
   const RecordValue values[] = {objective};
@@ -75,6 +104,7 @@ void RunLog::logIterationNumber(int iteration) {
 }
 
 void RunLog::logSolverResult(int returnCode, double objective) {
+  noteNonFinite({&objective, 1}, "a result of the linear programme solver");
   static const RecordLayout layout{field::literal("Return values of the LP solver "),
                                    field::integer(4), field::fixed(12, 6)};
   const RecordValue values[] = {std::int32_t{returnCode}, objective};
@@ -82,6 +112,8 @@ void RunLog::logSolverResult(int returnCode, double objective) {
 }
 
 void RunLog::logObjectivePair(double previous, double current) {
+  const double objectives[] = {previous, current};
+  noteNonFinite(objectives, "the objective of an iteration");
   static const RecordLayout layout{field::literal("The values of object funciton is "),
                                    field::fixed(20, 10), field::fixed(20, 10)};
   const RecordValue values[] = {previous, current};
@@ -92,16 +124,23 @@ void RunLog::logFinalNetworkHeading() {
   writeTextRecord(*writer_, "The final strength and influence of genes matrix");
 }
 
-void RunLog::logFinalNetworkRow(std::span<const double> row) { writer_->writeFreeForm(row); }
+void RunLog::logFinalNetworkRow(std::span<const double> row) {
+  noteNonFinite(row, "a row of the final network");
+  writer_->writeFreeForm(row);
+}
 
 void RunLog::logNonZeroCount(std::int32_t count, float fraction) {
   static const RecordLayout layout{field::literal("The number of the non zero element "),
                                    field::integer(8), field::fixed(12, 6)};
-  const RecordValue values[] = {count, static_cast<double>(fraction)};
+  const double widened = static_cast<double>(fraction);
+  noteNonFinite({&widened, 1}, "the fraction of links");
+  const RecordValue values[] = {count, widened};
   writer_->writeLaidOut(layout, values);
 }
 
 void RunLog::logConfidence(double meanVariance, double meanDeviation) {
+  const double figures[] = {meanVariance, meanDeviation};
+  noteNonFinite(figures, "the confidence evaluation");
   static const RecordLayout layout{field::literal("The Confidence Evaluation "),
                                    field::fixed(12, 6), field::fixed(12, 6)};
   const RecordValue values[] = {meanVariance, meanDeviation};
@@ -112,6 +151,12 @@ void RunLog::logClosing() {
   static const RecordLayout layout{
       field::literal("The computation is finished, please check the results file! ")};
   writer_->writeLaidOut(layout);
+}
+
+void RunLog::logRunStopped(std::string_view message) {
+  static const RecordLayout layout{field::literal("The run stopped: "), field::fullText()};
+  const RecordValue values[] = {message};
+  writer_->writeLaidOut(layout, values);
 }
 
 }  // namespace kintrace

@@ -2,15 +2,67 @@
 // `kintrace DATAFILE` chooses the data file at once, as Open would.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
 #include "app_qt/qt_main_window.h"
 #include "app_qt/qt_results_window.h"
 
-int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
+namespace {
+
+// What stopped the program, for the message; called inside a catch block.
+std::string describeCurrentException() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "memory exhausted";
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "an unexpected error";
+  }
+}
+
+// Shows why the program ends: on stderr always, and in a message box when one can be shown.
+void reportFatal(const std::string& reason) {
+  std::fprintf(stderr, "kintrace: %s\n", reason.c_str());
+  try {
+    if (QApplication::instance() != nullptr) {
+      QMessageBox::critical(nullptr, QStringLiteral("Error"),
+                            QStringLiteral("Kintrace stops: ") + QString::fromStdString(reason));
+    }
+  } catch (...) {
+    // The message on stderr stands.
+  }
+}
+
+// An exception thrown by an event handler is caught here, where Qt dispatches every event, instead
+// of unwinding through Qt (which would abort): it is reported and the program ends with status 1.
+class GuardedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      reportFatal(describeCurrentException());
+      QApplication::exit(1);
+      return false;
+    }
+  }
+};
+
+int runWindow(int argc, char* argv[]) {
+  GuardedApplication application(argc, argv);
 
   // Hidden options for the documentation: --screenshot FILE saves a picture of the window once it
   // is shown and ends the program; --results-screenshot FILE runs Infer on the data file and saves
@@ -57,4 +109,17 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(300, &window, [&window] { window.logic().onInferClicked(); });
   }
   return QApplication::exec();
+}
+
+}  // namespace
+
+// Whatever escapes (memory exhausted, a resource the system refuses...) ends the program with a
+// message and status 1 instead of an abort.
+int main(int argc, char* argv[]) {
+  try {
+    return runWindow(argc, argv);
+  } catch (...) {
+    reportFatal(describeCurrentException());
+  }
+  return 1;
 }

@@ -1,10 +1,17 @@
 // Runs the built kintrace-cli binary as a user would and checks its exit status, its output on
 // stdout and stderr, and the files it leaves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../engine/data_file_text.h"
@@ -149,6 +156,96 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "kintrace-cli: "}),
     [](const ::testing::TestParamInfo<Failure>& row) { return std::string(row.param.name); });
+
+// Holds the lock of `folder` as another run would: an exclusive flock on its lock file (not
+// inherited by the programs the test starts, which would otherwise hold it too).
+class HeldFolderLock {
+ public:
+  explicit HeldFolderLock(const std::filesystem::path& folder)
+      : descriptor_(::open((folder / ".kintrace.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644)) {
+    EXPECT_GE(descriptor_, 0);
+    EXPECT_EQ(::flock(descriptor_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~HeldFolderLock() { release(); }
+  void release() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+  }
+
+ private:
+  int descriptor_;
+};
+
+// While another run holds the folder, --no-wait ends at once (exit 1, nothing written); without it
+// the run says that it waits and finishes once the other run is gone.
+TEST(InferCommand, BusyOutputFolderEndsAtOnceWithNoWaitAndIsWaitedForOtherwise) {
+  ScratchFolder folder;
+  HeldFolderLock other(folder.path());
+  const Invocation refused = runCli(folder.path(), {"infer", examplePath.string(), "--no-wait"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(contains(refused.err, "kintrace-cli: another run is writing into .;")) << refused.err;
+  EXPECT_EQ(refused.out, "");
+  for (const char* name : {"Kentrace.log", "Kentrace.running.log", "CC.dat", "GRN.dat"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+  }
+
+  auto waiting = std::async(std::launch::async, [&] {
+    return runCli(folder.path(), {"infer", examplePath.string(), "--output-dir", ".", "--quiet"});
+  });
+  // The waiting run writes its notice to stderr (captured in cli.err) before it blocks.
+  bool announced = false;
+  for (int poll = 0; poll < 6000 && !announced; ++poll) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    announced = contains(readWholeFile(folder.path() / "cli.err"), "waiting for it to finish");
+  }
+  EXPECT_TRUE(announced);
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  other.release();
+  const Invocation waited = waiting.get();
+  EXPECT_EQ(waited.status, 0) << waited.err;
+  EXPECT_TRUE(contains(waited.err, "kintrace-cli: another run is writing into .; waiting for it "
+                                   "to finish (--no-wait ends at once instead)\n"))
+      << waited.err;
+  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+  }
+}
+
+// A thread that the system refuses (a process limit of 1 for the user running the program) ends
+// the program with a message and exit status 1, not an abort. Root is not held to the limit, so as
+// root the program runs as the unprivileged user "nobody" (uid 65534) in a folder open to it.
+TEST(InferCommand, RefusedThreadEndsWithAMessage) {
+  ScratchFolder folder;
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+  const std::filesystem::path errFile = folder.path() / "limited.err";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+    const rlimit one{1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(77);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (err < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::chdir(folder.path().c_str()) != 0) {
+      ::_exit(78);
+    }
+    ::execl(KINTRACE_CLI_PATH, KINTRACE_CLI_PATH, "infer", examplePath.c_str(), "--threads", "4",
+            "--quiet", static_cast<char*>(nullptr));
+    ::_exit(79);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (WEXITSTATUS(status) == 79) GTEST_SKIP() << "the program cannot be started as that user";
+  ASSERT_NE(WEXITSTATUS(status), 78);
+  const std::string err = readWholeFile(errFile);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_TRUE(contains(err, "kintrace-cli: unexpected error while running on " + examplePath.string() + ": "))
+      << err;
+  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+  }
+}
 
 }  // namespace
 }  // namespace kintrace

@@ -1,14 +1,25 @@
 #include "engine/run_inference.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,12 +35,14 @@ using testing::ScratchFolder;
 const std::filesystem::path examplePath =
     std::filesystem::path(KINTRACE_SOURCE_DIR) / "examples" / "two_time_courses.dat";
 const char* const resultFiles[] = {"CC.dat", "GRN.dat", "GRN.dot"};
+const char* const runFiles[] = {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"};
 const char* const closingRecord = "The computation is finished, please check the results file! ";
 const char* const warningRecord = " The Number of Experiments is not right!";
 
-// The run log split at its CR LF line ends.
-std::vector<std::string> logLines(const std::filesystem::path& folder) {
-  const std::string text = readWholeFile(folder / "Kentrace.log");
+// A log of `folder` split at its CR LF line ends.
+std::vector<std::string> logLines(const std::filesystem::path& folder,
+                                  const char* name = "Kentrace.log") {
+  const std::string text = readWholeFile(folder / name);
   std::vector<std::string> lines;
   std::size_t start = 0;
   // Each pass takes one line up to its CR LF; a last line without one is kept as it is.
@@ -125,43 +138,60 @@ TEST(RunInference, RunsTheExampleAndRepeatsItByteForByte) {
   }
 }
 
+// The files of `folder` by name, to compare a whole folder before and after.
+std::map<std::string, std::string> folderContents(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    contents[name] = entry.is_directory() ? "<folder>" : readWholeFile(entry.path());
+  }
+  return contents;
+}
+
 struct FailingRun {
   const char* name;
   std::map<int, std::string> edits;  // applied to the example; empty with `missing`
   bool missing;                      // run on a file that does not exist
   RunErrorKind kind;
-  std::size_t logLinesKept;  // leading lines of the good run's log that the failed run keeps
+  std::size_t logLinesKept;  // leading lines of the good run's log that the failed log holds
 };
 
 void PrintTo(const FailingRun& run, std::ostream* out) { *out << run.name; }
 
 class FailedRun : public ::testing::TestWithParam<FailingRun> {};
 
-TEST_P(FailedRun, KeepsEarlierResultsAndTheRecordsWrittenSoFar) {
+// A failed run after a good one: the good run's four files stay byte for byte, and the failed
+// run's log, the records written so far and then the message that stopped it, is kept beside them.
+// A data file that cannot be opened touches nothing at all.
+TEST_P(FailedRun, KeepsEarlierFilesAndItsOwnLogBesideThem) {
   const FailingRun& failing = GetParam();
   ScratchFolder folder;
   ASSERT_TRUE(runInto(examplePath, folder.path()).ok());
   const std::vector<std::string> goodLog = logLines(folder.path());
-  std::vector<std::string> results;
-  for (const char* name : resultFiles) results.push_back(readWholeFile(folder.path() / name));
-
   const std::filesystem::path dataFile =
       failing.missing ? folder.path() / "absent.dat"
                       : folder.write("bad.dat", testing::editedExample(failing.edits));
+  const std::map<std::string, std::string> before = folderContents(folder.path());
+
   const RunOutcome outcome = runInto(dataFile, folder.path());
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error, failing.kind);
   EXPECT_NE(outcome.message.find(dataFile.string()), std::string::npos) << outcome.message;
 
-  for (std::size_t i = 0; i < std::size(resultFiles); ++i) {
-    EXPECT_EQ(readWholeFile(folder.path() / resultFiles[i]), results[i]) << resultFiles[i];
+  std::map<std::string, std::string> after = folderContents(folder.path());
+  if (failing.missing) {
+    EXPECT_EQ(after, before);
+    return;
   }
-  ASSERT_TRUE(std::filesystem::exists(folder.path() / "Kentrace.log"));
-  const std::vector<std::string> log = logLines(folder.path());
+  ASSERT_EQ(after.count("Kentrace.failed.log"), 1u);
+  const std::vector<std::string> failedLog = logLines(folder.path(), "Kentrace.failed.log");
   ASSERT_LE(failing.logLinesKept, goodLog.size());
-  EXPECT_EQ(log, std::vector<std::string>(
-                     goodLog.begin(),
-                     goodLog.begin() + static_cast<std::ptrdiff_t>(failing.logLinesKept)));
+  std::vector<std::string> expected(
+      goodLog.begin(), goodLog.begin() + static_cast<std::ptrdiff_t>(failing.logLinesKept));
+  expected.push_back("The run stopped: " + outcome.message);
+  EXPECT_EQ(failedLog, expected);
+  after.erase("Kentrace.failed.log");
+  EXPECT_EQ(after, before);  // the earlier log and results, and nothing left behind
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,14 +213,32 @@ TEST(RunInference, MissingOutputFolderCannotBeWritten) {
   EXPECT_NE(outcome.message.find("absent"), std::string::npos) << outcome.message;
 }
 
+// A file of the run that cannot be written (here: a file size limit of 200 bytes, in a child
+// process; CC.dat is the first file to pass it) fails the run with a message naming the file and
+// the reason, and the earlier set stays.
 TEST(RunInference, FailedLogWriteIsReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   ScratchFolder folder;
-  // Every write to the log then fails for want of space.
-  std::filesystem::create_symlink("/dev/full", folder.path() / "Kentrace.log");
-  const RunOutcome outcome = runInto(examplePath, folder.path());
-  EXPECT_EQ(outcome.error, RunErrorKind::CannotWrite);
-  EXPECT_NE(outcome.message.find("Kentrace.log"), std::string::npos) << outcome.message;
+  ASSERT_TRUE(runInto(examplePath, folder.path()).ok());
+  const std::map<std::string, std::string> before = folderContents(folder.path());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    const rlimit limit{200, 200};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const RunOutcome outcome = runInto(examplePath, folder.path());
+    const bool reported = outcome.error == RunErrorKind::CannotWrite &&
+                          outcome.message.find("CC.dat: File too large") != std::string::npos;
+    if (!reported) std::fprintf(stderr, "outcome: %s\n", outcome.message.c_str());
+    ::_exit(reported ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was not reported as such";
+  std::map<std::string, std::string> after = folderContents(folder.path());
+  EXPECT_EQ(after.erase("Kentrace.failed.log"), 1u);
+  EXPECT_EQ(after, before);
 }
 
 // Record order around the experiment-count check: the warning stands after the last dataset's
@@ -422,6 +470,233 @@ TEST(RunInference, RunsEightDatasets) {
   EXPECT_EQ(lines.back(), closingRecord);
   for (const char* name : resultFiles) {
     EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+  }
+}
+
+// Raises SIGKILL at the `count`-th report of `stage`.
+class KillingObserver : public RunObserver {
+ public:
+  KillingObserver(RunProgress::Stage stage, int count) : stage_(stage), left_(count) {}
+  void onProgress(const RunProgress& progress) override {
+    if (progress.stage == stage_ && --left_ == 0) std::raise(SIGKILL);
+  }
+
+ private:
+  RunProgress::Stage stage_;
+  int left_;
+};
+
+struct KillPoint {
+  const char* name;
+  RunProgress::Stage stage;
+  int count;
+};
+
+// A run killed at several points (in a child process) leaves the earlier run's four files byte for
+// byte, and the next run removes what the killed one left. The killed run reads a data file whose
+// results differ from the earlier run's, so a file of its set put in place would show.
+TEST(RunInference, KilledRunLeavesTheEarlierSetAndTheNextRunClearsItsLeftovers) {
+  const KillPoint points[] = {
+      {"SecondDatasetRead", RunProgress::Stage::DatasetDecomposed, 2},
+      {"AfterCoexpression", RunProgress::Stage::CoexpressionDone, 1},
+      {"DuringJointStage", RunProgress::Stage::IterationDone, 1},
+      {"AfterResultsWritten", RunProgress::Stage::ResultsWritten, 1},
+  };
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE(point.name);
+    ScratchFolder folder;
+    const std::filesystem::path other =
+        folder.write("other.dat", testing::editedExample({{26, "0.30 0.15 0.25 -0.05"}}));
+    ASSERT_TRUE(runInto(examplePath, folder.path()).ok());
+    const std::map<std::string, std::string> before = folderContents(folder.path());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KillingObserver killer(point.stage, point.count);
+      runInto(other, folder.path(), 1, &killer);
+      ::_exit(3);  // the kill point was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    std::map<std::string, std::string> after = folderContents(folder.path());
+    for (const char* name : runFiles) EXPECT_EQ(after[name], before.at(name)) << name;
+    // The killed run's leftovers: its running log and its staging folder, recognisable by name.
+    EXPECT_EQ(after.erase("Kentrace.running.log"), 1u);
+    std::size_t stagingFolders = 0;
+    for (auto entry = after.begin(); entry != after.end();) {
+      const bool staging = entry->first.rfind(".kintrace-run-", 0) == 0;
+      stagingFolders += staging ? 1 : 0;
+      entry = staging ? after.erase(entry) : std::next(entry);
+    }
+    EXPECT_EQ(stagingFolders, 1u);
+    EXPECT_EQ(after, before);
+
+    // The next run (here one that fails on a bad value) starts by removing the leftovers.
+    const std::filesystem::path bad =
+        folder.write("bad.dat", testing::editedExample({{40, "0.15 x 0.05"}}));
+    ASSERT_FALSE(runInto(bad, folder.path()).ok());
+    after = folderContents(folder.path());
+    EXPECT_EQ(after.erase("Kentrace.failed.log"), 1u);
+    after.erase("bad.dat");
+    EXPECT_EQ(after, before);
+  }
+}
+
+// Levels so large that the dynamics overflow (2^1000 and more) never reach the results: the run
+// ends with an error, whichever check refuses them first (the reader, or the check of every number
+// before the files are put in place), and the earlier four files stay.
+TEST(RunInference, OverflowingLevelsNeverReachTheResults) {
+  ScratchFolder folder;
+  ASSERT_TRUE(runInto(examplePath, folder.path()).ok());
+  const std::map<std::string, std::string> before = folderContents(folder.path());
+  const std::filesystem::path huge =
+      folder.write("huge.dat", testing::editedExample({{26, "1000 1001 1002 1003"}}));
+  const RunOutcome outcome = runInto(huge, folder.path());
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_TRUE(outcome.error == RunErrorKind::NotFinite ||
+              outcome.error == RunErrorKind::BadDataFile)
+      << outcome.message;
+  std::map<std::string, std::string> after = folderContents(folder.path());
+  after.erase("huge.dat");
+  after.erase("Kentrace.failed.log");
+  EXPECT_EQ(after, before);
+  if (outcome.error == RunErrorKind::NotFinite) {
+    EXPECT_NE(outcome.message.find("is not a finite number; no result file was replaced"),
+              std::string::npos)
+        << outcome.message;
+    EXPECT_EQ(logLines(folder.path(), "Kentrace.failed.log").back(),
+              "The run stopped: " + outcome.message);
+  }
+}
+
+// A symbolic link in place of the log, the logs of a failed or running run, or a result file is
+// replaced, never followed: the files the links point at keep their bytes, whether the run fails
+// or succeeds. A link in place of the lock file is refused.
+TEST(RunInference, LinksInTheOutputFolderAreNeverFollowed) {
+  const char* const linkedNames[] = {"Kentrace.log", "Kentrace.running.log", "Kentrace.failed.log",
+                                     "CC.dat",       "GRN.dat",              "GRN.dot"};
+  ScratchFolder elsewhere;
+  ScratchFolder folder;
+  const std::filesystem::path bad =
+      elsewhere.write("bad.dat", testing::editedExample({{40, "0.15 x 0.05"}}));
+  for (const char* name : linkedNames) {
+    elsewhere.write(std::string("target-") + name, std::string("precious ") + name);
+    std::filesystem::create_symlink(elsewhere.path() / (std::string("target-") + name),
+                                    folder.path() / name);
+  }
+  const auto targetsUntouched = [&] {
+    for (const char* name : linkedNames) {
+      EXPECT_EQ(readWholeFile(elsewhere.path() / (std::string("target-") + name)),
+                std::string("precious ") + name)
+          << name;
+    }
+  };
+
+  const RunOutcome failed = runInto(bad, folder.path());
+  ASSERT_EQ(failed.error, RunErrorKind::BadDataFile);
+  targetsUntouched();
+  EXPECT_TRUE(std::filesystem::is_regular_file(
+      std::filesystem::symlink_status(folder.path() / "Kentrace.failed.log")));
+
+  ASSERT_TRUE(runInto(examplePath, folder.path()).ok());
+  targetsUntouched();
+  ScratchFolder reference;
+  ASSERT_TRUE(runInto(examplePath, reference.path()).ok());
+  for (const char* name : runFiles) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(folder.path() / name)))
+        << name;
+    EXPECT_EQ(readWholeFile(folder.path() / name), readWholeFile(reference.path() / name)) << name;
+  }
+  // The successful run stands for the folder now: the failed run's log went with it.
+  EXPECT_FALSE(std::filesystem::exists(
+      std::filesystem::symlink_status(folder.path() / "Kentrace.failed.log")));
+
+  ScratchFolder locked;
+  elsewhere.write("target-lock", "precious lock");
+  std::filesystem::create_symlink(elsewhere.path() / "target-lock", locked.path() / ".kintrace.lock");
+  const RunOutcome refused = runInto(examplePath, locked.path());
+  EXPECT_EQ(refused.error, RunErrorKind::CannotWrite);
+  EXPECT_NE(refused.message.find("symbolic link"), std::string::npos) << refused.message;
+  EXPECT_EQ(readWholeFile(elsewhere.path() / "target-lock"), "precious lock");
+  EXPECT_EQ(folderContents(locked.path()).size(), 1u);  // nothing but the link
+}
+
+// Holds a run at the end of its co-expression stage until released.
+class GateObserver : public RunObserver {
+ public:
+  void onProgress(const RunProgress& progress) override {
+    if (progress.stage != RunProgress::Stage::CoexpressionDone) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    reached_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+  }
+  void waitUntilReached() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return reached_; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool released_ = false;
+};
+
+// Two runs into one folder: while the first holds the folder, a second that may not wait ends at
+// once and touches nothing; one that may wait starts when the first has finished, and the folder
+// then holds the second run's whole set.
+TEST(RunInference, SecondRunIntoABusyFolderWaitsOrEndsAtOnce) {
+  ScratchFolder folder;
+  const std::filesystem::path other =
+      folder.write("other.dat", testing::editedExample({{26, "0.30 0.15 0.25 -0.05"}}));
+  GateObserver gate;
+  RunOutcome first;
+  std::thread firstRun([&] { first = runInto(examplePath, folder.path(), 1, &gate); });
+  gate.waitUntilReached();
+  const std::map<std::string, std::string> during = folderContents(folder.path());
+
+  const RunOutcome refused = runInto(other, folder.path());
+  EXPECT_EQ(refused.error, RunErrorKind::CannotWrite);
+  EXPECT_NE(refused.message.find("another run is writing into " + folder.path().string()),
+            std::string::npos)
+      << refused.message;
+  EXPECT_EQ(folderContents(folder.path()), during);
+
+  std::atomic<int> waits{0};
+  RunOutcome second;
+  std::thread secondRun([&] {
+    RunSettings settings;
+    settings.outputDirectory = folder.path();
+    settings.threadCount = 1;
+    settings.waitForOutputFolder = true;
+    settings.beforeWaiting = [&] { ++waits; };
+    second = runInference(other.string(), InferenceParameters{}, settings);
+  });
+  // The second run announces that it waits before it blocks; then the first may finish.
+  for (int poll = 0; poll < 6000 && waits.load() == 0; ++poll) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(waits.load(), 1);
+  gate.release();
+  firstRun.join();
+  secondRun.join();
+  ASSERT_TRUE(first.ok()) << first.message;
+  ASSERT_TRUE(second.ok()) << second.message;
+
+  ScratchFolder reference;
+  ASSERT_TRUE(runInto(other, reference.path()).ok());
+  for (const char* name : runFiles) {
+    EXPECT_EQ(readWholeFile(folder.path() / name), readWholeFile(reference.path() / name)) << name;
   }
 }
 

@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -88,7 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"confidence", [](RunLog& log) { log.logConfidence(0.5, -0.0625); },
                    {"The Confidence Evaluation     0.500000   -0.062500"}},
         RecordCase{"closing", [](RunLog& log) { log.logClosing(); },
-                   {"The computation is finished, please check the results file! "}}),
+                   {"The computation is finished, please check the results file! "}},
+        // A long message stays on one line, where the free-form records would break it.
+        RecordCase{"runStopped",
+                   [](RunLog& log) {
+                     log.logRunStopped("cannot open data file " + std::string(80, 'x') +
+                                       ".dat: No such file or directory");
+                   },
+                   {"The run stopped: cannot open data file " + std::string(80, 'x') +
+                    ".dat: No such file or directory"}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // The record widths the log's readers rely on.
@@ -118,7 +128,7 @@ TEST(RunLog, OpenReplacesAnEarlierLogInTheFolder) {
   TempFolder folder;
   testing::writeFile(folder.path() / runLogFileName, "an earlier run's log\r\n");
   RunLog log;
-  ASSERT_TRUE(log.open(folder.path()).ok);
+  ASSERT_TRUE(log.open(folder.path() / runLogFileName).ok);
   log.logClosing();
   ASSERT_TRUE(log.close().ok);
   EXPECT_EQ(readFile(folder.path() / runLogFileName),
@@ -129,7 +139,7 @@ TEST(RunLog, UnopenableLogReportsFailureAndIgnoresRecords) {
   TempFolder folder;
   const auto missing = folder.path() / "no-such-folder";
   RunLog log;
-  const auto opened = log.open(missing);
+  const auto opened = log.open(missing / runLogFileName);
   EXPECT_FALSE(opened.ok);
   EXPECT_EQ(opened.message, "cannot create " + (missing / runLogFileName).string() +
                                 ": No such file or directory");
@@ -143,7 +153,7 @@ TEST(RunLog, UnopenableLogReportsFailureAndIgnoresRecords) {
 TEST(RunLog, RecordsBeforeAWriteFailureStayInTheFile) {
   TempFolder folder;
   RunLog log;
-  ASSERT_TRUE(log.open(folder.path()).ok);
+  ASSERT_TRUE(log.open(folder.path() / runLogFileName).ok);
   log.logIterationNumber(1);
   log.logSeparator();
   // What the same records look like in memory, for comparison.
@@ -173,6 +183,72 @@ TEST(RunLog, RecordsBeforeAWriteFailureStayInTheFile) {
   const auto kept = readFile(folder.path() / runLogFileName);
   EXPECT_EQ(kept.substr(0, expected.size()), expected);
   EXPECT_LE(kept.size(), 4096U);
+}
+
+// A link in place of the log is replaced by the log itself; the file it points at keeps its bytes.
+TEST(RunLog, OpenReplacesALinkWithoutFollowingIt) {
+  TempFolder folder;
+  const auto target = folder.path() / "someone-elses-file";
+  testing::writeFile(target, "precious\n");
+  const auto path = folder.path() / runLogFileName;
+  std::filesystem::create_symlink(target, path);
+  RunLog log;
+  ASSERT_TRUE(log.open(path).ok);
+  log.logClosing();
+  ASSERT_TRUE(log.close().ok);
+  EXPECT_EQ(readFile(target), "precious\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+  EXPECT_EQ(readFile(path), "The computation is finished, please check the results file! \r\n");
+}
+
+// The log names the first record that was given a NaN or an infinity; finite numbers, however
+// large, are not reported, and opening the log again forgets what was seen.
+TEST(RunLog, RemembersTheFirstRecordGivenANumberThatIsNotFinite) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(RunLog&)> write;
+    const char* expected;  // null: nothing reported
+  };
+  const std::vector<Case> cases = {
+      {"AllFinite",
+       [](RunLog& log) {
+         log.logMatrixRow(std::vector<double>{1e300, -1e300});
+         log.logObjectivePair(2.0, 1.0);
+         log.logNonZeroCount(3, 0.5F);
+       },
+       nullptr},
+      {"NanObjectiveThenInfiniteRow",
+       [=](RunLog& log) {
+         log.logDatasetWeight(0.5);
+         log.logObjectivePair(1.0, nan);
+         log.logFinalNetworkRow(std::vector<double>{0.0, infinity});
+       },
+       "the objective of an iteration"},
+      {"NegativeInfinityInAMatrixRow",
+       [=](RunLog& log) { log.logMatrixRow(std::vector<double>{0.5, 2.0, -infinity}); },
+       "a row of transformed expression values"},
+      {"NanFraction", [=](RunLog& log) { log.logNonZeroCount(0, static_cast<float>(nan)); },
+       "the fraction of links"},
+      {"InfiniteConfidence", [=](RunLog& log) { log.logConfidence(infinity, 1.0); },
+       "the confidence evaluation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    RunLog log;
+    log.openInMemory(bytes);
+    c.write(log);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(log.firstNonFiniteRecord(), nullptr);
+    } else {
+      ASSERT_NE(log.firstNonFiniteRecord(), nullptr);
+      EXPECT_STREQ(log.firstNonFiniteRecord(), c.expected);
+    }
+    log.openInMemory(bytes);
+    EXPECT_EQ(log.firstNonFiniteRecord(), nullptr);
+  }
 }
 
 }  // namespace

@@ -230,6 +230,21 @@ TEST(TextRecordWriter, OpenFailureNamesFileAndReason) {
   EXPECT_FALSE(writer.close().ok);
 }
 
+// A link in place of the file is refused, not followed: the file it points at keeps its bytes.
+TEST(TextRecordWriter, OpenReplaceRefusesALink) {
+  TempFolder folder;
+  const auto target = folder.path() / "someone-elses-file";
+  testing::writeFile(target, "precious\n");
+  const auto path = folder.path() / "out.txt";
+  std::filesystem::create_symlink(target, path);
+  TextRecordWriter writer;
+  const auto opened = writer.openReplace(path);
+  EXPECT_FALSE(opened.ok);
+  EXPECT_EQ(opened.message,
+            "cannot create " + path.string() + ": it is a symbolic link, which is not followed");
+  EXPECT_EQ(readFile(target), "precious\n");
+}
+
 TEST(TextRecordWriter, FullDiskIsReportedAtCloseNotIgnored) {
   TextRecordWriter writer;
   ASSERT_TRUE(writer.openReplace("/dev/full").ok);

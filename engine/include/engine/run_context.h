@@ -9,9 +9,10 @@ namespace kintrace {
 
 class RunObserver;
 
-// What the stages of one run share besides the InferenceRun: the open run log, where result files
-// go, how many threads they may use, and the caller's warning sink and progress observer (either
-// may be null).
+// What the stages of one run share besides the InferenceRun: the open run log, the folder the
+// result files are written into (the run's staging folder: its files are put in place together
+// when the run succeeds), how many threads they may use, and the caller's warning sink and
+// progress observer (either may be null).
 struct RunContext {
   RunLog& log;
   std::filesystem::path outputDirectory;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,15 @@ struct RunSettings {
   int threadCount = 0;                           // 0: all cores
   NumericalWarningSink* warnings = nullptr;      // numerical warnings of the kernels
   RunObserver* observer = nullptr;               // progress, results and cancellation
+  // Another run writing into outputDirectory: wait until it ends (true) or fail at once (false).
+  bool waitForOutputFolder = false;
+  std::function<void()> beforeWaiting;  // called once when the run starts waiting; may be empty
 };
 
 enum class RunErrorKind {
   None,
+  NotFinite,      // a number the run would write is NaN or infinite; no result was replaced
+  Unexpected,     // the system refused something the run needs (a thread, for instance)
   BadDataFile,    // cannot open the data file, or its content breaks the format
   CannotWrite,    // an output file cannot be created or written
   OutOfMemory,    // an array could not be allocated
@@ -49,11 +55,16 @@ struct RunOutcome {
 };
 
 // Runs one inference from the data file at `dataFilePath` (trailing blanks ignored) with
-// `parameters`: replaces the run log, reads and decomposes every dataset, scores co-expression,
-// refines the joint network and writes CC.dat, GRN.dat, GRN.dot and GRN.tsv into
-// settings.outputDirectory. On error or cancellation the run log keeps the records written so far
-// and result files not yet written are left as an earlier run left them. Results are identical
-// whatever settings.threadCount is.
+// `parameters`: reads and decomposes every dataset, scores co-expression, refines the joint network
+// and leaves Kentrace.log, CC.dat, GRN.dat, GRN.dot and GRN.tsv in settings.outputDirectory.
+// Results are identical whatever settings.threadCount is.
+//
+// The data file is opened before anything in the output folder is touched. The run then takes the
+// folder's lock (OutputFolderLock; see settings.waitForOutputFolder), writes its log as
+// Kentrace.running.log and its result files aside, and puts the whole set in place only when the
+// run has succeeded and every number in it is finite (ResultSet). On error or cancellation, and
+// when the process is killed, the earlier run's files stay exactly as they were; on error the log, ending with the
+// record of the message that stopped the run, is kept as Kentrace.failed.log.
 RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters& parameters,
                         const RunSettings& settings = {});
 

@@ -23,17 +23,20 @@ class ByteSink {
   virtual const WriteStatus& status() const = 0;
 };
 
-// A file on disk, written through a buffered C stream.
+// A file on disk, written through a buffered C stream. A symbolic link at `path` is never
+// followed: opening it fails, so a link planted in an output folder cannot redirect the bytes into
+// another file.
 class FileSink final : public ByteSink {
  public:
   enum class Mode {
-    replace,    // create the file, or truncate it when it exists
-    createNew,  // create the file; fail when a file of that name exists
+    replace,    // create the file, or truncate it when it exists (a link is refused)
+    createNew,  // create the file; fail when any entry of that name exists (a link included)
   };
 
   // Opens `path`. Messages name `shownPath` (defaults to `path`), so a temporary file can report
   // failures under the name of the file it stands for. On failure `status()` says why
-  // ("cannot create <shownPath>: <reason>") and `error()` holds the system's error code.
+  // ("cannot create <shownPath>: <reason>", the reason "it is a symbolic link, which is not
+  // followed" for a link) and `error()` holds the system's error code.
   FileSink(const std::filesystem::path& path, Mode mode, std::filesystem::path shownPath = {});
   ~FileSink() override;
   FileSink(const FileSink&) = delete;

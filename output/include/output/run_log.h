@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "output/write_status.h"
 
@@ -16,9 +17,10 @@ class TextRecordWriter;
 inline constexpr const char* runLogFileName = "Kentrace.log";
 
 // The run log: one operation per record kind, each writing one record (CR LF line ends) in its
-// fixed layout. The log is written in place (not through a temporary file) so that the records
+// fixed layout. The file is written as the run goes, so that it can be followed and the records
 // written before an error stay readable. A failed write is remembered and reported by `close`
-// (and `status`); later records are then dropped.
+// (and `status`); later records are then dropped. The log also remembers the first record that
+// was given a number that is not finite (NaN or an infinity).
 class RunLog {
  public:
   RunLog();
@@ -26,14 +28,19 @@ class RunLog {
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
 
-  // Creates or replaces `directory`/Kentrace.log. On failure the log stays closed and every
-  // record operation does nothing.
-  [[nodiscard]] WriteStatus open(const std::filesystem::path& directory);
+  // Creates the file `path` afresh: an entry of that name (a file left by a killed run, a link)
+  // is removed first and the file is then created exclusively, so a link is replaced, never
+  // followed. `path` must be a name that belongs to the log. On failure the log stays closed and
+  // every record operation does nothing.
+  [[nodiscard]] WriteStatus open(const std::filesystem::path& path);
   // Writes into `bytes` instead of a file (for tests); `bytes` must outlive the log.
   void openInMemory(std::string& bytes);
   // Flushes and closes; returns the first failure seen since `open`, if any.
   [[nodiscard]] WriteStatus close();
   const WriteStatus& status() const;
+  // What the first record given a NaN or an infinity since `open` holds (for example "the
+  // objective of an iteration"), or null when every number logged was finite.
+  const char* firstNonFiniteRecord() const { return firstNonFiniteRecord_; }
 
   // Records (fixed (w, d) and integer (w) are renderFixed and renderInteger fields; free-form
   // lines start with one blank; nothing happens while the log is not open):
@@ -65,9 +72,15 @@ class RunLog {
   void logConfidence(double meanVariance, double meanDeviation);
   // "The computation is finished, please check the results file! ".
   void logClosing();
+  // "The run stopped: " and `message` on one line: the last record of a failed run.
+  void logRunStopped(std::string_view message);
 
  private:
+  // Remembers `record` when one of `values` is not finite and no record was remembered before.
+  void noteNonFinite(std::span<const double> values, const char* record);
+
   std::unique_ptr<TextRecordWriter> writer_;
+  const char* firstNonFiniteRecord_ = nullptr;
 };
 
 }  // namespace kintrace
