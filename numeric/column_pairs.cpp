@@ -39,15 +39,6 @@ int findColumnPairs(const Tableau& a, int m, int n, std::vector<char>& roles) {
   return pairs;
 }
 
-double plainEntry(const Tableau& a, int m, std::span<const char> roles, int tableauRow,
-                  int variable) {
-  const bool constraintRow = tableauRow >= 2 && tableauRow <= m + 1;
-  if (constraintRow && roles[static_cast<std::size_t>(variable)] == derivedColumn) {
-    return partnerEntry(a.at(tableauRow, variable));
-  }
-  return a.at(tableauRow, variable + 1);
-}
-
 void splitColumnPair(Tableau& a, int m, std::span<char> roles, int variable) {
   const char role = roles[static_cast<std::size_t>(variable)];
   if (role == ownColumn) return;

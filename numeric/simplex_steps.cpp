@@ -193,16 +193,19 @@ long long pivotTableauPaired(Tableau& a, int m, int lastRow, int n, int ip, int 
     }
     targets.push_back(column);
     multipliers.push_back(multiplier);
+    // The old pivot-row entry is read; its line is at hand for the new one.
+    column[pivotRow] = -multiplier * piv;
   }
   const int targetCount = static_cast<int>(targets.size());
   plainColumns += targetCount;
 
-  // The pivot row takes part in the update only to keep the loop contiguous; its entries are
-  // overwritten right after.
-  rankOneUpdate(targets.data(), multipliers.data(), targetCount, pivotColumn, rowEnd);
-  for (int t = 0; t < targetCount; ++t) {
-    targets[static_cast<std::size_t>(t)][pivotRow] = -multipliers[static_cast<std::size_t>(t)] * piv;
-  }
+  // The rows above the pivot row, then the rows below it.
+  rankOneUpdate(targets.data(), multipliers.data(), targetCount, pivotColumn, pivotRow);
+  std::vector<double*>& below = scratch.belowPivotRow;
+  below.resize(targets.size());
+  for (std::size_t t = 0; t < targets.size(); ++t) below[t] = targets[t] + pivotRow + 1;
+  rankOneUpdate(below.data(), multipliers.data(), targetCount, pivotColumn + pivotRow + 1,
+                rowEnd - pivotRow - 1);
   pivotColumn[pivotRow] = piv;
   return plainColumns * (rowEnd - 1);
 }

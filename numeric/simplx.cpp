@@ -86,8 +86,9 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
   auto candidateSpan = [&] {
     return std::span<const int>(candidates.data(), static_cast<std::size_t>(candidateCount));
   };
+  // Rows 1 and m + 2 are up to date in every column; only constraint rows need the pairs.
   auto pickEntering = [&](int tableauRow, bool byMagnitude, int& kp, double& bmax) {
-    if (paired) {
+    if (paired && tableauRow >= 2 && tableauRow <= m + 1) {
       pickEnteringColumn(a, m, pairs, tableauRow, candidateSpan(), byMagnitude, kp, bmax);
     } else {
       pickEnteringColumn(a, tableauRow, candidateSpan(), byMagnitude, kp, bmax);

@@ -37,8 +37,14 @@ inline double partnerEntry(double stored) { return stored != 0.0 ? -stored : 0.0
 int findColumnPairs(const Tableau& a, int m, int n, std::vector<char>& roles);
 
 // The entry the plain layout holds at tableau row `tableauRow` (1..m + 2) of `variable` (0..n).
-double plainEntry(const Tableau& a, int m, std::span<const char> roles, int tableauRow,
-                  int variable);
+inline double plainEntry(const Tableau& a, int m, std::span<const char> roles, int tableauRow,
+                         int variable) {
+  const bool constraintRow = tableauRow >= 2 && tableauRow <= m + 1;
+  if (constraintRow && roles[static_cast<std::size_t>(variable)] == derivedColumn) {
+    return partnerEntry(a.at(tableauRow, variable));
+  }
+  return a.at(tableauRow, variable + 1);
+}
 
 // Writes the derived constraint entries of the pair that holds `variable` into the partner's own
 // column and marks both variables as ownColumn. Does nothing when `variable` is not paired.

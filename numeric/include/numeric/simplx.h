@@ -50,6 +50,7 @@ class Tableau {
 // multipliers), kept so that steps allocate nothing once they have grown.
 struct PivotScratch {
   std::vector<double*> targets;
+  std::vector<double*> belowPivotRow;  // targets moved to the row after the pivot row
   std::vector<double> multipliers;
 };
 
