@@ -4,8 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
+#include "numeric/rank_one_update.h"
+#include "numeric/simplex_layout.h"
 #include "numeric/simplx.h"
 #include "numeric/svdcmp.h"
 #include "support/linear_programme.h"
@@ -34,42 +37,105 @@ void BM_Svdcmp(benchmark::State& state) {
 }
 BENCHMARK(BM_Svdcmp)->Args({20, 100})->Args({100, 100})->Args({500, 500})->Unit(benchmark::kMillisecond);
 
-// simplx on equality programmes shaped like one network row: N rows, Z = 0.8 N null-space pairs
-// and N residual pairs (2 Z + 2 N columns), a random orthonormal V and random right-hand sides.
-// Four different programmes are solved in turn; the tableau and the workspace are reused, and
-// each iteration copies the programme's tableau in. "pivots" is the mean number of exchange steps
-// per call.
+// simplx on equality programmes shaped like one network row and built entry by entry as the engine
+// builds them: N rows, Z = 0.8 N null-space pairs and N residual pairs (2 Z + 2 N columns), a
+// random orthonormal V and random right-hand sides. Four different programmes are solved in turn;
+// the tableau and the workspace are reused, and each iteration copies the programme's tableau in.
+// Arguments: N, layout (0 plain, 1 paired), kernel (index into allVectorKernels; the plain layout
+// uses the compiler's own vectorisation and ignores it). Counters: "pivots", the mean number of
+// exchange steps per call, and "useful_GFlops", the multiplies and subtracts the plain layout's
+// exchange steps make (counted once per programme in the paired layout, which makes the same
+// steps), per second.
 void BM_SimplxNetworkProgramme(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const int z = (4 * n) / 5;
+  const auto layout = state.range(1) == 0 ? SimplexLayout::plain : SimplexLayout::paired;
+  const VectorKernel kernel = allVectorKernels[state.range(2)];
+  if (!setVectorKernel(kernel)) {
+    state.SkipWithError("kernel not supported by this processor");
+    return;
+  }
+  const testing::NetworkTableauShape shape{.n = n, .z = (4 * n) / 5};
   std::mt19937_64 rng(2026);
   std::vector<Tableau> originals;
-  int variables = 0;
-  for (int p = 0; p < 4; ++p) {
-    const testing::LinearProgramme lp = testing::makeNetworkProgramme(n, z, 0, rng);
-    variables = lp.variableCount;
-    originals.push_back(testing::toTableau(lp));
-  }
+  std::vector<long long> usefulEntries;
   Tableau a;
   SimplexWorkspace work;
   std::vector<int> nonBasic;
   std::vector<int> basic;
   int code = 0;
+  int variables = 0;
+  for (int p = 0; p < 4; ++p) {
+    originals.push_back(testing::makeNetworkTableau(shape, rng, variables));
+    a = originals.back();
+    simplxWithLayout(a, n, variables, 0, 0, n, code, nonBasic, basic, work, nullptr,
+                     SimplexLayout::paired, nullptr);
+    usefulEntries.push_back(work.updatedEntryCount);
+  }
   long long pivots = 0;
+  double flops = 0.0;
   std::size_t next = 0;
   for (auto _ : state) {
     a = originals[next];
-    next = (next + 1) % originals.size();
-    simplx(a, n, variables, 0, 0, n, code, nonBasic, basic, work, nullptr);
+    simplxWithLayout(a, n, variables, 0, 0, n, code, nonBasic, basic, work, nullptr, layout,
+                     nullptr);
     pivots += work.pivotCount;
+    flops += 2.0 * static_cast<double>(usefulEntries[next]);
+    next = (next + 1) % originals.size();
     benchmark::DoNotOptimize(code);
     benchmark::ClobberMemory();
   }
+  setVectorKernel(chooseVectorKernel(nullptr));
+  state.SetLabel(std::string(layout == SimplexLayout::plain ? "plain" : "paired") + "/" +
+                 std::string(vectorKernelName(kernel)));
   state.counters["pivots"] =
       benchmark::Counter(static_cast<double>(pivots), benchmark::Counter::kAvgIterations);
   state.counters["columns"] = variables;
+  state.counters["useful_GFlops"] = benchmark::Counter(flops * 1e-9, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SimplxNetworkProgramme)->Arg(50)->Arg(100)->Arg(250)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimplxNetworkProgramme)
+    ->ArgNames({"N", "paired", "kernel"})
+    ->ArgsProduct({{100, 250}, {0}, {0}})
+    ->ArgsProduct({{100, 250}, {1}, {0, 1, 2, 3}})
+    ->Args({500, 0, 0})
+    ->Args({500, 1, 3})
+    ->Unit(benchmark::kMillisecond);
+
+// The yardstick: one dense rank-1 update of a tableau of the same shape (N + 2 rows, 2 (Z + N) + 1
+// columns, Z = 0.8 N), every column updated, with the given kernel.
+void BM_PlainRankOneUpdate(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const VectorKernel kernel = allVectorKernels[state.range(1)];
+  if (!setVectorKernel(kernel)) {
+    state.SkipWithError("kernel not supported by this processor");
+    return;
+  }
+  const int rows = n + 2;
+  const int columns = 2 * ((4 * n) / 5 + n) + 1;
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<double> tableau(static_cast<std::size_t>(rows) * columns);
+  for (double& x : tableau) x = uniform(rng);
+  std::vector<double> source(static_cast<std::size_t>(rows));
+  for (double& x : source) x = uniform(rng) * 1e-3;
+  std::vector<double*> targets;
+  std::vector<double> multipliers;
+  for (int q = 0; q < columns; ++q) {
+    targets.push_back(tableau.data() + static_cast<std::size_t>(q) * rows);
+    multipliers.push_back(uniform(rng));
+  }
+  for (auto _ : state) {
+    rankOneUpdate(targets.data(), multipliers.data(), columns, source.data(), rows);
+    for (double& m : multipliers) m = -m;  // keeps the values bounded over many iterations
+    benchmark::ClobberMemory();
+  }
+  setVectorKernel(chooseVectorKernel(nullptr));
+  state.SetLabel(std::string(vectorKernelName(kernel)));
+  state.counters["GFlops"] = benchmark::Counter(2e-9 * rows * columns, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PlainRankOneUpdate)
+    ->ArgNames({"N", "kernel"})
+    ->ArgsProduct({{100, 250, 500}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kintrace

@@ -173,19 +173,27 @@ PassStatistics refineDatasetNetworks(InferenceRun& run, RunContext& context) {
 
   const int count = static_cast<int>(programmes.size());
   const int workers = workerCountFor(context.threadCount, count);
-  std::vector<RowProgrammeWorkspace> workspaces(static_cast<std::size_t>(workers));
+  // Each worker's scratch storage sits on cache lines of its own.
+  std::vector<WorkerSlot<RowProgrammeWorkspace>> workspaces(static_cast<std::size_t>(workers));
+  // The costliest programmes (the most columns) are handed out first, so that no worker is left
+  // with a long one at the end of the pass.
+  const std::vector<int> order = costliestFirst(count, [&](int item) {
+    const Programme& p = programmes[static_cast<std::size_t>(item)];
+    const double columns = rowProgrammeVariableCount(run, p.k, p.i) + 1.0;
+    return columns * columns;
+  });
   SerialisedWarningSink warnings(context.warnings);
   NumericalWarningSink* sink = context.warnings == nullptr ? nullptr : &warnings;
   // Progress of the pass: the count of solved programmes and its report share one lock, so that
   // reports from different workers neither overlap nor arrive out of order.
   std::mutex progressMutex;
   int solved = 0;
-  parallelFor(count, workers, [&](int worker, int item) {
+  parallelForInOrder(count, workers, &order, [&](int worker, int item) {
     // Once the run is asked to stop, the programmes not yet started are skipped.
     if (cancelRequested(context.observer)) return;
     Programme& programme = programmes[static_cast<std::size_t>(item)];
     programme.result = solveRowProgramme(run, programme.k, programme.i,
-                                         workspaces[static_cast<std::size_t>(worker)], sink);
+                                         workspaces[static_cast<std::size_t>(worker)].value, sink);
     if (context.observer != nullptr) {
       const std::lock_guard<std::mutex> lock(progressMutex);
       ++solved;

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "numeric/column_pairs.h"
+#include "numeric/rank_one_update.h"
+
 namespace kintrace {
 
 namespace {
@@ -29,28 +32,31 @@ inline void scale(double* __restrict__ values, double factor, int begin, int end
   for (int r = begin; r < end; ++r) values[r] = values[r] * factor;
 }
 
-}  // namespace
-
-void pickEnteringColumn(const Tableau& a, int tableauRow, std::span<const int> candidates,
-                        bool byMagnitude, int& kp, double& bmax) {
+// The two choices read entries through `entry(tableauRow, variable)`, so that the paired layout
+// can hand them the plain layout's values.
+template <typename Entry>
+void pickEnteringColumnBy(Entry entry, int tableauRow, std::span<const int> candidates,
+                          bool byMagnitude, int& kp, double& bmax) {
   if (candidates.empty()) {
     bmax = 0.0;
     return;
   }
   kp = candidates[0];
-  bmax = a.at(tableauRow, kp + 1);
+  bmax = entry(tableauRow, kp);
   for (std::size_t index = 1; index < candidates.size(); ++index) {
     const int k = candidates[index];
-    const double entry = a.at(tableauRow, k + 1);
-    const double test = byMagnitude ? std::fabs(entry) - std::fabs(bmax) : entry - bmax;
+    const double value = entry(tableauRow, k);
+    const double test = byMagnitude ? std::fabs(value) - std::fabs(bmax) : value - bmax;
     if (test > 0.0) {
-      bmax = entry;
+      bmax = value;
       kp = k;
     }
   }
 }
 
-int pickPivotRow(const Tableau& a, int m, int n, int kp) {
+// Column kp must hold its own entries (a pivot column is never derived).
+template <typename Entry>
+int pickPivotRowBy(Entry entry, const Tableau& a, int m, int n, int kp) {
   // Entry i of these 0-based arrays is tableau row i + 1, i.e. constraint i.
   const double* const pivotColumn = a.column(kp + 1);
   const double* const constants = a.column(1);
@@ -66,8 +72,8 @@ int pickPivotRow(const Tableau& a, int m, int n, int kp) {
       // Degenerate tie: compare the ratios of the two rows column by column; the first column
       // where they differ decides, the smaller ratio wins, a full tie keeps the earlier row.
       for (int k = 1; k <= n; ++k) {
-        const double qp = -a.at(ip + 1, k + 1) / pivotColumn[ip];
-        const double q0 = -a.at(i + 1, k + 1) / pivotColumn[i];
+        const double qp = -entry(ip + 1, k) / pivotColumn[ip];
+        const double q0 = -entry(i + 1, k) / pivotColumn[i];
         if (q0 != qp) {
           if (q0 < qp) ip = i;
           break;
@@ -76,6 +82,30 @@ int pickPivotRow(const Tableau& a, int m, int n, int kp) {
     }
   }
   return ip;
+}
+
+}  // namespace
+
+void pickEnteringColumn(const Tableau& a, int tableauRow, std::span<const int> candidates,
+                        bool byMagnitude, int& kp, double& bmax) {
+  pickEnteringColumnBy([&](int row, int k) { return a.at(row, k + 1); }, tableauRow, candidates,
+                       byMagnitude, kp, bmax);
+}
+
+void pickEnteringColumn(const Tableau& a, int m, std::span<const char> roles, int tableauRow,
+                        std::span<const int> candidates, bool byMagnitude, int& kp,
+                        double& bmax) {
+  pickEnteringColumnBy([&](int row, int k) { return plainEntry(a, m, roles, row, k); },
+                       tableauRow, candidates, byMagnitude, kp, bmax);
+}
+
+int pickPivotRow(const Tableau& a, int m, int n, int kp) {
+  return pickPivotRowBy([&](int row, int k) { return a.at(row, k + 1); }, a, m, n, kp);
+}
+
+int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> roles) {
+  return pickPivotRowBy([&](int row, int k) { return plainEntry(a, m, roles, row, k); }, a, m, n,
+                        kp);
 }
 
 void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
@@ -116,6 +146,68 @@ void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
     waiting[pivotRow] = -waitingMultiplier * piv;
   }
   pivotColumn[pivotRow] = piv;
+}
+
+long long pivotTableauPaired(Tableau& a, int m, int lastRow, int n, int ip, int kp,
+                             std::span<char> roles, PivotScratch& scratch) {
+  // 0-based positions within a column: rows [0, rowEnd) take part, pivotRow is the pivot's, and
+  // the work row m + 2 sits at position m + 1.
+  const int rowEnd = lastRow + 1;
+  const int pivotRow = ip;
+  const bool workRowTakesPart = rowEnd > m + 1;
+  double* const pivotColumn = a.column(kp + 1);
+  const double piv = 1.0 / pivotColumn[pivotRow];
+
+  scale(pivotColumn, piv, 0, pivotRow);
+  scale(pivotColumn, piv, pivotRow + 1, rowEnd);
+
+  // Gather the columns to update with their old pivot-row entries. A column whose pivot-row
+  // entry is exactly 0 is skipped, as in the plain layout (a derived partner's entry is then 0
+  // too). For a pair, the partner's objective and work-row entries are updated here with the
+  // partner's multiplier, which is exactly the negated stored one.
+  std::vector<double*>& targets = scratch.targets;
+  std::vector<double>& multipliers = scratch.multipliers;
+  targets.clear();
+  multipliers.clear();
+  long long plainColumns = 0;
+  for (int k = 0; k <= n; ++k) {
+    if (k == kp || roles[static_cast<std::size_t>(k)] == derivedColumn) continue;
+    double* const column = a.column(k + 1);
+    const double multiplier = column[pivotRow];
+    if (multiplier == 0.0) continue;
+    if (roles[static_cast<std::size_t>(k)] == storedColumn) {
+      double* const partner = a.column(k + 2);
+      const double stored = -multiplier * piv;
+      if (stored == 0.0 && !std::signbit(stored)) {
+        // An underflow to +0.0 would leave -0.0 in the partner, which the pair cannot derive:
+        // from here on the partner keeps its own column, and the next pass of this loop takes it.
+        splitColumnPair(a, m, roles, k);
+      } else {
+        ++plainColumns;
+        const double partnerMultiplier = -multiplier;
+        partner[0] = partner[0] - partnerMultiplier * pivotColumn[0];
+        if (workRowTakesPart) {
+          partner[m + 1] = partner[m + 1] - partnerMultiplier * pivotColumn[m + 1];
+        }
+      }
+    }
+    targets.push_back(column);
+    multipliers.push_back(multiplier);
+    // The old pivot-row entry is read; its line is at hand for the new one.
+    column[pivotRow] = -multiplier * piv;
+  }
+  const int targetCount = static_cast<int>(targets.size());
+  plainColumns += targetCount;
+
+  // The rows above the pivot row, then the rows below it.
+  rankOneUpdate(targets.data(), multipliers.data(), targetCount, pivotColumn, pivotRow);
+  std::vector<double*>& below = scratch.belowPivotRow;
+  below.resize(targets.size());
+  for (std::size_t t = 0; t < targets.size(); ++t) below[t] = targets[t] + pivotRow + 1;
+  rankOneUpdate(below.data(), multipliers.data(), targetCount, pivotColumn + pivotRow + 1,
+                rowEnd - pivotRow - 1);
+  pivotColumn[pivotRow] = piv;
+  return plainColumns * (rowEnd - 1);
 }
 
 }  // namespace kintrace

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <span>
 
+#include "numeric/column_pairs.h"
+#include "numeric/simplex_layout.h"
 #include "numeric/simplex_steps.h"
 
 namespace kintrace {
@@ -40,16 +43,14 @@ void Tableau::reset(int rowCount, int columnCount) {
   values_.assign(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columnCount), 0.0);
 }
 
-void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
-            std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
-            NumericalWarningSink* warnings) {
-  assert(m >= 0 && n >= 0 && a.rowCount() >= m + 2 && a.columnCount() >= n + 1);
+namespace {
 
-  if (m1 + m2 + m3 != m) warn(warnings, badCountsMessage);
-  for (int i = 1; i <= m; ++i) {
-    if (a.at(i + 1, 1) < 0.0) warn(warnings, badTableauMessage);
-  }
-
+// One solution of the programme in `a` with the steps of the plain layout (paired == false) or
+// of the paired layout. In the paired layout `a` is left with stale constraint entries in the
+// derived columns described by work.columnRoles.
+void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
+           std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
+           bool paired, SimplexTrace* trace) {
   // Row groups as used for indexing: constraints 1..lastLe are "<=", lastLe + 1..lastGe are ">=",
   // lastGe + 1..m are equalities. For consistent counts these are m1, m1 + m2 and m3 rows; for
   // inconsistent ones they are cut to 1..m so that the solver stays inside the tableau.
@@ -69,12 +70,57 @@ void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
   }
   for (int i = 1; i <= m; ++i) basicList[i - 1] = n + i;
   int candidateCount = n;
-  work.pivotCount = 0;
+
+  // The paired layout keeps pairs only without ">=" rows: negating such a row at the end of phase 1
+  // would turn the partners' +0.0 entries into -0.0.
+  std::vector<char>& roles = work.columnRoles;
+  if (!paired) {
+    roles.clear();
+  } else if (geCount > 0) {
+    roles.assign(static_cast<std::size_t>(n) + 1, ownColumn);
+  } else {
+    work.pairCount = findColumnPairs(a, m, n, roles);
+  }
+  const std::span<char> pairs(roles);
 
   auto candidateSpan = [&] {
     return std::span<const int>(candidates.data(), static_cast<std::size_t>(candidateCount));
   };
-  auto exchange = [&](int ip, int kp) { std::swap(nonBasicList[kp - 1], basicList[ip - 1]); };
+  // Rows 1 and m + 2 are up to date in every column; only constraint rows need the pairs.
+  auto pickEntering = [&](int tableauRow, bool byMagnitude, int& kp, double& bmax) {
+    if (paired && tableauRow >= 2 && tableauRow <= m + 1) {
+      pickEnteringColumn(a, m, pairs, tableauRow, candidateSpan(), byMagnitude, kp, bmax);
+    } else {
+      pickEnteringColumn(a, tableauRow, candidateSpan(), byMagnitude, kp, bmax);
+    }
+  };
+  // The entering column gets its own entries before the ratio test reads it.
+  auto pickRow = [&](int kp) {
+    if (!paired) return pickPivotRow(a, m, n, kp);
+    splitColumnPair(a, m, pairs, kp);
+    return pickPivotRow(a, m, n, kp, pairs);
+  };
+  auto pivot = [&](int lastRow, int ip, int kp) {
+    if (paired) {
+      splitColumnPair(a, m, pairs, kp);
+      work.updatedEntryCount +=
+          pivotTableauPaired(a, m, lastRow, n, ip, kp, pairs, work.pivotScratch);
+    } else {
+      pivotTableau(a, lastRow, n, ip, kp);
+    }
+    ++work.pivotCount;
+  };
+  auto exchange = [&](int ip, int kp) {
+    std::swap(nonBasicList[kp - 1], basicList[ip - 1]);
+    if (trace == nullptr) return;
+    if (!paired) {
+      trace->afterPivot(a, nonBasicList, basicList);
+      return;
+    }
+    work.traceView = a;
+    writeDerivedColumns(work.traceView, m, pairs);
+    trace->afterPivot(work.traceView, nonBasicList, basicList);
+  };
 
   int kp = 0;
   double bmax = 0.0;
@@ -97,7 +143,7 @@ void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
     // can rise no further below zero, on to phase 2 when it has reached zero and no artificial
     // variable left basic at level zero can be pivoted out.
     for (;;) {
-      pickEnteringColumn(a, auxRow, candidateSpan(), false, kp, bmax);
+      pickEntering(auxRow, false, kp, bmax);
       const double auxValue = a.at(auxRow, 1);
       if (bmax <= pivotTolerance && auxValue < -pivotTolerance) {
         returnCode = simplexInfeasible;
@@ -109,7 +155,7 @@ void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
         // equality row leaves when that row's largest-magnitude candidate entry is positive.
         for (int row = lastGe + 1; row <= m; ++row) {
           if (basicList[row - 1] != row + n) continue;
-          pickEnteringColumn(a, row + 1, candidateSpan(), true, kp, bmax);
+          pickEntering(row + 1, true, kp, bmax);
           if (bmax > pivotTolerance) {
             ip = row;
             break;
@@ -123,7 +169,7 @@ void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
         }
       } else {
         // kp stays 0 only with no candidate column at all; then no step can be taken.
-        ip = kp == 0 ? 0 : pickPivotRow(a, m, n, kp);
+        ip = kp == 0 ? 0 : pickRow(kp);
         if (ip == 0) {
           returnCode = simplexInfeasible;
           return;
@@ -134,8 +180,7 @@ void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
         returnCode = simplexPivotLimitReached;
         return;
       }
-      pivotTableau(a, m + 1, n, ip, kp);
-      ++work.pivotCount;
+      pivot(m + 1, ip, kp);
       const int leaving = basicList[ip - 1];
       if (leaving >= firstArtificial) {
         // An artificial variable that has left never re-enters.
@@ -157,12 +202,12 @@ void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
   // step, until no candidate column improves the objective (optimal) or an improving column meets
   // no limiting row (unbounded). Row m + 2 no longer takes part.
   for (;;) {
-    pickEnteringColumn(a, 1, candidateSpan(), false, kp, bmax);
+    pickEntering(1, false, kp, bmax);
     if (bmax <= pivotTolerance) {
       returnCode = simplexOptimal;
       return;
     }
-    const int ip = pickPivotRow(a, m, n, kp);
+    const int ip = pickRow(kp);
     if (ip == 0) {
       returnCode = simplexUnbounded;
       return;
@@ -171,10 +216,62 @@ void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
       returnCode = simplexPivotLimitReached;
       return;
     }
-    pivotTableau(a, m, n, ip, kp);
-    ++work.pivotCount;
+    pivot(m, ip, kp);
     exchange(ip, kp);
   }
+}
+
+bool holdsNaN(const Tableau& a, int rowCount, int columnCount) {
+  for (int k = 1; k <= columnCount; ++k) {
+    const double* const column = a.column(k);
+    for (int r = 0; r < rowCount; ++r) {
+      if (std::isnan(column[r])) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
+                      std::vector<int>& nonBasicList, std::vector<int>& basicList,
+                      SimplexWorkspace& work, NumericalWarningSink* warnings, SimplexLayout layout,
+                      SimplexTrace* trace) {
+  assert(m >= 0 && n >= 0 && a.rowCount() >= m + 2 && a.columnCount() >= n + 1);
+
+  if (m1 + m2 + m3 != m) warn(warnings, badCountsMessage);
+  for (int i = 1; i <= m; ++i) {
+    if (a.at(i + 1, 1) < 0.0) warn(warnings, badTableauMessage);
+  }
+
+  work.pivotCount = 0;
+  work.pairCount = 0;
+  work.solvedAgainInPlainLayout = false;
+  work.updatedEntryCount = 0;
+  if (layout == SimplexLayout::plain) {
+    solve(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, false, trace);
+    return;
+  }
+
+  work.input = a;
+  solve(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, true, trace);
+  writeDerivedColumns(a, m, work.columnRoles);
+  // Once a NaN has appeared it stays in the tableau (no step turns a NaN into a number), so a
+  // final tableau without NaN had none on the way, and the rule of the pairs held at every step.
+  // With one, the partner of a pair may need a sign bit the rule does not give: solve again.
+  if (holdsNaN(a, m + 2, n + 1)) {
+    a = work.input;
+    work.pivotCount = 0;
+    work.solvedAgainInPlainLayout = true;
+    solve(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, false, trace);
+  }
+}
+
+void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
+            std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
+            NumericalWarningSink* warnings) {
+  simplxWithLayout(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, warnings,
+                   SimplexLayout::paired, nullptr);
 }
 
 }  // namespace kintrace

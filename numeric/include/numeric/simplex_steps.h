@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "numeric/simplx.h"
 
@@ -32,5 +33,26 @@ int pickPivotRow(const Tableau& a, int m, int n, int kp);
 // (its column's old pivot-row entry). Columns whose pivot-row entry is exactly 0 are left as they
 // are. The pivot must be non-zero; nothing outside the stated block is touched.
 void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp);
+
+// ---- The same steps on the paired layout (see column_pairs.h) -------------------------------
+// `roles` describes the pairs of `a`; every value these steps read or compare is the one the plain
+// layout would hold, and they write bits equal to the plain layout's wherever the paired layout
+// keeps a value up to date.
+
+// pickEnteringColumn on tableau row `tableauRow` of a paired tableau with m constraints.
+void pickEnteringColumn(const Tableau& a, int m, std::span<const char> roles, int tableauRow,
+                        std::span<const int> candidates, bool byMagnitude, int& kp, double& bmax);
+
+// pickPivotRow on a paired tableau; column kp must hold its own entries (split it first).
+int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> roles);
+
+// pivotTableau on a paired tableau with m constraints: the same exchange step, made with
+// rankOneUpdate on the stored and own columns only; derived columns get their objective (and, when
+// lastRow is m + 1, work-row) entries updated, and keep stale constraint entries. Column kp must
+// hold its own entries. A pair whose stored pivot-row entry would become +0.0 is split first (see
+// column_pairs.h), so `roles` may change. Returns the number of entries the plain layout would
+// have updated outside the pivot row and column (for flop counts).
+long long pivotTableauPaired(Tableau& a, int m, int lastRow, int n, int ip, int kp,
+                             std::span<char> roles, PivotScratch& scratch);
 
 }  // namespace kintrace

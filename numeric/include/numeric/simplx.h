@@ -55,13 +55,31 @@ class Tableau {
   std::vector<double> values_;
 };
 
-// Scratch storage of one simplx call (candidate column list, flags of the ">=" rows), kept by the
-// caller so that repeated calls allocate nothing once it has grown.
+// Scratch lists of one exchange step on the paired layout (the columns to update and their
+// multipliers), kept so that steps allocate nothing once they have grown.
+struct PivotScratch {
+  std::vector<double*> targets;
+  std::vector<double*> belowPivotRow;  // targets moved to the row after the pivot row
+  std::vector<double> multipliers;
+};
+
+// Scratch storage of one simplx call (candidate column list, flags of the ">=" rows, the pairs of
+// the paired layout, a copy of the input), kept by the caller so that repeated calls allocate
+// nothing once it has grown.
 struct SimplexWorkspace {
   std::vector<int> candidateColumns;
   std::vector<char> surplusNotYetBasic;
-  // Number of exchange steps (both phases) made by the last simplx call, for statistics.
+  std::vector<char> columnRoles;
+  PivotScratch pivotScratch;
+  Tableau input;
+  Tableau traceView;
+  // Statistics of the last simplx call: exchange steps (both phases); column pairs the paired
+  // layout found; whether it had to solve the programme again in the plain layout; entries the
+  // plain layout's exchange steps update (outside pivot row and column), for flop counts.
   int pivotCount = 0;
+  int pairCount = 0;
+  bool solvedAgainInPlainLayout = false;
+  long long updatedEntryCount = 0;
 };
 
 // Two-phase simplex: maximises the objective of tableau `a` (rowCount >= m + 2, columnCount >=

@@ -103,4 +103,51 @@ inline LinearProgramme makeNetworkProgramme(int N, int Z, int fixedCount, std::m
   return lp;
 }
 
+// The shape of a tableau built the way the joint network programme builds its own.
+struct NetworkTableauShape {
+  int n = 0;                 // constraints N
+  int z = 0;                 // null-space pairs y+_t, y-_t
+  int fixed = 0;             // constraints without a residual pair (the first ones)
+  int unusedPairs = 0;       // residual pairs no constraint uses (zero constraint entries)
+  int zeroRhsEvery = 0;      // every zeroRhsEvery-th constraint gets right-hand side 0 (0: none)
+  int zeroBasisEntryEvery = 0;  // every such entry of V is set to 0.0 (0: none)
+};
+
+// The tableau of a network-row programme, entry by entry as the engine writes it: zeros are the
+// +0.0 of a fresh tableau, a row with a negative right-hand side is stored negated (so a zero of V
+// becomes -0.0 in one column of its pair and +0.0 in the other), u pairs cost -1, and the
+// residual pairs after the last free constraint are unused. Right-hand sides are uniform in
+// [-1, 1]; V is a random orthonormal basis. Writes the structural variable count to `variables`.
+inline Tableau makeNetworkTableau(const NetworkTableauShape& shape, std::mt19937_64& rng,
+                                  int& variables) {
+  const int n = shape.n;
+  const std::vector<double> v = randomOrthonormalBasis(n, rng);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  const int residualPairs = n - shape.fixed + shape.unusedPairs;
+  variables = 2 * shape.z + 2 * residualPairs;
+  Tableau a(n + 2, variables + 1);
+  for (int column = 2 * shape.z + 2; column <= variables + 1; ++column) a.at(1, column) = -1.0;
+  int s = 0;
+  int entry = 0;
+  for (int j = 1; j <= n; ++j) {
+    double rhs = uniform(rng);
+    if (shape.zeroRhsEvery > 0 && j % shape.zeroRhsEvery == 0) rhs = 0.0;
+    const double sign = rhs >= 0.0 ? 1.0 : -1.0;
+    a.at(j + 1, 1) = sign * rhs;
+    for (int t = 1; t <= shape.z; ++t) {
+      double vjt = v[static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(t - 1) * n];
+      ++entry;
+      if (shape.zeroBasisEntryEvery > 0 && entry % shape.zeroBasisEntryEvery == 0) vjt = 0.0;
+      a.at(j + 1, 2 * t) = -sign * vjt;
+      a.at(j + 1, 2 * t + 1) = sign * vjt;
+    }
+    if (j > shape.fixed) {
+      ++s;
+      a.at(j + 1, 2 * shape.z + 2 * s) = sign;
+      a.at(j + 1, 2 * shape.z + 2 * s + 1) = -sign;
+    }
+  }
+  return a;
+}
+
 }  // namespace kintrace::testing

@@ -1,0 +1,28 @@
+// Writes a generated data file (see generated_data_file.h) for whole-run comparisons.
+// Usage: kintrace_generate_data_file GENES COURSES OUTPUT
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "generated_data_file.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s GENES COURSES OUTPUT\n", argv[0]);
+    return 2;
+  }
+  const int genes = std::atoi(argv[1]);
+  const int courses = std::atoi(argv[2]);
+  if (genes < 1 || courses < 1 || courses > 6) {
+    std::fprintf(stderr, "GENES must be at least 1 and COURSES 1 to 6\n");
+    return 2;
+  }
+  std::ofstream out(argv[3]);
+  kintrace::bench::writeGeneratedDataFile(out, genes, courses);
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", argv[3]);
+    return 1;
+  }
+  return 0;
+}
