@@ -69,6 +69,9 @@ WriteStatus writeCurves(const std::string& prefix, const NetworkEvaluation& eval
 }
 
 int runEvaluate(const EvaluateOptions& options) {
+  if (!std::isfinite(options.threshold)) {
+    return fail("--threshold: expected a finite number", exitBadInput);
+  }
   const auto policy = options.unreadable == "zero" ? UnreadableFieldPolicy::TreatAsZero
                                                    : UnreadableFieldPolicy::Fail;
   NetworkMatrix network;

@@ -1,4 +1,5 @@
 // The export subcommand: writes a run's network as an edge list, SIF and GraphML.
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -36,6 +37,9 @@ std::string withoutTrailingBlanks(std::string name) {
 }
 
 int runExport(const ExportOptions& options) {
+  if (!std::isfinite(options.threshold)) {
+    return fail("--threshold: expected a finite number", exitBadInput);
+  }
   const std::filesystem::path networkPath =
       std::filesystem::path(options.resultDirectory) / networkMatrixFileName;
   NetworkMatrix network;

@@ -1,4 +1,5 @@
 // The import subcommand: writes a multiple-dataset data file from tables of time courses.
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ int fail(const std::string& message, int status) {
 }
 
 int runImport(const ImportOptions& options) {
+  // CLI11's positive-number check lets "inf" and "nan" through.
+  if (!std::isfinite(options.floor)) {
+    return fail("--floor: expected a finite positive number", exitBadInput);
+  }
   TimeCourseImportOptions importOptions;
   importOptions.timeColumn = options.timeColumn;
   importOptions.inputColumns = options.inputs;

@@ -268,6 +268,12 @@ std::string countText(int value) { return std::to_string(value); }
 
 }  // namespace
 
+std::string storedGeneName(const std::string& name) {
+  std::string stored = name.substr(0, utf8CutLength(name, geneNameWidth));
+  stored.resize(geneNameWidth, ' ');
+  return stored;
+}
+
 std::string inputRowName(int p) {
   std::string name = "Input" + std::to_string(p);
   if (name.size() > static_cast<std::size_t>(geneNameWidth)) name = "I" + std::to_string(p);
@@ -521,14 +527,6 @@ double runTableBytes(const DataFileHeader& header) {
   return doubles * sizeof(double) + k0 * perDataset + n * sizeof(std::string);
 }
 
-// A name as the run keeps it: cut to at most geneNameWidth bytes without splitting a UTF-8
-// character, then padded with blanks to geneNameWidth.
-std::string storedName(const std::string& name) {
-  std::string stored = name.substr(0, utf8CutLength(name, geneNameWidth));
-  stored.resize(geneNameWidth, ' ');
-  return stored;
-}
-
 // Reads the G gene names, then names the P input rows. Names that become equal when cut are kept
 // (the run tells its variables apart by position) and reported in `header.warnings`.
 ReadStatus readNames(RowReader& rows, DataFileHeader& header) {
@@ -541,7 +539,7 @@ ReadStatus readNames(RowReader& rows, DataFileHeader& header) {
     std::string name;
     if (ReadStatus status = rows.startRow(what); !status.ok()) return status;
     if (ReadStatus status = rows.readName(name, what); !status.ok()) return status;
-    header.names[i - 1] = storedName(name);
+    header.names[i - 1] = storedGeneName(name);
     const auto [first, isNew] = firstByStoredName.try_emplace(header.names[i - 1], i, name);
     if (!isNew) {
       header.warnings.push_back(

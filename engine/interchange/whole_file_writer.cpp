@@ -9,6 +9,11 @@
 namespace kintrace::interchange {
 
 WriteStatus writeWholeFile(const std::filesystem::path& path, std::string_view contents) {
+  return writeWholeFile(path, contents, WrittenFileCheck());
+}
+
+WriteStatus writeWholeFile(const std::filesystem::path& path, std::string_view contents,
+                           const WrittenFileCheck& check) {
   std::filesystem::path temporary = path;
   temporary += ".tmp";
   {
@@ -23,6 +28,13 @@ WriteStatus writeWholeFile(const std::filesystem::path& path, std::string_view c
       std::error_code ignored;
       std::filesystem::remove(temporary, ignored);
       return WriteStatus::failure("cannot write " + temporary.string());
+    }
+  }
+  if (check) {
+    if (WriteStatus status = check(temporary); !status.ok) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return status;
     }
   }
   std::error_code error;

@@ -149,6 +149,10 @@ class DataFileReader {
 [[nodiscard]] ReadStatus readDataFileHeader(const std::filesystem::path& path,
                                             DataFileHeader& header);
 
+// The name the reader keeps of a gene name as written: cut to at most geneNameWidth bytes without
+// splitting a UTF-8 character, then padded with blanks to geneNameWidth.
+std::string storedGeneName(const std::string& name);
+
 // Name given to input row `p` (1-based): "Input<p>" padded to geneNameWidth characters, a valid
 // Graphviz identifier.
 std::string inputRowName(int p);

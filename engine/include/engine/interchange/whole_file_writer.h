@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "output/write_status.h"
@@ -12,5 +13,14 @@ namespace kintrace::interchange {
 // status names the file and the reason.
 [[nodiscard]] WriteStatus writeWholeFile(const std::filesystem::path& path,
                                          std::string_view contents);
+
+// Checks a written temporary file before it takes the place of the real one.
+using WrittenFileCheck = std::function<WriteStatus(const std::filesystem::path& temporary)>;
+
+// As writeWholeFile, and `check` is run on the complete temporary file before the rename: when it
+// fails, the temporary file is removed, `path` is left as it was and its status is returned.
+[[nodiscard]] WriteStatus writeWholeFile(const std::filesystem::path& path,
+                                         std::string_view contents,
+                                         const WrittenFileCheck& check);
 
 }  // namespace kintrace::interchange
