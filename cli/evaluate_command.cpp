@@ -150,16 +150,13 @@ CommandRunner addEvaluateCommand(CLI::App& app) {
       "|weight| >= threshold); with a signed gold standard, right_sign_fraction is the share of "
       "kept true links whose weight has the right sign. Output: one 'name<TAB>value' line each.");
   command->add_option("NETWORK", options->network, "The network file (GRN.dat)")
-      ->required()
-      ->check(CLI::ExistingFile);
+      ->required();
   command->add_option("GOLD", options->gold, "The gold-standard matrix (TSV)")
-      ->required()
-      ->check(CLI::ExistingFile);
+      ->required();
   command->add_option("--threshold", options->threshold, "Smallest |weight| that is a link")
       ->capture_default_str();
   command->add_option("--data", options->dataFile,
-                      "The run's data file: find the gold genes among its names")
-      ->check(CLI::ExistingFile);
+                      "The run's data file: find the gold genes among its names");
   command->add_option("--curves", options->curves,
                       "Write the ROC and precision-recall curves to PREFIX.roc.tsv, "
                       "PREFIX.pr.tsv, PREFIX.roc.svg and PREFIX.pr.svg");

@@ -104,8 +104,7 @@ CommandRunner addExportCommand(CLI::App& app) {
       ->check(CLI::ExistingDirectory);
   command->add_option("--data", options->dataFile,
                       "The run's data file, for the names of the genes and input rows")
-      ->required()
-      ->check(CLI::ExistingFile);
+      ->required();
   command->add_option("--threshold", options->threshold, "Smallest |weight| that is a link")
       ->capture_default_str();
   command->add_option("-o,--output", options->output,

@@ -107,8 +107,7 @@ CommandRunner addImportCommand(CLI::App& app) {
       "input row (0, that is 2^0 = 1) is added so that every gene is treated alike; "
       "--no-constant-input leaves it out.");
   command->add_option("TABLE", options->tables, "Tables of time courses, one or more")
-      ->required()
-      ->check(CLI::ExistingFile);
+      ->required();
   command->add_option("-o,--output", options->output, "The data file to write")->required();
   command->add_option("--time-column", options->timeColumn,
                       "Name of the column of sampling times (any case)")
@@ -139,8 +138,7 @@ CommandRunner addImportCommand(CLI::App& app) {
       ->check(CLI::PositiveNumber);
   command->add_option("--prior", options->prior,
                       "Table of prior links: gene names as header, rows = target, columns = "
-                      "regulator; non-zero entries fix a link (default: none fixed)")
-      ->check(CLI::ExistingFile);
+                      "regulator; non-zero entries fix a link (default: none fixed)");
   return [options] { return runImport(*options); };
 }
 

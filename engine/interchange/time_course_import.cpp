@@ -419,7 +419,7 @@ InterchangeStatus applyPriorLinks(const LabelledMatrix& prior, std::string_view 
       if (name == prior.names[k]) found = v;
     }
     if (found == 0) {
-      return InterchangeStatus::failure(std::string(sourceName) + ": " + prior.names[k] +
+      return InterchangeStatus::failure(controlCharactersEscaped(sourceName) + ": " + shownForMessage(prior.names[k]) +
                                         " is neither a gene nor an input row of the tables");
     }
     variableOf[k] = found;
@@ -432,9 +432,11 @@ InterchangeStatus applyPriorLinks(const LabelledMatrix& prior, std::string_view 
       const int target = variableOf[r - 1], source = variableOf[c - 1];
       if (value != 0.0 && (target == variableCount || source == variableCount)) {
         return InterchangeStatus::failure(
-            std::string(sourceName) + ": the link from " + prior.names[c - 1] + " to " +
-            prior.names[r - 1] + " is fixed, but the data file has no place for links of its "
-            "last variable (" + (target == variableCount ? prior.names[r - 1] : prior.names[c - 1]) +
+            controlCharactersEscaped(sourceName) + ": the link from " +
+            shownForMessage(prior.names[c - 1]) + " to " + shownForMessage(prior.names[r - 1]) +
+            " is fixed, but the data file has no place for links of its "
+            "last variable (" +
+            shownForMessage(target == variableCount ? prior.names[r - 1] : prior.names[c - 1]) +
             ")");
       }
       data.priorLinks(target, source) = value;

@@ -139,3 +139,28 @@ TEST_F(HostileInput, EndlessLinesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A symbolic-link loop in place of any file a subcommand reads is named as such, not as a missing
+// file.
+TEST_F(HostileInput, SymbolicLinkLoopsAreNamed) {
+  std::filesystem::create_symlink("loop.b", path("loop.a"));
+  std::filesystem::create_symlink("loop.a", path("loop.b"));
+  std::filesystem::create_directories(path("run"));
+  writeWholeTextFile(path("run/GRN.dat"), smallNetworkFile);
+  const std::string loop = path("loop.a").string();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"infer", loop, "--output-dir", path("run").string()},
+        std::vector<std::string>{"import", loop, "-o", path("out.dat").string()},
+        std::vector<std::string>{"export", path("run").string(), "--data", loop},
+        std::vector<std::string>{"evaluate", loop, loop}}) {
+    SCOPED_TRACE(arguments.front());
+    const MeasuredRun result = runMeasured(arguments);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find(loop + ": too many levels of symbolic links"), std::string::npos)
+        << result.err;
+  }
+}
+
+}  // namespace
