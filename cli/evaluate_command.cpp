@@ -89,6 +89,9 @@ int runEvaluate(const EvaluateOptions& options) {
     if (ReadStatus status = readDataFileHeader(options.dataFile, header); !status.ok()) {
       return fail(status.message, exitBadInput);
     }
+    for (const std::string& warning : header.warnings) {
+      std::cerr << "warning: " << warning << '\n';
+    }
     if (static_cast<int>(header.names.size()) != network.weights.rows()) {
       return fail(options.network + " holds " + std::to_string(network.weights.rows()) +
                       " variables, " + options.dataFile + " names " +

@@ -60,6 +60,7 @@ int runExport(const ExportOptions& options) {
   if (ReadStatus status = readDataFileHeader(options.dataFile, header); !status.ok()) {
     return fail(status.message, exitBadInput);
   }
+  for (const std::string& warning : header.warnings) std::cerr << "warning: " << warning << '\n';
   VariableNames variables;
   for (const std::string& name : header.names) variables.names.push_back(withoutTrailingBlanks(name));
   variables.geneCount = header.geneCount;
