@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace kintrace {
@@ -38,6 +39,12 @@ std::size_t sequenceLength(unsigned char lead) {
 }
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Position of the first `byte` in chunk[from, size), or `size` when there is none.
+std::size_t findByte(const char* chunk, std::size_t size, std::size_t from, char byte) {
+  const void* found = std::memchr(chunk + from, byte, size - from);
+  return found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - chunk);
+}
 
 // Chunk read at a time from a file.
 constexpr std::size_t readChunkBytes = 64 * 1024;
@@ -119,18 +126,36 @@ bool readWholeTextFrom(int descriptor, std::string_view name, std::string& text,
       return false;
     }
     if (got == 0) return true;
-    for (ssize_t k = 0; k < got; ++k) {
-      const char c = chunk[k];
-      if (c == '\n' || c == '\r') {
-        if (!(c == '\n' && afterCr)) ++lineNumber;
-        lineLength = 0;
-      } else if (++lineLength > maxLineBytes) {
+    // Each pass takes the stretch up to the next line end (found with memchr, which is much
+    // faster than a look at every byte); it ends at the end of the chunk.
+    const std::size_t size = static_cast<std::size_t>(got);
+    std::size_t position = 0;
+    std::size_t nextLf = findByte(chunk, size, 0, '\n');
+    std::size_t nextCr = findByte(chunk, size, 0, '\r');
+    for (;;) {
+      const std::size_t end = std::min(nextLf, nextCr);
+      lineLength += end - position;
+      if (lineLength > maxLineBytes) {
         message = std::string(name) + ", line " + std::to_string(lineNumber) +
                   ": the line is longer than " + std::to_string(maxLineBytes / (1024 * 1024)) +
                   " MiB, the longest line read (is this a text file?)";
         return false;
       }
-      afterCr = c == '\r';
+      if (end == size) {
+        if (end > position) afterCr = false;
+        break;
+      }
+      // The LF of a CR LF pair ends no further line.
+      const bool lf = chunk[end] == '\n';
+      if (!(lf && end == position && afterCr)) ++lineNumber;
+      lineLength = 0;
+      afterCr = !lf;
+      position = end + 1;
+      if (lf) {
+        nextLf = findByte(chunk, size, position, '\n');
+      } else {
+        nextCr = findByte(chunk, size, position, '\r');
+      }
     }
     if (text.size() + static_cast<std::size_t>(got) > maxWholeInputBytes) {
       message = std::string(name) + ": the file is larger than " +
