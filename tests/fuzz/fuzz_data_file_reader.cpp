@@ -9,8 +9,15 @@
 #include "engine/inference_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  // The header alone, as export and evaluate read it for the names.
+  kintrace::DataFileReader headerReader;
+  headerReader.openText(text, "fuzz.dat");
+  kintrace::DataFileHeader header;
+  (void)headerReader.readHeaderCounts(header);
+
   kintrace::DataFileReader reader;
-  reader.openText(std::string(reinterpret_cast<const char*>(data), size), "fuzz.dat");
+  reader.openText(text, "fuzz.dat");
   kintrace::InferenceRun run;
   if (!reader.readHeader(run).ok()) return 0;
   // Each pass reads one block; the loop ends at the END line or at the first error.
