@@ -48,5 +48,28 @@ TEST(WholeFileWriter, ChecksTheWrittenFileBeforeItTakesThePlace) {
   std::filesystem::remove_all(folder);
 }
 
+// Links planted where the temporary file or the result goes are never written through: the files
+// they point at keep their contents.
+TEST(WholeFileWriter, NeverWritesThroughASymbolicLink) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kintrace_links_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path victim = folder / "victim.txt";
+  std::ofstream(victim) << "someone else's\n";
+  const std::filesystem::path path = folder / "out.tsv";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::filesystem::create_symlink(victim, folder / ("out.tsv.tmp." + std::to_string(::getpid()) +
+                                                      "." + std::to_string(attempt)));
+  }
+  std::filesystem::create_symlink(victim, folder / "out.tsv.tmp");
+  std::filesystem::create_symlink(victim, path);
+
+  ASSERT_TRUE(writeWholeFile(path, "new\n").ok);
+  EXPECT_EQ(contentsOf(victim), "someone else's\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(contentsOf(path), "new\n");
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace kintrace::interchange

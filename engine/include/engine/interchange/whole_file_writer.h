@@ -8,8 +8,9 @@
 
 namespace kintrace::interchange {
 
-// Writes `contents` to `path` byte for byte: into a temporary file beside it, renamed over `path`
-// when complete. On failure the temporary file is removed, `path` is left as it was, and the
+// Writes `contents` to `path` byte for byte: into a new temporary file beside it (created
+// exclusively, never through a symbolic link), renamed over `path` when complete; a symbolic link
+// at `path` itself is replaced, not followed. On failure the temporary file is removed, `path` is left as it was, and the
 // status names the file and the reason.
 [[nodiscard]] WriteStatus writeWholeFile(const std::filesystem::path& path,
                                          std::string_view contents);
