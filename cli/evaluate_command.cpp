@@ -152,10 +152,8 @@ CommandRunner addEvaluateCommand(CLI::App& app) {
       "of unknown order. Precision and recall are those of the links kept (weight not zero and "
       "|weight| >= threshold); with a signed gold standard, right_sign_fraction is the share of "
       "kept true links whose weight has the right sign. Output: one 'name<TAB>value' line each.");
-  command->add_option("NETWORK", options->network, "The network file (GRN.dat)")
-      ->required();
-  command->add_option("GOLD", options->gold, "The gold-standard matrix (TSV)")
-      ->required();
+  command->add_option("NETWORK", options->network, "The network file (GRN.dat)")->required();
+  command->add_option("GOLD", options->gold, "The gold-standard matrix (TSV)")->required();
   command->add_option("--threshold", options->threshold, "Smallest |weight| that is a link")
       ->capture_default_str();
   command->add_option("--data", options->dataFile,

@@ -103,8 +103,9 @@ CommandRunner addExportCommand(CLI::App& app) {
   command->add_option("RESULTDIR", options->resultDirectory, "Folder holding the run's GRN.dat")
       ->required()
       ->check(CLI::ExistingDirectory);
-  command->add_option("--data", options->dataFile,
-                      "The run's data file, for the names of the genes and input rows")
+  command
+      ->add_option("--data", options->dataFile,
+                   "The run's data file, for the names of the genes and input rows")
       ->required();
   command->add_option("--threshold", options->threshold, "Smallest |weight| that is a link")
       ->capture_default_str();

@@ -106,8 +106,7 @@ CommandRunner addImportCommand(CLI::App& app) {
       "already are. Input columns are written as they stand. Without input columns a constant "
       "input row (0, that is 2^0 = 1) is added so that every gene is treated alike; "
       "--no-constant-input leaves it out.");
-  command->add_option("TABLE", options->tables, "Tables of time courses, one or more")
-      ->required();
+  command->add_option("TABLE", options->tables, "Tables of time courses, one or more")->required();
   command->add_option("-o,--output", options->output, "The data file to write")->required();
   command->add_option("--time-column", options->timeColumn,
                       "Name of the column of sampling times (any case)")

@@ -286,8 +286,7 @@ ReadStatus DataFileLines::open(const std::filesystem::path& path) {
   path_ = path;
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
-    return badFile("cannot open data file " + describeFile(path) + ": " +
-                   openFailureReason(errno));
+    return badFile("cannot open data file " + describeFile(path) + ": " + openFailureReason(errno));
   }
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
@@ -364,7 +363,7 @@ bool DataFileLines::next(std::string& line) {
       if (buffer_[end] == '\r' && end + 1 == buffer_.size() && fill()) continue;
       const std::size_t afterEnd =
           buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n' ? end + 2
-                                                                                     : end + 1;
+                                                                                       : end + 1;
       if (end - position_ > maxLineBytes) break;
       line.assign(buffer_, position_, end - position_);
       position_ = scanned_ = afterEnd;
@@ -486,13 +485,13 @@ ReadStatus readCounts(RowReader& rows, std::uintmax_t fileBytes, DataFileHeader&
   }
   // N - 1 rows of N - 1 prior links, and N values in every experiment.
   const double n = static_cast<double>(variables);
-  return checkFileHolds(rows, (n - 1.0) * (n - 1.0) + n * header.declaredExperimentCount,
-                        fileBytes, "a number of input rows",
-                        countText(header.inputCount) + " input rows (" +
-                            std::to_string(variables) + " variables: " +
-                            std::to_string(variables - 1) + " rows of as many prior links, and " +
-                            std::to_string(variables) + " values in each of the " +
-                            countText(header.declaredExperimentCount) + " experiments)");
+  return checkFileHolds(rows, (n - 1.0) * (n - 1.0) + n * header.declaredExperimentCount, fileBytes,
+                        "a number of input rows",
+                        countText(header.inputCount) + " input rows (" + std::to_string(variables) +
+                            " variables: " + std::to_string(variables - 1) +
+                            " rows of as many prior links, and " + std::to_string(variables) +
+                            " values in each of the " + countText(header.declaredExperimentCount) +
+                            " experiments)");
 }
 
 // Refuses counts whose tables need more memory than the machine has, before anything is
@@ -543,11 +542,10 @@ ReadStatus readNames(RowReader& rows, DataFileHeader& header) {
     const auto [first, isNew] = firstByStoredName.try_emplace(header.names[i - 1], i, name);
     if (!isNew) {
       header.warnings.push_back(
-          "genes " + std::to_string(first->second.first) + " (" +
-          quotedText(first->second.second) + ") and " + std::to_string(i) + " (" +
-          quotedText(name) + ") have the same name when cut to " + std::to_string(geneNameWidth) +
-          " characters, " + quotedText(header.names[i - 1]) +
-          "; the output files cannot tell them apart by name");
+          "genes " + std::to_string(first->second.first) + " (" + quotedText(first->second.second) +
+          ") and " + std::to_string(i) + " (" + quotedText(name) +
+          ") have the same name when cut to " + std::to_string(geneNameWidth) + " characters, " +
+          quotedText(header.names[i - 1]) + "; the output files cannot tell them apart by name");
     }
   }
   for (int p = 1; p <= header.inputCount; ++p) {

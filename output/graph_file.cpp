@@ -188,8 +188,8 @@ WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
     if (isNew) continue;
     const std::string stored = renderText(names[v], kNameWidth);
     if (collisions != nullptr) {
-      collisions->push_back(GraphNameCollision{static_cast<int>(first->second) + 1,
-                                               static_cast<int>(v) + 1, stored});
+      collisions->push_back(
+          GraphNameCollision{static_cast<int>(first->second) + 1, static_cast<int>(v) + 1, stored});
     }
     std::string padded = dotQuotedContent(withoutPadding(stored));
     padded.resize(std::max(padded.size(), static_cast<std::size_t>(kNameWidth)), ' ');

@@ -27,7 +27,8 @@ std::string nameForFile(const std::string& name) {
 }
 
 WriteStatus notReadBack(const std::filesystem::path& path, const std::string& why) {
-  return WriteStatus::failure("the data file written for " + controlCharactersEscaped(path.string()) +
+  return WriteStatus::failure("the data file written for " +
+                              controlCharactersEscaped(path.string()) +
                               " does not read back as written, so it is not kept: " + why);
 }
 
@@ -46,10 +47,12 @@ WriteStatus checkReadsBack(const std::filesystem::path& path, const std::filesys
     return notReadBack(path, "the header's counts differ");
   }
   for (int i = 0; i < geneCount; ++i) {
-    if (run.geneNames[static_cast<std::size_t>(i)] != storedGeneName(data.geneNames[static_cast<std::size_t>(i)])) {
+    if (run.geneNames[static_cast<std::size_t>(i)] !=
+        storedGeneName(data.geneNames[static_cast<std::size_t>(i)])) {
       return notReadBack(path, "gene " + std::to_string(i + 1) + " reads back as " +
                                    quotedForMessage(run.geneNames[static_cast<std::size_t>(i)]) +
-                                   ", not " + quotedForMessage(data.geneNames[static_cast<std::size_t>(i)]));
+                                   ", not " +
+                                   quotedForMessage(data.geneNames[static_cast<std::size_t>(i)]));
     }
   }
   // Each pass reads one block and compares it with its time course; the loop ends at END.
@@ -147,10 +150,9 @@ std::string formatMultipleDatasetFile(const ImportedTimeCourses& data) {
 
 WriteStatus writeMultipleDatasetFile(const std::filesystem::path& path,
                                      const ImportedTimeCourses& data) {
-  return writeWholeFile(path, formatMultipleDatasetFile(data),
-                        [&](const std::filesystem::path& written) {
-                          return checkReadsBack(path, written, data);
-                        });
+  return writeWholeFile(
+      path, formatMultipleDatasetFile(data),
+      [&](const std::filesystem::path& written) { return checkReadsBack(path, written, data); });
 }
 
 }  // namespace kintrace::interchange

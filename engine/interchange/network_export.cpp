@@ -1,6 +1,5 @@
 // Exporting a network as an edge list, SIF and GraphML for network viewers.
 #include "engine/interchange/network_export.h"
-#include "engine/interchange/xml_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include "engine/interchange/number_cells.h"
 #include "engine/interchange/text_input.h"
 #include "engine/interchange/whole_file_writer.h"
+#include "engine/interchange/xml_text.h"
 
 namespace kintrace::interchange {
 
@@ -86,7 +86,8 @@ std::string formatGraphml(const std::vector<RankedLink>& links, const VariableNa
   for (std::size_t v = 0; v < variables.names.size(); ++v) {
     const bool gene = static_cast<int>(v) < variables.geneCount;
     out << "    <node id=\"n" << v + 1 << "\">\n"
-        << "      <data key=\"name\">" << xmlEscaped(nameOf(variables, static_cast<int>(v) + 1)) << "</data>\n"
+        << "      <data key=\"name\">" << xmlEscaped(nameOf(variables, static_cast<int>(v) + 1))
+        << "</data>\n"
         << "      <data key=\"kind\">" << (gene ? "gene" : "input") << "</data>\n"
         << "    </node>\n";
   }

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 
 namespace kintrace {
@@ -43,7 +43,8 @@ bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // Position of the first `byte` in chunk[from, size), or `size` when there is none.
 std::size_t findByte(const char* chunk, std::size_t size, std::size_t from, char byte) {
   const void* found = std::memchr(chunk + from, byte, size - from);
-  return found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - chunk);
+  return found == nullptr ? size
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - chunk);
 }
 
 // Chunk read at a time from a file.
@@ -167,8 +168,7 @@ bool readWholeTextFrom(int descriptor, std::string_view name, std::string& text,
   }
 }
 
-bool readWholeTextFile(const std::filesystem::path& path, std::string& text,
-                       std::string& message) {
+bool readWholeTextFile(const std::filesystem::path& path, std::string& text, std::string& message) {
   text.clear();
   const std::string name = controlCharactersEscaped(path.string());
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

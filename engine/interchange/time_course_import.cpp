@@ -53,7 +53,8 @@ InterchangeStatus assignColumns(const DelimitedTable& table, const TimeCourseImp
     }
     if (!seen.insert(name).second) {
       return InterchangeStatus::failure(headerLine + ", column " + std::to_string(c + 1) +
-                                        ": the column name " + shownForMessage(name) + " appears twice");
+                                        ": the column name " + shownForMessage(name) +
+                                        " appears twice");
     }
   }
   for (int c = 0; c < static_cast<int>(table.header.size()); ++c) {
@@ -63,10 +64,13 @@ InterchangeStatus assignColumns(const DelimitedTable& table, const TimeCourseImp
     }
   }
   if (roles.timeColumn >= 0 && options.times) {
-    return InterchangeStatus::failure(
-        headerLine + ", column " + std::to_string(roles.timeColumn + 1) + ": the table has a time "
-        "column \"" + shownForMessage(table.header[roles.timeColumn]) + "\" and sampling times were given as well; "
-        "use one or the other");
+    return InterchangeStatus::failure(headerLine + ", column " +
+                                      std::to_string(roles.timeColumn + 1) +
+                                      ": the table has a time "
+                                      "column \"" +
+                                      shownForMessage(table.header[roles.timeColumn]) +
+                                      "\" and sampling times were given as well; "
+                                      "use one or the other");
   }
   if (roles.timeColumn < 0 && !options.times) {
     return InterchangeStatus::failure(headerLine + ": no column named \"" + options.timeColumn +
@@ -108,9 +112,9 @@ InterchangeStatus readCell(const DelimitedTable& table, const TableRow& row, int
     case CellKind::Number:
       return InterchangeStatus::success();
     case CellKind::Missing:
-      return InterchangeStatus::failure(cellLocation(table, row.lineNumber, column) +
-                                        ": missing value" +
-                                        (cell.empty() ? std::string() : " " + quotedForMessage(cell)));
+      return InterchangeStatus::failure(
+          cellLocation(table, row.lineNumber, column) + ": missing value" +
+          (cell.empty() ? std::string() : " " + quotedForMessage(cell)));
     case CellKind::NotANumber:
       break;
   }
@@ -283,10 +287,10 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
     } else {
       for (const std::string& gene : data.geneNames) {
         if (!roles.geneColumn.count(gene)) {
-          return InterchangeStatus::failure(table.sourceName + ", line " +
-                                            std::to_string(table.headerLineNumber) + ": gene " +
-                                            shownForMessage(gene) + " of " + tables.front().sourceName +
-                                            " has no column in this table");
+          return InterchangeStatus::failure(
+              table.sourceName + ", line " + std::to_string(table.headerLineNumber) + ": gene " +
+              shownForMessage(gene) + " of " + tables.front().sourceName +
+              " has no column in this table");
         }
       }
       for (const std::string& gene : roles.geneOrder) {
@@ -419,7 +423,8 @@ InterchangeStatus applyPriorLinks(const LabelledMatrix& prior, std::string_view 
       if (name == prior.names[k]) found = v;
     }
     if (found == 0) {
-      return InterchangeStatus::failure(controlCharactersEscaped(sourceName) + ": " + shownForMessage(prior.names[k]) +
+      return InterchangeStatus::failure(controlCharactersEscaped(sourceName) + ": " +
+                                        shownForMessage(prior.names[k]) +
                                         " is neither a gene nor an input row of the tables");
     }
     variableOf[k] = found;

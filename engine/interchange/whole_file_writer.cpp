@@ -61,8 +61,9 @@ WriteStatus writeWholeFile(const std::filesystem::path& path, std::string_view c
   if (::close(descriptor) != 0 || !written) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    return WriteStatus::failure("cannot write " + temporary.string() +
-                                (written ? std::string() : ": " + std::string(std::strerror(writeError))));
+    return WriteStatus::failure(
+        "cannot write " + temporary.string() +
+        (written ? std::string() : ": " + std::string(std::strerror(writeError))));
   }
   if (check) {
     if (WriteStatus status = check(temporary); !status.ok) {

@@ -51,8 +51,8 @@ TEST_F(ExportCommand, NamesEqualWhenCutAreReported) {
 
 // A threshold that is not a finite number is refused before anything is written.
 TEST_F(ExportCommand, NonFiniteThresholdIsRefused) {
-  const CliResult result = run({"export", path("run").string(), "--data",
-                                path("data.dat").string(), "--threshold", "nan"});
+  const CliResult result = run(
+      {"export", path("run").string(), "--data", path("data.dat").string(), "--threshold", "nan"});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("--threshold: expected a finite number"), std::string::npos)
       << result.err;

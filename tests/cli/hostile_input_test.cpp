@@ -75,29 +75,40 @@ TEST_F(HostileInput, EveryReaderRefusesWithALineAndBoundedMemory) {
   for (int i = 0; i < 100000; ++i) shortLines += "1\n";
   const std::string run = path("run").string();
   const std::vector<HostileCase> cases = {
-      {"26 bytes declaring 15000 genes", {"infer", "{file}", "--output-dir", run},
-       "x\n1\nx\n15000\nx\n2\nx\n0\nx\n", ", line 4: expected a number of genes that the file's"},
-      {"2,000,000,000 genes", {"infer", "{file}", "--output-dir", run},
-       "x\n1\nx\n2000000000\nx\n2\nx\n0\nx\n", ", line 4:"},
-      {"50,000,000 input rows for export", {"export", run, "--data", "{file}"},
-       "x\n1\nx\n3\nx\n2\nx\n50000000\nx\ngeneA\ngeneB\ngeneC\n", ", line 8:"},
+      {"26 bytes declaring 15000 genes",
+       {"infer", "{file}", "--output-dir", run},
+       "x\n1\nx\n15000\nx\n2\nx\n0\nx\n",
+       ", line 4: expected a number of genes that the file's"},
+      {"2,000,000,000 genes",
+       {"infer", "{file}", "--output-dir", run},
+       "x\n1\nx\n2000000000\nx\n2\nx\n0\nx\n",
+       ", line 4:"},
+      {"50,000,000 input rows for export",
+       {"export", run, "--data", "{file}"},
+       "x\n1\nx\n3\nx\n2\nx\n50000000\nx\ngeneA\ngeneB\ngeneC\n",
+       ", line 8:"},
       {"50,000,000 input rows for evaluate",
        {"evaluate", path("run/GRN.dat").string(), path("gold.tsv").string(), "--data", "{file}"},
-       "x\n1\nx\n3\nx\n2\nx\n50000000\nx\ngeneA\ngeneB\ngeneC\n", ", line 8:"},
+       "x\n1\nx\n3\nx\n2\nx\n50000000\nx\ngeneA\ngeneB\ngeneC\n",
+       ", line 8:"},
       {"GRN.dat of 100,000 one-character lines",
-       {"evaluate", "{file}", path("gold.tsv").string()}, shortLines,
+       {"evaluate", "{file}", path("gold.tsv").string()},
+       shortLines,
        ", line 1: 1 characters; a network of 100000 lines"},
-      {"a value whose linear level overflows", {"infer", "{file}", "--output-dir", run},
+      {"a value whose linear level overflows",
+       {"infer", "{file}", "--output-dir", run},
        smallDataFile.substr(0, smallDataFile.find("0.3 0.1 0.2")) + "0.3 1024 0.2" +
            smallDataFile.substr(smallDataFile.find("0.3 0.1 0.2") + 11),
        ", line 27: expected log2 levels of at most 30 in row 2 of dataset block 1 (3 numbers), "
        "found 1024 as value 2"},
-      {"raw intensities", {"infer", "{file}", "--output-dir", run},
+      {"raw intensities",
+       {"infer", "{file}", "--output-dir", run},
        smallDataFile.substr(0, smallDataFile.find("0.1 0.2 0.3")) + "812 1530.5 977" +
            smallDataFile.substr(smallDataFile.find("0.1 0.2 0.3") + 11),
        ", line 26: expected log2 levels of at most 30 in row 1 of dataset block 1 (3 numbers), "
        "found 812 as value 1. The data file holds base-2 logarithms"},
-      {"escape sequences in a value", {"infer", "{file}", "--output-dir", run},
+      {"escape sequences in a value",
+       {"infer", "{file}", "--output-dir", run},
        smallDataFile.substr(0, smallDataFile.find("0.1 0.2 0.3")) + "0.1 \x1B]0;owned\x07 0.3" +
            smallDataFile.substr(smallDataFile.find("0.1 0.2 0.3") + 11),
        ", line 26: expected row 1 of dataset block 1 (3 numbers) (a number), found "

@@ -139,8 +139,8 @@ TEST_F(ImportCommand, AwkwardNamesReadBackAsThemselves) {
     EXPECT_EQ(imported.geneNames[v], expected[v]) << v;
   }
   std::filesystem::create_directories(path("run"));
-  result = run({"infer", path("names.dat").string(), "--output-dir", path("run").string(),
-                "--quiet"});
+  result =
+      run({"infer", path("names.dat").string(), "--output-dir", path("run").string(), "--quiet"});
   EXPECT_EQ(result.status, 0) << result.err;
 }
 

@@ -248,21 +248,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"TooFewExperimentsDeclared", {{6, "3"}}, 6, "at least 4 (2 for each of the 2"},
         // Counts beyond what the file's size can hold are refused at their own line, before
         // anything is allocated from them (the example file has 461 bytes, plus the edit).
-        BadFile{"GenesBeyondTheFileSize", {{4, "15000"}}, 4, "15000 (names), which need at least 30000 bytes"},
+        BadFile{"GenesBeyondTheFileSize",
+                {{4, "15000"}},
+                4,
+                "15000 (names), which need at least 30000 bytes"},
         BadFile{"GenesBeyondMemory", {{4, "2000000000"}}, 4, "that the file's 470 bytes can hold"},
-        BadFile{"ExperimentsBeyondTheFileSize", {{6, "50000000"}}, 6, "which need at least 300000000 bytes"},
+        BadFile{"ExperimentsBeyondTheFileSize",
+                {{6, "50000000"}},
+                6,
+                "which need at least 300000000 bytes"},
         BadFile{"InputRowsBeyondTheFileSize", {{8, "50000000"}}, 8, "50000000 input rows"},
         // 3 genes and 1 input row need 3 x 3 prior links and 4 values for each of 56 experiments:
         // (9 + 224) x 2 = 466 bytes, 4 more than the file's 462 (55 experiments would fit).
         BadFile{"ExperimentsJustBeyondTheFileSize", {{6, "56"}}, 8, "need at least 466 bytes"},
-        BadFile{"LinearLevelNotFinite", {{27, "-0.20 -0.05 1024 0.25"}}, 27, "found 1024 as value 3"},
-        BadFile{"RawIntensity", {{39, "0.05 812.5 -0.10"}}, 39, "found 812.5 as value 2. The data file holds base-2 logarithms"},
-        BadFile{"InputRowAboveTheLog2Range", {{42, "0 1 31"}}, 42, "log2 levels of at most 30 in row 4 of dataset block 2"},
+        BadFile{
+            "LinearLevelNotFinite", {{27, "-0.20 -0.05 1024 0.25"}}, 27, "found 1024 as value 3"},
+        BadFile{"RawIntensity",
+                {{39, "0.05 812.5 -0.10"}},
+                39,
+                "found 812.5 as value 2. The data file holds base-2 logarithms"},
+        BadFile{"InputRowAboveTheLog2Range",
+                {{42, "0 1 31"}},
+                42,
+                "log2 levels of at most 30 in row 4 of dataset block 2"},
         BadFile{"ControlCharactersEscaped",
                 {{27, "-0.20 \x1B]0;title\x07\x1B[2J 0.30 0.25"}},
                 27,
                 "found \"\\x1B]0;title\\x07\\x1B[2J\""},
-        BadFile{"LongValueCut", {{26, "0.10 " + std::string(200, '7') + "x 0.2 0.3"}}, 26, "77777...\""},
+        BadFile{"LongValueCut",
+                {{26, "0.10 " + std::string(200, '7') + "x 0.2 0.3"}},
+                26,
+                "77777...\""},
         BadFile{
             "CountBeyondInt", {{4, "99999999999"}}, 4, "an integer from -2147483648 to 2147483647"},
         BadFile{"RepeatCount", {{26, "4*0.5"}}, 26, "the repeat count \"4*0.5\""},
@@ -319,8 +335,7 @@ TEST(DataFileReader, ReadsAPipeAndChecksItsCounts) {
     ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(ends[1]);
     FileContents contents;
-    const ReadStatus status =
-        readWholeDataFile("/dev/fd/" + std::to_string(ends[0]), contents);
+    const ReadStatus status = readWholeDataFile("/dev/fd/" + std::to_string(ends[0]), contents);
     ::close(ends[0]);
     if (bomb) {
       ASSERT_FALSE(status.ok());
@@ -339,7 +354,8 @@ TEST(DataFileReader, ReportsNamesThatAreEqualWhenCut) {
   ScratchFolder folder;
   DataFileHeader header;
   const ReadStatus status = readDataFileHeader(
-      folder.write("twins.dat", testing::editedExample({{10, "geneAlphaOne"}, {12, "'geneAlphaTwo'"}})),
+      folder.write("twins.dat",
+                   testing::editedExample({{10, "geneAlphaOne"}, {12, "'geneAlphaTwo'"}})),
       header);
   ASSERT_TRUE(status.ok()) << status.message;
   EXPECT_EQ(header.names[0], "geneAlpha");

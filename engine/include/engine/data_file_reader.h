@@ -68,9 +68,9 @@ class DataFileLines {
   bool fill();
 
   int descriptor_ = -1;
-  std::string buffer_;        // bytes read and not yet returned start at position_
+  std::string buffer_;  // bytes read and not yet returned start at position_
   std::size_t position_ = 0;
-  std::size_t scanned_ = 0;   // buffer_ up to here holds no line end after position_
+  std::size_t scanned_ = 0;  // buffer_ up to here holds no line end after position_
   bool atEnd_ = true;
   std::filesystem::path path_;
   std::uintmax_t totalBytes_ = 0;

@@ -28,8 +28,8 @@ inline constexpr const char* networkGraphFileName = "GRN.dot";
 // stored, renderText(name, 9). Any other name (an inner or leading blank, a hyphen, a dot outside a
 // numeral, a quote, a leading digit, a DOT keyword, a non-ASCII byte, an empty name...) is written
 // without its trailing padding, inside double quotes with '"' and '\\' escaped, and blank-padded
-// on the right to 9 columns. A control character of the name but the tab is written \\xHH, which Graphviz
-// shows as the four characters \xHH.
+// on the right to 9 columns. A control character of the name but the tab is written \\xHH, which
+// Graphviz shows as the four characters \xHH.
 std::string graphNodeField(std::string_view name);
 
 // Two variables (1-based) whose names, as stored, are equal.
@@ -42,11 +42,9 @@ struct GraphNameCollision {
 // A warning naming both variables of `collision`, for the run's warnings.
 std::string describeNameCollision(const GraphNameCollision& collision);
 
-[[nodiscard]] WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
-                                                std::span<const std::string> names,
-                                                std::span<const double> network, int n,
-                                                double threshold,
-                                                std::vector<GraphNameCollision>* collisions =
-                                                    nullptr);
+[[nodiscard]] WriteStatus writeNetworkGraphFile(
+    const std::filesystem::path& directory, std::span<const std::string> names,
+    std::span<const double> network, int n, double threshold,
+    std::vector<GraphNameCollision>* collisions = nullptr);
 
 }  // namespace kintrace

@@ -92,7 +92,8 @@ TEST_F(SmallNetwork, ControlCharactersInNamesAreEscaped) {
   EXPECT_EQ(sif.substr(sif.rfind('\n', sif.size() - 2) + 1), "\\x1B]0;t\\x07\n");
   const std::string graphml = formatGraphml(links, variables);
   const std::string ns = "{http://graphml.graphdrawing.org/xmlns}";
-  const std::string name = evaluateWithPythonXml(graphml, "root.findall('.//" + ns + "node')[2][0].text");
+  const std::string name =
+      evaluateWithPythonXml(graphml, "root.findall('.//" + ns + "node')[2][0].text");
   if (name == "unavailable") GTEST_SKIP() << "python3 is not available";
   EXPECT_EQ(name, "\\x1B]0;t\\x07");
 }

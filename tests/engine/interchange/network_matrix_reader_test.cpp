@@ -70,7 +70,8 @@ TEST(NetworkMatrixReader, RefusesMalformedFilesNamingTheLine) {
       {"", "holds no network"},
       {"  0.500000  0.100000\n  0.1\n", "GRN.dat, line 2: 5 characters"},
       {"  0.500000  0.100000\n  0.2-0.10  0.300000\n", "GRN.dat, line 2, field 1 (columns 1-10)"},
-      {"  0.500000  0.10000x\n  0.200000  0.300000\n", "line 1, field 2 (columns 11-20): \"0.10000x\""},
+      {"  0.500000  0.10000x\n  0.200000  0.300000\n",
+       "line 1, field 2 (columns 11-20): \"0.10000x\""},
   };
   for (const Case& c : cases) {
     NetworkMatrix network;

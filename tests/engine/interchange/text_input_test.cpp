@@ -1,13 +1,12 @@
 #include "engine/interchange/text_input.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace kintrace {
 namespace {
@@ -21,12 +20,12 @@ TEST(TextInput, CutsNamesAtACharacterBoundary) {
   const Case cases[] = {
       {"abcdefghij", 9, 9},
       {"abc", 9, 3},
-      {"abcdefgh\xC3\xA9", 9, 8},           // é (2 bytes) would be split
-      {"abcdefg\xC3\xA9", 9, 9},            // é ends exactly at 9
-      {"abcdef\xE2\x82\xAC", 8, 6},         // € (3 bytes) would be split
-      {"abcde\xF0\x9F\x98\x80x", 8, 5},     // an emoji (4 bytes) would be split
-      {"abcdefgh\x80\x80", 9, 9},           // stray continuation bytes count as single bytes
-      {"abcdefgh\xC3x", 9, 9},              // a lead byte without its continuation: one byte
+      {"abcdefgh\xC3\xA9", 9, 8},        // é (2 bytes) would be split
+      {"abcdefg\xC3\xA9", 9, 9},         // é ends exactly at 9
+      {"abcdef\xE2\x82\xAC", 8, 6},      // € (3 bytes) would be split
+      {"abcde\xF0\x9F\x98\x80x", 8, 5},  // an emoji (4 bytes) would be split
+      {"abcdefgh\x80\x80", 9, 9},        // stray continuation bytes count as single bytes
+      {"abcdefgh\xC3x", 9, 9},           // a lead byte without its continuation: one byte
   };
   for (const Case& c : cases) EXPECT_EQ(utf8CutLength(c.text, c.bytes), c.expected) << c.text;
 }

@@ -1,13 +1,12 @@
 #include "engine/interchange/whole_file_writer.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace kintrace::interchange {
 namespace {

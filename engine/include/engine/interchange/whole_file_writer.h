@@ -10,8 +10,8 @@ namespace kintrace::interchange {
 
 // Writes `contents` to `path` byte for byte: into a new temporary file beside it (created
 // exclusively, never through a symbolic link), renamed over `path` when complete; a symbolic link
-// at `path` itself is replaced, not followed. On failure the temporary file is removed, `path` is left as it was, and the
-// status names the file and the reason.
+// at `path` itself is replaced, not followed. On failure the temporary file is removed, `path` is
+// left as it was, and the status names the file and the reason.
 [[nodiscard]] WriteStatus writeWholeFile(const std::filesystem::path& path,
                                          std::string_view contents);
 
@@ -21,7 +21,6 @@ using WrittenFileCheck = std::function<WriteStatus(const std::filesystem::path& 
 // As writeWholeFile, and `check` is run on the complete temporary file before the rename: when it
 // fails, the temporary file is removed, `path` is left as it was and its status is returned.
 [[nodiscard]] WriteStatus writeWholeFile(const std::filesystem::path& path,
-                                         std::string_view contents,
-                                         const WrittenFileCheck& check);
+                                         std::string_view contents, const WrittenFileCheck& check);
 
 }  // namespace kintrace::interchange
