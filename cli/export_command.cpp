@@ -1,4 +1,5 @@
 // The export subcommand: writes a run's network as an edge list, SIF and GraphML.
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -36,6 +37,9 @@ std::string withoutTrailingBlanks(std::string name) {
 }
 
 int runExport(const ExportOptions& options) {
+  if (!std::isfinite(options.threshold)) {
+    return fail("--threshold: expected a finite number", exitBadInput);
+  }
   const std::filesystem::path networkPath =
       std::filesystem::path(options.resultDirectory) / networkMatrixFileName;
   NetworkMatrix network;
@@ -56,6 +60,7 @@ int runExport(const ExportOptions& options) {
   if (ReadStatus status = readDataFileHeader(options.dataFile, header); !status.ok()) {
     return fail(status.message, exitBadInput);
   }
+  for (const std::string& warning : header.warnings) std::cerr << "warning: " << warning << '\n';
   VariableNames variables;
   for (const std::string& name : header.names) variables.names.push_back(withoutTrailingBlanks(name));
   variables.geneCount = header.geneCount;
@@ -98,10 +103,10 @@ CommandRunner addExportCommand(CLI::App& app) {
   command->add_option("RESULTDIR", options->resultDirectory, "Folder holding the run's GRN.dat")
       ->required()
       ->check(CLI::ExistingDirectory);
-  command->add_option("--data", options->dataFile,
-                      "The run's data file, for the names of the genes and input rows")
-      ->required()
-      ->check(CLI::ExistingFile);
+  command
+      ->add_option("--data", options->dataFile,
+                   "The run's data file, for the names of the genes and input rows")
+      ->required();
   command->add_option("--threshold", options->threshold, "Smallest |weight| that is a link")
       ->capture_default_str();
   command->add_option("-o,--output", options->output,

@@ -14,6 +14,7 @@ packages=(
   graphviz
   xvfb xauth
   python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -58,11 +58,20 @@ TEST(NetworkMatrixReader, RefusesMalformedFilesNamingTheLine) {
     const char* text;
     const char* expected;
   };
+  // 100,000 one-character lines would ask for a 100,000 x 100,000 matrix (80 GB): the first line
+  // is refused before anything is allocated.
+  std::string manyLines;
+  for (int i = 0; i < 100000; ++i) manyLines += "1\n";
   const Case cases[] = {
+      {manyLines.c_str(), "GRN.dat, line 1: 1 characters; a network of 100000 lines"},
+      {"  0.500000  0.100000\r  0.1\r", "GRN.dat, line 2: 5 characters"},
+      {"  0.500000  0.1\x1B[2JX\n  0.200000  0.300000\n",
+       "field 2 (columns 11-20): \"0.1\\x1B[2JX\""},
       {"", "holds no network"},
       {"  0.500000  0.100000\n  0.1\n", "GRN.dat, line 2: 5 characters"},
       {"  0.500000  0.100000\n  0.2-0.10  0.300000\n", "GRN.dat, line 2, field 1 (columns 1-10)"},
-      {"  0.500000  0.10000x\n  0.200000  0.300000\n", "line 1, field 2 (columns 11-20): \"0.10000x\""},
+      {"  0.500000  0.10000x\n  0.200000  0.300000\n",
+       "line 1, field 2 (columns 11-20): \"0.10000x\""},
   };
   for (const Case& c : cases) {
     NetworkMatrix network;
@@ -71,6 +80,18 @@ TEST(NetworkMatrixReader, RefusesMalformedFilesNamingTheLine) {
     EXPECT_FALSE(status.ok) << c.text;
     EXPECT_NE(status.message.find(c.expected), std::string::npos) << status.message;
   }
+}
+
+// The file is read with the shared line limit: an input without line ends is refused once a line
+// passes it, not read to the end of memory.
+TEST(NetworkMatrixReader, RefusesALineLongerThanTheLimit) {
+  NetworkMatrix network;
+  const InterchangeStatus status =
+      readNetworkMatrixFile("/dev/zero", UnreadableFieldPolicy::Fail, network);
+  EXPECT_FALSE(status.ok);
+  EXPECT_NE(status.message.find("/dev/zero, line 1: the line is longer than 64 MiB"),
+            std::string::npos)
+      << status.message;
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ struct NetworkMatrix {
   std::vector<std::string> warnings;  // one per field read as zero under TreatAsZero
 };
 
-// Parses the text of a network matrix file: N lines (LF or CR LF ends; blank lines at the end are
-// ignored), each of N fields of ten characters holding a number. Fails, naming the line and the
+// Parses the text of a network matrix file: N lines (LF, CR LF or CR ends; blank lines at the end
+// are ignored), each of N fields of ten characters holding a number. Fails, naming the line and the
 // field, when a line is shorter than 10 N characters, a field is not a number, or (under Fail) a
 // field is unreadable as described above.
 [[nodiscard]] InterchangeStatus parseNetworkMatrix(std::string_view text,
@@ -34,7 +34,9 @@ struct NetworkMatrix {
                                                    UnreadableFieldPolicy policy,
                                                    NetworkMatrix& network);
 
-// Reads the file at `path` and parses it as parseNetworkMatrix does.
+// Reads the file at `path` (whole, refusing a line longer than maxLineBytes or a file larger than
+// maxWholeInputBytes) and parses it as parseNetworkMatrix does. Other network formats get a reader
+// of their own beside this one, filling the same NetworkMatrix.
 [[nodiscard]] InterchangeStatus readNetworkMatrixFile(const std::filesystem::path& path,
                                                       UnreadableFieldPolicy policy,
                                                       NetworkMatrix& network);
