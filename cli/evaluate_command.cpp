@@ -75,7 +75,8 @@ int runEvaluate(const EvaluateOptions& options) {
   const auto policy = options.unreadable == "zero" ? UnreadableFieldPolicy::TreatAsZero
                                                    : UnreadableFieldPolicy::Fail;
   NetworkMatrix network;
-  if (auto status = readNetworkMatrixFile(options.network, policy, network); !status.ok) {
+  std::filesystem::path readFrom;
+  if (auto status = readRunNetwork(options.network, policy, network, readFrom); !status.ok) {
     return fail(status.message, exitBadInput);
   }
   for (const std::string& warning : network.warnings) std::cerr << "warning: " << warning << '\n';
@@ -152,7 +153,9 @@ CommandRunner addEvaluateCommand(CLI::App& app) {
       "of unknown order. Precision and recall are those of the links kept (weight not zero and "
       "|weight| >= threshold); with a signed gold standard, right_sign_fraction is the share of "
       "kept true links whose weight has the right sign. Output: one 'name<TAB>value' line each.");
-  command->add_option("NETWORK", options->network, "The network file (GRN.dat)")->required();
+  command->add_option("NETWORK", options->network, "The network file: GRN.dat (GRN.tsv beside it is read instead when there) or a .tsv "
+                      "network table")
+      ->required();
   command->add_option("GOLD", options->gold, "The gold-standard matrix (TSV)")->required();
   command->add_option("--threshold", options->threshold, "Smallest |weight| that is a link")
       ->capture_default_str();

@@ -45,7 +45,8 @@ int runExport(const ExportOptions& options) {
   NetworkMatrix network;
   const auto policy = options.unreadable == "zero" ? UnreadableFieldPolicy::TreatAsZero
                                                    : UnreadableFieldPolicy::Fail;
-  if (auto status = readNetworkMatrixFile(networkPath, policy, network); !status.ok) {
+  std::filesystem::path readFrom;
+  if (auto status = readRunNetwork(networkPath, policy, network, readFrom); !status.ok) {
     return fail(status.message + (policy == UnreadableFieldPolicy::Fail &&
                                           status.message.find("no usable value") !=
                                               std::string::npos
@@ -98,9 +99,10 @@ CommandRunner addExportCommand(CLI::App& app) {
   command->footer(
       "Links are kept where the weight is not zero and |weight| reaches the threshold. The edge "
       "list has the columns source, target, weight, sign and rank (by |weight|, ties sharing a "
-      "rank). A GRN.dat field of asterisks (a weight too large for its ten characters) stops the "
-      "export unless --unreadable zero is given.");
-  command->add_option("RESULTDIR", options->resultDirectory, "Folder holding the run's GRN.dat")
+      "rank). The weights are read from GRN.tsv (full precision) when the folder holds one, from "
+      "GRN.dat otherwise; there a field of asterisks (a weight too large for its ten characters) "
+      "stops the export unless --unreadable zero is given.");
+  command->add_option("RESULTDIR", options->resultDirectory, "Folder holding the run's GRN.tsv or GRN.dat")
       ->required()
       ->check(CLI::ExistingDirectory);
   command

@@ -1,7 +1,9 @@
 // Reading a network matrix file (GRN.dat) back into numbers.
 #include "engine/interchange/network_matrix_reader.h"
 
+#include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "engine/interchange/number_cells.h"
 #include "engine/interchange/text_input.h"
@@ -110,6 +112,69 @@ InterchangeStatus readNetworkMatrixFile(const std::filesystem::path& path,
   std::string message;
   if (!readWholeTextFile(path, text, message)) return InterchangeStatus::failure(message);
   return parseNetworkMatrix(text, path.string(), policy, network);
+}
+
+InterchangeStatus parseNetworkTable(std::string_view text, std::string_view sourceName,
+                                    NetworkMatrix& network) {
+  network = NetworkMatrix{};
+  const std::string source = controlCharactersEscaped(sourceName);
+  std::vector<std::string_view> lines = splitLines(text);
+  if (lines.empty()) return InterchangeStatus::failure(source + ": the file holds no network");
+  const auto cellsOf = [](std::string_view line) {
+    std::vector<std::string_view> cells;
+    for (std::size_t start = 0;;) {
+      const std::size_t tab = line.find('\t', start);
+      cells.push_back(line.substr(start, tab == line.npos ? line.npos : tab - start));
+      if (tab == line.npos) return cells;
+      start = tab + 1;
+    }
+  };
+  // The header names the columns: its cell count fixes N before anything N x N is allocated, and
+  // the lines must then number N + 1.
+  const std::size_t columns = cellsOf(lines[0]).size();
+  if (columns < 2 || lines.size() != columns) {
+    return InterchangeStatus::failure(
+        source + ": a network table of " + std::to_string(columns - 1) + " names needs " +
+        std::to_string(columns - 1) + " rows after its header; it has " +
+        std::to_string(lines.size() - 1));
+  }
+  const int n = static_cast<int>(columns - 1);
+  Matrix weights(n, n);
+  for (int i = 1; i <= n; ++i) {
+    const std::vector<std::string_view> cells = cellsOf(lines[static_cast<std::size_t>(i)]);
+    const std::string where = source + ", line " + std::to_string(i + 1);
+    if (cells.size() != columns) {
+      return InterchangeStatus::failure(where + ": " + std::to_string(cells.size()) +
+                                        " cells; expected a name and " + std::to_string(n) +
+                                        " values");
+    }
+    for (int j = 1; j <= n; ++j) {
+      const std::string_view cell = cells[static_cast<std::size_t>(j)];
+      double value = 0.0;
+      if (classifyNumberCell(trimmed(cell), value) != CellKind::Number || !std::isfinite(value)) {
+        return InterchangeStatus::failure(where + ", cell " + std::to_string(j + 1) + ": " +
+                                          quotedForMessage(cell) + " is not a finite number");
+      }
+      weights(i, j) = value;
+    }
+  }
+  network.weights = std::move(weights);
+  return InterchangeStatus::success();
+}
+
+InterchangeStatus readRunNetwork(const std::filesystem::path& path, UnreadableFieldPolicy policy,
+                                 NetworkMatrix& network, std::filesystem::path& readFrom) {
+  const std::filesystem::path table = path.parent_path() / "GRN.tsv";
+  std::error_code error;
+  if (path.extension() == ".tsv" || std::filesystem::is_regular_file(table, error)) {
+    readFrom = path.extension() == ".tsv" ? path : table;
+    std::string text;
+    std::string message;
+    if (!readWholeTextFile(readFrom, text, message)) return InterchangeStatus::failure(message);
+    return parseNetworkTable(text, readFrom.string(), network);
+  }
+  readFrom = path;
+  return readNetworkMatrixFile(path, policy, network);
 }
 
 }  // namespace kintrace::interchange

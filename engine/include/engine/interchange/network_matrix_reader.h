@@ -41,4 +41,21 @@ struct NetworkMatrix {
                                                       UnreadableFieldPolicy policy,
                                                       NetworkMatrix& network);
 
+// Parses the text of a full-precision network table (GRN.tsv): a first line of an empty cell and N
+// names, then N lines of a name and N numbers, cells separated by tabs (LF, CR LF or CR line ends;
+// blank lines at the end are ignored). Fails, naming the line and the cell, when a line does not
+// hold N + 1 cells or a cell is not a finite number.
+[[nodiscard]] InterchangeStatus parseNetworkTable(std::string_view text,
+                                                  std::string_view sourceName,
+                                                  NetworkMatrix& network);
+
+// Reads a run's network from `path`: a file whose name ends in ".tsv" is read as a network table;
+// otherwise, when a file named GRN.tsv stands beside it (the full-precision copy a run writes
+// next to GRN.dat), that table is read instead, and only without one the fixed-field file itself
+// (readNetworkMatrixFile, with `policy`). `readFrom` is set to the file actually read.
+[[nodiscard]] InterchangeStatus readRunNetwork(const std::filesystem::path& path,
+                                               UnreadableFieldPolicy policy,
+                                               NetworkMatrix& network,
+                                               std::filesystem::path& readFrom);
+
 }  // namespace kintrace::interchange
