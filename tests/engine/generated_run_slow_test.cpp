@@ -1,8 +1,6 @@
 // Generated linear dynamics of 250 genes, where the tableau solver alone fails on some programmes
 // from the first pass on: the first iterations are watched (a whole run takes tens of minutes on
 // two cores), then the run is stopped. Labelled slow.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,11 +26,7 @@ class LargeGeneratedRun : public ::testing::TestWithParam<WatchedCase> {};
 
 TEST_P(LargeGeneratedRun, FirstIterationsAreSound) {
   const WatchedCase& c = GetParam();
-  const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) /
-      ("kintrace_generated_" + std::string(c.name) + "_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = testing::freshRunFolder("generated_" + std::string(c.name));
   const std::filesystem::path data = folder / "generated.dat";
   testing::writeLinearDynamicsFile(data, c.shape);
 

@@ -4,6 +4,8 @@
 // unbounded, no record or file holds a value that could not be printed, and the full-precision
 // network file holds every value of GRN.dat.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,6 +34,16 @@ inline std::vector<std::string> fileLines(const std::filesystem::path& path) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// A fresh folder under the test's temporary folder, named after `name` and the process.
+inline std::filesystem::path freshRunFolder(const std::string& name) {
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) /
+      ("kintrace_" + name + "_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
 }
 
 // Collects the joint objective after each iteration, in full precision; asks the run to stop once
