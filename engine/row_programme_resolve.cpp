@@ -19,9 +19,12 @@ namespace {
 // lock costs nothing measurable.
 std::mutex glpkMutex;
 
-// Limit of one GLPK solve, in milliseconds: far beyond what any programme of a few hundred
-// variables needs, so reaching it means GLPK is stuck rather than slow.
-constexpr int glpkTimeLimitMs = 60'000;
+// Limits of one GLPK solve. A sound solve of these programmes takes a few times (rows + columns)
+// simplex iterations; GLPK's primal simplex can stall on a degenerate programme (seen on a
+// 13-row one that ran into a minute's limit), so an iteration limit ends such a solve early and
+// hands over to the next attempt. The time limit only guards against the unforeseen.
+constexpr int glpkIterationsPerSize = 50;
+constexpr int glpkTimeLimitMs = 20'000;
 
 // Owns one GLPK problem.
 class GlpkProblem {
@@ -132,6 +135,8 @@ RowResolveResult resolveRowProgramme(const InferenceRun& run, int k, int i,
   glp_init_smcp(&parameters);
   parameters.msg_lev = GLP_MSG_OFF;
   parameters.tm_lim = glpkTimeLimitMs;
+  parameters.it_lim = glpkIterationsPerSize *
+                      (static_cast<int>(constraints.size()) + glp_get_num_cols(problem.get()));
 
   // Each attempt either settles the programme or hands over to the next one.
   RowResolveResult result;
