@@ -1,4 +1,6 @@
 // The infer subcommand: runs one inference on a data file and reports where the results went.
+#include "infer_command.h"
+
 #include <unistd.h>
 
 #include <climits>
@@ -10,7 +12,6 @@
 #include <string_view>
 
 #include "commands.h"
-#include "infer_command.h"
 #include "engine/inference_parameters.h"
 #include "engine/run_inference.h"
 #include "engine/run_observer.h"
@@ -146,8 +147,7 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
 }
 
 void addInferOptions(CLI::App& infer, InferOptions& options) {
-  infer.add_option("DATAFILE", options.dataFile, "The data file holding every dataset")
-      ->required();
+  infer.add_option("DATAFILE", options.dataFile, "The data file holding every dataset")->required();
   infer
       .add_option("--lambda", options.parameters.lambda,
                   "Weight of the pull of consensus links towards zero")

@@ -40,9 +40,9 @@ class ProgrammeQueue {
     for (std::size_t p = 0; p < programmes.size(); ++p) {
       cost[p] = rowProgrammeCostEstimate(run, programmes[p].k, programmes[p].i);
     }
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](int a, int b) { return cost[static_cast<std::size_t>(a)] >
-                                                cost[static_cast<std::size_t>(b)]; });
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+      return cost[static_cast<std::size_t>(a)] > cost[static_cast<std::size_t>(b)];
+    });
   }
 
   // Up to `wanted` positions not handed out yet (none once the run is asked to stop).
@@ -135,6 +135,7 @@ void DistributedPassSolver::solveAndServe(InferenceRun& run, std::span<PassProgr
 
   // Rank 0's own threads: each claims one programme at a time until the queue is empty.
   std::vector<double> busySeconds(static_cast<std::size_t>(threadCount_), 0.0);
+  std::vector<double> longestSeconds(static_cast<std::size_t>(threadCount_), 0.0);
   std::exception_ptr threadError;
   std::mutex errorMutex;
   auto solveLocally = [&](int thread) {
@@ -147,7 +148,10 @@ void DistributedPassSolver::solveAndServe(InferenceRun& run, std::span<PassProgr
         PassProgramme& p = programmes[static_cast<std::size_t>(claimed[0])];
         p.result = solveRowProgramme(run, p.k, p.i, workspace,
                                      context.warnings == nullptr ? nullptr : &warnings);
-        busySeconds[static_cast<std::size_t>(thread)] += secondsSince(began);
+        const double seconds = secondsSince(began);
+        busySeconds[static_cast<std::size_t>(thread)] += seconds;
+        double& longest = longestSeconds[static_cast<std::size_t>(thread)];
+        longest = std::max(longest, seconds);
         progress.solved(1);
       }
     } catch (...) {
@@ -186,8 +190,8 @@ void DistributedPassSolver::solveAndServe(InferenceRun& run, std::span<PassProgr
       rankBusySeconds[static_cast<std::size_t>(status.MPI_SOURCE)] = request[1];
       const int results = static_cast<int>(request[2]);
       for (int r = 0; r < results; ++r) {
-        const double* result = request.data() + requestHeaderSize +
-                               static_cast<std::size_t>(r) * resultSize(n);
+        const double* result =
+            request.data() + requestHeaderSize + static_cast<std::size_t>(r) * resultSize(n);
         PassProgramme& p = programmes[static_cast<std::size_t>(result[0])];
         p.result.returnCode = static_cast<int>(result[1]);
         p.result.objective = result[2];
@@ -222,10 +226,13 @@ void DistributedPassSolver::solveAndServe(InferenceRun& run, std::span<PassProgr
     double busy = 0.0;
     for (double seconds : rankBusySeconds) busy += seconds;
     const double idle = wall > 0.0 ? 1.0 - busy / (wall * ranks_) : 0.0;
+    const double longest = *std::max_element(longestSeconds.begin(), longestSeconds.end());
     *report_ << "pass " << pass_ << ": " << count << " programmes on " << ranks_ << " ranks in "
-             << std::fixed << std::setprecision(3) << wall << " s, " << bytesSent
-             << " bytes sent, " << bytesReceived << " bytes received, idle "
-             << std::setprecision(1) << 100.0 * std::max(0.0, idle) << "%" << std::endl;
+             << std::fixed << std::setprecision(3) << wall << " s, " << bytesSent << " bytes sent, "
+             << bytesReceived << " bytes received, idle " << std::setprecision(1)
+             << 100.0 * std::max(0.0, idle) << "%, longest programme on rank 0 "
+             << std::setprecision(4) << longest << " s, rank 0 solving " << rank0Busy << " s"
+             << std::endl;
     report_->unsetf(std::ios::fixed);
   }
 }

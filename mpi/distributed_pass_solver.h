@@ -16,7 +16,8 @@ namespace kintrace::mpi {
 // MPI failures throw MpiFailure (and set failed()), so the run ends without replacing any file.
 // With a `report` stream, one line per pass gives the programme count, the wall time, the bytes
 // rank 0 sent (the run's constants counted in the first pass; a broadcast counted once per
-// receiving rank) and received, and the idle fraction: 1 - (sum over ranks of the time spent
+// receiving rank) and received, the longest programme rank 0 solved and the time its threads
+// spent solving, and the idle fraction: 1 - (sum over ranks of the time spent
 // solving) / (ranks x wall time), rank 0's solving time being that of its threads divided by their
 // count.
 class DistributedPassSolver final : public PassSolver {

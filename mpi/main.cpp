@@ -90,15 +90,14 @@ int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
 int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
   const int threads = threadsFor(options.infer.threads);
   if (rank != 0) {
-    const int death =
-        options.failingRank != rank ? 0 : (options.failByKill ? SIGKILL : SIGABRT);
+    const int death = options.failingRank != rank ? 0 : (options.failByKill ? SIGKILL : SIGABRT);
     kintrace::mpi::servePasses(comm, rank, threads, death);
     return 0;
   }
   kintrace::mpi::DistributedPassSolver solver(comm, threads,
                                               options.verbose ? &std::cerr : nullptr);
-  const int status =
-      kintrace::cli::runInfer(options.infer, {.programName = "kintrace-mpi", .passSolver = &solver});
+  const int status = kintrace::cli::runInfer(
+      options.infer, {.programName = "kintrace-mpi", .passSolver = &solver});
   if (solver.failed()) {
     // The serving ranks may wait for a message that will never come: end the whole job.
     MPI_Abort(comm, exitFailure);
@@ -128,7 +127,8 @@ int main(int argc, char** argv) {
     if (provided < MPI_THREAD_FUNNELED) {
       throw kintrace::mpi::MpiFailure("the MPI library does not allow threads next to MPI calls");
     }
-    CLI::App app{"Kintrace on an MPI job: the programmes of each joint pass spread over the ranks."};
+    CLI::App app{
+        "Kintrace on an MPI job: the programmes of each joint pass spread over the ranks."};
     MpiOptions options;
     status = parse(app, options, argc, argv, rank);
     if (status < 0) status = runRank(comm, rank, options);

@@ -44,15 +44,15 @@ void servePass(InferenceRun& run, MPI_Comm comm, int threadCount, RankWarnings& 
     request[2] = static_cast<double>(granted.size());
     for (std::size_t g = 0; g < granted.size(); ++g) {
       const PassProgramme& p = granted[g];
-      request.insert(request.end(), {static_cast<double>(positions[g]),
-                                     static_cast<double>(p.result.returnCode), p.result.objective,
-                                     static_cast<double>(static_cast<int>(p.result.outcome))});
+      request.insert(request.end(),
+                     {static_cast<double>(positions[g]), static_cast<double>(p.result.returnCode),
+                      p.result.objective, static_cast<double>(static_cast<int>(p.result.outcome))});
       const Matrix& coefficients = run.nullSpaceCoefficients[static_cast<std::size_t>(p.k - 1)];
       for (int t = 1; t <= n; ++t) request.push_back(coefficients(p.i, t));
     }
-    checkMpi(MPI_Send(request.data(), static_cast<int>(request.size()), MPI_DOUBLE, 0,
-                      requestTag, comm),
-             "sending a request");
+    checkMpi(
+        MPI_Send(request.data(), static_cast<int>(request.size()), MPI_DOUBLE, 0, requestTag, comm),
+        "sending a request");
     checkMpi(MPI_Recv(grant.data(), static_cast<int>(grant.size()), MPI_INT, 0, grantTag, comm,
                       MPI_STATUS_IGNORE),
              "receiving a grant");

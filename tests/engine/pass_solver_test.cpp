@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PassSolverRun, ::testing::ValuesIn(solverCases)
 TEST(PassSolverFailure, KeepsTheEarlierResults) {
   ScratchFolder folder;
   const std::filesystem::path data = folder.path() / "generated.dat";
-  testing::writeLinearDynamicsFile(data, {.genes = 8, .courses = 2, .pointsPerCourse = 5, .seed = 7});
+  testing::writeLinearDynamicsFile(data,
+                                   {.genes = 8, .courses = 2, .pointsPerCourse = 5, .seed = 7});
   ASSERT_TRUE(runWith(data, folder.path(), nullptr, 1).ok());
   std::vector<std::string> before;
   for (const char* name : resultFiles) before.push_back(readWholeFile(folder.path() / name));
