@@ -3,7 +3,7 @@
 // 1 and 2 threads.
 //
 // Each run happens in a child process so that its peak resident memory (ru_maxrss from wait4) is
-// its own. The data files come from generated_data_file.h.
+// its own. The data files come from tests/engine/linear_dynamics_file.h.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/run_inference.h"
-#include "generated_data_file.h"
+#include "linear_dynamics_file.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ std::filesystem::path generateDataFile(int genes, int courses) {
       benchFolder() / ("gen_" + std::to_string(genes) + "_" + std::to_string(courses) + ".dat");
   if (std::filesystem::exists(path)) return path;
   std::ofstream out(path);
-  kintrace::bench::writeGeneratedDataFile(out, genes, courses);
+  kintrace::testing::writeLinearDynamicsData(
+      out, {.genes = genes, .courses = courses, .seed = 12345u + static_cast<unsigned>(genes * 10 + courses)});
   return path;
 }
 

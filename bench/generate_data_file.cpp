@@ -1,10 +1,10 @@
-// Writes a generated data file (see generated_data_file.h) for whole-run comparisons.
+// Writes a generated data file (see tests/engine/linear_dynamics_file.h) for whole-run comparisons.
 // Usage: kintrace_generate_data_file GENES COURSES OUTPUT
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
-#include "generated_data_file.h"
+#include "linear_dynamics_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ofstream out(argv[3]);
-  kintrace::bench::writeGeneratedDataFile(out, genes, courses);
+  kintrace::testing::writeLinearDynamicsData(
+      out, {.genes = genes, .courses = courses, .seed = 12345u + static_cast<unsigned>(genes * 10 + courses)});
   out.close();
   if (!out) {
     std::fprintf(stderr, "cannot write %s\n", argv[3]);

@@ -69,10 +69,14 @@ WriteStatus writeCurves(const std::string& prefix, const NetworkEvaluation& eval
 }
 
 int runEvaluate(const EvaluateOptions& options) {
+  if (!std::isfinite(options.threshold)) {
+    return fail("--threshold: expected a finite number", exitBadInput);
+  }
   const auto policy = options.unreadable == "zero" ? UnreadableFieldPolicy::TreatAsZero
                                                    : UnreadableFieldPolicy::Fail;
   NetworkMatrix network;
-  if (auto status = readNetworkMatrixFile(options.network, policy, network); !status.ok) {
+  std::filesystem::path readFrom;
+  if (auto status = readRunNetwork(options.network, policy, network, readFrom); !status.ok) {
     return fail(status.message, exitBadInput);
   }
   for (const std::string& warning : network.warnings) std::cerr << "warning: " << warning << '\n';
@@ -85,6 +89,9 @@ int runEvaluate(const EvaluateOptions& options) {
     DataFileHeader header;
     if (ReadStatus status = readDataFileHeader(options.dataFile, header); !status.ok()) {
       return fail(status.message, exitBadInput);
+    }
+    for (const std::string& warning : header.warnings) {
+      std::cerr << "warning: " << warning << '\n';
     }
     if (static_cast<int>(header.names.size()) != network.weights.rows()) {
       return fail(options.network + " holds " + std::to_string(network.weights.rows()) +
@@ -146,17 +153,14 @@ CommandRunner addEvaluateCommand(CLI::App& app) {
       "of unknown order. Precision and recall are those of the links kept (weight not zero and "
       "|weight| >= threshold); with a signed gold standard, right_sign_fraction is the share of "
       "kept true links whose weight has the right sign. Output: one 'name<TAB>value' line each.");
-  command->add_option("NETWORK", options->network, "The network file (GRN.dat)")
-      ->required()
-      ->check(CLI::ExistingFile);
-  command->add_option("GOLD", options->gold, "The gold-standard matrix (TSV)")
-      ->required()
-      ->check(CLI::ExistingFile);
+  command->add_option("NETWORK", options->network, "The network file: GRN.dat (GRN.tsv beside it is read instead when there) or a .tsv "
+                      "network table")
+      ->required();
+  command->add_option("GOLD", options->gold, "The gold-standard matrix (TSV)")->required();
   command->add_option("--threshold", options->threshold, "Smallest |weight| that is a link")
       ->capture_default_str();
   command->add_option("--data", options->dataFile,
-                      "The run's data file: find the gold genes among its names")
-      ->check(CLI::ExistingFile);
+                      "The run's data file: find the gold genes among its names");
   command->add_option("--curves", options->curves,
                       "Write the ROC and precision-recall curves to PREFIX.roc.tsv, "
                       "PREFIX.pr.tsv, PREFIX.roc.svg and PREFIX.pr.svg");

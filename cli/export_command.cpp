@@ -1,4 +1,5 @@
 // The export subcommand: writes a run's network as an edge list, SIF and GraphML.
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -36,12 +37,16 @@ std::string withoutTrailingBlanks(std::string name) {
 }
 
 int runExport(const ExportOptions& options) {
+  if (!std::isfinite(options.threshold)) {
+    return fail("--threshold: expected a finite number", exitBadInput);
+  }
   const std::filesystem::path networkPath =
       std::filesystem::path(options.resultDirectory) / networkMatrixFileName;
   NetworkMatrix network;
   const auto policy = options.unreadable == "zero" ? UnreadableFieldPolicy::TreatAsZero
                                                    : UnreadableFieldPolicy::Fail;
-  if (auto status = readNetworkMatrixFile(networkPath, policy, network); !status.ok) {
+  std::filesystem::path readFrom;
+  if (auto status = readRunNetwork(networkPath, policy, network, readFrom); !status.ok) {
     return fail(status.message + (policy == UnreadableFieldPolicy::Fail &&
                                           status.message.find("no usable value") !=
                                               std::string::npos
@@ -56,6 +61,7 @@ int runExport(const ExportOptions& options) {
   if (ReadStatus status = readDataFileHeader(options.dataFile, header); !status.ok()) {
     return fail(status.message, exitBadInput);
   }
+  for (const std::string& warning : header.warnings) std::cerr << "warning: " << warning << '\n';
   VariableNames variables;
   for (const std::string& name : header.names) variables.names.push_back(withoutTrailingBlanks(name));
   variables.geneCount = header.geneCount;
@@ -93,15 +99,16 @@ CommandRunner addExportCommand(CLI::App& app) {
   command->footer(
       "Links are kept where the weight is not zero and |weight| reaches the threshold. The edge "
       "list has the columns source, target, weight, sign and rank (by |weight|, ties sharing a "
-      "rank). A GRN.dat field of asterisks (a weight too large for its ten characters) stops the "
-      "export unless --unreadable zero is given.");
-  command->add_option("RESULTDIR", options->resultDirectory, "Folder holding the run's GRN.dat")
+      "rank). The weights are read from GRN.tsv (full precision) when the folder holds one, from "
+      "GRN.dat otherwise; there a field of asterisks (a weight too large for its ten characters) "
+      "stops the export unless --unreadable zero is given.");
+  command->add_option("RESULTDIR", options->resultDirectory, "Folder holding the run's GRN.tsv or GRN.dat")
       ->required()
       ->check(CLI::ExistingDirectory);
-  command->add_option("--data", options->dataFile,
-                      "The run's data file, for the names of the genes and input rows")
-      ->required()
-      ->check(CLI::ExistingFile);
+  command
+      ->add_option("--data", options->dataFile,
+                   "The run's data file, for the names of the genes and input rows")
+      ->required();
   command->add_option("--threshold", options->threshold, "Smallest |weight| that is a link")
       ->capture_default_str();
   command->add_option("-o,--output", options->output,

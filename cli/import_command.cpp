@@ -1,4 +1,5 @@
 // The import subcommand: writes a multiple-dataset data file from tables of time courses.
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ int fail(const std::string& message, int status) {
 }
 
 int runImport(const ImportOptions& options) {
+  // CLI11's positive-number check lets "inf" and "nan" through.
+  if (!std::isfinite(options.floor)) {
+    return fail("--floor: expected a finite positive number", exitBadInput);
+  }
   TimeCourseImportOptions importOptions;
   importOptions.timeColumn = options.timeColumn;
   importOptions.inputColumns = options.inputs;
@@ -101,9 +106,7 @@ CommandRunner addImportCommand(CLI::App& app) {
       "already are. Input columns are written as they stand. Without input columns a constant "
       "input row (0, that is 2^0 = 1) is added so that every gene is treated alike; "
       "--no-constant-input leaves it out.");
-  command->add_option("TABLE", options->tables, "Tables of time courses, one or more")
-      ->required()
-      ->check(CLI::ExistingFile);
+  command->add_option("TABLE", options->tables, "Tables of time courses, one or more")->required();
   command->add_option("-o,--output", options->output, "The data file to write")->required();
   command->add_option("--time-column", options->timeColumn,
                       "Name of the column of sampling times (any case)")
@@ -134,8 +137,7 @@ CommandRunner addImportCommand(CLI::App& app) {
       ->check(CLI::PositiveNumber);
   command->add_option("--prior", options->prior,
                       "Table of prior links: gene names as header, rows = target, columns = "
-                      "regulator; non-zero entries fix a link (default: none fixed)")
-      ->check(CLI::ExistingFile);
+                      "regulator; non-zero entries fix a link (default: none fixed)");
   return [options] { return runImport(*options); };
 }
 

@@ -2,24 +2,34 @@
 // counts and numbers, gene names, and dataset blocks up to the END line.
 #include "engine/data_file_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <new>
 #include <string_view>
-#include <system_error>
+
+#include "engine/interchange/text_input.h"
 
 namespace kintrace {
 
 namespace {
 
-// Longest stretch of a bad value quoted back in a message; the rest is elided.
-constexpr std::size_t maxQuotedLength = 40;
+// Bytes read from a regular data file at a time.
+constexpr std::size_t readChunkBytes = 64 * 1024;
+
+// Fewest bytes a value of the file can take: one character and the blank, comma or line end that
+// separates it from what follows (the END line always follows the values).
+constexpr double leastBytesPerValue = 2.0;
 
 // Share of the machine's physical memory that a run's tables may take. The estimate covers the
 // tables sized by the header, the joint stage's matrices and one dataset block; the rest is left
@@ -29,19 +39,11 @@ constexpr double usableMemoryShare = 0.9;
 // Bytes the allocator adds to each heap block, taken generously for the estimate of a run's needs.
 constexpr double heapBlockOverhead = 32.0;
 
-std::string quotedText(std::string_view text) {
-  std::string result = "\"";
-  if (text.size() > maxQuotedLength) {
-    result += text.substr(0, maxQuotedLength);
-    result += "...";
-  } else {
-    result += text;
-  }
-  result += '"';
-  return result;
-}
+std::string quotedText(std::string_view text) { return quotedForMessage(text); }
 
-std::string describeFile(const std::filesystem::path& path) { return path.string(); }
+std::string describeFile(const std::filesystem::path& path) {
+  return controlCharactersEscaped(path.string());
+}
 
 ReadStatus badFile(std::string message) {
   return ReadStatus{RunErrorKind::BadDataFile, std::move(message)};
@@ -163,7 +165,7 @@ class RowReader {
 
   // A gene name: the first value of its row, either a text in quotes (" or '; a doubled quote
   // inside stands for one) or the characters up to the next blank, tab, comma, slash or line end.
-  // Cut to its first geneNameWidth characters, padded with blanks when shorter.
+  // Stored in `name` whole; storedName() cuts it.
   ReadStatus readName(std::string& name, const std::string& what) {
     if (ReadStatus status = skipSeparators(what); !status.ok()) return status;
     name.clear();
@@ -193,7 +195,6 @@ class RowReader {
       }
     }
     separatorComma_ = false;
-    name.resize(geneNameWidth, ' ');
     return ReadStatus::success();
   }
 
@@ -205,9 +206,7 @@ class RowReader {
 
   ReadStatus endOfFile(const std::string& what) const {
     if (lines_.readFailed()) {
-      return badFile(describeFile(lines_.path()) + ", line " +
-                     std::to_string(lines_.lineNumber() + 1) + ": cannot read the file (" + what +
-                     " expected there)");
+      return badFile(lines_.failure() + " (" + what + " expected there)");
     }
     return badFile(describeFile(lines_.path()) + ", line " +
                    std::to_string(lines_.lineNumber() + 1) + ": expected " + what +
@@ -269,6 +268,12 @@ std::string countText(int value) { return std::to_string(value); }
 
 }  // namespace
 
+std::string storedGeneName(const std::string& name) {
+  std::string stored = name.substr(0, utf8CutLength(name, geneNameWidth));
+  stored.resize(geneNameWidth, ' ');
+  return stored;
+}
+
 std::string inputRowName(int p) {
   std::string name = "Input" + std::to_string(p);
   if (name.size() > static_cast<std::size_t>(geneNameWidth)) name = "I" + std::to_string(p);
@@ -277,40 +282,122 @@ std::string inputRowName(int p) {
 }
 
 ReadStatus DataFileLines::open(const std::filesystem::path& path) {
+  close();
   path_ = path;
-  lineNumber_ = 0;
-  readFailed_ = false;
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return badFile("cannot open data file " + describeFile(path) + ": " + openFailureReason(errno));
+  }
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    return badFile("cannot open data file " + describeFile(path) + ": " + std::strerror(error));
+  }
+  if (S_ISDIR(status.st_mode)) {
+    ::close(descriptor);
     return badFile("cannot open data file " + describeFile(path) + ": it is a directory");
   }
-  stream_.open(path, std::ios::in | std::ios::binary);
-  if (!stream_.is_open()) {
-    const std::string reason =
-        std::filesystem::exists(path, error) ? "it cannot be read" : "no such file";
-    return badFile("cannot open data file " + describeFile(path) + ": " + reason);
+  if (S_ISREG(status.st_mode)) {
+    descriptor_ = descriptor;
+    totalBytes_ = static_cast<std::uintmax_t>(status.st_size);
+    atEnd_ = false;
+    return ReadStatus::success();
   }
+  // A pipe or device tells its size only at its end: it is read whole now.
+  std::string text;
+  std::string message;
+  const bool read = readWholeTextFrom(descriptor, describeFile(path), text, message);
+  ::close(descriptor);
+  if (!read) return badFile(message);
+  openText(std::move(text), path);
   return ReadStatus::success();
 }
 
+void DataFileLines::openText(std::string text, const std::filesystem::path& name) {
+  close();
+  path_ = name;
+  totalBytes_ = text.size();
+  buffer_ = std::move(text);
+}
+
 void DataFileLines::close() {
-  if (stream_.is_open()) stream_.close();
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+  buffer_.clear();
+  position_ = scanned_ = 0;
+  atEnd_ = true;
+  lineNumber_ = 0;
+  failure_.clear();
+}
+
+bool DataFileLines::fill() {
+  if (atEnd_) return false;
+  // The bytes already returned are dropped before the buffer grows.
+  buffer_.erase(0, position_);
+  scanned_ -= position_;
+  position_ = 0;
+  const std::size_t kept = buffer_.size();
+  buffer_.resize(kept + readChunkBytes);
+  ssize_t got = 0;
+  do {
+    got = ::read(descriptor_, buffer_.data() + kept, readChunkBytes);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    failure_ = describeFile(path_) + ", line " + std::to_string(lineNumber_ + 1) +
+               ": cannot read the file: " + std::strerror(errno);
+  }
+  buffer_.resize(kept + static_cast<std::size_t>(got > 0 ? got : 0));
+  if (got <= 0) atEnd_ = true;
+  return got > 0;
 }
 
 bool DataFileLines::next(std::string& line) {
-  if (!stream_.is_open() || !std::getline(stream_, line)) {
-    readFailed_ = stream_.bad();
-    return false;
+  if (!failure_.empty()) return false;
+  // Each pass looks for a line end in the bytes not yet scanned, reading more of the file when
+  // there is none; it ends with a line, at the end of the input, or at a line that is too long.
+  for (;;) {
+    const std::size_t end = buffer_.find_first_of("\r\n", std::max(scanned_, position_));
+    if (end != std::string::npos) {
+      // A CR at the end of what has been read may be the first half of CR LF.
+      if (buffer_[end] == '\r' && end + 1 == buffer_.size() && fill()) continue;
+      const std::size_t afterEnd =
+          buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n' ? end + 2
+                                                                                       : end + 1;
+      if (end - position_ > maxLineBytes) break;
+      line.assign(buffer_, position_, end - position_);
+      position_ = scanned_ = afterEnd;
+      ++lineNumber_;
+      return true;
+    }
+    scanned_ = buffer_.size();
+    if (buffer_.size() - position_ > maxLineBytes) break;
+    if (fill()) continue;
+    if (!failure_.empty() || position_ >= buffer_.size()) return false;
+    // The last line, without a line end.
+    line.assign(buffer_, position_, std::string::npos);
+    position_ = scanned_ = buffer_.size();
+    ++lineNumber_;
+    return true;
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  ++lineNumber_;
-  return true;
+  failure_ = describeFile(path_) + ", line " + std::to_string(lineNumber_ + 1) +
+             ": the line is longer than " + std::to_string(maxLineBytes / (1024 * 1024)) +
+             " MiB, the longest line read (is this a data file?)";
+  return false;
 }
 
 ReadStatus DataFileReader::open(const std::filesystem::path& path) {
   headerRead_ = false;
   experimentsRead_ = 0;
+  warnings_.clear();
   return lines_.open(path);
+}
+
+void DataFileReader::openText(std::string text, const std::filesystem::path& name) {
+  headerRead_ = false;
+  experimentsRead_ = 0;
+  warnings_.clear();
+  lines_.openText(std::move(text), name);
 }
 
 namespace {
@@ -324,9 +411,23 @@ ReadStatus readCount(RowReader& rows, const std::string& what, int& value) {
   return rows.readInteger(value, what);
 }
 
+// Refuses a count whose values the file is too short to hold: `values` values of at least
+// leastBytesPerValue bytes each must fit in the file's `fileBytes`. Checked right after the count
+// is read, so that the message names its line, and before anything is sized by it.
+ReadStatus checkFileHolds(const RowReader& rows, double values, std::uintmax_t fileBytes,
+                          const std::string& what, const std::string& found) {
+  const double needed = values * leastBytesPerValue;
+  if (needed <= static_cast<double>(fileBytes)) return ReadStatus::success();
+  char neededText[32];
+  std::snprintf(neededText, sizeof neededText, "%.0f", needed);
+  return rows.foundHere(what + " that the file's " + std::to_string(fileBytes) +
+                            " bytes can hold (a value takes at least 2 bytes)",
+                        found + ", which need at least " + neededText + " bytes");
+}
+
 // Reads the four counts of the header and refuses those the run cannot work with; each is
 // checked as soon as it is read, so that the message names its line.
-ReadStatus readCounts(RowReader& rows, DataFileHeader& header) {
+ReadStatus readCounts(RowReader& rows, std::uintmax_t fileBytes, DataFileHeader& header) {
   const int& k0 = header.declaredDatasetCount;
   if (ReadStatus status = readCount(rows, "the number of datasets", header.declaredDatasetCount);
       !status.ok()) {
@@ -340,6 +441,12 @@ ReadStatus readCounts(RowReader& rows, DataFileHeader& header) {
   if (header.geneCount < 1) {
     return rows.foundHere("a number of genes of at least 1", countText(header.geneCount));
   }
+  // Each gene name is at least one character on a line of its own.
+  if (ReadStatus status = checkFileHolds(rows, header.geneCount, fileBytes, "a number of genes",
+                                         countText(header.geneCount) + " (names)");
+      !status.ok()) {
+    return status;
+  }
 
   if (ReadStatus status =
           readCount(rows, "the total number of experiments", header.declaredExperimentCount);
@@ -352,6 +459,15 @@ ReadStatus readCounts(RowReader& rows, DataFileHeader& header) {
                               std::to_string(leastExperiments) + " (2 for each of the " +
                               countText(k0) + " datasets)",
                           countText(header.declaredExperimentCount));
+  }
+  // Every experiment holds a value of every gene.
+  if (ReadStatus status = checkFileHolds(
+          rows, static_cast<double>(header.declaredExperimentCount) * header.geneCount, fileBytes,
+          "a total number of experiments",
+          countText(header.declaredExperimentCount) + " experiments of " +
+              countText(header.geneCount) + " genes");
+      !status.ok()) {
+    return status;
   }
 
   if (ReadStatus status = readCount(rows, "the number of input rows", header.inputCount);
@@ -367,7 +483,15 @@ ReadStatus readCounts(RowReader& rows, DataFileHeader& header) {
                               std::to_string(std::numeric_limits<int>::max()),
                           std::to_string(variables));
   }
-  return ReadStatus::success();
+  // N - 1 rows of N - 1 prior links, and N values in every experiment.
+  const double n = static_cast<double>(variables);
+  return checkFileHolds(rows, (n - 1.0) * (n - 1.0) + n * header.declaredExperimentCount, fileBytes,
+                        "a number of input rows",
+                        countText(header.inputCount) + " input rows (" + std::to_string(variables) +
+                            " variables: " + std::to_string(variables - 1) +
+                            " rows of as many prior links, and " + std::to_string(variables) +
+                            " values in each of the " + countText(header.declaredExperimentCount) +
+                            " experiments)");
 }
 
 // Refuses counts whose tables need more memory than the machine has, before anything is
@@ -381,7 +505,7 @@ ReadStatus checkMemory(const DataFileLines& lines, const DataFileHeader& header,
   std::snprintf(need, sizeof need, "%.1f", bytes / gibibyte);
   std::snprintf(have, sizeof have, "%.1f", available / gibibyte);
   return ReadStatus{
-      RunErrorKind::OutOfMemory,
+      RunErrorKind::BadDataFile,
       describeFile(lines.path()) + ", line " + std::to_string(lines.lineNumber()) +
           ": the header's counts (" + countText(header.declaredDatasetCount) + " datasets, " +
           countText(header.geneCount) + " genes, " + countText(header.declaredExperimentCount) +
@@ -402,14 +526,27 @@ double runTableBytes(const DataFileHeader& header) {
   return doubles * sizeof(double) + k0 * perDataset + n * sizeof(std::string);
 }
 
+// Reads the G gene names, then names the P input rows. Names that become equal when cut are kept
+// (the run tells its variables apart by position) and reported in `header.warnings`.
 ReadStatus readNames(RowReader& rows, DataFileHeader& header) {
   const int n = header.geneCount + header.inputCount;
   header.names.assign(static_cast<std::size_t>(n), std::string(geneNameWidth, ' '));
+  std::map<std::string, std::pair<int, std::string>> firstByStoredName;
   // Each pass reads the name of gene i from its own row.
   for (int i = 1; i <= header.geneCount; ++i) {
     const std::string what = "the name of gene " + std::to_string(i);
+    std::string name;
     if (ReadStatus status = rows.startRow(what); !status.ok()) return status;
-    if (ReadStatus status = rows.readName(header.names[i - 1], what); !status.ok()) return status;
+    if (ReadStatus status = rows.readName(name, what); !status.ok()) return status;
+    header.names[i - 1] = storedGeneName(name);
+    const auto [first, isNew] = firstByStoredName.try_emplace(header.names[i - 1], i, name);
+    if (!isNew) {
+      header.warnings.push_back(
+          "genes " + std::to_string(first->second.first) + " (" + quotedText(first->second.second) +
+          ") and " + std::to_string(i) + " (" + quotedText(name) +
+          ") have the same name when cut to " + std::to_string(geneNameWidth) + " characters, " +
+          quotedText(header.names[i - 1]) + "; the output files cannot tell them apart by name");
+    }
   }
   for (int p = 1; p <= header.inputCount; ++p) {
     header.names[header.geneCount + p - 1] = inputRowName(p);
@@ -421,20 +558,26 @@ ReadStatus readNames(RowReader& rows, DataFileHeader& header) {
 
 ReadStatus DataFileReader::readHeaderCounts(DataFileHeader& header) {
   RowReader rows(lines_);
-  if (ReadStatus status = readCounts(rows, header); !status.ok()) return status;
+  if (ReadStatus status = readCounts(rows, lines_.totalBytes(), header); !status.ok()) {
+    return status;
+  }
   const double nameBytes =
       (static_cast<double>(header.geneCount) + header.inputCount) * sizeof(std::string);
   if (ReadStatus status = checkMemory(lines_, header, nameBytes); !status.ok()) return status;
   if (ReadStatus status = rows.skipLabel("a label line before the gene names"); !status.ok()) {
     return status;
   }
-  return readNames(rows, header);
+  const ReadStatus status = readNames(rows, header);
+  warnings_ = header.warnings;
+  return status;
 }
 
 ReadStatus DataFileReader::readHeader(InferenceRun& run) {
   RowReader rows(lines_);
   DataFileHeader header;
-  if (ReadStatus status = readCounts(rows, header); !status.ok()) return status;
+  if (ReadStatus status = readCounts(rows, lines_.totalBytes(), header); !status.ok()) {
+    return status;
+  }
   if (ReadStatus status = checkMemory(lines_, header, runTableBytes(header)); !status.ok()) {
     return status;
   }
@@ -457,12 +600,15 @@ ReadStatus DataFileReader::readHeader(InferenceRun& run) {
   run.nullSpaceDims.assign(static_cast<std::size_t>(k0), 0);
   run.datasetWeights.assign(static_cast<std::size_t>(k0), 0.0);
   run.priorLinks = Matrix(n, n);
-  run.particularNetworks.assign(static_cast<std::size_t>(k0), Matrix(n, n));
-  run.rightSingularVectors.assign(static_cast<std::size_t>(k0), Matrix(n, n));
+  // Each dataset's N x N tables are allocated when its block is read.
+  run.particularNetworks.assign(static_cast<std::size_t>(k0), Matrix());
+  run.rightSingularVectors.assign(static_cast<std::size_t>(k0), Matrix());
   run.expressionMatrix = Matrix(g, m);
   run.rateMatrix = Matrix(g, m - k0);
 
-  if (ReadStatus status = readNames(rows, header); !status.ok()) return status;
+  const ReadStatus namesRead = readNames(rows, header);
+  warnings_ = header.warnings;
+  if (!namesRead.ok()) return namesRead;
   run.geneNames = std::move(header.names);
 
   if (ReadStatus status = rows.skipLabel("a label line before the prior links"); !status.ok()) {
@@ -563,6 +709,8 @@ ReadStatus DataFileReader::readDatasetBlock(InferenceRun& run, DatasetBlock& blo
   block.timePoints.assign(static_cast<std::size_t>(m), 0.0);
   block.rawRows = Matrix(n, m);
   block.linearExpression = Matrix(m, n);
+  run.particularNetworks[static_cast<std::size_t>(k - 1)] = Matrix(n, n);
+  run.rightSingularVectors[static_cast<std::size_t>(k - 1)] = Matrix(n, n);
 
   // Sampling times, strictly increasing (the rates divide by their differences).
   if (ReadStatus status = rows.skipLabel("a label line of " + blockName); !status.ok()) {
@@ -602,6 +750,17 @@ ReadStatus DataFileReader::readDatasetBlock(InferenceRun& run, DatasetBlock& blo
     for (int j = 1; j <= m; ++j) {
       double value = 0.0;
       if (ReadStatus status = rows.readReal(value, what); !status.ok()) return status;
+      if (value > maxLog2Level) {
+        char found[64];
+        std::snprintf(found, sizeof found, "%.17g as value %d", value, j);
+        return rows.foundHere(
+            "log2 levels of at most " + std::to_string(static_cast<int>(maxLog2Level)) + " in " +
+                what,
+            std::string(found) +
+                ". The data file holds base-2 logarithms of expression levels, and 2 raised to " +
+                "this value is beyond the range of any microarray (is it a raw intensity?); " +
+                "kintrace-cli import --scale linear converts linear values to log2");
+      }
       block.rawRows(i, j) = value;
       block.linearExpression(j, i) = std::pow(2.0, value);
       if (i <= g) run.expressionMatrix(i, c0 + j) = value;

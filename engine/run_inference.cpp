@@ -62,6 +62,10 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
   if (ReadStatus status = reader.readHeader(run); !status.ok()) {
     return failure(status.kind, status.message);
   }
+  // Names the reader had to cut to the same nine characters, and the like: the run goes on.
+  if (context.warnings != nullptr) {
+    for (const std::string& warning : reader.warnings()) context.warnings->warn(warning);
+  }
   if (cancelRequested(context.observer)) return cancelled();
 
   // Each pass reads one dataset block and decomposes it; the block's arrays are released at the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include "atomic_file.h"
@@ -95,33 +97,69 @@ bool isDotIdentifier(std::string_view word) {
          !isDotKeyword(word);
 }
 
+// The content of a quoted DOT string that reads back as `word`: '"' and '\\' escaped by a
+// backslash, a control character other than the tab (which DOT would take into the name raw, a
+// NUL ending it early) written as \\xHH, which Graphviz keeps as the four visible characters \xHH.
+std::string dotQuotedContent(std::string_view word) {
+  std::string content;
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+      char escaped[6];
+      std::snprintf(escaped, sizeof escaped, "\\\\x%02X", byte);
+      content += escaped;
+      continue;
+    }
+    if (c == '"' || c == '\\') content += '\\';
+    content += c;
+  }
+  return content;
+}
+
+std::string_view withoutPadding(std::string_view stored) {
+  return stored.substr(0, stored.find_last_not_of(' ') + 1);  // npos + 1 == 0 for all blanks
+}
+
 }  // namespace
 
 std::string graphNodeField(std::string_view name) {
   const std::string stored = renderText(name, kNameWidth);
-  std::string_view word = stored;
-  word = word.substr(0, word.find_last_not_of(' ') + 1);  // npos + 1 == 0 for an all-blank name
+  const std::string_view word = withoutPadding(stored);
   if (isDotIdentifier(word) || isDotNumeral(word)) return stored;
   // The trailing padding is left outside the quotes, so a quoted name stands for the same node
   // identity as an unquoted one would (DOT reads trailing blanks of an unquoted name as whitespace
   // too) and the node's label shows the name without padding. A backslash is doubled: Graphviz
   // keeps "\\" inside a quoted string, so the name still reads back distinct from every other
   // name, and a name ending in a backslash does not escape the closing quote.
-  std::string quoted = "\"";
-  for (const char c : word) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  quoted += '"';
+  std::string quoted = "\"" + dotQuotedContent(word) + "\"";
   if (quoted.size() < static_cast<std::size_t>(kNameWidth)) {
     quoted.resize(static_cast<std::size_t>(kNameWidth), ' ');
   }
   return quoted;
 }
 
+std::string describeNameCollision(const GraphNameCollision& collision) {
+  std::string shown;
+  for (const char c : withoutPadding(collision.name)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return "variables " + std::to_string(collision.first) + " and " +
+         std::to_string(collision.second) + " are both named \"" + shown + "\" in " +
+         networkGraphFileName + " (names keep " + std::to_string(kNameWidth) +
+         " characters); the second is drawn as its own node, labelled the same";
+}
+
 WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
                                   std::span<const std::string> names,
-                                  std::span<const double> network, int n, double threshold) {
+                                  std::span<const double> network, int n, double threshold,
+                                  std::vector<GraphNameCollision>* collisions) {
   const auto count = static_cast<std::size_t>(n < 0 ? 0 : n);
   if (n < 0 || names.size() < count || network.size() < count * count) {
     return WriteStatus::failure("cannot write " + (directory / networkGraphFileName).string() +
@@ -129,9 +167,38 @@ WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
                                 std::to_string(network.size()) + " matrix values given for " +
                                 std::to_string(n) + " variables");
   }
+  const auto isEdge = [threshold](double w) { return w > threshold || w < -threshold; };
+  std::vector<bool> onAnEdge(count, false);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (isEdge(network[i + j * count])) onAnEdge[i] = onAnEdge[j] = true;
+    }
+  }
+  // A variable whose stored name equals an earlier one's gets a node of its own: an ID that no
+  // stored name can have (the padded name, '#' and its number make more than 9 characters)
+  // with the name as its label, declared before the edges. The first keeps the plain field, so a
+  // file without such names is unchanged.
   std::vector<std::string> fields;
+  std::vector<std::string> nodeStatements;
+  std::map<std::string, std::size_t> firstWithField;
   fields.reserve(count);
-  for (std::size_t v = 0; v < count; ++v) fields.push_back(graphNodeField(names[v]));
+  for (std::size_t v = 0; v < count; ++v) {
+    fields.push_back(graphNodeField(names[v]));
+    const auto [first, isNew] = firstWithField.try_emplace(fields.back(), v);
+    if (isNew) continue;
+    const std::string stored = renderText(names[v], kNameWidth);
+    if (collisions != nullptr) {
+      collisions->push_back(
+          GraphNameCollision{static_cast<int>(first->second) + 1, static_cast<int>(v) + 1, stored});
+    }
+    std::string padded = dotQuotedContent(withoutPadding(stored));
+    padded.resize(std::max(padded.size(), static_cast<std::size_t>(kNameWidth)), ' ');
+    fields.back() = "\"" + padded + "#" + std::to_string(v + 1) + "\"";
+    if (onAnEdge[v]) {
+      nodeStatements.push_back("\t\t" + fields.back() + " [label=\"" +
+                               dotQuotedContent(withoutPadding(stored)) + "\"]");
+    }
+  }
 
   // Edge line: source name, "  ->  ", target name; the names are already laid out to 9 columns
   // (more for a quoted name), so they are written at their full length.
@@ -147,12 +214,13 @@ WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
       padded.resize(line.storedLength, ' ');
       writeTextLine(padded);
     }
+    for (const std::string& statement : nodeStatements) writeTextLine(statement);
     // Targets in row order, sources across the row; both tests are strict, NaN passes neither.
     for (std::size_t i = 0; i < count; ++i) {
       for (std::size_t j = 0; j < count; ++j) {
         const double w = network[i + j * count];
+        if (!isEdge(w)) continue;
         const bool positive = w > threshold;
-        if (!positive && !(w < -threshold)) continue;
         const RecordValue ends[] = {std::string_view(fields[j]), std::string_view(fields[i])};
         out.writeLaidOut(edgeLayout, ends);
         writeTextLine(positive ? kPositiveEdgeAttributes : kNegativeEdgeAttributes);

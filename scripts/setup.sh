@@ -15,6 +15,7 @@ packages=(
   graphviz
   xvfb xauth
   python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -3,17 +3,84 @@
 
 #include <sstream>
 
+#include "engine/data_file_reader.h"
 #include "engine/interchange/number_cells.h"
+#include "engine/interchange/text_input.h"
 #include "engine/interchange/whole_file_writer.h"
 
 namespace kintrace::interchange {
 
 namespace {
 
-// The data file's reader ends a gene name at a blank, comma or slash unless it is quoted.
+// The data file's reader ends a gene name at a blank, tab, comma or slash unless it is quoted,
+// and takes a name that starts with either quote for a quoted one. Such names are written in
+// double quotes, with each double quote inside doubled.
 std::string nameForFile(const std::string& name) {
-  if (name.find_first_of(" \t,/") != std::string::npos) return "\"" + name + "\"";
-  return name;
+  const bool startsWithQuote = !name.empty() && (name.front() == '"' || name.front() == '\'');
+  if (!startsWithQuote && name.find_first_of(" \t,/\"") == std::string::npos) return name;
+  std::string quoted = "\"";
+  for (const char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+WriteStatus notReadBack(const std::filesystem::path& path, const std::string& why) {
+  return WriteStatus::failure("the data file written for " +
+                              controlCharactersEscaped(path.string()) +
+                              " does not read back as written, so it is not kept: " + why);
+}
+
+// Reads the file at `written` with the program's own reader and compares what it gets with `data`:
+// the counts, the stored names, every time and every value, bit for bit.
+WriteStatus checkReadsBack(const std::filesystem::path& path, const std::filesystem::path& written,
+                           const ImportedTimeCourses& data) {
+  DataFileReader reader;
+  InferenceRun run;
+  ReadStatus status = reader.open(written);
+  if (status.ok()) status = reader.readHeader(run);
+  if (!status.ok()) return notReadBack(path, status.message);
+  const int geneCount = static_cast<int>(data.geneNames.size());
+  if (run.geneCount != geneCount || run.inputCount != static_cast<int>(data.inputNames.size()) ||
+      run.declaredDatasetCount != static_cast<int>(data.courses.size())) {
+    return notReadBack(path, "the header's counts differ");
+  }
+  for (int i = 0; i < geneCount; ++i) {
+    if (run.geneNames[static_cast<std::size_t>(i)] !=
+        storedGeneName(data.geneNames[static_cast<std::size_t>(i)])) {
+      return notReadBack(path, "gene " + std::to_string(i + 1) + " reads back as " +
+                                   quotedForMessage(run.geneNames[static_cast<std::size_t>(i)]) +
+                                   ", not " +
+                                   quotedForMessage(data.geneNames[static_cast<std::size_t>(i)]));
+    }
+  }
+  // Each pass reads one block and compares it with its time course; the loop ends at END.
+  for (std::size_t k = 0;; ++k) {
+    DatasetBlock block;
+    bool blockRead = false;
+    if (ReadStatus read = reader.readDatasetBlock(run, block, blockRead); !read.ok()) {
+      return notReadBack(path, read.message);
+    }
+    if (!blockRead) {
+      if (k != data.courses.size()) return notReadBack(path, "a time course is missing");
+      return WriteStatus::success();
+    }
+    const ImportedTimeCourse& course = data.courses[k];
+    if (block.timePoints != course.times) {
+      return notReadBack(path, "the times of dataset " + std::to_string(k + 1) + " differ");
+    }
+    const Matrix& values = course.values;
+    for (int i = 1; i <= values.rows(); ++i) {
+      for (int j = 1; j <= values.columns(); ++j) {
+        if (block.rawRows(i, j) != values(i, j)) {
+          return notReadBack(path, "dataset " + std::to_string(k + 1) + ", row " +
+                                       std::to_string(i) + ", value " + std::to_string(j) +
+                                       " differs");
+        }
+      }
+    }
+  }
 }
 
 void writeRow(std::ostringstream& out, const Matrix& values, int row) {
@@ -83,7 +150,9 @@ std::string formatMultipleDatasetFile(const ImportedTimeCourses& data) {
 
 WriteStatus writeMultipleDatasetFile(const std::filesystem::path& path,
                                      const ImportedTimeCourses& data) {
-  return writeWholeFile(path, formatMultipleDatasetFile(data));
+  return writeWholeFile(
+      path, formatMultipleDatasetFile(data),
+      [&](const std::filesystem::path& written) { return checkReadsBack(path, written, data); });
 }
 
 }  // namespace kintrace::interchange

@@ -1,8 +1,9 @@
 // Reading tab- or comma-separated tables of time courses, priors and gold standards.
 #include "engine/interchange/delimited_table.h"
 
-#include <fstream>
 #include <sstream>
+
+#include "engine/interchange/text_input.h"
 
 namespace kintrace::interchange {
 
@@ -82,7 +83,7 @@ std::string cellLocation(const DelimitedTable& table, int lineNumber, int column
   text << table.sourceName << ", line " << lineNumber << ", column " << columnIndex + 1;
   if (columnIndex >= 0 && columnIndex < static_cast<int>(table.header.size()) &&
       !table.header[columnIndex].empty()) {
-    text << " (" << table.header[columnIndex] << ")";
+    text << " (" << shownForMessage(table.header[columnIndex]) << ")";
   }
   return text.str();
 }
@@ -90,22 +91,17 @@ std::string cellLocation(const DelimitedTable& table, int lineNumber, int column
 InterchangeStatus parseDelimitedTable(std::string_view text, std::string_view sourceName,
                                       DelimitedTable& table) {
   table = DelimitedTable{};
-  table.sourceName = std::string(sourceName);
+  table.sourceName = controlCharactersEscaped(sourceName);
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
   std::vector<std::string> cells;
   bool groupOpen = false;
-  int lineNumber = 0;
-  std::size_t start = 0;
+  TextLineSplitter lines(text);
+  std::string_view line;
   // Each pass handles one line; `groupOpen` says whether the last data row read belongs to a
   // group that a further data row would extend (no blank line since).
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    std::string_view line = text.substr(start, end == std::string_view::npos ? text.npos
-                                                                             : end - start);
-    start = end == std::string_view::npos ? text.size() : end + 1;
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  while (lines.next(line)) {
+    const int lineNumber = lines.lineNumber();
 
     if (isCommentLine(line)) continue;
     if (isBlankLine(line)) {
@@ -143,14 +139,10 @@ InterchangeStatus parseDelimitedTable(std::string_view text, std::string_view so
 }
 
 InterchangeStatus readDelimitedTable(const std::filesystem::path& path, DelimitedTable& table) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return InterchangeStatus::failure("cannot open " + path.string() + " for reading");
-  }
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) return InterchangeStatus::failure("cannot read " + path.string());
-  return parseDelimitedTable(contents.str(), path.string(), table);
+  std::string text;
+  std::string message;
+  if (!readWholeTextFile(path, text, message)) return InterchangeStatus::failure(message);
+  return parseDelimitedTable(text, path.string(), table);
 }
 
 }  // namespace kintrace::interchange

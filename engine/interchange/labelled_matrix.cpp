@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/interchange/number_cells.h"
+#include "engine/interchange/text_input.h"
 
 namespace kintrace::interchange {
 
@@ -54,7 +55,8 @@ InterchangeStatus readLabelledMatrix(const DelimitedTable& table, LabelledMatrix
     }
     if (!indexByName.emplace(names[j], j + 1).second) {
       return InterchangeStatus::failure(where + ", line " + std::to_string(table.headerLineNumber) +
-                                        ": the name " + names[j] + " appears twice in the header");
+                                        ": the name " + shownForMessage(names[j]) +
+                                        " appears twice in the header");
     }
   }
   if (static_cast<int>(rows.size()) != n) {
@@ -76,7 +78,8 @@ InterchangeStatus readLabelledMatrix(const DelimitedTable& table, LabelledMatrix
     if (rowNames) {
       auto found = indexByName.find(row.cells.front());
       if (found == indexByName.end()) {
-        return InterchangeStatus::failure(line + ", column 1: row name " + row.cells.front() +
+        return InterchangeStatus::failure(line + ", column 1: row name " +
+                                          shownForMessage(row.cells.front()) +
                                           " is not a name of the header");
       }
       target = found->second;
@@ -91,10 +94,11 @@ InterchangeStatus readLabelledMatrix(const DelimitedTable& table, LabelledMatrix
       double value = 0.0;
       CellKind kind = classifyNumberCell(cell, value);
       if (kind != CellKind::Number) {
-        return InterchangeStatus::failure(
-            line + ", column " + std::to_string(j + 1 + firstValue) + " (" + names[j] + "): " +
-            (kind == CellKind::Missing ? std::string("missing value")
-                                       : "\"" + cell + "\" is not a number"));
+        return InterchangeStatus::failure(line + ", column " + std::to_string(j + 1 + firstValue) +
+                                          " (" + shownForMessage(names[j]) + "): " +
+                                          (kind == CellKind::Missing
+                                               ? std::string("missing value")
+                                               : quotedForMessage(cell) + " is not a number"));
       }
       values(target, j + 1) = value;
     }

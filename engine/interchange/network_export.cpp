@@ -1,13 +1,14 @@
 // Exporting a network as an edge list, SIF and GraphML for network viewers.
 #include "engine/interchange/network_export.h"
-#include "engine/interchange/xml_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "engine/interchange/number_cells.h"
+#include "engine/interchange/text_input.h"
 #include "engine/interchange/whole_file_writer.h"
+#include "engine/interchange/xml_text.h"
 
 namespace kintrace::interchange {
 
@@ -15,6 +16,12 @@ namespace {
 
 const char* interactionOf(double weight) { return weight > 0.0 ? "activates" : "inhibits"; }
 int signOf(double weight) { return weight > 0.0 ? 1 : -1; }
+
+// Variable v (1-based) as the exported files write it: control characters (a tab or line end
+// would break a row, an escape sequence would reach a terminal) written as \xHH.
+std::string nameOf(const VariableNames& variables, int v) {
+  return controlCharactersEscaped(variables.names[static_cast<std::size_t>(v - 1)]);
+}
 
 }  // namespace
 
@@ -43,7 +50,7 @@ std::string formatEdgeList(const std::vector<RankedLink>& links, const VariableN
   std::ostringstream out;
   out << "source\ttarget\tweight\tsign\trank\n";
   for (const RankedLink& link : links) {
-    out << variables.names[link.source - 1] << '\t' << variables.names[link.target - 1] << '\t'
+    out << nameOf(variables, link.source) << '\t' << nameOf(variables, link.target) << '\t'
         << shortestRoundTripText(link.weight) << '\t' << signOf(link.weight) << '\t' << link.rank
         << '\n';
   }
@@ -54,12 +61,12 @@ std::string formatSif(const std::vector<RankedLink>& links, const VariableNames&
   std::ostringstream out;
   std::vector<bool> linked(variables.names.size(), false);
   for (const RankedLink& link : links) {
-    out << variables.names[link.source - 1] << '\t' << interactionOf(link.weight) << '\t'
-        << variables.names[link.target - 1] << '\n';
+    out << nameOf(variables, link.source) << '\t' << interactionOf(link.weight) << '\t'
+        << nameOf(variables, link.target) << '\n';
     linked[link.source - 1] = linked[link.target - 1] = true;
   }
   for (std::size_t v = 0; v < variables.names.size(); ++v) {
-    if (!linked[v]) out << variables.names[v] << '\n';
+    if (!linked[v]) out << nameOf(variables, static_cast<int>(v) + 1) << '\n';
   }
   return out.str();
 }
@@ -79,7 +86,8 @@ std::string formatGraphml(const std::vector<RankedLink>& links, const VariableNa
   for (std::size_t v = 0; v < variables.names.size(); ++v) {
     const bool gene = static_cast<int>(v) < variables.geneCount;
     out << "    <node id=\"n" << v + 1 << "\">\n"
-        << "      <data key=\"name\">" << xmlEscaped(variables.names[v]) << "</data>\n"
+        << "      <data key=\"name\">" << xmlEscaped(nameOf(variables, static_cast<int>(v) + 1))
+        << "</data>\n"
         << "      <data key=\"kind\">" << (gene ? "gene" : "input") << "</data>\n"
         << "    </node>\n";
   }

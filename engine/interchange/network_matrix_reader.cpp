@@ -1,10 +1,12 @@
 // Reading a network matrix file (GRN.dat) back into numbers.
 #include "engine/interchange/network_matrix_reader.h"
 
-#include <fstream>
-#include <sstream>
+#include <cmath>
+#include <limits>
+#include <system_error>
 
 #include "engine/interchange/number_cells.h"
+#include "engine/interchange/text_input.h"
 
 namespace kintrace::interchange {
 
@@ -15,14 +17,9 @@ constexpr std::size_t listedFieldLimit = 5;
 
 std::vector<std::string_view> splitLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    std::string_view line = text.substr(start, end == text.npos ? text.npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end == text.npos ? text.size() : end + 1;
-  }
+  TextLineSplitter splitter(text);
+  std::string_view line;
+  while (splitter.next(line)) lines.push_back(line);
   while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string_view::npos) {
     lines.pop_back();
   }
@@ -45,16 +42,18 @@ bool isUnreadable(std::string_view field) {
 InterchangeStatus parseNetworkMatrix(std::string_view text, std::string_view sourceName,
                                      UnreadableFieldPolicy policy, NetworkMatrix& network) {
   network = NetworkMatrix{};
-  const std::string source(sourceName);
+  const std::string source = controlCharactersEscaped(sourceName);
   std::vector<std::string_view> lines = splitLines(text);
+  if (lines.empty()) return InterchangeStatus::failure(source + ": the file holds no network");
+  if (lines.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    return InterchangeStatus::failure(source + ": too many lines for a network");
+  }
   const int n = static_cast<int>(lines.size());
-  if (n == 0) return InterchangeStatus::failure(source + ": the file holds no network");
-
-  Matrix weights(n, n);
-  std::vector<std::string> unreadable;
+  const std::size_t needed = static_cast<std::size_t>(n) * networkFieldWidth;
+  // Every line is checked before the n x n matrix is allocated, so that its size is one the text
+  // has shown that it holds.
   for (int i = 1; i <= n; ++i) {
     std::string_view line = lines[i - 1];
-    const std::size_t needed = static_cast<std::size_t>(n) * networkFieldWidth;
     if (line.size() < needed || trimmed(line.substr(needed)).size() != 0) {
       return InterchangeStatus::failure(
           source + ", line " + std::to_string(i) + ": " + std::to_string(line.size()) +
@@ -62,6 +61,12 @@ InterchangeStatus parseNetworkMatrix(std::string_view text, std::string_view sou
           std::to_string(n) + " fields of " + std::to_string(networkFieldWidth) + " characters (" +
           std::to_string(needed) + ")");
     }
+  }
+
+  Matrix weights(n, n);
+  std::vector<std::string> unreadable;
+  for (int i = 1; i <= n; ++i) {
+    std::string_view line = lines[i - 1];
     for (int j = 1; j <= n; ++j) {
       const std::size_t first = static_cast<std::size_t>(j - 1) * networkFieldWidth;
       std::string_view field = trimmed(line.substr(first, networkFieldWidth));
@@ -69,7 +74,7 @@ InterchangeStatus parseNetworkMatrix(std::string_view text, std::string_view sou
                                 std::to_string(j) + " (columns " + std::to_string(first + 1) +
                                 "-" + std::to_string(first + networkFieldWidth) + ")";
       if (isUnreadable(field)) {
-        std::string note = where + ": \"" + std::string(field) + "\"";
+        std::string note = where + ": " + quotedForMessage(field);
         if (policy == UnreadableFieldPolicy::TreatAsZero) {
           network.warnings.push_back(note + " has no usable value; read as 0 (no link)");
         }
@@ -78,8 +83,8 @@ InterchangeStatus parseNetworkMatrix(std::string_view text, std::string_view sou
       }
       double value = 0.0;
       if (classifyNumberCell(field, value) != CellKind::Number) {
-        return InterchangeStatus::failure(where + ": \"" + std::string(field) +
-                                          "\" is not a number");
+        return InterchangeStatus::failure(where + ": " + quotedForMessage(field) +
+                                          " is not a number");
       }
       weights(i, j) = value;
     }
@@ -103,11 +108,73 @@ InterchangeStatus parseNetworkMatrix(std::string_view text, std::string_view sou
 
 InterchangeStatus readNetworkMatrixFile(const std::filesystem::path& path,
                                         UnreadableFieldPolicy policy, NetworkMatrix& network) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return InterchangeStatus::failure("cannot open " + path.string() + " for reading");
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return parseNetworkMatrix(contents.str(), path.string(), policy, network);
+  std::string text;
+  std::string message;
+  if (!readWholeTextFile(path, text, message)) return InterchangeStatus::failure(message);
+  return parseNetworkMatrix(text, path.string(), policy, network);
+}
+
+InterchangeStatus parseNetworkTable(std::string_view text, std::string_view sourceName,
+                                    NetworkMatrix& network) {
+  network = NetworkMatrix{};
+  const std::string source = controlCharactersEscaped(sourceName);
+  std::vector<std::string_view> lines = splitLines(text);
+  if (lines.empty()) return InterchangeStatus::failure(source + ": the file holds no network");
+  const auto cellsOf = [](std::string_view line) {
+    std::vector<std::string_view> cells;
+    for (std::size_t start = 0;;) {
+      const std::size_t tab = line.find('\t', start);
+      cells.push_back(line.substr(start, tab == line.npos ? line.npos : tab - start));
+      if (tab == line.npos) return cells;
+      start = tab + 1;
+    }
+  };
+  // The header names the columns: its cell count fixes N before anything N x N is allocated, and
+  // the lines must then number N + 1.
+  const std::size_t columns = cellsOf(lines[0]).size();
+  if (columns < 2 || lines.size() != columns) {
+    return InterchangeStatus::failure(
+        source + ": a network table of " + std::to_string(columns - 1) + " names needs " +
+        std::to_string(columns - 1) + " rows after its header; it has " +
+        std::to_string(lines.size() - 1));
+  }
+  const int n = static_cast<int>(columns - 1);
+  Matrix weights(n, n);
+  for (int i = 1; i <= n; ++i) {
+    const std::vector<std::string_view> cells = cellsOf(lines[static_cast<std::size_t>(i)]);
+    const std::string where = source + ", line " + std::to_string(i + 1);
+    if (cells.size() != columns) {
+      return InterchangeStatus::failure(where + ": " + std::to_string(cells.size()) +
+                                        " cells; expected a name and " + std::to_string(n) +
+                                        " values");
+    }
+    for (int j = 1; j <= n; ++j) {
+      const std::string_view cell = cells[static_cast<std::size_t>(j)];
+      double value = 0.0;
+      if (classifyNumberCell(trimmed(cell), value) != CellKind::Number || !std::isfinite(value)) {
+        return InterchangeStatus::failure(where + ", cell " + std::to_string(j + 1) + ": " +
+                                          quotedForMessage(cell) + " is not a finite number");
+      }
+      weights(i, j) = value;
+    }
+  }
+  network.weights = std::move(weights);
+  return InterchangeStatus::success();
+}
+
+InterchangeStatus readRunNetwork(const std::filesystem::path& path, UnreadableFieldPolicy policy,
+                                 NetworkMatrix& network, std::filesystem::path& readFrom) {
+  const std::filesystem::path table = path.parent_path() / "GRN.tsv";
+  std::error_code error;
+  if (path.extension() == ".tsv" || std::filesystem::is_regular_file(table, error)) {
+    readFrom = path.extension() == ".tsv" ? path : table;
+    std::string text;
+    std::string message;
+    if (!readWholeTextFile(readFrom, text, message)) return InterchangeStatus::failure(message);
+    return parseNetworkTable(text, readFrom.string(), network);
+  }
+  readFrom = path;
+  return readNetworkMatrixFile(path, policy, network);
 }
 
 }  // namespace kintrace::interchange

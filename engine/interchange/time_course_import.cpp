@@ -7,14 +7,17 @@
 #include <map>
 #include <set>
 
+#include "engine/data_file_reader.h"
 #include "engine/interchange/number_cells.h"
+#include "engine/interchange/text_input.h"
 
 namespace kintrace::interchange {
 
 namespace {
 
-// The data file keeps the first this many characters of a gene name.
-constexpr std::size_t storedNameLength = 9;
+// Most sampling times a --times range may make: far more than any time course has, and few
+// enough that the list stays small in memory.
+constexpr double maxTimePoints = 1000000.0;
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -50,7 +53,8 @@ InterchangeStatus assignColumns(const DelimitedTable& table, const TimeCourseImp
     }
     if (!seen.insert(name).second) {
       return InterchangeStatus::failure(headerLine + ", column " + std::to_string(c + 1) +
-                                        ": the column name " + name + " appears twice");
+                                        ": the column name " + shownForMessage(name) +
+                                        " appears twice");
     }
   }
   for (int c = 0; c < static_cast<int>(table.header.size()); ++c) {
@@ -60,10 +64,13 @@ InterchangeStatus assignColumns(const DelimitedTable& table, const TimeCourseImp
     }
   }
   if (roles.timeColumn >= 0 && options.times) {
-    return InterchangeStatus::failure(
-        headerLine + ", column " + std::to_string(roles.timeColumn + 1) + ": the table has a time "
-        "column \"" + table.header[roles.timeColumn] + "\" and sampling times were given as well; "
-        "use one or the other");
+    return InterchangeStatus::failure(headerLine + ", column " +
+                                      std::to_string(roles.timeColumn + 1) +
+                                      ": the table has a time "
+                                      "column \"" +
+                                      shownForMessage(table.header[roles.timeColumn]) +
+                                      "\" and sampling times were given as well; "
+                                      "use one or the other");
   }
   if (roles.timeColumn < 0 && !options.times) {
     return InterchangeStatus::failure(headerLine + ": no column named \"" + options.timeColumn +
@@ -105,14 +112,14 @@ InterchangeStatus readCell(const DelimitedTable& table, const TableRow& row, int
     case CellKind::Number:
       return InterchangeStatus::success();
     case CellKind::Missing:
-      return InterchangeStatus::failure(cellLocation(table, row.lineNumber, column) +
-                                        ": missing value" +
-                                        (cell.empty() ? std::string() : " \"" + cell + "\""));
+      return InterchangeStatus::failure(
+          cellLocation(table, row.lineNumber, column) + ": missing value" +
+          (cell.empty() ? std::string() : " " + quotedForMessage(cell)));
     case CellKind::NotANumber:
       break;
   }
-  return InterchangeStatus::failure(cellLocation(table, row.lineNumber, column) + ": \"" + cell +
-                                    "\" is not a number");
+  return InterchangeStatus::failure(cellLocation(table, row.lineNumber, column) + ": " +
+                                    quotedForMessage(cell) + " is not a number");
 }
 
 // Converts a read value to the data file's log2 scale (for genes under a linear scale, after
@@ -132,10 +139,19 @@ InterchangeStatus toFileValue(const DelimitedTable& table, const TableRow& row, 
           "table already holds log2 values, say so)");
     }
     value = std::log2(value);
-  } else if (std::fabs(value) > largestLog2Value) {
-    return InterchangeStatus::failure(cellLocation(table, row.lineNumber, column) + ": " +
-                                      row.cells[column] +
-                                      " is too large for a log2 value (2 raised to it overflows)");
+    if (value > maxLog2Level) {
+      return InterchangeStatus::failure(
+          cellLocation(table, row.lineNumber, column) + ": " + shownForMessage(row.cells[column]) +
+          " is above 2^" + std::to_string(static_cast<int>(maxLog2Level)) +
+          ", beyond the range of any microarray; the data file holds log2 levels of at most " +
+          std::to_string(static_cast<int>(maxLog2Level)));
+    }
+  } else if (value > maxLog2Level) {
+    return InterchangeStatus::failure(
+        cellLocation(table, row.lineNumber, column) + ": " + shownForMessage(row.cells[column]) +
+        " is above " + std::to_string(static_cast<int>(maxLog2Level)) +
+        ", the largest log2 level the data file holds (2 raised to it is beyond any microarray's "
+        "range); if the table holds linear values, leave out --scale log2");
   }
   return InterchangeStatus::success();
 }
@@ -169,20 +185,17 @@ InterchangeStatus splitIntoCourses(const DelimitedTable& table, int rowsPerCours
 InterchangeStatus checkGeneNames(ImportedTimeCourses& data) {
   std::map<std::string, std::string> byStoredName;
   for (const std::string& name : data.geneNames) {
-    if (name.find('"') != std::string::npos) {
-      return InterchangeStatus::failure("gene name " + name +
-                                        " contains a double quote, which the data file cannot "
-                                        "hold");
-    }
-    std::string stored = name.substr(0, storedNameLength);
+    const std::string stored = name.substr(0, utf8CutLength(name, geneNameWidth));
     auto [it, inserted] = byStoredName.emplace(stored, name);
     if (!inserted) {
-      return InterchangeStatus::failure("gene names " + it->second + " and " + name +
+      return InterchangeStatus::failure("gene names " + quotedForMessage(it->second) + " and " +
+                                        quotedForMessage(name) +
                                         " are the same in their first 9 characters, which is "
                                         "all the data file keeps of a name");
     }
-    if (name.size() > storedNameLength) {
-      data.warnings.push_back("gene name " + name + " is cut to " + stored +
+    if (stored.size() < name.size()) {
+      data.warnings.push_back("gene name " + quotedForMessage(name) + " is cut to " +
+                              quotedForMessage(stored) +
                               " (the data file keeps 9 characters of a name)");
     }
   }
@@ -193,7 +206,7 @@ InterchangeStatus checkGeneNames(ImportedTimeCourses& data) {
 
 InterchangeStatus parseTimeList(std::string_view text, std::vector<double>& times) {
   times.clear();
-  const std::string quoted = "sampling times \"" + std::string(text) + "\"";
+  const std::string quoted = "sampling times " + quotedForMessage(text);
   if (text.find(':') != std::string_view::npos) {
     std::vector<double> parts;
     std::size_t start = 0;
@@ -204,8 +217,8 @@ InterchangeStatus parseTimeList(std::string_view text, std::vector<double>& time
       piece.erase(piece.find_last_not_of(' ') + 1);
       double value = 0.0;
       if (classifyNumberCell(piece, value) != CellKind::Number) {
-        return InterchangeStatus::failure(quoted + ": \"" + piece +
-                                          "\" is not a number; expected start:step:stop");
+        return InterchangeStatus::failure(quoted + ": " + quotedForMessage(piece) +
+                                          " is not a number; expected start:step:stop");
       }
       parts.push_back(value);
       if (end == text.npos) break;
@@ -219,10 +232,15 @@ InterchangeStatus parseTimeList(std::string_view text, std::vector<double>& time
       return InterchangeStatus::failure(quoted + ": the step must be positive and stop not below "
                                         "start");
     }
-    // The count allows for the rounding of (last - first) / step, so that 0:0.1:1 ends at 1.
-    const double spanInSteps = (last - first) / step;
-    const long count = static_cast<long>(std::floor(spanInSteps + 1e-9)) + 1;
-    if (count > 1000000) return InterchangeStatus::failure(quoted + ": too many time points");
+    // The count allows for the rounding of (last - first) / step, so that 0:0.1:1 ends at 1. It
+    // is checked as a double, before it becomes an integer (a tiny step makes it huge or infinite).
+    const double spanInSteps = std::floor((last - first) / step + 1e-9);
+    if (!(spanInSteps + 1.0 <= maxTimePoints)) {
+      return InterchangeStatus::failure(quoted + ": more than " +
+                                        std::to_string(static_cast<long>(maxTimePoints)) +
+                                        " time points");
+    }
+    const long count = static_cast<long>(spanInSteps) + 1;
     for (long i = 0; i < count; ++i) times.push_back(first + static_cast<double>(i) * step);
     return InterchangeStatus::success();
   }
@@ -234,10 +252,11 @@ InterchangeStatus parseTimeList(std::string_view text, std::vector<double>& time
     if (piece.empty()) continue;
     double value = 0.0;
     if (classifyNumberCell(piece, value) != CellKind::Number) {
-      return InterchangeStatus::failure(quoted + ": \"" + piece + "\" is not a number");
+      return InterchangeStatus::failure(quoted + ": " + quotedForMessage(piece) +
+                                        " is not a number");
     }
     if (!times.empty() && !(value > times.back())) {
-      return InterchangeStatus::failure(quoted + ": " + piece +
+      return InterchangeStatus::failure(quoted + ": " + quotedForMessage(piece) +
                                         " does not increase on the time before it");
     }
     times.push_back(value);
@@ -268,10 +287,10 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
     } else {
       for (const std::string& gene : data.geneNames) {
         if (!roles.geneColumn.count(gene)) {
-          return InterchangeStatus::failure(table.sourceName + ", line " +
-                                            std::to_string(table.headerLineNumber) + ": gene " +
-                                            gene + " of " + tables.front().sourceName +
-                                            " has no column in this table");
+          return InterchangeStatus::failure(
+              table.sourceName + ", line " + std::to_string(table.headerLineNumber) + ": gene " +
+              shownForMessage(gene) + " of " + tables.front().sourceName +
+              " has no column in this table");
         }
       }
       for (const std::string& gene : roles.geneOrder) {
@@ -279,7 +298,7 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
             data.geneNames.end()) {
           return InterchangeStatus::failure(
               cellLocation(table, table.headerLineNumber, roles.geneColumn[gene]) + ": gene " +
-              gene + " is not a column of " + tables.front().sourceName);
+              shownForMessage(gene) + " is not a column of " + tables.front().sourceName);
         }
       }
     }
@@ -404,7 +423,8 @@ InterchangeStatus applyPriorLinks(const LabelledMatrix& prior, std::string_view 
       if (name == prior.names[k]) found = v;
     }
     if (found == 0) {
-      return InterchangeStatus::failure(std::string(sourceName) + ": " + prior.names[k] +
+      return InterchangeStatus::failure(controlCharactersEscaped(sourceName) + ": " +
+                                        shownForMessage(prior.names[k]) +
                                         " is neither a gene nor an input row of the tables");
     }
     variableOf[k] = found;
@@ -417,9 +437,11 @@ InterchangeStatus applyPriorLinks(const LabelledMatrix& prior, std::string_view 
       const int target = variableOf[r - 1], source = variableOf[c - 1];
       if (value != 0.0 && (target == variableCount || source == variableCount)) {
         return InterchangeStatus::failure(
-            std::string(sourceName) + ": the link from " + prior.names[c - 1] + " to " +
-            prior.names[r - 1] + " is fixed, but the data file has no place for links of its "
-            "last variable (" + (target == variableCount ? prior.names[r - 1] : prior.names[c - 1]) +
+            controlCharactersEscaped(sourceName) + ": the link from " +
+            shownForMessage(prior.names[c - 1]) + " to " + shownForMessage(prior.names[r - 1]) +
+            " is fixed, but the data file has no place for links of its "
+            "last variable (" +
+            shownForMessage(target == variableCount ? prior.names[r - 1] : prior.names[c - 1]) +
             ")");
       }
       data.priorLinks(target, source) = value;

@@ -34,6 +34,7 @@
 
 #include "app/control_ids.h"
 #include "app_qt/network_view.h"
+#include "app/results_summary.h"
 #include "app_qt/qt_main_window.h"
 #include "app_qt/qt_results_window.h"
 #include "engine/run_inference.h"
@@ -290,7 +291,6 @@ void QtMainWindowTest::runOnTheBundledExampleWritesTheFourFiles() {
   QCOMPARE(labelText(window, kMainStatusLine), QStringLiteral("The computation is finished! "));
   QCOMPARE(labelText(window, kLambdaStatusLine),
            QStringLiteral("Please check the output files in working directory!"));
-  QVERIFY(labelText(window, kPathStatusLine).isEmpty());
   // The window's run writes exactly what the command line's engine call writes with the same
   // (default) parameters.
   const QString engineDir = workDir_->filePath(QStringLiteral("engine"));
@@ -301,7 +301,11 @@ void QtMainWindowTest::runOnTheBundledExampleWritesTheFourFiles() {
       runInference(KINTRACE_SOURCE_DIR "/examples/two_time_courses.dat", InferenceParameters{},
                    settings);
   QVERIFY2(direct.ok(), direct.message.c_str());
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+  // The example has rows without a feasible point, so the window says how many were kept.
+  QVERIFY(direct.keptRows > 0);
+  QCOMPARE(labelText(window, kPathStatusLine),
+           QString::fromStdString(resolvedProgrammesText(direct)));
+  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv"}) {
     const QByteArray fromWindow = readFile(workDir_->filePath(QString::fromLatin1(name)));
     QVERIFY2(!fromWindow.isEmpty(), name);
     QVERIFY2(fromWindow == readFile(QDir(engineDir).filePath(QString::fromLatin1(name))), name);

@@ -34,6 +34,31 @@ TEST_F(ExportCommand, WritesEdgeListSifAndGraphmlNamedAfterTheDataFile) {
             "geneB\tactivates\tgeneA\ngeneA\tactivates\tgeneC\nInput1\n");
 }
 
+// Names equal in their first 9 characters are reported naming both, and the export goes on.
+TEST_F(ExportCommand, NamesEqualWhenCutAreReported) {
+  std::string text = smallDataFile;
+  text.replace(text.find("geneA\n"), 6, "regulator1\n");
+  text.replace(text.find("geneC\n"), 6, "regulator2\n");
+  writeWholeTextFile(path("twins.dat"), text);
+  const CliResult result =
+      run({"export", path("run").string(), "--data", path("twins.dat").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("warning: genes 1 (\"regulator1\") and 3 (\"regulator2\") have the "
+                            "same name when cut to 9 characters"),
+            std::string::npos)
+      << result.err;
+}
+
+// A threshold that is not a finite number is refused before anything is written.
+TEST_F(ExportCommand, NonFiniteThresholdIsRefused) {
+  const CliResult result = run(
+      {"export", path("run").string(), "--data", path("data.dat").string(), "--threshold", "nan"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("--threshold: expected a finite number"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(path("run/GRN.sif")));
+}
+
 TEST_F(ExportCommand, OverflowedFieldsStopTheExportUnlessReadAsZero) {
   writeWholeTextFile(path("run/GRN.dat"),
                      "  0.000000**********  0.000000  0.000000\r\n"

@@ -119,4 +119,53 @@ TEST_F(ImportCommand, InputColumnsLog2ScaleAndPriorTable) {
   EXPECT_EQ(imported.priorLinks(2, 1), 0.0);
 }
 
+// Names with apostrophes, quotes, blanks, commas, slashes and non-ASCII letters read back as
+// themselves (cut to 9 bytes at a character boundary), and the file runs through infer.
+TEST_F(ImportCommand, AwkwardNamesReadBackAsThemselves) {
+  writeWholeTextFile(path("names.csv"),
+                     "Time,'quoted,\"say \"\"hi\"\"\",two words,a/b,G\xC3\xA8ne,"
+                     "\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96,it's\n"
+                     "0,1,2,3,4,5,6,7\n1,2,3,4,5,6,7,8\n2,3,1,2,5,4,8,6\n");
+  CliResult result = run({"import", path("names.csv").string(), "-o", path("names.dat").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  InferenceRun imported;
+  readAllBlocks(path("names.dat"), imported);
+  const std::vector<std::string> expected = {
+      "'quoted  ", "say \"hi\" ", "two words", "a/b      ", "G\xC3\xA8ne    ",
+      // Five two-byte letters: the ninth byte would split the fifth, so four are kept.
+      "\xC3\x84\xC3\x96\xC3\x9C\xC3\x84 ", "it's     ", "constant "};
+  ASSERT_EQ(imported.geneNames.size(), expected.size());
+  for (std::size_t v = 0; v + 1 < expected.size(); ++v) {
+    EXPECT_EQ(imported.geneNames[v], expected[v]) << v;
+  }
+  std::filesystem::create_directories(path("run"));
+  result =
+      run({"infer", path("names.dat").string(), "--output-dir", path("run").string(), "--quiet"});
+  EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// Options that CLI11 would let through as numbers but that are not finite are refused.
+TEST_F(ImportCommand, NonFiniteOrHugeNumbersOnTheCommandLineAreRefused) {
+  writeWholeTextFile(path("t.tsv"), "A\tB\n1\t2\n2\t3\n");
+  struct Case {
+    std::vector<std::string> options;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--times", "0:1e-300:1"}, "more than 1000000 time points"},
+      {{"--times", "0:1:inf"}, "is not a number"},
+      {{"--times", "0,1", "--floor", "inf"}, "--floor: Value inf not in range"},
+      {{"--times", "0,1", "--floor", "nan"}, "--floor: expected a finite positive number"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"import", path("t.tsv").string(), "-o",
+                                          path("t.dat").string()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const CliResult result = run(arguments);
+    EXPECT_EQ(result.status, 2) << c.options[1];
+    EXPECT_NE(result.err.find(c.expected), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(path("t.dat")));
+  }
+}
+
 }  // namespace

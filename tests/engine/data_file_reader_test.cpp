@@ -1,12 +1,14 @@
 #include "engine/data_file_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "data_file_text.h"
+#include "engine/interchange/text_input.h"
 
 namespace kintrace {
 namespace {
@@ -150,11 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"TextAfterTheValuesIsIgnored",
                 {{2, "2 datasets"}, {20, "3 4 genes and experiments"}, {29, "1 1 0 0 x / 3*1"}}},
         Variant{"CrLfLineEnds", {}, "\r\n"},
+        Variant{"CrOnlyLineEnds", {}, "\r"},
+        Variant{"MixedLineEnds", {{26, "0.10 0.35\r0.20 -0.15"}, {27, "-0.20 -0.05 0.30 0.25\r"}}},
         Variant{"ExponentLetters", {{26, "1D-1 35d-2 2.0E-1 -1.5e-1"}, {39, "5.0D-2 +.25 -1d-1"}}},
         Variant{"QuotedNames",
                 {{10, "\"gene A\" comment"}, {11, "'it''s'"}, {12, "\"say \"\"x\"\"\""}},
                 "\n",
                 {"gene A   ", "it's     ", "say \"x\"  ", "Input1   "}},
+        // "geneÄÖÜx": the cut after 9 bytes would split Ü (C3 9C), so the name keeps 8 bytes.
+        Variant{"NameCutAtACharacterBoundary",
+                {{10, "gene\xC3\x84\xC3\x96\xC3\x9Cx"}, {11, "abcdefghi\xC3\xA9"}},
+                "\n",
+                {"gene\xC3\x84\xC3\x96 ", "abcdefghi", "geneC    ", "Input1   "}},
         Variant{"LongNameCutTo9",
                 {{10, "geneAlphaBeta"}},
                 "\n",
@@ -171,7 +180,7 @@ struct BadFile {
   const char* name;
   std::map<int, std::string> edits;
   int line;              // line number the message must name
-  const char* fragment;  // part of the message that says what was expected or found
+  std::string fragment;  // part of the message that says what was expected or found
   RunErrorKind kind = RunErrorKind::BadDataFile;
   int keepLines = 0;  // lines of the edited file kept (0: all, -1: none)
 };
@@ -193,6 +202,11 @@ TEST_P(BadDataFile, IsRefusedNamingFileAndLine) {
   EXPECT_NE(status.message.find(", line " + std::to_string(bad.line) + ":"), std::string::npos)
       << status.message;
   EXPECT_NE(status.message.find(bad.fragment), std::string::npos) << status.message;
+  // Nothing of the file reaches the terminal unescaped, and a quoted stretch stays short.
+  for (const char c : status.message) {
+    EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << status.message;
+  }
+  EXPECT_LT(status.message.size(), path.string().size() + 400) << status.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,8 +246,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NoGenes", {{4, "0"}}, 4, "a number of genes of at least 1"},
         BadFile{"NoDatasets", {{2, "0"}}, 2, "a number of datasets of at least 1"},
         BadFile{"TooFewExperimentsDeclared", {{6, "3"}}, 6, "at least 4 (2 for each of the 2"},
+        // Counts beyond what the file's size can hold are refused at their own line, before
+        // anything is allocated from them (the example file has 461 bytes, plus the edit).
+        BadFile{"GenesBeyondTheFileSize",
+                {{4, "15000"}},
+                4,
+                "15000 (names), which need at least 30000 bytes"},
+        BadFile{"GenesBeyondMemory", {{4, "2000000000"}}, 4, "that the file's 470 bytes can hold"},
+        BadFile{"ExperimentsBeyondTheFileSize",
+                {{6, "50000000"}},
+                6,
+                "which need at least 300000000 bytes"},
+        BadFile{"InputRowsBeyondTheFileSize", {{8, "50000000"}}, 8, "50000000 input rows"},
+        // 3 genes and 1 input row need 3 x 3 prior links and 4 values for each of 56 experiments:
+        // (9 + 224) x 2 = 466 bytes, 4 more than the file's 462 (55 experiments would fit).
+        BadFile{"ExperimentsJustBeyondTheFileSize", {{6, "56"}}, 8, "need at least 466 bytes"},
         BadFile{
-            "CountsTooLargeForMemory", {{4, "2000000000"}}, 8, "GiB", RunErrorKind::OutOfMemory},
+            "LinearLevelNotFinite", {{27, "-0.20 -0.05 1024 0.25"}}, 27, "found 1024 as value 3"},
+        BadFile{"RawIntensity",
+                {{39, "0.05 812.5 -0.10"}},
+                39,
+                "found 812.5 as value 2. The data file holds base-2 logarithms"},
+        BadFile{"InputRowAboveTheLog2Range",
+                {{42, "0 1 31"}},
+                42,
+                "log2 levels of at most 30 in row 4 of dataset block 2"},
+        BadFile{"ControlCharactersEscaped",
+                {{27, "-0.20 \x1B]0;title\x07\x1B[2J 0.30 0.25"}},
+                27,
+                "found \"\\x1B]0;title\\x07\\x1B[2J\""},
+        BadFile{"LongValueCut",
+                {{26, "0.10 " + std::string(200, '7') + "x 0.2 0.3"}},
+                26,
+                "77777...\""},
         BadFile{
             "CountBeyondInt", {{4, "99999999999"}}, 4, "an integer from -2147483648 to 2147483647"},
         BadFile{"RepeatCount", {{26, "4*0.5"}}, 26, "the repeat count \"4*0.5\""},
@@ -251,6 +296,76 @@ INSTANTIATE_TEST_SUITE_P(
                 -1}),
     [](const ::testing::TestParamInfo<BadFile>& row) { return std::string(row.param.name); });
 
+TEST(DataFileReader, AcceptsValuesUpToTheLargestLog2Level) {
+  ScratchFolder folder;
+  FileContents contents;
+  const ReadStatus status = readWholeDataFile(
+      folder.write("edge.dat", testing::editedExample({{26, "30 0.35 0.20 -1000"}})), contents);
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(contents.blocks[0].linearExpression(1, 1), 1073741824.0);  // 2^30
+  EXPECT_EQ(contents.blocks[0].linearExpression(4, 1), std::ldexp(1.0, -1000));
+}
+
+// A line longer than the limit, or an input without line ends, is refused with its line number
+// once the limit is passed, instead of being read without end.
+TEST(DataFileReader, RefusesALineLongerThanTheLimit) {
+  ScratchFolder folder;
+  std::string text = testing::editedExample({});
+  text.insert(text.find("Number of genes"), std::string(maxLineBytes + 1, 'x'));
+  FileContents contents;
+  const ReadStatus longLine = readWholeDataFile(folder.write("long.dat", text), contents);
+  ASSERT_FALSE(longLine.ok());
+  EXPECT_NE(longLine.message.find(", line 3: the line is longer than 64 MiB"), std::string::npos)
+      << longLine.message.substr(0, 300);
+
+  const ReadStatus zeros = readWholeDataFile("/dev/zero", contents);
+  ASSERT_FALSE(zeros.ok());
+  EXPECT_NE(zeros.message.find("/dev/zero, line 1: the line is longer than 64 MiB"),
+            std::string::npos)
+      << zeros.message.substr(0, 300);
+}
+
+// A pipe is read whole when it is opened, and its counts are checked against what it held.
+TEST(DataFileReader, ReadsAPipeAndChecksItsCounts) {
+  for (const bool bomb : {false, true}) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string text = testing::editedExample(bomb ? std::map<int, std::string>{{4, "15000"}}
+                                                         : std::map<int, std::string>{});
+    ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(ends[1]);
+    FileContents contents;
+    const ReadStatus status = readWholeDataFile("/dev/fd/" + std::to_string(ends[0]), contents);
+    ::close(ends[0]);
+    if (bomb) {
+      ASSERT_FALSE(status.ok());
+      EXPECT_NE(status.message.find(", line 4: expected a number of genes that the file's 465"),
+                std::string::npos)
+          << status.message;
+    } else {
+      ASSERT_TRUE(status.ok()) << status.message;
+      expectExampleContents(contents, exampleNames);
+    }
+  }
+}
+
+// Names equal in their first 9 characters are both kept, in place, and reported naming both.
+TEST(DataFileReader, ReportsNamesThatAreEqualWhenCut) {
+  ScratchFolder folder;
+  DataFileHeader header;
+  const ReadStatus status = readDataFileHeader(
+      folder.write("twins.dat",
+                   testing::editedExample({{10, "geneAlphaOne"}, {12, "'geneAlphaTwo'"}})),
+      header);
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(header.names[0], "geneAlpha");
+  EXPECT_EQ(header.names[2], "geneAlpha");
+  ASSERT_EQ(header.warnings.size(), 1u);
+  EXPECT_NE(header.warnings[0].find("genes 1 (\"geneAlphaOne\") and 3 (\"geneAlphaTwo\")"),
+            std::string::npos)
+      << header.warnings[0];
+}
+
 TEST(DataFileReader, MissingFileIsRefusedByName) {
   ScratchFolder folder;
   const std::filesystem::path path = folder.path() / "absent.dat";
@@ -264,6 +379,14 @@ TEST(DataFileReader, MissingFileIsRefusedByName) {
   const ReadStatus folderStatus = readWholeDataFile(folder.path(), contents);
   ASSERT_FALSE(folderStatus.ok());
   EXPECT_NE(folderStatus.message.find("directory"), std::string::npos) << folderStatus.message;
+
+  // Two links that point at each other are a loop, not a missing file.
+  std::filesystem::create_symlink("b.dat", folder.path() / "a.dat");
+  std::filesystem::create_symlink("a.dat", folder.path() / "b.dat");
+  const ReadStatus loop = readWholeDataFile(folder.path() / "a.dat", contents);
+  ASSERT_FALSE(loop.ok());
+  EXPECT_NE(loop.message.find("a.dat: too many levels of symbolic links"), std::string::npos)
+      << loop.message;
 }
 
 TEST(DataFileReader, TenDatasetsAndNoInputRows) {

@@ -1,7 +1,5 @@
 // Whole runs on generated linear dynamics of 50 and 100 genes (250 in the slow suite): the results
 // are sound at sizes where the tableau solver alone is known to fail on some programmes.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,11 +22,7 @@ void PrintTo(const GeneratedCase& c, std::ostream* out) { *out << c.name; }
 
 
 void runGenerated(const GeneratedCase& c) {
-  const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) /
-      ("kintrace_generated_" + std::string(c.name) + "_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = testing::freshRunFolder("generated_" + std::string(c.name));
   const std::filesystem::path data = folder / "generated.dat";
   testing::writeLinearDynamicsFile(data, c.shape);
 

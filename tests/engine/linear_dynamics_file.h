@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,8 +42,8 @@ class DrawSource {
   std::mt19937_64 engine_;
 };
 
-inline void writeLinearDynamicsFile(const std::filesystem::path& path,
-                                    const LinearDynamicsShape& shape) {
+// Writes the data file of `shape` to `out`.
+inline void writeLinearDynamicsData(std::ostream& out, const LinearDynamicsShape& shape) {
   DrawSource draw(shape.seed);
   const auto g = static_cast<std::size_t>(shape.genes);
   std::vector<std::vector<double>> j(g, std::vector<double>(g, 0.0));
@@ -52,7 +53,6 @@ inline void writeLinearDynamicsFile(const std::filesystem::path& path,
       if (r != i && draw.uniform() < 3.0 / shape.genes) j[i][r] = 0.4 * draw.normal();
     }
   }
-  std::ofstream out(path, std::ios::binary);
   out << "generated linear dynamics\n" << shape.courses << "\ngenes\n" << shape.genes
       << "\nexperiments\n" << shape.courses * shape.pointsPerCourse << "\ninputs\n1\nnames\n";
   for (int i = 1; i <= shape.genes; ++i) out << "G" << i << "\n";
@@ -95,6 +95,12 @@ inline void writeLinearDynamicsFile(const std::filesystem::path& path,
     out << "\n";
   }
   out << "END\n";
+}
+
+inline void writeLinearDynamicsFile(const std::filesystem::path& path,
+                                    const LinearDynamicsShape& shape) {
+  std::ofstream out(path, std::ios::binary);
+  writeLinearDynamicsData(out, shape);
 }
 
 }  // namespace kintrace::testing

@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingRun{
             "BadValueInSecondBlock", {{40, "0.15 x 0.05"}}, false, RunErrorKind::BadDataFile, 7},
         FailingRun{
-            "CountsTooLargeForMemory", {{4, "2000000000"}}, false, RunErrorKind::OutOfMemory, 0}),
+            "CountsTooLargeForMemory", {{4, "2000000000"}}, false, RunErrorKind::BadDataFile, 0}),
     [](const ::testing::TestParamInfo<FailingRun>& row) { return std::string(row.param.name); });
 
 TEST(RunInference, MissingOutputFolderCannotBeWritten) {

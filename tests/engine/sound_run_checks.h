@@ -4,8 +4,11 @@
 // unbounded, no record or file holds a value that could not be printed, and the full-precision
 // network file holds every value of GRN.dat.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,15 +20,6 @@
 #include "engine/run_observer.h"
 
 namespace kintrace::testing {
-
-// Collects the joint objective after each iteration, in full precision.
-class ObjectiveRecorder final : public RunObserver {
- public:
-  void onProgress(const RunProgress& progress) override {
-    if (progress.stage == RunProgress::Stage::IterationDone) objectives.push_back(progress.objective);
-  }
-  std::vector<double> objectives;
-};
 
 inline std::string fileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -40,6 +34,49 @@ inline std::vector<std::string> fileLines(const std::filesystem::path& path) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// A fresh folder under the test's temporary folder, named after `name` and the process.
+inline std::filesystem::path freshRunFolder(const std::string& name) {
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) /
+      ("kintrace_" + name + "_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Collects the joint objective after each iteration, in full precision; asks the run to stop once
+// `stopAfter` iterations are done (0: never).
+class ObjectiveRecorder final : public RunObserver {
+ public:
+  void onProgress(const RunProgress& progress) override {
+    if (progress.stage == RunProgress::Stage::IterationDone) {
+      objectives.push_back(progress.objective);
+      if (stopAfter > 0 && objectives.size() >= stopAfter) stopRequested = true;
+    }
+  }
+  bool cancelRequested() const override { return stopRequested.load(); }
+
+  std::vector<double> objectives;
+  std::size_t stopAfter = 0;
+  std::atomic<bool> stopRequested{false};
+};
+
+// The solver records of a run log: none with code 1 (unbounded: impossible, every residual costs
+// 1), none holding asterisks (an optimum too large to print is a wrong optimum), no asterisks
+// outside the separator lines.
+inline void expectSoundSolverRecords(const std::filesystem::path& log) {
+  const std::string separator = " " + std::string(35, '*');  // a free-form text record
+  for (const std::string& line : fileLines(log)) {
+    if (line.rfind("Return values of the LP solver", 0) == 0) {
+      const std::string code = line.substr(31, 4);
+      EXPECT_TRUE(code == "   0" || code == "  -1") << line;
+    }
+    if (line != separator) {
+      EXPECT_EQ(line.find('*'), std::string::npos) << line;
+    }
+  }
 }
 
 // From the second iteration on every programme starts from a feasible point (its current row)
@@ -57,16 +94,7 @@ inline void expectObjectiveNeverRises(const std::vector<double>& objectives) {
 // values, and GRN.dat's fields hold asterisks exactly where GRN.tsv's value needs more than the
 // field's 10 columns (magnitude 1000 or more, or -100 or less with its sign).
 inline void expectSoundResultFiles(const std::filesystem::path& folder, int n) {
-  const std::string separator = " " + std::string(35, '*');  // a free-form text record
-  for (const std::string& line : fileLines(folder / "Kentrace.log")) {
-    if (line.rfind("Return values of the LP solver", 0) == 0) {
-      const std::string code = line.substr(31, 4);
-      EXPECT_TRUE(code == "   0" || code == "  -1") << line;
-    }
-    if (line != separator) {
-      EXPECT_EQ(line.find('*'), std::string::npos) << line;
-    }
-  }
+  expectSoundSolverRecords(folder / "Kentrace.log");
   EXPECT_EQ(fileText(folder / "CC.dat").find('*'), std::string::npos);
 
   const std::vector<std::string> table = fileLines(folder / "GRN.tsv");

@@ -175,7 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"quote", "a\"b      ", "\"a\\\"b\"   "},
                       NameCase{"trailingBackslash", "ab\\      ", "\"ab\\\\\"   "},
                       NameCase{"nonAscii", "G\xC3\xA8ne    ", "\"G\xC3\xA8ne\"  "},
-                      NameCase{"fullWidthQuoted", "ABCD-FGHI", "\"ABCD-FGHI\""}),
+                      NameCase{"fullWidthQuoted", "ABCD-FGHI", "\"ABCD-FGHI\""},
+                      // Control characters but the tab are written as \\xHH, which Graphviz
+                      // shows as \xHH.
+                      NameCase{"escapeAndBell", "a\x1B]b\x07    ", "\"a\\\\x1B]b\\\\x07\""},
+                      NameCase{"nul", std::string("n\0l      ", 9), "\"n\\\\x00l\""}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(NetworkGraphFile, QuotedNameChangesOnlyItsEdgeLines) {
@@ -184,6 +188,28 @@ TEST(NetworkGraphFile, QuotedNameChangesOnlyItsEdgeLines) {
   EXPECT_EQ(writeAndRead(names, network, 0.000001),
             expectedHeader() + edge("G2       ", "\"G-1\"    ") + kRed +
                 edge("\"G-1\"    ", "G2       ") + kBlue + kClosing);
+}
+
+// Equal stored names keep a node each: the second gets an ID of its own, labelled with the name,
+// and the pair is reported.
+TEST(NetworkGraphFile, EqualNamesKeepANodeEach) {
+  TempFolder folder;
+  const std::vector<std::string> names = {"geneAlpha", "G2       ", "geneAlpha", "geneAlpha"};
+  // Edges: 1 -> 2 (red), 3 -> 2 (blue); variable 4 has no edge.
+  const auto network = fromRows({{0, 0, 0, 0}, {0.5, 0, -0.5, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+  std::vector<GraphNameCollision> collisions;
+  ASSERT_TRUE(writeNetworkGraphFile(folder.path(), names, network, 4, 0.000001, &collisions).ok);
+  EXPECT_EQ(readFile(folder.path() / "GRN.dot"),
+            expectedHeader() + " \t\t\"geneAlpha#3\" [label=\"geneAlpha\"]\r\n" +
+                edge("geneAlpha", "G2       ") + kRed + edge("\"geneAlpha#3\"", "G2       ") +
+                kBlue + kClosing);
+  ASSERT_EQ(collisions.size(), 2u);
+  EXPECT_EQ(collisions[0].first, 1);
+  EXPECT_EQ(collisions[0].second, 3);
+  EXPECT_EQ(collisions[1].second, 4);
+  EXPECT_EQ(describeNameCollision(collisions[0]),
+            "variables 1 and 3 are both named \"geneAlpha\" in GRN.dot (names keep 9 characters); "
+            "the second is drawn as its own node, labelled the same");
 }
 
 TEST(NetworkGraphFile, TooFewNamesIsRefused) {
@@ -255,6 +281,11 @@ TEST_F(GraphvizReadsGraphFile, PlainNamesAsStored) {
 TEST_F(GraphvizReadsGraphFile, NamesThatNeedQuoting) {
   expectDotReadsRing({"G-1      ", "G 1      ", "node     ", "1abc     ", "a\"b      ",
                       "ab\\      ", "G\xC3\xA8ne    ", "a.b      ", "ABCD-FGHI", "         "});
+}
+
+TEST_F(GraphvizReadsGraphFile, ControlCharactersAndEqualNames) {
+  expectDotReadsRing({"a\x1B]0;x\x07 ", std::string("n\0l      ", 9), "geneAlpha", "geneAlpha",
+                      "ab       ", "ab       "});
 }
 
 // The check above can fail: the same names written unquoted are rejected by dot.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,8 +10,15 @@
 
 namespace kintrace {
 
-// Width of a gene name: longer names are cut, shorter ones padded with blanks.
+// Width of a gene name in bytes: longer names are cut (never inside a UTF-8 character, so a cut
+// name may be shorter), shorter ones padded with blanks.
 inline constexpr int geneNameWidth = 9;
+
+// Largest value the variable rows of a dataset block may hold. The values are base-2 logarithms of
+// expression levels, and the run works on 2 raised to them: 2^30 (about 10^9) is already far beyond
+// the range of any microarray scanner (16-bit scanners end at 2^16), so a larger value is a raw
+// intensity written where its log2 belongs, and it would make the run's sums overflow.
+inline constexpr double maxLog2Level = 30.0;
 
 // Outcome of one reading step. On failure `kind` is BadDataFile (the file cannot be opened or
 // breaks the format; `message` names the file, the line number, what was expected and what was
@@ -24,28 +31,51 @@ struct ReadStatus {
   static ReadStatus success() { return {}; }
 };
 
-// The data file's lines, one at a time, with the number of the line last read. A line ends at LF;
-// a CR right before the LF belongs to the line end, and the last line needs no LF.
+// The data file's lines, one at a time, with the number of the line last read. A line ends at LF,
+// CR LF or a CR on its own; the last line needs no line end. A regular file is read as the lines
+// are asked for; anything else (a pipe, a device) is read whole when it is opened, up to
+// maxWholeInputBytes, so that its size is known before any of its counts is believed.
 class DataFileLines {
  public:
-  // Opens `path` for reading. On failure the message names the file and the system's reason.
+  DataFileLines() = default;
+  DataFileLines(const DataFileLines&) = delete;
+  DataFileLines& operator=(const DataFileLines&) = delete;
+  ~DataFileLines() { close(); }
+
+  // Opens `path` for reading. On failure the message names the file and the reason ("no such
+  // file", "too many levels of symbolic links", "it is a directory", ...).
   [[nodiscard]] ReadStatus open(const std::filesystem::path& path);
+  // Reads the lines of `text`, named `name` in messages, instead of a file.
+  void openText(std::string text, const std::filesystem::path& name);
   void close();
 
-  // Reads the next line into `line` (without its line end). Returns false at the end of the file
-  // (or on a read error, which `readFailed` then reports); the line number then stays unchanged.
+  // Reads the next line into `line` (without its line end). Returns false at the end of the input
+  // or when the input cannot be read: `failure` then holds the message (a read error, or a line
+  // longer than maxLineBytes, naming its line), empty at a plain end. The line number then stays
+  // unchanged.
   bool next(std::string& line);
-  bool readFailed() const { return readFailed_; }
+  bool readFailed() const { return !failure_.empty(); }
+  const std::string& failure() const { return failure_; }
 
   // Number of the line last returned by `next` (1-based; 0 before the first line).
   int lineNumber() const { return lineNumber_; }
   const std::filesystem::path& path() const { return path_; }
+  // Size of the whole input in bytes, known from the moment it is opened.
+  std::uintmax_t totalBytes() const { return totalBytes_; }
 
  private:
-  std::ifstream stream_;
+  // Appends the next chunk of the file to buffer_; false at its end or on an error.
+  bool fill();
+
+  int descriptor_ = -1;
+  std::string buffer_;  // bytes read and not yet returned start at position_
+  std::size_t position_ = 0;
+  std::size_t scanned_ = 0;  // buffer_ up to here holds no line end after position_
+  bool atEnd_ = true;
   std::filesystem::path path_;
+  std::uintmax_t totalBytes_ = 0;
   int lineNumber_ = 0;
-  bool readFailed_ = false;
+  std::string failure_;
 };
 
 // The header counts and names of a data file, as readDataFileHeader returns them.
@@ -57,35 +87,50 @@ struct DataFileHeader {
   // N = G + P names of geneNameWidth characters: the G gene names of the file, then the names
   // given to the input rows ("Input1", "Input2", ... padded with blanks).
   std::vector<std::string> names;
+  // One line for each gene whose name becomes equal to an earlier gene's when both are cut to
+  // geneNameWidth characters, naming both as the file writes them.
+  std::vector<std::string> warnings;
 };
 
 // Reads a data file section by section into an InferenceRun. Beyond the format itself it refuses
-// what would make the later stages overrun their tables or divide by zero: non-positive dataset or
-// gene counts, a negative input count, fewer than 2 experiments per declared dataset, more blocks
-// than declared, a block whose gene count differs from the header's, a block of fewer than 2
-// experiments, experiment counts that leave no room for the blocks still declared, sampling times
-// that do not increase, and counts whose tables would not fit in memory.
+// what would make the later stages overrun their tables, divide by zero or overflow: non-positive
+// dataset or gene counts, a negative input count, fewer than 2 experiments per declared dataset,
+// counts that the file is too short to hold (each value takes at least two bytes: one character
+// and a separator), more blocks than declared, a block whose gene count differs from the header's,
+// a block of fewer than 2 experiments, experiment counts that leave no room for the blocks still
+// declared, sampling times that do not increase, a variable value above maxLog2Level, and counts
+// whose tables would not fit in memory. All of these are BadDataFile failures naming the line.
+// Storage is sized by what the file has shown it holds: the counts are checked against the file's
+// size before anything is allocated from them, and each dataset's N x N tables are allocated when
+// its block is read.
 class DataFileReader {
  public:
   // Opens the data file at `path`.
   [[nodiscard]] ReadStatus open(const std::filesystem::path& path);
+  // Reads `text`, named `name` in messages, as the data file.
+  void openText(std::string text, const std::filesystem::path& name);
   void close() { lines_.close(); }
+
+  // Warnings about the names read so far (see DataFileHeader::warnings).
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
   // Reads the four header counts and the gene names (not the prior links) into `header`, with
   // the input rows' names appended. Allocates nothing sized by the counts beyond the N names.
   [[nodiscard]] ReadStatus readHeaderCounts(DataFileHeader& header);
 
   // Reads the header counts, the gene names and the prior-link rows into `run`: sets K0, G, M, P
-  // and N, sizes the per-dataset tables to K0 entries, allocates geneNames, priorLinks,
-  // particularNetworks, rightSingularVectors, expressionMatrix and rateMatrix filled with 0.0 and
-  // fills the names and priorLinks(1..N-1, 1..N-1). Must be the first read after `open`.
+  // and N, sizes the per-dataset tables to K0 entries (particularNetworks and
+  // rightSingularVectors as K0 empty matrices, each allocated N x N when its block is read),
+  // allocates geneNames, priorLinks, expressionMatrix and rateMatrix filled with 0.0 and fills the
+  // names and priorLinks(1..N-1, 1..N-1). Must be the first read after `open`.
   [[nodiscard]] ReadStatus readHeader(InferenceRun& run);
 
   // Reads the next marker or end line. At the end line sets `blockRead` to false and returns
   // success; a file whose end line follows the prior links directly is refused. Otherwise reads
   // block k = run.datasetCount + 1 into `block` (index, experiment count, first expression and
   // rate columns, timePoints, rawRows N x m, linearExpression m x N with
-  // linearExpression(j, i) = 2^rawRows(i, j)), copies its gene rows into expressionMatrix
+  // linearExpression(j, i) = 2^rawRows(i, j)), allocates particularNetworks[k - 1] and
+  // rightSingularVectors[k - 1] as N x N zeros, copies its gene rows into expressionMatrix
   // columns c0 + 1..c0 + m, sets experimentCounts[k - 1], adds m to experimentTotal, increments
   // run.datasetCount and sets `blockRead` to true.
   [[nodiscard]] ReadStatus readDatasetBlock(InferenceRun& run, DatasetBlock& block,
@@ -93,6 +138,7 @@ class DataFileReader {
 
  private:
   DataFileLines lines_;
+  std::vector<std::string> warnings_;
   bool headerRead_ = false;
   int experimentsRead_ = 0;  // sum of the m_k of the blocks read so far
 };
@@ -102,6 +148,10 @@ class DataFileReader {
 // reading, as DataFileReader does.
 [[nodiscard]] ReadStatus readDataFileHeader(const std::filesystem::path& path,
                                             DataFileHeader& header);
+
+// The name the reader keeps of a gene name as written: cut to at most geneNameWidth bytes without
+// splitting a UTF-8 character, then padded with blanks to geneNameWidth.
+std::string storedGeneName(const std::string& name);
 
 // Name given to input row `p` (1-based): "Input<p>" padded to geneNameWidth characters, a valid
 // Graphviz identifier.

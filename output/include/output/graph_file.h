@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/write_status.h"
 
@@ -16,6 +17,10 @@ inline constexpr const char* networkGraphFileName = "GRN.dot";
 // arrowhead), source j to target i, in row order of the target, then the closing line.
 // `names` holds n names of 9 characters; a name that is not a valid Graphviz identifier is written
 // quoted and escaped so that Graphviz can read the file. `network` is n x n column-major.
+// Variables keep one node each: a variable whose name equals an earlier variable's is written
+// with an ID of its own, "<name padded to 9>#<its number>", declared with the name as its label
+// right after the header (only when it has an edge); each such pair is added to `collisions` when
+// that is given. A file without equal names holds no such line.
 // Written under a temporary name and renamed into place, so a failure leaves any earlier GRN.dot
 // untouched.
 // The nine or more columns that stand for the variable `name` in an edge line. A name that the DOT
@@ -23,12 +28,23 @@ inline constexpr const char* networkGraphFileName = "GRN.dot";
 // stored, renderText(name, 9). Any other name (an inner or leading blank, a hyphen, a dot outside a
 // numeral, a quote, a leading digit, a DOT keyword, a non-ASCII byte, an empty name...) is written
 // without its trailing padding, inside double quotes with '"' and '\\' escaped, and blank-padded
-// on the right to 9 columns.
+// on the right to 9 columns. A control character of the name but the tab is written \\xHH, which
+// Graphviz shows as the four characters \xHH.
 std::string graphNodeField(std::string_view name);
 
-[[nodiscard]] WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
-                                                std::span<const std::string> names,
-                                                std::span<const double> network, int n,
-                                                double threshold);
+// Two variables (1-based) whose names, as stored, are equal.
+struct GraphNameCollision {
+  int first = 0;
+  int second = 0;
+  std::string name;  // the stored name, 9 characters
+};
+
+// A warning naming both variables of `collision`, for the run's warnings.
+std::string describeNameCollision(const GraphNameCollision& collision);
+
+[[nodiscard]] WriteStatus writeNetworkGraphFile(
+    const std::filesystem::path& directory, std::span<const std::string> names,
+    std::span<const double> network, int n, double threshold,
+    std::vector<GraphNameCollision>* collisions = nullptr);
 
 }  // namespace kintrace

@@ -75,5 +75,28 @@ TEST_F(SmallNetwork, GraphmlIsWellFormedWithEveryNodeAndKeptEdge) {
             "input");
 }
 
+// Control characters in names (a NUL, a tab, an escape sequence) are written as \xHH: every
+// line of the edge list and SIF keeps its columns, and the GraphML stays well-formed XML (which
+// cannot hold these characters at all).
+TEST_F(SmallNetwork, ControlCharactersInNamesAreEscaped) {
+  variables.names = {std::string("G\0x", 3), "G\t2", "\x1B]0;t\x07", "In\r\n1"};
+  const std::vector<RankedLink> links = rankedLinks(network, threshold);
+  EXPECT_EQ(formatEdgeList(links, variables),
+            "source\ttarget\tweight\tsign\trank\n"
+            "G\\x092\tG\\x00x\t0.8\t1\t1\n"
+            "G\\x00x\tG\\x092\t-0.3\t-1\t2\n"
+            "In\\x0D\\x0A1\tG\\x092\t0.3\t1\t2\n"
+            "In\\x0D\\x0A1\tG\\x00x\t-1e-06\t-1\t4\n");
+  // The SIF's last line lists the unlinked third variable.
+  const std::string sif = formatSif(links, variables);
+  EXPECT_EQ(sif.substr(sif.rfind('\n', sif.size() - 2) + 1), "\\x1B]0;t\\x07\n");
+  const std::string graphml = formatGraphml(links, variables);
+  const std::string ns = "{http://graphml.graphdrawing.org/xmlns}";
+  const std::string name =
+      evaluateWithPythonXml(graphml, "root.findall('.//" + ns + "node')[2][0].text");
+  if (name == "unavailable") GTEST_SKIP() << "python3 is not available";
+  EXPECT_EQ(name, "\\x1B]0;t\\x07");
+}
+
 }  // namespace
 }  // namespace kintrace::interchange

@@ -268,7 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
         ImportErrorCase{"NegativeUnderLinearScale", {"Time\tA\tB\n0\t1\t-2\n1\t1\t3\n"}, "", "",
                         lin, "a.tsv, line 2, column 3 (B): -2 is not positive"},
         ImportErrorCase{"Log2ValueTooLarge", {"Time\tA\tB\n0\t1\t2\n1\t1\t2000\n"}, "", "", log2s,
-                        "a.tsv, line 3, column 3 (B): 2000 is too large"},
+                        "a.tsv, line 3, column 3 (B): 2000 is above 30"},
+        // log2(2^30 + 2^7) is above 30: a linear value beyond any microarray's range.
+        ImportErrorCase{"LinearValueAbove2To30", {"Time\tA\tB\n0\t1\t2\n1\t1073741952\t2\n"}, "", "",
+                        lin, "a.tsv, line 3, column 2 (A): 1073741952 is above 2^30"},
+        ImportErrorCase{"InputAboveTheLog2Range", {"Time\tA\tIn\n0\t1\t0\n1\t1\t31\n"}, "In", "",
+                        lin, "a.tsv, line 3, column 3 (In): 31 is above 30"},
         ImportErrorCase{"CourseOfOneRow", {"Time\tA\tB\n0\t1\t2\n\n0\t1\t1\n1\t2\t2\n"}, "", "",
                         lin, "a.tsv, lines 2-2: a time course of 1 row"},
         ImportErrorCase{"NoTimeColumnNorTimes", {"A\tB\n1\t2\n2\t3\n"}, "", "", lin,
@@ -283,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "a.tsv, line 1, column 3: the column name A appears twice"},
         ImportErrorCase{"NamesEqualInNineCharacters",
                         {"Time\tregulator1\tregulator2\n0\t1\t2\n1\t2\t3\n"}, "", "", lin,
-                        "regulator1 and regulator2 are the same in their first 9 characters"}),
+                        "\"regulator1\" and \"regulator2\" are the same in their first 9 characters"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(TimeList, RangesAndLists) {
@@ -300,6 +305,16 @@ TEST(TimeList, RangesAndLists) {
   for (const char* bad : {"0:0:10", "10:1:0", "0:5", "0,5,5", "0,x", ""}) {
     EXPECT_FALSE(parseTimeList(bad, times).ok) << bad;
   }
+  // Ranges whose number of points is checked before it becomes an integer: a huge or infinite
+  // count is refused, and so is one just past the limit; the limit itself is accepted.
+  for (const char* tooMany : {"0:1e-300:1", "-1e308:1e-308:1e308", "0:1:1000000"}) {
+    const InterchangeStatus status = parseTimeList(tooMany, times);
+    EXPECT_FALSE(status.ok) << tooMany;
+    EXPECT_NE(status.message.find("more than 1000000 time points"), std::string::npos)
+        << status.message;
+  }
+  ASSERT_TRUE(parseTimeList("0:1:999999", times).ok);
+  EXPECT_EQ(times.size(), 1000000u);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ struct RankedLink {
 std::vector<RankedLink> rankedLinks(const Matrix& network, double threshold);
 
 // Names of the variables for the exported files: `names` holds the N names (genes first, then
-// input rows); `geneCount` tells genes from input rows.
+// input rows); `geneCount` tells genes from input rows. Every exported file writes a control
+// character of a name as \xHH (see controlCharactersEscaped).
 struct VariableNames {
   std::vector<std::string> names;
   int geneCount = 0;

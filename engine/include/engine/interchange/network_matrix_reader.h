@@ -25,8 +25,8 @@ struct NetworkMatrix {
   std::vector<std::string> warnings;  // one per field read as zero under TreatAsZero
 };
 
-// Parses the text of a network matrix file: N lines (LF or CR LF ends; blank lines at the end are
-// ignored), each of N fields of ten characters holding a number. Fails, naming the line and the
+// Parses the text of a network matrix file: N lines (LF, CR LF or CR ends; blank lines at the end
+// are ignored), each of N fields of ten characters holding a number. Fails, naming the line and the
 // field, when a line is shorter than 10 N characters, a field is not a number, or (under Fail) a
 // field is unreadable as described above.
 [[nodiscard]] InterchangeStatus parseNetworkMatrix(std::string_view text,
@@ -34,9 +34,28 @@ struct NetworkMatrix {
                                                    UnreadableFieldPolicy policy,
                                                    NetworkMatrix& network);
 
-// Reads the file at `path` and parses it as parseNetworkMatrix does.
+// Reads the file at `path` (whole, refusing a line longer than maxLineBytes or a file larger than
+// maxWholeInputBytes) and parses it as parseNetworkMatrix does. Other network formats get a reader
+// of their own beside this one, filling the same NetworkMatrix.
 [[nodiscard]] InterchangeStatus readNetworkMatrixFile(const std::filesystem::path& path,
                                                       UnreadableFieldPolicy policy,
                                                       NetworkMatrix& network);
+
+// Parses the text of a full-precision network table (GRN.tsv): a first line of an empty cell and N
+// names, then N lines of a name and N numbers, cells separated by tabs (LF, CR LF or CR line ends;
+// blank lines at the end are ignored). Fails, naming the line and the cell, when a line does not
+// hold N + 1 cells or a cell is not a finite number.
+[[nodiscard]] InterchangeStatus parseNetworkTable(std::string_view text,
+                                                  std::string_view sourceName,
+                                                  NetworkMatrix& network);
+
+// Reads a run's network from `path`: a file whose name ends in ".tsv" is read as a network table;
+// otherwise, when a file named GRN.tsv stands beside it (the full-precision copy a run writes
+// next to GRN.dat), that table is read instead, and only without one the fixed-field file itself
+// (readNetworkMatrixFile, with `policy`). `readFrom` is set to the file actually read.
+[[nodiscard]] InterchangeStatus readRunNetwork(const std::filesystem::path& path,
+                                               UnreadableFieldPolicy policy,
+                                               NetworkMatrix& network,
+                                               std::filesystem::path& readFrom);
 
 }  // namespace kintrace::interchange

@@ -17,8 +17,6 @@ namespace kintrace::interchange {
 inline constexpr int maxTimeCourses = 6;
 // ... and at most this many variables, genes and input rows together (the decomposition's size).
 inline constexpr int maxVariables = 2000;
-// A value v written to the data file is used as 2^v; above this 2^v is not a finite double.
-inline constexpr double largestLog2Value = 1023.0;
 
 enum class ValueScale {
   Linear,  // expression levels or ratios: the importer writes their base-2 logarithms
@@ -83,14 +81,16 @@ struct ImportedTimeCourses {
 
 // Parses a list of sampling times: "start:step:stop" (start, start + step, ... up to stop, each
 // computed as start + i * step) or numbers separated by commas or blanks. Fails when the text is
-// neither, when the step is not positive or when the times do not increase.
+// neither, when the step is not positive, when a range would make more than a million points or
+// when the times do not increase.
 [[nodiscard]] InterchangeStatus parseTimeList(std::string_view text, std::vector<double>& times);
 
 // Turns `tables` (one or more time courses each) into `data`, checking everything the data file
 // needs: the same genes (by name, in any column order) in every table, a number in every cell,
 // strictly increasing times, at least 2 time points per course, positive values where log2 is
-// taken, at most maxVariables variables, gene names that stay distinct
-// when cut to the 9 characters the data file keeps. Fails with a message naming the table, line
+// taken, values (after log2) of at most maxLog2Level, at most maxVariables variables, gene
+// names that stay distinct when cut to the 9 characters the data file
+// keeps. Fails with a message naming the table, line
 // and column. `data.priorLinks` is set to zeros.
 [[nodiscard]] InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
                                                   const TimeCourseImportOptions& options,
