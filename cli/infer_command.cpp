@@ -1,4 +1,6 @@
 // The infer subcommand: runs one inference on a data file and reports where the results went.
+#include "infer_command.h"
+
 #include <unistd.h>
 
 #include <climits>
@@ -22,15 +24,6 @@
 namespace kintrace::cli {
 
 namespace {
-
-struct InferOptions {
-  std::string dataFile;
-  InferenceParameters parameters;
-  std::string outputDirectory;
-  int threads = 0;  // 0: all cores
-  bool quiet = false;
-  bool noWait = false;  // another run writing into the output folder: fail instead of waiting
-};
 
 // Progress and numerical warnings on stderr. On a terminal the progress is one line redrawn in
 // place; otherwise each step is a line of its own. A warning first ends a redrawn line so that it
@@ -97,14 +90,17 @@ int exitStatusFor(RunErrorKind kind) {
   return kind == RunErrorKind::BadDataFile ? exitBadInput : exitFailure;
 }
 
-int runInfer(const InferOptions& options) {
+}  // namespace
+
+int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
+  const std::string program(frontEnd.programName);
   std::filesystem::path outputDirectory = ".";
   if (!options.outputDirectory.empty()) {
     outputDirectory = options.outputDirectory;
     std::error_code error;
     if (!std::filesystem::is_directory(outputDirectory, error)) {
       const bool exists = std::filesystem::exists(outputDirectory, error);
-      std::cerr << "kintrace-cli: output directory " << outputDirectory.string()
+      std::cerr << program << ": output directory " << outputDirectory.string()
                 << (exists ? " is not a directory" : " does not exist") << '\n';
       return exitBadInput;
     }
@@ -117,15 +113,16 @@ int runInfer(const InferOptions& options) {
   settings.warnings = &reporter;
   settings.observer = &reporter;
   settings.waitForOutputFolder = !options.noWait;
-  settings.beforeWaiting = [&outputDirectory] {
-    std::cerr << "kintrace-cli: another run is writing into " << outputDirectory.string()
+  settings.beforeWaiting = [&outputDirectory, &program] {
+    std::cerr << program << ": another run is writing into " << outputDirectory.string()
               << "; waiting for it to finish (--no-wait ends at once instead)" << std::endl;
   };
+  settings.passSolver = frontEnd.passSolver;
   const RunOutcome outcome = runInference(options.dataFile, options.parameters, settings);
   reporter.endLine();
 
   if (!outcome.ok()) {
-    std::cerr << "kintrace-cli: " << outcome.message << '\n';
+    std::cerr << program << ": " << outcome.message << '\n';
     return exitStatusFor(outcome.error);
   }
   if (outcome.experimentCountMismatch) {
@@ -149,33 +146,34 @@ int runInfer(const InferOptions& options) {
   return exitSuccess;
 }
 
-}  // namespace
+void addInferOptions(CLI::App& infer, InferOptions& options) {
+  infer.add_option("DATAFILE", options.dataFile, "The data file holding every dataset")->required();
+  infer
+      .add_option("--lambda", options.parameters.lambda,
+                  "Weight of the pull of consensus links towards zero")
+      ->capture_default_str();
+  infer
+      .add_option("--link-threshold", options.parameters.linkStrengthThreshold,
+                  "Links of smaller magnitude are not counted or drawn")
+      ->capture_default_str();
+  infer
+      .add_option("--coexpression-threshold", options.parameters.coexpressionThreshold,
+                  "Co-expression scores below this prune the row's weakest candidate links")
+      ->capture_default_str();
+  infer.add_option("--output-dir", options.outputDirectory,
+                   "Existing folder for the result files (default: the working directory)");
+  infer.add_option("--threads", options.threads, "Threads to use (default: all cores)")
+      ->check(CLI::Range(1, INT_MAX));
+  infer.add_flag("--quiet", options.quiet, "Show no progress");
+  infer.add_flag("--no-wait", options.noWait,
+                 "End at once, instead of waiting, when another run is writing into the folder");
+}
 
 CommandRunner addInferCommand(CLI::App& app) {
   auto options = std::make_shared<InferOptions>();
   CLI::App* infer =
       app.add_subcommand("infer", "Infer a network from a multiple-dataset data file");
-  infer->add_option("DATAFILE", options->dataFile, "The data file holding every dataset")
-      ->required();
-  infer
-      ->add_option("--lambda", options->parameters.lambda,
-                   "Weight of the pull of consensus links towards zero")
-      ->capture_default_str();
-  infer
-      ->add_option("--link-threshold", options->parameters.linkStrengthThreshold,
-                   "Links of smaller magnitude are not counted or drawn")
-      ->capture_default_str();
-  infer
-      ->add_option("--coexpression-threshold", options->parameters.coexpressionThreshold,
-                   "Co-expression scores below this prune the row's weakest candidate links")
-      ->capture_default_str();
-  infer->add_option("--output-dir", options->outputDirectory,
-                    "Existing folder for the result files (default: the working directory)");
-  infer->add_option("--threads", options->threads, "Threads to use (default: all cores)")
-      ->check(CLI::Range(1, INT_MAX));
-  infer->add_flag("--quiet", options->quiet, "Show no progress");
-  infer->add_flag("--no-wait", options->noWait,
-                  "End at once, instead of waiting, when another run is writing into the folder");
+  addInferOptions(*infer, *options);
   return [options] { return runInfer(*options); };
 }
 

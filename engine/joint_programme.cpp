@@ -3,11 +3,10 @@
 #include "engine/joint_programme.h"
 
 #include <cstddef>
-#include <mutex>
 #include <span>
 
+#include "engine/pass_solver.h"
 #include "engine/run_observer.h"
-#include "parallel_for.h"
 #include "row_programme_resolve.h"
 #include "row_solution_check.h"
 
@@ -156,12 +155,7 @@ PassStatistics refineDatasetNetworks(InferenceRun& run, RunContext& context) {
 
   // Programmes of the pass, in log order: dataset k, then row i; datasets without a null space
   // have none.
-  struct Programme {
-    int k;
-    int i;
-    RowProgrammeResult result;
-  };
-  std::vector<Programme> programmes;
+  std::vector<PassProgramme> programmes;
   for (int k = 1; k <= datasets; ++k) {
     if (run.nullSpaceDims[slice(k)] <= 0) {
       continue;
@@ -171,40 +165,17 @@ PassStatistics refineDatasetNetworks(InferenceRun& run, RunContext& context) {
     }
   }
 
-  const int count = static_cast<int>(programmes.size());
-  const int workers = workerCountFor(context.threadCount, count);
-  // Each worker's scratch storage sits on cache lines of its own.
-  std::vector<WorkerSlot<RowProgrammeWorkspace>> workspaces(static_cast<std::size_t>(workers));
-  // The costliest programmes (the most columns) are handed out first, so that no worker is left
-  // with a long one at the end of the pass.
-  const std::vector<int> order = costliestFirst(count, [&](int item) {
-    const Programme& p = programmes[static_cast<std::size_t>(item)];
-    const double columns = rowProgrammeVariableCount(run, p.k, p.i) + 1.0;
-    return columns * columns;
-  });
-  SerialisedWarningSink warnings(context.warnings);
-  NumericalWarningSink* sink = context.warnings == nullptr ? nullptr : &warnings;
-  // Progress of the pass: the count of solved programmes and its report share one lock, so that
-  // reports from different workers neither overlap nor arrive out of order.
-  std::mutex progressMutex;
-  int solved = 0;
-  parallelForInOrder(count, workers, &order, [&](int worker, int item) {
-    // Once the run is asked to stop, the programmes not yet started are skipped.
-    if (cancelRequested(context.observer)) return;
-    Programme& programme = programmes[static_cast<std::size_t>(item)];
-    programme.result = solveRowProgramme(run, programme.k, programme.i,
-                                         workspaces[static_cast<std::size_t>(worker)].value, sink);
-    if (context.observer != nullptr) {
-      const std::lock_guard<std::mutex> lock(progressMutex);
-      ++solved;
-      context.observer->onProgrammeSolved(solved, count);
-    }
-  });
+  if (context.passSolver != nullptr) {
+    context.passSolver->solvePass(run, programmes, context);
+  } else {
+    solveProgrammesOnThreads(run, programmes, context.threadCount, context.warnings,
+                             context.observer);
+  }
   // A pass that saw the request to stop changes neither the log nor the networks.
   if (cancelRequested(context.observer)) return {};
 
   PassStatistics statistics;
-  for (const Programme& programme : programmes) {
+  for (const PassProgramme& programme : programmes) {
     context.log.logSolverResult(programme.result.returnCode, programme.result.objective);
     if (programme.result.outcome == RowProgrammeOutcome::Resolved) {
       ++statistics.resolvedProgrammes;

@@ -167,7 +167,8 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
                      .outputDirectory = results.stagingDirectory(),
                      .threadCount = threadsToUse(settings.threadCount),
                      .warnings = settings.warnings,
-                     .observer = settings.observer};
+                     .observer = settings.observer,
+                     .passSolver = settings.passSolver};
 
   RunOutcome outcome;
   try {

@@ -11,6 +11,8 @@
 
 namespace kintrace {
 
+class PassSolver;
+
 // How and where a run works; every field has a usable default.
 struct RunSettings {
   std::filesystem::path outputDirectory = ".";  // receives Kentrace.log, CC.dat, GRN.dat, GRN.dot,
@@ -21,6 +23,9 @@ struct RunSettings {
   // Another run writing into outputDirectory: wait until it ends (true) or fail at once (false).
   bool waitForOutputFolder = false;
   std::function<void()> beforeWaiting;  // called once when the run starts waiting; may be empty
+  // Solves the programmes of each joint pass (pass_solver.h), for instance across processes;
+  // null: threadCount threads of this process.
+  PassSolver* passSolver = nullptr;
 };
 
 enum class RunErrorKind {

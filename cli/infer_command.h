@@ -1,0 +1,41 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <string_view>
+
+#include "engine/inference_parameters.h"
+
+namespace kintrace {
+class PassSolver;
+}
+
+namespace kintrace::cli {
+
+// The command line of an inference: the data file and the options of `infer`.
+struct InferOptions {
+  std::string dataFile;
+  InferenceParameters parameters;
+  std::string outputDirectory;
+  int threads = 0;  // 0: all cores
+  bool quiet = false;
+  bool noWait = false;  // another run writing into the output folder: fail instead of waiting
+};
+
+// Adds DATAFILE and the options of infer to `command`, bound to `options`, which must outlive
+// the parsing.
+void addInferOptions(CLI::App& command, InferOptions& options);
+
+// What differs between the programs that run an inference from the command line: the name that
+// starts their messages and who solves the programmes of a joint pass (null: threads of this
+// process).
+struct InferFrontEnd {
+  std::string_view programName = "kintrace-cli";
+  PassSolver* passSolver = nullptr;
+};
+
+// Runs one inference as `options` say, shows progress and warnings on stderr and a summary on
+// stdout, and returns the exit status (commands.h).
+int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd = {});
+
+}  // namespace kintrace::cli

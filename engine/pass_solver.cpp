@@ -1,0 +1,51 @@
+// The default solving of a pass: the row programmes on the threads of this process.
+#include "engine/pass_solver.h"
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "engine/run_observer.h"
+#include "parallel_for.h"
+
+namespace kintrace {
+
+double rowProgrammeCostEstimate(const InferenceRun& run, int k, int i) {
+  const double columns = rowProgrammeVariableCount(run, k, i) + 1.0;
+  return columns * columns;
+}
+
+void solveProgrammesOnThreads(InferenceRun& run, std::span<PassProgramme> programmes,
+                              int threadCount, NumericalWarningSink* warnings,
+                              RunObserver* observer) {
+  const int count = static_cast<int>(programmes.size());
+  const int workers = workerCountFor(threadCount, count);
+  // Each worker's scratch storage sits on cache lines of its own.
+  std::vector<WorkerSlot<RowProgrammeWorkspace>> workspaces(static_cast<std::size_t>(workers));
+  // The costliest programmes (the most columns) are handed out first, so that no worker is left
+  // with a long one at the end of the pass.
+  const std::vector<int> order = costliestFirst(count, [&](int item) {
+    const PassProgramme& p = programmes[static_cast<std::size_t>(item)];
+    return rowProgrammeCostEstimate(run, p.k, p.i);
+  });
+  SerialisedWarningSink serialised(warnings);
+  NumericalWarningSink* sink = warnings == nullptr ? nullptr : &serialised;
+  // Progress of the pass: the count of solved programmes and its report share one lock, so that
+  // reports from different workers neither overlap nor arrive out of order.
+  std::mutex progressMutex;
+  int solved = 0;
+  parallelForInOrder(count, workers, &order, [&](int worker, int item) {
+    // Once the run is asked to stop, the programmes not yet started are skipped.
+    if (cancelRequested(observer)) return;
+    PassProgramme& programme = programmes[static_cast<std::size_t>(item)];
+    programme.result = solveRowProgramme(run, programme.k, programme.i,
+                                         workspaces[static_cast<std::size_t>(worker)].value, sink);
+    if (observer != nullptr) {
+      const std::lock_guard<std::mutex> lock(progressMutex);
+      ++solved;
+      observer->onProgrammeSolved(solved, count);
+    }
+  });
+}
+
+}  // namespace kintrace

@@ -1,0 +1,240 @@
+// Rank 0's side of a distributed pass: broadcasts, the work queue, its own share of the work.
+#include "distributed_pass_solver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <iomanip>
+#include <mutex>
+#include <numeric>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/run_context.h"
+#include "engine/run_observer.h"
+#include "pass_messages.h"
+
+namespace kintrace::mpi {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// How long rank 0's serving thread sleeps between looks for a request: short against a
+// programme (milliseconds and more), long enough not to take a core from the solving threads.
+constexpr std::chrono::microseconds pollInterval{50};
+
+// The positions of the pass's programmes, costliest first, handed out one claim at a time to
+// rank 0's threads and to the serving ranks. Equal estimates keep log order.
+class ProgrammeQueue {
+ public:
+  ProgrammeQueue(const InferenceRun& run, std::span<const PassProgramme> programmes)
+      : order_(programmes.size()) {
+    std::iota(order_.begin(), order_.end(), 0);
+    std::vector<double> cost(programmes.size());
+    for (std::size_t p = 0; p < programmes.size(); ++p) {
+      cost[p] = rowProgrammeCostEstimate(run, programmes[p].k, programmes[p].i);
+    }
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+      return cost[static_cast<std::size_t>(a)] > cost[static_cast<std::size_t>(b)];
+    });
+  }
+
+  // Up to `wanted` positions not handed out yet (none once the run is asked to stop).
+  std::vector<int> claim(int wanted, const RunObserver* observer) {
+    std::vector<int> claimed;
+    if (cancelRequested(observer)) return claimed;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    while (static_cast<int>(claimed.size()) < wanted && next_ < order_.size()) {
+      claimed.push_back(order_[next_++]);
+    }
+    return claimed;
+  }
+
+ private:
+  std::vector<int> order_;
+  std::size_t next_ = 0;
+  std::mutex mutex_;
+};
+
+// Passes the warnings of several threads on to one sink, one call at a time.
+class SerialisedWarnings final : public NumericalWarningSink {
+ public:
+  explicit SerialisedWarnings(NumericalWarningSink* target) : target_(target) {}
+  void warn(std::string_view message) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    target_->warn(message);
+  }
+
+ private:
+  NumericalWarningSink* target_;
+  std::mutex mutex_;
+};
+
+// Reports solved programmes to the observer one at a time, in increasing count.
+class ProgressReporter {
+ public:
+  ProgressReporter(RunObserver* observer, int count) : observer_(observer), count_(count) {}
+  void solved(int programmes) {
+    if (observer_ == nullptr) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (int p = 0; p < programmes; ++p) observer_->onProgrammeSolved(++solved_, count_);
+  }
+
+ private:
+  RunObserver* observer_;
+  int count_;
+  int solved_ = 0;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+DistributedPassSolver::DistributedPassSolver(MPI_Comm comm, int threadCount, std::ostream* report)
+    : comm_(comm), threadCount_(std::max(1, threadCount)), report_(report) {
+  checkMpi(MPI_Comm_size(comm_, &ranks_), "asking the number of ranks");
+}
+
+void DistributedPassSolver::solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
+                                      RunContext& context) {
+  if (programmes.empty()) return;
+  try {
+    solveAndServe(run, programmes, context);
+  } catch (const MpiFailure&) {
+    failed_ = true;
+    throw;
+  }
+}
+
+void DistributedPassSolver::solveAndServe(InferenceRun& run, std::span<PassProgramme> programmes,
+                                          RunContext& context) {
+  ++pass_;
+  const Clock::time_point start = Clock::now();
+  std::size_t bytesSent = 0;
+  std::size_t bytesReceived = 0;
+  const int n = run.variableCount;
+  const int count = static_cast<int>(programmes.size());
+  if (ranks_ > 1) {
+    if (!constantsSent_) {
+      broadcastCommand({Command::Setup, 0}, comm_);
+      bytesSent += static_cast<std::size_t>(ranks_ - 1) * broadcastRunConstants(run, comm_, 0);
+      constantsSent_ = true;
+    }
+    broadcastCommand({Command::Pass, count}, comm_);
+    bytesSent += static_cast<std::size_t>(ranks_ - 1) * broadcastPassState(run, comm_, 0);
+  }
+
+  ProgrammeQueue queue(run, programmes);
+  ProgressReporter progress(context.observer, count);
+  SerialisedWarnings warnings(context.warnings);
+
+  // Rank 0's own threads: each claims one programme at a time until the queue is empty.
+  std::vector<double> busySeconds(static_cast<std::size_t>(threadCount_), 0.0);
+  std::vector<double> longestSeconds(static_cast<std::size_t>(threadCount_), 0.0);
+  std::exception_ptr threadError;
+  std::mutex errorMutex;
+  auto solveLocally = [&](int thread) {
+    try {
+      RowProgrammeWorkspace workspace;
+      for (;;) {
+        const std::vector<int> claimed = queue.claim(1, context.observer);
+        if (claimed.empty()) return;
+        const Clock::time_point began = Clock::now();
+        PassProgramme& p = programmes[static_cast<std::size_t>(claimed[0])];
+        p.result = solveRowProgramme(run, p.k, p.i, workspace,
+                                     context.warnings == nullptr ? nullptr : &warnings);
+        const double seconds = secondsSince(began);
+        busySeconds[static_cast<std::size_t>(thread)] += seconds;
+        double& longest = longestSeconds[static_cast<std::size_t>(thread)];
+        longest = std::max(longest, seconds);
+        progress.solved(1);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(errorMutex);
+      if (!threadError) threadError = std::current_exception();
+    }
+  };
+
+  std::vector<double> rankBusySeconds(static_cast<std::size_t>(ranks_), 0.0);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < threadCount_; ++t) threads.emplace_back(solveLocally, t);
+
+    // The serving loop: each pass through it answers one request; it ends when every other
+    // rank has been given an empty grant.
+    int serving = ranks_ - 1;
+    std::vector<double> request;
+    std::vector<int> grant;
+    while (serving > 0) {
+      int waiting = 0;
+      MPI_Status status;
+      checkMpi(MPI_Iprobe(MPI_ANY_SOURCE, requestTag, comm_, &waiting, &status),
+               "waiting for a request");
+      if (!waiting) {
+        std::this_thread::sleep_for(pollInterval);
+        continue;
+      }
+      int length = 0;
+      checkMpi(MPI_Get_count(&status, MPI_DOUBLE, &length), "sizing a request");
+      request.resize(static_cast<std::size_t>(length));
+      checkMpi(MPI_Recv(request.data(), length, MPI_DOUBLE, status.MPI_SOURCE, requestTag, comm_,
+                        MPI_STATUS_IGNORE),
+               "receiving a request");
+      bytesReceived += request.size() * sizeof(double);
+      const int wanted = static_cast<int>(request[0]);
+      rankBusySeconds[static_cast<std::size_t>(status.MPI_SOURCE)] = request[1];
+      const int results = static_cast<int>(request[2]);
+      for (int r = 0; r < results; ++r) {
+        const double* result =
+            request.data() + requestHeaderSize + static_cast<std::size_t>(r) * resultSize(n);
+        PassProgramme& p = programmes[static_cast<std::size_t>(result[0])];
+        p.result.returnCode = static_cast<int>(result[1]);
+        p.result.objective = result[2];
+        p.result.outcome = static_cast<RowProgrammeOutcome>(static_cast<int>(result[3]));
+        Matrix& coefficients = run.nullSpaceCoefficients[static_cast<std::size_t>(p.k - 1)];
+        for (int t = 1; t <= n; ++t) {
+          coefficients(p.i, t) = result[resultHeaderSize + static_cast<std::size_t>(t - 1)];
+        }
+      }
+      progress.solved(results);
+
+      const std::vector<int> claimed = queue.claim(wanted, context.observer);
+      grant.assign(1, static_cast<int>(claimed.size()));
+      for (int position : claimed) {
+        const PassProgramme& p = programmes[static_cast<std::size_t>(position)];
+        grant.insert(grant.end(), {position, p.k, p.i});
+      }
+      checkMpi(MPI_Send(grant.data(), static_cast<int>(grant.size()), MPI_INT, status.MPI_SOURCE,
+                        grantTag, comm_),
+               "sending a grant");
+      bytesSent += grant.size() * sizeof(int);
+      if (claimed.empty()) --serving;
+    }
+  }  // rank 0's threads join here
+  if (threadError) std::rethrow_exception(threadError);
+
+  if (report_ != nullptr) {
+    const double wall = secondsSince(start);
+    double rank0Busy = 0.0;
+    for (double seconds : busySeconds) rank0Busy += seconds;
+    rankBusySeconds[0] = rank0Busy / threadCount_;
+    double busy = 0.0;
+    for (double seconds : rankBusySeconds) busy += seconds;
+    const double idle = wall > 0.0 ? 1.0 - busy / (wall * ranks_) : 0.0;
+    const double longest = *std::max_element(longestSeconds.begin(), longestSeconds.end());
+    *report_ << "pass " << pass_ << ": " << count << " programmes on " << ranks_ << " ranks in "
+             << std::fixed << std::setprecision(3) << wall << " s, " << bytesSent << " bytes sent, "
+             << bytesReceived << " bytes received, idle " << std::setprecision(1)
+             << 100.0 * std::max(0.0, idle) << "%, longest programme on rank 0 "
+             << std::setprecision(4) << longest << " s, rank 0 solving " << rank0Busy << " s"
+             << std::endl;
+    report_->unsetf(std::ios::fixed);
+  }
+}
+
+}  // namespace kintrace::mpi

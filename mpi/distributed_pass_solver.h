@@ -1,0 +1,46 @@
+#pragma once
+
+#include <mpi.h>
+
+#include <cstddef>
+#include <ostream>
+
+#include "engine/pass_solver.h"
+
+namespace kintrace::mpi {
+
+// Rank 0's side of a pass spread over the ranks of `comm`: sends the run's constants before the
+// first pass and J and Jc before every pass, then solves the programmes on its own threads while
+// it serves the other ranks' requests from one queue, the costliest programme first, and gathers
+// every result into `run` as solveProgrammesOnThreads would leave it. One object serves one run.
+// MPI failures throw MpiFailure (and set failed()), so the run ends without replacing any file.
+// With a `report` stream, one line per pass gives the programme count, the wall time, the bytes
+// rank 0 sent (the run's constants counted in the first pass; a broadcast counted once per
+// receiving rank) and received, the longest programme rank 0 solved and the time its threads
+// spent solving, and the idle fraction: 1 - (sum over ranks of the time spent
+// solving) / (ranks x wall time), rank 0's solving time being that of its threads divided by their
+// count.
+class DistributedPassSolver final : public PassSolver {
+ public:
+  DistributedPassSolver(MPI_Comm comm, int threadCount, std::ostream* report);
+
+  void solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
+                 RunContext& context) override;
+
+  // Whether an MPI call failed: the serving ranks may then be waiting for a message that never
+  // comes, so the job has to be aborted rather than finished.
+  bool failed() const { return failed_; }
+
+ private:
+  void solveAndServe(InferenceRun& run, std::span<PassProgramme> programmes, RunContext& context);
+
+  MPI_Comm comm_;
+  int ranks_ = 1;
+  int threadCount_ = 1;
+  std::ostream* report_;
+  bool constantsSent_ = false;
+  bool failed_ = false;
+  int pass_ = 0;
+};
+
+}  // namespace kintrace::mpi

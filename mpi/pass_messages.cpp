@@ -1,0 +1,90 @@
+// The broadcasts that carry a run's data from rank 0 to the serving ranks.
+#include "pass_messages.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace kintrace::mpi {
+
+namespace {
+
+// Broadcasts `values` in pieces that fit MPI's int counts.
+void broadcastDoubles(double* values, std::size_t count, MPI_Comm comm) {
+  constexpr std::size_t piece = static_cast<std::size_t>(INT_MAX) / 2;
+  for (std::size_t start = 0; start < count; start += piece) {
+    const int length = static_cast<int>(std::min(piece, count - start));
+    checkMpi(MPI_Bcast(values + start, length, MPI_DOUBLE, 0, comm), "broadcasting a run's data");
+  }
+}
+
+// Broadcasts `matrices` from rank 0 as one block of doubles, copied out of them on rank 0 and into
+// them (already sized) on the other ranks. Returns the bytes of the block.
+std::size_t broadcastMatrices(const std::vector<Matrix*>& matrices, MPI_Comm comm, int rank) {
+  std::vector<double> block;
+  for (const Matrix* m : matrices) {
+    if (rank == 0) {
+      block.insert(block.end(), m->data(), m->data() + m->values().size());
+    } else {
+      block.resize(block.size() + m->values().size());
+    }
+  }
+  broadcastDoubles(block.data(), block.size(), comm);
+  if (rank != 0) {
+    std::size_t offset = 0;
+    for (Matrix* m : matrices) {
+      std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(offset), m->values().size(),
+                  m->data());
+      offset += m->values().size();
+    }
+  }
+  return block.size() * sizeof(double);
+}
+
+}  // namespace
+
+CommandHeader broadcastCommand(CommandHeader header, MPI_Comm comm) {
+  int values[2] = {static_cast<int>(header.command), header.value};
+  checkMpi(MPI_Bcast(values, 2, MPI_INT, 0, comm), "broadcasting a command");
+  return {static_cast<Command>(values[0]), values[1]};
+}
+
+std::size_t broadcastRunConstants(InferenceRun& run, MPI_Comm comm, int rank) {
+  int counts[3] = {run.variableCount, run.geneCount, run.datasetCount};
+  checkMpi(MPI_Bcast(counts, 3, MPI_INT, 0, comm), "broadcasting a run's counts");
+  const int n = counts[0];
+  const int k = counts[2];
+  if (rank != 0) {
+    run.variableCount = n;
+    run.geneCount = counts[1];
+    run.inputCount = n - counts[1];
+    run.datasetCount = k;
+    run.nullSpaceDims.assign(static_cast<std::size_t>(k), 0);
+    run.rightSingularVectors.assign(static_cast<std::size_t>(k), Matrix(n, n));
+    run.priorLinks = Matrix(n, n);
+    run.coexpressionMatrix = Matrix(n, n);
+    run.datasetNetworks.assign(static_cast<std::size_t>(k), Matrix(n, n));
+    run.nullSpaceCoefficients.assign(static_cast<std::size_t>(k), Matrix(n, n));
+    run.consensusNetwork = Matrix(n, n);
+  }
+  if (k > 0) {
+    checkMpi(MPI_Bcast(run.nullSpaceDims.data(), k, MPI_INT, 0, comm),
+             "broadcasting the null-space dimensions");
+  }
+  std::vector<Matrix*> constants;
+  for (int d = 0; d < k; ++d) {
+    constants.push_back(&run.rightSingularVectors[static_cast<std::size_t>(d)]);
+  }
+  constants.push_back(&run.priorLinks);
+  constants.push_back(&run.coexpressionMatrix);
+  return sizeof counts + static_cast<std::size_t>(k) * sizeof(int) +
+         broadcastMatrices(constants, comm, rank);
+}
+
+std::size_t broadcastPassState(InferenceRun& run, MPI_Comm comm, int rank) {
+  std::vector<Matrix*> state;
+  for (Matrix& network : run.datasetNetworks) state.push_back(&network);
+  state.push_back(&run.consensusNetwork);
+  return broadcastMatrices(state, comm, rank);
+}
+
+}  // namespace kintrace::mpi

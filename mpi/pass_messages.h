@@ -1,0 +1,58 @@
+#pragma once
+
+// What rank 0 and the serving ranks say to each other. Every exchange starts with a command that
+// rank 0 broadcasts; the serving ranks wait for it between passes.
+//
+//   Setup   once per run, before the first pass: the counts N, G, K, then Z_1..Z_K, then one block
+//           of doubles V_1..V_K, the prior links and the co-expression matrix (column-major).
+//   Pass    once per pass: the programme count, then one block of doubles J_1..J_K and Jc. Then
+//           the work queue (below) until every serving rank has been told the pass is over.
+//   Finish  the run is over (successfully or not); the serving ranks end.
+//
+// The work queue of a pass, served by rank 0: a serving rank sends a request (requestTag) that
+// carries the results of its last grant, and rank 0 answers with a grant (grantTag) of at most
+// `wanted` programmes, the costliest left first. A grant of no programme ends the pass for that
+// rank; it then waits for the next command.
+//   request: doubles [wanted, busy seconds in this pass, result count,
+//                     per result: position, return code, objective, outcome, Y_k(i, 1..N)]
+//   grant:   ints    [count, per programme: position, k, i]
+// Positions index the pass's programmes in log order. Integers travel exactly in doubles.
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/inference_run.h"
+#include "mpi_call.h"
+
+namespace kintrace::mpi {
+
+enum class Command : int { Setup = 1, Pass = 2, Finish = 3 };
+
+inline constexpr int requestTag = 11;
+inline constexpr int grantTag = 12;
+
+// Layout of the request message.
+inline constexpr std::size_t requestHeaderSize = 3;
+inline constexpr std::size_t resultHeaderSize = 4;
+inline std::size_t resultSize(int variableCount) {
+  return resultHeaderSize + static_cast<std::size_t>(variableCount);
+}
+
+// Broadcasts the parts of `run` that stay the same for the whole joint stage from rank 0 (root)
+// into the run of every other rank, which it sizes: the counts, Z, V, the prior links and the
+// co-expression matrix. Collective over `comm`; on rank 0 `run` is only read. Returns the bytes of
+// the broadcast data.
+std::size_t broadcastRunConstants(InferenceRun& run, MPI_Comm comm, int rank);
+
+// Broadcasts J_1..J_K and Jc from rank 0 into every other rank's `run` (sized by
+// broadcastRunConstants). Returns the bytes of the broadcast block.
+std::size_t broadcastPassState(InferenceRun& run, MPI_Comm comm, int rank);
+
+// Broadcasts the command header {command, value} from rank 0; returns it on every rank.
+struct CommandHeader {
+  Command command = Command::Finish;
+  int value = 0;
+};
+CommandHeader broadcastCommand(CommandHeader header, MPI_Comm comm);
+
+}  // namespace kintrace::mpi

@@ -1,0 +1,100 @@
+// A serving rank: its copy of the programmes' data and its side of the work queue.
+#include "pass_worker.h"
+
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/inference_run.h"
+#include "engine/pass_solver.h"
+#include "pass_messages.h"
+
+namespace kintrace::mpi {
+
+namespace {
+
+// Numerical warnings of a serving rank go to its stderr, marked with the rank.
+class RankWarnings final : public NumericalWarningSink {
+ public:
+  explicit RankWarnings(int rank) : rank_(rank) {}
+  void warn(std::string_view message) override {
+    std::cerr << "warning (rank " << rank_ << "): " << message << '\n';
+  }
+
+ private:
+  int rank_;
+};
+
+// One pass of the work queue: requests, solves, answers, until an empty grant.
+void servePass(InferenceRun& run, MPI_Comm comm, int threadCount, RankWarnings& warnings,
+               int dieAfterFirstGrant) {
+  const int n = run.variableCount;
+  double busySeconds = 0.0;
+  std::vector<PassProgramme> granted;
+  std::vector<int> positions;
+  std::vector<double> request;
+  std::vector<int> grant(1 + 3 * static_cast<std::size_t>(threadCount));
+  for (;;) {
+    request.assign(requestHeaderSize, 0.0);
+    request[0] = threadCount;
+    request[1] = busySeconds;
+    request[2] = static_cast<double>(granted.size());
+    for (std::size_t g = 0; g < granted.size(); ++g) {
+      const PassProgramme& p = granted[g];
+      request.insert(request.end(),
+                     {static_cast<double>(positions[g]), static_cast<double>(p.result.returnCode),
+                      p.result.objective, static_cast<double>(static_cast<int>(p.result.outcome))});
+      const Matrix& coefficients = run.nullSpaceCoefficients[static_cast<std::size_t>(p.k - 1)];
+      for (int t = 1; t <= n; ++t) request.push_back(coefficients(p.i, t));
+    }
+    checkMpi(
+        MPI_Send(request.data(), static_cast<int>(request.size()), MPI_DOUBLE, 0, requestTag, comm),
+        "sending a request");
+    checkMpi(MPI_Recv(grant.data(), static_cast<int>(grant.size()), MPI_INT, 0, grantTag, comm,
+                      MPI_STATUS_IGNORE),
+             "receiving a grant");
+    const int count = grant[0];
+    // A rank given no programme dies at the end of its first pass, while rank 0 still needs it
+    // for the next one.
+    if (count == 0 && dieAfterFirstGrant != 0) std::raise(dieAfterFirstGrant);
+    if (count == 0) return;
+    granted.clear();
+    positions.clear();
+    for (int g = 0; g < count; ++g) {
+      const std::size_t at = 1 + 3 * static_cast<std::size_t>(g);
+      positions.push_back(grant[at]);
+      granted.push_back({grant[at + 1], grant[at + 2], {}});
+    }
+    const auto began = std::chrono::steady_clock::now();
+    solveProgrammesOnThreads(run, granted, threadCount, &warnings, nullptr);
+    busySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (dieAfterFirstGrant != 0) std::raise(dieAfterFirstGrant);
+  }
+}
+
+}  // namespace
+
+void servePasses(MPI_Comm comm, int rank, int threadCount, int dieAfterFirstGrant) {
+  InferenceRun run;
+  RankWarnings warnings(rank);
+  for (;;) {
+    const CommandHeader header = broadcastCommand({}, comm);
+    switch (header.command) {
+      case Command::Setup:
+        run = InferenceRun{};
+        broadcastRunConstants(run, comm, rank);
+        break;
+      case Command::Pass:
+        broadcastPassState(run, comm, rank);
+        servePass(run, comm, threadCount, warnings, dieAfterFirstGrant);
+        break;
+      case Command::Finish:
+        return;
+    }
+  }
+}
+
+}  // namespace kintrace::mpi

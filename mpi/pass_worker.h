@@ -1,0 +1,16 @@
+#pragma once
+
+#include <mpi.h>
+
+namespace kintrace::mpi {
+
+// A serving rank (rank > 0) for a whole run: waits for rank 0's commands, keeps its own copy of
+// what the programmes read, and during each pass asks rank 0 for up to `threadCount` programmes
+// at a time, solves them on that many threads and sends back every row with its return code,
+// objective and outcome. Returns when rank 0 says the run is over. Throws MpiFailure when an MPI
+// call fails. With a signal other than 0 in dieAfterFirstGrant, the rank raises that signal once it
+// has solved its first grant and before it answers, or at the end of its first pass if it was
+// given no programme (how the tests make a rank die mid-run; runs of one pass end before that).
+void servePasses(MPI_Comm comm, int rank, int threadCount, int dieAfterFirstGrant);
+
+}  // namespace kintrace::mpi
