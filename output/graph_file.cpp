@@ -16,7 +16,6 @@ namespace kintrace {
 namespace {
 
 // Columns of a stored variable name.
-constexpr int kNameWidth = 9;
 
 // One line of the fixed header: its text and the length it is blank-padded to.
 struct HeaderLine {
@@ -123,7 +122,7 @@ std::string_view withoutPadding(std::string_view stored) {
 }  // namespace
 
 std::string graphNodeField(std::string_view name) {
-  const std::string stored = renderText(name, kNameWidth);
+  const std::string stored = renderText(name, geneNameWidth);
   const std::string_view word = withoutPadding(stored);
   if (isDotIdentifier(word) || isDotNumeral(word)) return stored;
   // The trailing padding is left outside the quotes, so a quoted name stands for the same node
@@ -132,8 +131,8 @@ std::string graphNodeField(std::string_view name) {
   // keeps "\\" inside a quoted string, so the name still reads back distinct from every other
   // name, and a name ending in a backslash does not escape the closing quote.
   std::string quoted = "\"" + dotQuotedContent(word) + "\"";
-  if (quoted.size() < static_cast<std::size_t>(kNameWidth)) {
-    quoted.resize(static_cast<std::size_t>(kNameWidth), ' ');
+  if (quoted.size() < static_cast<std::size_t>(geneNameWidth)) {
+    quoted.resize(static_cast<std::size_t>(geneNameWidth), ' ');
   }
   return quoted;
 }
@@ -152,7 +151,7 @@ std::string describeNameCollision(const GraphNameCollision& collision) {
   }
   return "variables " + std::to_string(collision.first) + " and " +
          std::to_string(collision.second) + " are both named \"" + shown + "\" in " +
-         networkGraphFileName + " (names keep " + std::to_string(kNameWidth) +
+         networkGraphFileName + " (names keep " + std::to_string(geneNameWidth) +
          " characters); the second is drawn as its own node, labelled the same";
 }
 
@@ -186,13 +185,13 @@ WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
     fields.push_back(graphNodeField(names[v]));
     const auto [first, isNew] = firstWithField.try_emplace(fields.back(), v);
     if (isNew) continue;
-    const std::string stored = renderText(names[v], kNameWidth);
+    const std::string stored = renderText(names[v], geneNameWidth);
     if (collisions != nullptr) {
       collisions->push_back(
           GraphNameCollision{static_cast<int>(first->second) + 1, static_cast<int>(v) + 1, stored});
     }
     std::string padded = dotQuotedContent(withoutPadding(stored));
-    padded.resize(std::max(padded.size(), static_cast<std::size_t>(kNameWidth)), ' ');
+    padded.resize(std::max(padded.size(), static_cast<std::size_t>(geneNameWidth)), ' ');
     fields.back() = "\"" + padded + "#" + std::to_string(v + 1) + "\"";
     if (onAnEdge[v]) {
       nodeStatements.push_back("\t\t" + fields.back() + " [label=\"" +

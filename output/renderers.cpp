@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "exact_decimal.h"
+#include "output/file_formats.h"
 
 namespace kintrace {
 namespace {
 
 // Free-form real: total width, columns of the fixed form's number, and its significant digits.
-constexpr int kFreeRealWidth = 24;
 constexpr int kFreeFixedColumns = 19;
 constexpr int kFreeFixedDigits = 15;
 constexpr int kFreeExponentDigits = 16;
@@ -66,7 +66,7 @@ std::string renderText(std::string_view text, int width) {
 }
 
 std::string renderFreeReal(double value) {
-  if (!std::isfinite(value)) return rightJustified(nonFiniteText(value), kFreeRealWidth);
+  if (!std::isfinite(value)) return rightJustified(nonFiniteText(value), freeRealWidth);
   const std::string sign = value < 0.0 ? "-" : "";
   const auto exact = detail::exactDecimal(value);
   if (exact.digits != "0") {
@@ -97,7 +97,7 @@ std::string renderFreeReal(double value) {
   text += 'E';
   text += exponent < 0 ? '-' : '+';
   text += exponentText;
-  return rightJustified(text, kFreeRealWidth);
+  return rightJustified(text, freeRealWidth);
 }
 
 }  // namespace kintrace

@@ -4,15 +4,15 @@
 #include <utility>
 #include <vector>
 
+#include "output/file_formats.h"
 #include "output/renderers.h"
 
 namespace kintrace {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr auto kLineLimit = static_cast<std::size_t>(TextRecordWriter::kLineLimit);
-// Width of a double-precision real in a free-form record.
-constexpr std::size_t kFreeRealWidth = 24;
+constexpr auto kLineLimit = static_cast<std::size_t>(freeRecordLineLimit);
+constexpr auto kFreeRealWidth = static_cast<std::size_t>(freeRealWidth);
 
 std::string asterisks(int width) { return std::string(static_cast<std::size_t>(width), '*'); }
 

@@ -7,6 +7,7 @@
 
 #include "engine/interchange/number_cells.h"
 #include "engine/interchange/text_input.h"
+#include "output/file_formats.h"
 
 namespace kintrace::interchange {
 
@@ -164,7 +165,7 @@ InterchangeStatus parseNetworkTable(std::string_view text, std::string_view sour
 
 InterchangeStatus readRunNetwork(const std::filesystem::path& path, UnreadableFieldPolicy policy,
                                  NetworkMatrix& network, std::filesystem::path& readFrom) {
-  const std::filesystem::path table = path.parent_path() / "GRN.tsv";
+  const std::filesystem::path table = path.parent_path() / networkTableFileName;
   std::error_code error;
   if (path.extension() == ".tsv" || std::filesystem::is_regular_file(table, error)) {
     readFrom = path.extension() == ".tsv" ? path : table;

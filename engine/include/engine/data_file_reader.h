@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "engine/inference_run.h"
+#include "output/file_formats.h"
 #include "engine/run_inference.h"
 
 namespace kintrace {
-
-// Width of a gene name in bytes: longer names are cut (never inside a UTF-8 character, so a cut
-// name may be shorter), shorter ones padded with blanks.
-inline constexpr int geneNameWidth = 9;
 
 // Largest value the variable rows of a dataset block may hold. The values are base-2 logarithms of
 // expression levels, and the run works on 2 raised to them: 2^30 (about 10^9) is already far beyond

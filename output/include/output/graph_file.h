@@ -6,11 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "output/file_formats.h"
 #include "output/write_status.h"
 
 namespace kintrace {
-
-inline constexpr const char* networkGraphFileName = "GRN.dot";
 
 // Writes `directory`/GRN.dot: the fixed 27-line header, one two-line edge statement for every
 // link with network(i, j) > threshold (red, normal arrowhead) or < -threshold (blue, tee

@@ -3,12 +3,10 @@
 #include <filesystem>
 #include <span>
 
+#include "output/file_formats.h"
 #include "output/write_status.h"
 
 namespace kintrace {
-
-inline constexpr const char* networkMatrixFileName = "GRN.dat";
-inline constexpr const char* coexpressionFileName = "CC.dat";
 
 // Writes `directory`/GRN.dat: n lines of n fixed (10, 6) fields, row i of `matrix` on line i.
 // `matrix` is n x n, column-major (element (i, j), 1-based, at [(i - 1) + (j - 1) * n]).

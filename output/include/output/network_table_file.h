@@ -5,11 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "output/file_formats.h"
 #include "output/write_status.h"
 
 namespace kintrace {
-
-inline constexpr const char* networkTableFileName = "GRN.tsv";
 
 // Writes `directory`/GRN.tsv, the network in full precision for other tools: a first line of an
 // empty cell and the n names, then one line per target i: names[i] and row i of `matrix`, cells

@@ -3,17 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#include "output/file_formats.h"
 #include "output/write_status.h"
 
 namespace kintrace {
-
-// The log of the run under way, beside the results; it becomes Kentrace.log when the run succeeds
-// and Kentrace.failed.log when it fails.
-inline constexpr const char* runningLogFileName = "Kentrace.running.log";
-// The log of the latest run in the folder when that run failed; a successful run removes it.
-inline constexpr const char* failedRunLogFileName = "Kentrace.failed.log";
-// Start of the name of a run's staging folder inside the output folder (16 hex digits follow).
-inline constexpr const char* stagingFolderPrefix = ".kintrace-run-";
 
 // The files of one run, put in place together or not at all.
 //

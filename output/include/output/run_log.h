@@ -7,14 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "output/file_formats.h"
 #include "output/write_status.h"
 
 namespace kintrace {
 
 class TextRecordWriter;
-
-// Name of the run log inside the output folder.
-inline constexpr const char* runLogFileName = "Kentrace.log";
 
 // The run log: one operation per record kind, each writing one record (CR LF line ends) in its
 // fixed layout. The file is written as the run goes, so that it can be followed and the records

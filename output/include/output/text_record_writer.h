@@ -18,9 +18,6 @@ namespace kintrace {
 // and `close` report it. Records written while no sink is open are dropped.
 class TextRecordWriter {
  public:
-  // Longest line that a free-form record builds before it breaks to a new line.
-  static constexpr int kLineLimit = 80;
-
   TextRecordWriter();
   ~TextRecordWriter();
   TextRecordWriter(const TextRecordWriter&) = delete;
