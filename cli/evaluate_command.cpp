@@ -10,10 +10,10 @@
 #include "commands.h"
 #include "engine/data_file_reader.h"
 #include "engine/inference_parameters.h"
-#include "engine/interchange/curve_plots.h"
-#include "engine/interchange/network_evaluation.h"
-#include "engine/interchange/network_matrix_reader.h"
-#include "engine/interchange/whole_file_writer.h"
+#include "interchange/curve_plots.h"
+#include "interchange/network_evaluation.h"
+#include "interchange/network_matrix_reader.h"
+#include "output/whole_file.h"
 
 namespace kintrace::cli {
 

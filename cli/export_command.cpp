@@ -8,8 +8,8 @@
 #include "commands.h"
 #include "engine/data_file_reader.h"
 #include "engine/inference_parameters.h"
-#include "engine/interchange/network_export.h"
-#include "engine/interchange/network_matrix_reader.h"
+#include "interchange/network_export.h"
+#include "interchange/network_matrix_reader.h"
 #include "output/matrix_files.h"
 
 namespace kintrace::cli {

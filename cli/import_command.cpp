@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "commands.h"
-#include "engine/interchange/data_file_writer.h"
-#include "engine/interchange/delimited_table.h"
-#include "engine/interchange/labelled_matrix.h"
-#include "engine/interchange/time_course_import.h"
+#include "interchange/data_file_writer.h"
+#include "interchange/delimited_table.h"
+#include "interchange/labelled_matrix.h"
+#include "interchange/time_course_import.h"
 
 namespace kintrace::cli {
 

@@ -18,7 +18,7 @@
 #include <new>
 #include <string_view>
 
-#include "engine/interchange/text_input.h"
+#include "engine/text_input.h"
 
 namespace kintrace {
 

@@ -48,23 +48,22 @@ bool isTemporaryNameFor(std::string_view name, std::string_view fileName) {
   return digits.find_first_not_of(kHexDigits) == std::string_view::npos;
 }
 
-WriteStatus writeFileAtomically(const std::filesystem::path& directory, std::string_view fileName,
-                                const std::function<void(TextRecordWriter&)>& fill) {
+std::unique_ptr<FileSink> createTemporaryFor(const std::filesystem::path& directory,
+                                             std::string_view fileName,
+                                             std::filesystem::path& temporary) {
   const auto target = directory / fileName;
   std::unique_ptr<FileSink> sink;
-  std::filesystem::path temporary;
   // Each attempt tries one fresh name; it ends on a created file or a failure other than a clash.
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     temporary = directory / temporaryName(fileName);
     sink = std::make_unique<FileSink>(temporary, FileSink::Mode::createNew, target);
     if (sink->status().ok || sink->error() != std::errc::file_exists) break;
   }
-  if (!sink->status().ok) return sink->status();
+  return sink;
+}
 
-  TextRecordWriter writer;
-  writer.open(std::move(sink));
-  fill(writer);
-  WriteStatus written = writer.close();
+WriteStatus putInPlace(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                       const WriteStatus& written) {
   std::error_code ignored;
   if (!written.ok) {
     std::filesystem::remove(temporary, ignored);
@@ -77,6 +76,18 @@ WriteStatus writeFileAtomically(const std::filesystem::path& directory, std::str
     return WriteStatus::failure("cannot replace " + target.string() + ": " + renameError.message());
   }
   return written;
+}
+
+WriteStatus writeFileAtomically(const std::filesystem::path& directory, std::string_view fileName,
+                                const std::function<void(TextRecordWriter&)>& fill) {
+  std::filesystem::path temporary;
+  std::unique_ptr<FileSink> sink = createTemporaryFor(directory, fileName, temporary);
+  if (!sink->status().ok) return sink->status();
+
+  TextRecordWriter writer;
+  writer.open(std::move(sink));
+  fill(writer);
+  return putInPlace(temporary, directory / fileName, writer.close());
 }
 
 }  // namespace kintrace::detail

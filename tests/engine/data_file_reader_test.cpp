@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data_file_text.h"
-#include "engine/interchange/text_input.h"
+#include "engine/text_input.h"
 
 namespace kintrace {
 namespace {

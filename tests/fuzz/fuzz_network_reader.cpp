@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/interchange/network_export.h"
-#include "engine/interchange/network_matrix_reader.h"
+#include "interchange/network_export.h"
+#include "interchange/network_matrix_reader.h"
 
 using namespace kintrace::interchange;
 

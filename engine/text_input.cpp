@@ -1,0 +1,205 @@
+// Limits and helpers shared by the readers of users' text files.
+#include "engine/text_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kintrace {
+
+namespace {
+
+bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+void appendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isControlByte(byte)) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+}
+
+// Bytes a UTF-8 lead byte announces for its whole sequence (1 for ASCII and for bytes that cannot
+// lead a sequence).
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  return 1;
+}
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Position of the first `byte` in chunk[from, size), or `size` when there is none.
+std::size_t findByte(const char* chunk, std::size_t size, std::size_t from, char byte) {
+  const void* found = std::memchr(chunk + from, byte, size - from);
+  return found == nullptr ? size
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - chunk);
+}
+
+// Chunk read at a time from a file.
+constexpr std::size_t readChunkBytes = 64 * 1024;
+
+}  // namespace
+
+std::string controlCharactersEscaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  appendEscaped(out, text);
+  return out;
+}
+
+std::string shownForMessage(std::string_view text, std::size_t limit) {
+  std::string out;
+  const bool cut = text.size() > limit;
+  appendEscaped(out, cut ? text.substr(0, utf8CutLength(text, limit)) : text);
+  if (cut) out += "...";
+  return out;
+}
+
+std::string quotedForMessage(std::string_view text, std::size_t limit) {
+  return "\"" + shownForMessage(text, limit) + "\"";
+}
+
+std::size_t utf8CutLength(std::string_view text, std::size_t bytes) {
+  if (bytes >= text.size()) return text.size();
+  // Each pass steps over one character; the loop ends at the last character that fits whole.
+  std::size_t position = 0;
+  while (position < bytes) {
+    const auto lead = static_cast<unsigned char>(text[position]);
+    std::size_t length = sequenceLength(lead);
+    // A sequence cut short by the end of the text or by a byte that does not continue it counts
+    // as one byte, like any other byte that is not valid UTF-8.
+    for (std::size_t k = 1; k < length; ++k) {
+      if (position + k >= text.size() ||
+          !isContinuation(static_cast<unsigned char>(text[position + k]))) {
+        length = 1;
+        break;
+      }
+    }
+    if (position + length > bytes) break;
+    position += length;
+  }
+  return position;
+}
+
+std::string openFailureReason(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "no such file";
+    case ELOOP:
+      return "too many levels of symbolic links";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EISDIR:
+      return "it is a directory";
+    default:
+      return std::strerror(error);
+  }
+}
+
+bool readWholeTextFrom(int descriptor, std::string_view name, std::string& text,
+                       std::string& message) {
+  text.clear();
+  int lineNumber = 1;
+  std::size_t lineLength = 0;
+  bool afterCr = false;
+  char chunk[readChunkBytes];
+  // Each pass appends one chunk and follows the line ends in it; the loop ends at the end of the
+  // file, at a read error, or at the first limit passed.
+  for (;;) {
+    const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      message = "cannot read " + std::string(name) + ": " + std::strerror(errno);
+      return false;
+    }
+    if (got == 0) return true;
+    // Each pass takes the stretch up to the next line end (found with memchr, which is much
+    // faster than a look at every byte); it ends at the end of the chunk.
+    const std::size_t size = static_cast<std::size_t>(got);
+    std::size_t position = 0;
+    std::size_t nextLf = findByte(chunk, size, 0, '\n');
+    std::size_t nextCr = findByte(chunk, size, 0, '\r');
+    for (;;) {
+      const std::size_t end = std::min(nextLf, nextCr);
+      lineLength += end - position;
+      if (lineLength > maxLineBytes) {
+        message = std::string(name) + ", line " + std::to_string(lineNumber) +
+                  ": the line is longer than " + std::to_string(maxLineBytes / (1024 * 1024)) +
+                  " MiB, the longest line read (is this a text file?)";
+        return false;
+      }
+      if (end == size) {
+        if (end > position) afterCr = false;
+        break;
+      }
+      // The LF of a CR LF pair ends no further line.
+      const bool lf = chunk[end] == '\n';
+      if (!(lf && end == position && afterCr)) ++lineNumber;
+      lineLength = 0;
+      afterCr = !lf;
+      position = end + 1;
+      if (lf) {
+        nextLf = findByte(chunk, size, position, '\n');
+      } else {
+        nextCr = findByte(chunk, size, position, '\r');
+      }
+    }
+    if (text.size() + static_cast<std::size_t>(got) > maxWholeInputBytes) {
+      message = std::string(name) + ": the file is larger than " +
+                std::to_string(maxWholeInputBytes / (1024 * 1024)) +
+                " MiB, the largest read as a whole";
+      return false;
+    }
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+bool readWholeTextFile(const std::filesystem::path& path, std::string& text, std::string& message) {
+  text.clear();
+  const std::string name = controlCharactersEscaped(path.string());
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    message = "cannot open " + name + ": " + openFailureReason(errno);
+    return false;
+  }
+  struct stat status {};
+  bool ok = false;
+  if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    message = "cannot open " + name + ": " + openFailureReason(EISDIR);
+  } else {
+    ok = readWholeTextFrom(descriptor, name, text, message);
+  }
+  ::close(descriptor);
+  return ok;
+}
+
+bool TextLineSplitter::next(std::string_view& line) {
+  if (position_ >= text_.size()) return false;
+  const std::size_t end = text_.find_first_of("\r\n", position_);
+  if (end == std::string_view::npos) {
+    line = text_.substr(position_);
+    position_ = text_.size();
+  } else {
+    line = text_.substr(position_, end - position_);
+    position_ = end + 1;
+    if (text_[end] == '\r' && position_ < text_.size() && text_[position_] == '\n') ++position_;
+  }
+  ++lineNumber_;
+  return true;
+}
+
+}  // namespace kintrace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interchange/interchange_status.h"
+#include "interchange/labelled_matrix.h"
+#include "interchange/ranking_metrics.h"
+#include "engine/matrix.h"
+
+namespace kintrace::interchange {
+
+// A known network over G genes: entry (i, j) is 1 (or -1 for a repression in a signed file) when
+// gene j regulates gene i, 0 otherwise.
+struct GoldStandard {
+  std::vector<std::string> geneNames;
+  Matrix links;               // G x G, entries -1, 0 or 1
+  bool signedLinks = false;   // some entry is -1: the signs of the links are known
+};
+
+// Checks that every entry of `matrix` is -1, 0 or 1 and makes it a gold standard; `sourceName`
+// names the file in messages. A matrix with a -1 is taken as signed.
+[[nodiscard]] InterchangeStatus goldStandardFromMatrix(const LabelledMatrix& matrix,
+                                                       std::string_view sourceName,
+                                                       GoldStandard& gold);
+
+// Reads a gold-standard table (see readLabelledMatrix for the layouts accepted).
+[[nodiscard]] InterchangeStatus readGoldStandard(const std::filesystem::path& path,
+                                                 GoldStandard& gold);
+
+struct NetworkEvaluation {
+  int geneCount = 0;            // G
+  int pairCount = 0;            // ordered pairs of distinct genes, G (G - 1)
+  int trueLinkCount = 0;        // gold links among those pairs
+  int ignoredGoldSelfLinks = 0; // gold links of a gene to itself, left out of every figure
+  RankingScores ranking;        // all pairs ranked by |weight|
+  int keptLinkCount = 0;        // pairs whose weight != 0 and |weight| >= threshold
+  int keptTrueLinkCount = 0;    // kept pairs that are gold links
+  double precision = 0.0;       // keptTrue / kept; NaN when nothing is kept
+  double recall = 0.0;          // keptTrue / trueLinks
+  bool signedGold = false;
+  int rightSignCount = 0;       // kept gold links whose weight has the gold sign (signed gold)
+};
+
+// Scores the gene block of `network` (N x N, N >= G) against `gold`. Gene g of the gold standard
+// is variable g of the network unless `networkNames` is given (N names, trailing blanks ignored),
+// in which case each gold gene is found by name. Fails when N < G, a gold gene has no variable of
+// its name, or the gold standard has no link or no non-link between distinct genes.
+[[nodiscard]] InterchangeStatus evaluateNetwork(const Matrix& network, const GoldStandard& gold,
+                                                double threshold,
+                                                const std::vector<std::string>* networkNames,
+                                                NetworkEvaluation& evaluation);
+
+}  // namespace kintrace::interchange

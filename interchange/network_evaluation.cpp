@@ -1,0 +1,115 @@
+// Scoring an inferred network against a known one.
+#include "interchange/network_evaluation.h"
+
+#include <cmath>
+#include <limits>
+
+#include "interchange/number_cells.h"
+
+namespace kintrace::interchange {
+
+namespace {
+
+std::string withoutTrailingBlanks(std::string name) {
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+}  // namespace
+
+InterchangeStatus goldStandardFromMatrix(const LabelledMatrix& matrix, std::string_view sourceName,
+                                         GoldStandard& gold) {
+  const int n = static_cast<int>(matrix.names.size());
+  gold = GoldStandard{};
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      const double value = matrix.values(i, j);
+      if (value != -1.0 && value != 0.0 && value != 1.0) {
+        return InterchangeStatus::failure(
+            std::string(sourceName) + ": the entry for target " + matrix.names[i - 1] +
+            " and regulator " + matrix.names[j - 1] + " is " + shortestRoundTripText(value) +
+            "; a gold standard holds -1, 0 or 1");
+      }
+      if (value == -1.0) gold.signedLinks = true;
+    }
+  }
+  gold.geneNames = matrix.names;
+  gold.links = matrix.values;
+  return InterchangeStatus::success();
+}
+
+InterchangeStatus readGoldStandard(const std::filesystem::path& path, GoldStandard& gold) {
+  DelimitedTable table;
+  if (auto status = readDelimitedTable(path, table); !status.ok) return status;
+  LabelledMatrix matrix;
+  if (auto status = readLabelledMatrix(table, matrix); !status.ok) return status;
+  return goldStandardFromMatrix(matrix, path.string(), gold);
+}
+
+InterchangeStatus evaluateNetwork(const Matrix& network, const GoldStandard& gold,
+                                  double threshold, const std::vector<std::string>* networkNames,
+                                  NetworkEvaluation& evaluation) {
+  evaluation = NetworkEvaluation{};
+  const int geneCount = static_cast<int>(gold.geneNames.size());
+  const int variableCount = network.rows();
+  if (variableCount < geneCount) {
+    return InterchangeStatus::failure("the network has " + std::to_string(variableCount) +
+                                      " variables, fewer than the " + std::to_string(geneCount) +
+                                      " genes of the gold standard");
+  }
+  // variableOf[g]: the network variable of gold gene g (both 1-based; entry 0 unused).
+  std::vector<int> variableOf(static_cast<std::size_t>(geneCount) + 1);
+  for (int g = 1; g <= geneCount; ++g) {
+    variableOf[g] = g;
+    if (networkNames == nullptr) continue;
+    variableOf[g] = 0;
+    for (int v = 1; v <= variableCount; ++v) {
+      if (withoutTrailingBlanks((*networkNames)[v - 1]) == gold.geneNames[g - 1]) variableOf[g] = v;
+    }
+    if (variableOf[g] == 0) {
+      return InterchangeStatus::failure("gold gene " + gold.geneNames[g - 1] +
+                                        " is not a variable of the network");
+    }
+  }
+
+  std::vector<ScoredItem> items;
+  for (int target = 1; target <= geneCount; ++target) {
+    for (int regulator = 1; regulator <= geneCount; ++regulator) {
+      const double truth = gold.links(target, regulator);
+      if (target == regulator) {
+        if (truth != 0.0) evaluation.ignoredGoldSelfLinks++;
+        continue;
+      }
+      const double weight = network(variableOf[target], variableOf[regulator]);
+      const bool isTrue = truth != 0.0;
+      const bool kept = weight != 0.0 && std::fabs(weight) >= threshold;
+      items.push_back({std::fabs(weight), isTrue});
+      if (kept) evaluation.keptLinkCount++;
+      if (kept && isTrue) {
+        evaluation.keptTrueLinkCount++;
+        if ((weight > 0.0) == (truth > 0.0)) evaluation.rightSignCount++;
+      }
+    }
+  }
+  evaluation.ranking = scoreRanking(items);
+
+  evaluation.geneCount = geneCount;
+  evaluation.pairCount = static_cast<int>(items.size());
+  evaluation.trueLinkCount = evaluation.ranking.positives;
+  evaluation.signedGold = gold.signedLinks;
+  if (evaluation.ranking.positives == 0 || evaluation.ranking.negatives == 0) {
+    return InterchangeStatus::failure(
+        evaluation.ranking.positives == 0
+            ? "the gold standard has no link between two distinct genes: nothing to find"
+            : "the gold standard links every pair of distinct genes: nothing to tell apart");
+  }
+  evaluation.precision =
+      evaluation.keptLinkCount > 0
+          ? static_cast<double>(evaluation.keptTrueLinkCount) / evaluation.keptLinkCount
+          : std::numeric_limits<double>::quiet_NaN();
+  evaluation.recall =
+      static_cast<double>(evaluation.keptTrueLinkCount) / evaluation.trueLinkCount;
+  return InterchangeStatus::success();
+}
+
+}  // namespace kintrace::interchange

@@ -1,0 +1,181 @@
+// Reading a network matrix file (GRN.dat) back into numbers.
+#include "interchange/network_matrix_reader.h"
+
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "interchange/number_cells.h"
+#include "engine/text_input.h"
+#include "output/file_formats.h"
+
+namespace kintrace::interchange {
+
+namespace {
+
+// Fields listed one by one in a failure message before the rest are only counted.
+constexpr std::size_t listedFieldLimit = 5;
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  TextLineSplitter splitter(text);
+  std::string_view line;
+  while (splitter.next(line)) lines.push_back(line);
+  while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string_view::npos) {
+    lines.pop_back();
+  }
+  return lines;
+}
+
+std::string_view trimmed(std::string_view field) {
+  std::size_t first = field.find_first_not_of(' ');
+  if (first == field.npos) return {};
+  return field.substr(first, field.find_last_not_of(' ') - first + 1);
+}
+
+bool isUnreadable(std::string_view field) {
+  return (!field.empty() && field.find_first_not_of('*') == field.npos) || field == "NaN" ||
+         field == "Infinity" || field == "-Infinity";
+}
+
+}  // namespace
+
+InterchangeStatus parseNetworkMatrix(std::string_view text, std::string_view sourceName,
+                                     UnreadableFieldPolicy policy, NetworkMatrix& network) {
+  network = NetworkMatrix{};
+  const std::string source = controlCharactersEscaped(sourceName);
+  std::vector<std::string_view> lines = splitLines(text);
+  if (lines.empty()) return InterchangeStatus::failure(source + ": the file holds no network");
+  if (lines.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    return InterchangeStatus::failure(source + ": too many lines for a network");
+  }
+  const int n = static_cast<int>(lines.size());
+  const std::size_t needed = static_cast<std::size_t>(n) * networkFieldWidth;
+  // Every line is checked before the n x n matrix is allocated, so that its size is one the text
+  // has shown that it holds.
+  for (int i = 1; i <= n; ++i) {
+    std::string_view line = lines[i - 1];
+    if (line.size() < needed || trimmed(line.substr(needed)).size() != 0) {
+      return InterchangeStatus::failure(
+          source + ", line " + std::to_string(i) + ": " + std::to_string(line.size()) +
+          " characters; a network of " + std::to_string(n) + " lines needs " +
+          std::to_string(n) + " fields of " + std::to_string(networkFieldWidth) + " characters (" +
+          std::to_string(needed) + ")");
+    }
+  }
+
+  Matrix weights(n, n);
+  std::vector<std::string> unreadable;
+  for (int i = 1; i <= n; ++i) {
+    std::string_view line = lines[i - 1];
+    for (int j = 1; j <= n; ++j) {
+      const std::size_t first = static_cast<std::size_t>(j - 1) * networkFieldWidth;
+      std::string_view field = trimmed(line.substr(first, networkFieldWidth));
+      const std::string where = source + ", line " + std::to_string(i) + ", field " +
+                                std::to_string(j) + " (columns " + std::to_string(first + 1) +
+                                "-" + std::to_string(first + networkFieldWidth) + ")";
+      if (isUnreadable(field)) {
+        std::string note = where + ": " + quotedForMessage(field);
+        if (policy == UnreadableFieldPolicy::TreatAsZero) {
+          network.warnings.push_back(note + " has no usable value; read as 0 (no link)");
+        }
+        unreadable.push_back(std::move(note));
+        continue;
+      }
+      double value = 0.0;
+      if (classifyNumberCell(field, value) != CellKind::Number) {
+        return InterchangeStatus::failure(where + ": " + quotedForMessage(field) +
+                                          " is not a number");
+      }
+      weights(i, j) = value;
+    }
+  }
+  if (!unreadable.empty() && policy == UnreadableFieldPolicy::Fail) {
+    std::string message = source + ": " + std::to_string(unreadable.size()) +
+                          " field(s) hold no usable value (asterisks: the weight did not fit ten "
+                          "characters, so it is 1000 or more, or -100 or less; its sign is "
+                          "unknown):";
+    for (std::size_t k = 0; k < unreadable.size() && k < listedFieldLimit; ++k) {
+      message += "\n  " + unreadable[k];
+    }
+    if (unreadable.size() > listedFieldLimit) {
+      message += "\n  and " + std::to_string(unreadable.size() - listedFieldLimit) + " more";
+    }
+    return InterchangeStatus::failure(message);
+  }
+  network.weights = std::move(weights);
+  return InterchangeStatus::success();
+}
+
+InterchangeStatus readNetworkMatrixFile(const std::filesystem::path& path,
+                                        UnreadableFieldPolicy policy, NetworkMatrix& network) {
+  std::string text;
+  std::string message;
+  if (!readWholeTextFile(path, text, message)) return InterchangeStatus::failure(message);
+  return parseNetworkMatrix(text, path.string(), policy, network);
+}
+
+InterchangeStatus parseNetworkTable(std::string_view text, std::string_view sourceName,
+                                    NetworkMatrix& network) {
+  network = NetworkMatrix{};
+  const std::string source = controlCharactersEscaped(sourceName);
+  std::vector<std::string_view> lines = splitLines(text);
+  if (lines.empty()) return InterchangeStatus::failure(source + ": the file holds no network");
+  const auto cellsOf = [](std::string_view line) {
+    std::vector<std::string_view> cells;
+    for (std::size_t start = 0;;) {
+      const std::size_t tab = line.find('\t', start);
+      cells.push_back(line.substr(start, tab == line.npos ? line.npos : tab - start));
+      if (tab == line.npos) return cells;
+      start = tab + 1;
+    }
+  };
+  // The header names the columns: its cell count fixes N before anything N x N is allocated, and
+  // the lines must then number N + 1.
+  const std::size_t columns = cellsOf(lines[0]).size();
+  if (columns < 2 || lines.size() != columns) {
+    return InterchangeStatus::failure(
+        source + ": a network table of " + std::to_string(columns - 1) + " names needs " +
+        std::to_string(columns - 1) + " rows after its header; it has " +
+        std::to_string(lines.size() - 1));
+  }
+  const int n = static_cast<int>(columns - 1);
+  Matrix weights(n, n);
+  for (int i = 1; i <= n; ++i) {
+    const std::vector<std::string_view> cells = cellsOf(lines[static_cast<std::size_t>(i)]);
+    const std::string where = source + ", line " + std::to_string(i + 1);
+    if (cells.size() != columns) {
+      return InterchangeStatus::failure(where + ": " + std::to_string(cells.size()) +
+                                        " cells; expected a name and " + std::to_string(n) +
+                                        " values");
+    }
+    for (int j = 1; j <= n; ++j) {
+      const std::string_view cell = cells[static_cast<std::size_t>(j)];
+      double value = 0.0;
+      if (classifyNumberCell(trimmed(cell), value) != CellKind::Number || !std::isfinite(value)) {
+        return InterchangeStatus::failure(where + ", cell " + std::to_string(j + 1) + ": " +
+                                          quotedForMessage(cell) + " is not a finite number");
+      }
+      weights(i, j) = value;
+    }
+  }
+  network.weights = std::move(weights);
+  return InterchangeStatus::success();
+}
+
+InterchangeStatus readRunNetwork(const std::filesystem::path& path, UnreadableFieldPolicy policy,
+                                 NetworkMatrix& network, std::filesystem::path& readFrom) {
+  const std::filesystem::path table = path.parent_path() / networkTableFileName;
+  std::error_code error;
+  if (path.extension() == ".tsv" || std::filesystem::is_regular_file(table, error)) {
+    readFrom = path.extension() == ".tsv" ? path : table;
+    std::string text;
+    std::string message;
+    if (!readWholeTextFile(readFrom, text, message)) return InterchangeStatus::failure(message);
+    return parseNetworkTable(text, readFrom.string(), network);
+  }
+  readFrom = path;
+  return readNetworkMatrixFile(path, policy, network);
+}
+
+}  // namespace kintrace::interchange

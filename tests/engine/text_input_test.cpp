@@ -1,0 +1,71 @@
+#include "engine/text_input.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kintrace {
+namespace {
+
+TEST(TextInput, CutsNamesAtACharacterBoundary) {
+  struct Case {
+    const char* text;
+    std::size_t bytes;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"abcdefghij", 9, 9},
+      {"abc", 9, 3},
+      {"abcdefgh\xC3\xA9", 9, 8},        // é (2 bytes) would be split
+      {"abcdefg\xC3\xA9", 9, 9},         // é ends exactly at 9
+      {"abcdef\xE2\x82\xAC", 8, 6},      // € (3 bytes) would be split
+      {"abcde\xF0\x9F\x98\x80x", 8, 5},  // an emoji (4 bytes) would be split
+      {"abcdefgh\x80\x80", 9, 9},        // stray continuation bytes count as single bytes
+      {"abcdefgh\xC3x", 9, 9},           // a lead byte without its continuation: one byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8CutLength(c.text, c.bytes), c.expected) << c.text;
+}
+
+TEST(TextInput, QuotesTextWithControlCharactersEscapedAndCut) {
+  EXPECT_EQ(quotedForMessage("abc"), "\"abc\"");
+  EXPECT_EQ(quotedForMessage("a\x1B[2Jb\x07\t\x7F"), "\"a\\x1B[2Jb\\x07\\x09\\x7F\"");
+  EXPECT_EQ(quotedForMessage(std::string("n\0l", 3)), "\"n\\x00l\"");
+  EXPECT_EQ(quotedForMessage("abcdefgh\xC3\xA9z", 9), "\"abcdefgh...\"");
+  EXPECT_EQ(shownForMessage(std::string(50, 'x')), std::string(40, 'x') + "...");
+}
+
+TEST(TextInput, SplitsLinesAtLfCrLfAndCr) {
+  TextLineSplitter lines("a\r\nb\rc\n\nd");
+  std::vector<std::string> seen;
+  std::string_view line;
+  while (lines.next(line)) seen.emplace_back(line);
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c", "", "d"}));
+  EXPECT_EQ(lines.lineNumber(), 5);
+}
+
+// Lines are counted across the reader's chunks of 64 KiB: a CR LF pair split by a chunk boundary
+// ends one line, so the line too long here is line 4 (after "a" CR LF, a long line 2 CR, "c" LF).
+TEST(TextInput, NamesTheLineThatIsTooLong) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("kintrace_text_" + std::to_string(::getpid()));
+  std::string text = "a\r\n" + std::string(65536 - 4, 'b') + "\r\nc\n";  // CR at 65535, LF at 65536
+  ASSERT_EQ(text[65535], '\r');
+  text += std::string(maxLineBytes + 1, 'x');
+  std::ofstream(path, std::ios::binary) << text;
+  std::string read;
+  std::string message;
+  EXPECT_FALSE(readWholeTextFile(path, read, message));
+  EXPECT_NE(message.find(", line 4: the line is longer than 64 MiB"), std::string::npos) << message;
+  text.resize(text.size() - 1);  // exactly the limit: read whole
+  std::ofstream(path, std::ios::binary) << text;
+  EXPECT_TRUE(readWholeTextFile(path, read, message)) << message;
+  EXPECT_EQ(read.size(), text.size());
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace kintrace
