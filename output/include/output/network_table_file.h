@@ -10,6 +10,8 @@
 namespace kintrace {
 
 inline constexpr const char* networkTableFileName = "GRN.tsv";
+// Per link, how far the datasets still disagree with the consensus; the layout of GRN.tsv.
+inline constexpr const char* linkDeviationFileName = "GRN.deviation.tsv";
 
 // Writes `directory`/GRN.tsv, the network in full precision for other tools: a first line of an
 // empty cell and the n names, then one line per target i: names[i] and row i of `matrix`, cells
@@ -21,6 +23,12 @@ inline constexpr const char* networkTableFileName = "GRN.tsv";
 [[nodiscard]] WriteStatus writeNetworkTableFile(const std::filesystem::path& directory,
                                                 std::span<const std::string> names,
                                                 std::span<const double> matrix, int n);
+
+// Writes `directory`/GRN.deviation.tsv: `deviation` (n x n, column-major, entry (i, j) for the
+// link from variable j to variable i) in the layout and with the guarantees of GRN.tsv above.
+[[nodiscard]] WriteStatus writeLinkDeviationFile(const std::filesystem::path& directory,
+                                                 std::span<const std::string> names,
+                                                 std::span<const double> deviation, int n);
 
 // A name as GRN.tsv writes it: trailing blanks dropped, bytes below 0x20, 0x7F and the backslash
 // written as \xHH.
