@@ -107,7 +107,8 @@ Matrix computeMutualInformation(const Matrix& expression, int threadCount,
     }
   }
   const int pairCount = static_cast<int>(pairFirst.size());
-  // A pair costs 3 M^2 exponentials: a large file is cancelled between two pairs, not after all.
+  // A pair costs 3 M^2 exponentials: a large file can be cancelled between two pairs instead of
+  // only after all of them.
   parallelFor(pairCount, workerCountFor(threadCount, pairCount), [&](int, int item) {
     if (cancelRequested(observer)) return;
     const int i = pairFirst[static_cast<std::size_t>(item)];
