@@ -11,6 +11,7 @@
 #include "engine/data_file_reader.h"
 #include "engine/inference_parameters.h"
 #include "interchange/curve_plots.h"
+#include "interchange/link_confidence.h"
 #include "interchange/network_evaluation.h"
 #include "interchange/network_matrix_reader.h"
 #include "output/whole_file.h"
@@ -28,6 +29,7 @@ struct EvaluateOptions {
   std::string dataFile;  // optional: match gold genes to the network's variables by name
   std::string curves;    // optional prefix of the curve files
   std::string unreadable = "fail";
+  std::string rankBy = "weight";
 };
 
 int fail(const std::string& message, int status) {
@@ -80,6 +82,22 @@ int runEvaluate(const EvaluateOptions& options) {
     return fail(status.message, exitBadInput);
   }
   for (const std::string& warning : network.warnings) std::cerr << "warning: " << warning << '\n';
+  Matrix confidence;
+  if (options.rankBy == "confidence") {
+    RunLinkDeviation deviation;
+    if (auto status =
+            readRunLinkDeviation(readFrom, network.weights.rows(), network.names, deviation);
+        !status.ok) {
+      return fail(status.message, exitBadInput);
+    }
+    if (!deviation.found) {
+      return fail("--rank-by confidence needs the run's per-link deviations, " +
+                      deviation.path.string() +
+                      ", which does not exist (runs of earlier versions do not write it)",
+                  exitBadInput);
+    }
+    confidence = linkConfidences(network.weights, deviation.deviation);
+  }
   GoldStandard gold;
   if (auto status = readGoldStandard(options.gold, gold); !status.ok) {
     return fail(status.message, exitBadInput);
@@ -103,7 +121,8 @@ int runEvaluate(const EvaluateOptions& options) {
   }
   NetworkEvaluation evaluation;
   if (auto status = evaluateNetwork(network.weights, gold, options.threshold,
-                                    options.dataFile.empty() ? nullptr : &names, evaluation);
+                                    options.dataFile.empty() ? nullptr : &names, evaluation,
+                                    options.rankBy == "confidence" ? &confidence : nullptr);
       !status.ok) {
     return fail(options.gold + ": " + status.message, exitBadInput);
   }
@@ -116,6 +135,7 @@ int runEvaluate(const EvaluateOptions& options) {
   std::cout << "genes\t" << evaluation.geneCount << '\n'
             << "pairs\t" << evaluation.pairCount << '\n'
             << "true_links\t" << evaluation.trueLinkCount << '\n'
+            << "ranked_by\t" << options.rankBy << '\n'
             << "AUROC\t" << figure(evaluation.ranking.auroc) << '\n'
             << "AUPR\t" << figure(evaluation.ranking.aupr) << '\n'
             << "threshold\t" << options.threshold << '\n'
@@ -149,10 +169,13 @@ CommandRunner addEvaluateCommand(CLI::App& app) {
       "The gold standard is a tab-separated G x G matrix under a header of gene names, rows = "
       "target, columns = regulator, 1/0 or signed -1/0/1. The gene block of the network (its "
       "first G variables, or the variables of the gold genes' names with --data) is scored over "
-      "all ordered pairs of distinct genes, ranked by |weight|; tied weights count as one group "
-      "of unknown order. Precision and recall are those of the links kept (weight not zero and "
-      "|weight| >= threshold); with a signed gold standard, right_sign_fraction is the share of "
-      "kept true links whose weight has the right sign. Output: one 'name<TAB>value' line each.");
+      "all ordered pairs of distinct genes, ranked by |weight| (or, with --rank-by confidence, "
+      "by |weight| / deviation, from the GRN.deviation.tsv beside the network file; a zero "
+      "weight ranks last, a non-zero weight of zero deviation first); tied scores count as one "
+      "group of unknown order. Precision and recall are those of the links kept (weight not "
+      "zero and |weight| >= threshold); with a signed gold standard, right_sign_fraction is the "
+      "share of kept true links whose weight has the right sign. Output: one 'name<TAB>value' "
+      "line each.");
   command->add_option("NETWORK", options->network, "The network file: GRN.dat (GRN.tsv beside it is read instead when there) or a .tsv "
                       "network table")
       ->required();
@@ -168,6 +191,12 @@ CommandRunner addEvaluateCommand(CLI::App& app) {
                       "What to do with a network field that holds no number: fail, or read it "
                       "as zero")
       ->check(CLI::IsMember({"fail", "zero"}))
+      ->capture_default_str();
+  command
+      ->add_option("--rank-by", options->rankBy,
+                   "Rank the pairs for AUROC and AUPR by weight (|weight|) or by confidence "
+                   "(|weight| / deviation; needs the run's GRN.deviation.tsv)")
+      ->check(CLI::IsMember({"weight", "confidence"}))
       ->capture_default_str();
   return [options] { return runEvaluate(*options); };
 }

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "engine/data_file_reader.h"
 #include "engine/inference_parameters.h"
+#include "interchange/link_confidence.h"
 #include "interchange/network_export.h"
 #include "interchange/network_matrix_reader.h"
 #include "output/matrix_files.h"
@@ -56,6 +57,12 @@ int runExport(const ExportOptions& options) {
                 exitBadInput);
   }
   for (const std::string& warning : network.warnings) std::cerr << "warning: " << warning << '\n';
+  RunLinkDeviation deviation;
+  if (auto status =
+          readRunLinkDeviation(readFrom, network.weights.rows(), network.names, deviation);
+      !status.ok) {
+    return fail(status.message, exitBadInput);
+  }
 
   DataFileHeader header;
   if (ReadStatus status = readDataFileHeader(options.dataFile, header); !status.ok()) {
@@ -78,14 +85,21 @@ int runExport(const ExportOptions& options) {
   const std::filesystem::path prefix =
       options.output.empty() ? std::filesystem::path(options.resultDirectory) / "GRN"
                              : std::filesystem::path(options.output);
-  if (auto status = writeNetworkExports(prefix, network.weights, variables, options.threshold);
+  if (auto status = writeNetworkExports(prefix, network.weights, variables, options.threshold,
+                                        deviation.found ? &deviation.deviation : nullptr);
       !status.ok) {
     return fail(status.message, exitFailure);
   }
   const ExportPaths paths = exportPathsFor(prefix);
   std::cout << "Links kept: " << rankedLinks(network.weights, options.threshold).size()
-            << " (|weight| >= " << options.threshold << ")\n"
-            << "Wrote " << paths.edgeList.string() << ", " << paths.sif.string() << ", "
+            << " (|weight| >= " << options.threshold << ")\n";
+  if (deviation.found) {
+    std::cout << "Deviation and confidence of each link from " << deviation.path.string() << '\n';
+  } else {
+    std::cout << "No deviation or confidence columns: " << deviation.path.string()
+              << " does not exist (runs of earlier versions do not write it)\n";
+  }
+  std::cout << "Wrote " << paths.edgeList.string() << ", " << paths.sif.string() << ", "
             << paths.graphml.string() << '\n';
   return exitSuccess;
 }
@@ -99,9 +113,12 @@ CommandRunner addExportCommand(CLI::App& app) {
   command->footer(
       "Links are kept where the weight is not zero and |weight| reaches the threshold. The edge "
       "list has the columns source, target, weight, sign and rank (by |weight|, ties sharing a "
-      "rank). The weights are read from GRN.tsv (full precision) when the folder holds one, from "
-      "GRN.dat otherwise; there a field of asterisks (a weight too large for its ten characters) "
-      "stops the export unless --unreadable zero is given.");
+      "rank), then, when the folder holds the run's GRN.deviation.tsv, deviation (how far the "
+      "datasets disagree with the consensus on the link) and confidence (|weight| / deviation; "
+      "inf where the deviation is 0, every dataset agreeing exactly). The weights are read from "
+      "GRN.tsv (full precision) when the folder holds one, from GRN.dat otherwise; there a field "
+      "of asterisks (a weight too large for its ten characters) stops the export unless "
+      "--unreadable zero is given.");
   command->add_option("RESULTDIR", options->resultDirectory, "Folder holding the run's GRN.tsv or GRN.dat")
       ->required()
       ->check(CLI::ExistingDirectory);

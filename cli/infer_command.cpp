@@ -142,7 +142,7 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
             << " (rows kept for want of a feasible point: " << outcome.keptRows << ")\n"
             << "Files in " << shownDirectory.string() << ": " << runLogFileName << ", "
             << coexpressionFileName << ", " << networkMatrixFileName << ", " << networkGraphFileName
-            << ", " << networkTableFileName << '\n';
+            << ", " << networkTableFileName << ", " << linkDeviationFileName << '\n';
   return exitSuccess;
 }
 

@@ -26,7 +26,7 @@ constexpr int maxRemovalsPerRow = 6;
 
 }  // namespace
 
-Matrix computeRateCorrelation(const Matrix& rates, int columnCount) {
+Matrix computeRateCorrelation(const Matrix& rates, int columnCount, const RunObserver* observer) {
   const int g = rates.rows();
   const int n = columnCount;
   // Mean and spread of every row, computed once: the same operations in the same order as
@@ -48,6 +48,7 @@ Matrix computeRateCorrelation(const Matrix& rates, int columnCount) {
   }
   Matrix r(g, g);
   for (int i = 1; i <= g; ++i) {
+    if (cancelRequested(observer)) break;
     const double mi = mean[static_cast<std::size_t>(i)];
     const double si = spread[static_cast<std::size_t>(i)];
     for (int j = i; j <= g; ++j) {
@@ -68,7 +69,8 @@ Matrix computeRateCorrelation(const Matrix& rates, int columnCount) {
   return r;
 }
 
-Matrix computeMutualInformation(const Matrix& expression, int threadCount) {
+Matrix computeMutualInformation(const Matrix& expression, int threadCount,
+                                const RunObserver* observer) {
   const int g = expression.rows();
   const int m = expression.columns();
   Matrix result(g, g);
@@ -105,7 +107,10 @@ Matrix computeMutualInformation(const Matrix& expression, int threadCount) {
     }
   }
   const int pairCount = static_cast<int>(pairFirst.size());
+  // A pair costs 3 M^2 exponentials: a large file can be cancelled between two pairs instead of
+  // only after all of them.
   parallelFor(pairCount, workerCountFor(threadCount, pairCount), [&](int, int item) {
+    if (cancelRequested(observer)) return;
     const int i = pairFirst[static_cast<std::size_t>(item)];
     const int j = pairSecond[static_cast<std::size_t>(item)];
     double entry = 0.0;
@@ -159,8 +164,11 @@ WriteStatus computeCoexpression(InferenceRun& run, const InferenceParameters& pa
   if (rateColumns > run.rateMatrix.columns()) {
     rateColumns = run.rateMatrix.columns();
   }
-  Matrix correlation = computeRateCorrelation(run.rateMatrix, rateColumns);
-  Matrix information = computeMutualInformation(run.expressionMatrix, context.threadCount);
+  Matrix correlation = computeRateCorrelation(run.rateMatrix, rateColumns, context.observer);
+  Matrix information =
+      computeMutualInformation(run.expressionMatrix, context.threadCount, context.observer);
+  // Stopped part-way: the scores are incomplete and CC.dat must not be written from them.
+  if (cancelRequested(context.observer)) return WriteStatus::success();
 
   run.coexpressionMatrix = Matrix(n, n);
   Matrix& cc = run.coexpressionMatrix;

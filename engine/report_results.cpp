@@ -99,6 +99,10 @@ WriteStatus reportResults(InferenceRun& run, const InferenceParameters& paramete
     // value in full.
     status = writeNetworkTableFile(context.outputDirectory, run.geneNames, network.values(), n);
   }
+  if (status.ok) {
+    // The per-link disagreement behind the logged mean, for ranking links by confidence later.
+    status = writeLinkDeviationFile(context.outputDirectory, run.geneNames, deviation.values(), n);
+  }
 
   run.datasetNetworks.clear();
   run.datasetNetworks.shrink_to_fit();

@@ -103,6 +103,8 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
   if (WriteStatus status = computeCoexpression(run, parameters, context); !status.ok) {
     return cannotWrite(status);
   }
+  // The stage stops early when asked, before CC.dat; it is then not reported as done.
+  if (cancelRequested(context.observer)) return cancelled();
   // The co-expression stage is the last reader of the expression and rate tables.
   run.expressionMatrix.release();
   run.rateMatrix.release();
@@ -184,7 +186,12 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
 
   // The log is closed in every case so that the records written before an error stay readable.
   if (!outcome.ok()) {
-    log.logRunStopped(outcome.message);
+    // A cancelled run's log says so in words of its own: the outcome's message is a keyword.
+    if (outcome.error == RunErrorKind::Cancelled) {
+      log.logRunCancelled();
+    } else {
+      log.logRunStopped(outcome.message);
+    }
     (void)log.close();
     results.abandon();
     return outcome;

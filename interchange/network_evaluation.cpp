@@ -48,7 +48,7 @@ InterchangeStatus readGoldStandard(const std::filesystem::path& path, GoldStanda
 
 InterchangeStatus evaluateNetwork(const Matrix& network, const GoldStandard& gold,
                                   double threshold, const std::vector<std::string>* networkNames,
-                                  NetworkEvaluation& evaluation) {
+                                  NetworkEvaluation& evaluation, const Matrix* rankingScores) {
   evaluation = NetworkEvaluation{};
   const int geneCount = static_cast<int>(gold.geneNames.size());
   const int variableCount = network.rows();
@@ -80,10 +80,13 @@ InterchangeStatus evaluateNetwork(const Matrix& network, const GoldStandard& gol
         if (truth != 0.0) evaluation.ignoredGoldSelfLinks++;
         continue;
       }
-      const double weight = network(variableOf[target], variableOf[regulator]);
+      const int row = variableOf[target];
+      const int column = variableOf[regulator];
+      const double weight = network(row, column);
       const bool isTrue = truth != 0.0;
       const bool kept = weight != 0.0 && std::fabs(weight) >= threshold;
-      items.push_back({std::fabs(weight), isTrue});
+      items.push_back(
+          {rankingScores != nullptr ? (*rankingScores)(row, column) : std::fabs(weight), isTrue});
       if (kept) evaluation.keptLinkCount++;
       if (kept && isTrue) {
         evaluation.keptTrueLinkCount++;

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <sstream>
 
-#include "interchange/number_cells.h"
 #include "engine/text_input.h"
-#include "output/whole_file.h"
+#include "interchange/link_confidence.h"
+#include "interchange/number_cells.h"
 #include "interchange/xml_text.h"
+#include "output/whole_file.h"
 
 namespace kintrace::interchange {
 
@@ -46,13 +47,20 @@ std::vector<RankedLink> rankedLinks(const Matrix& network, double threshold) {
   return links;
 }
 
-std::string formatEdgeList(const std::vector<RankedLink>& links, const VariableNames& variables) {
+std::string formatEdgeList(const std::vector<RankedLink>& links, const VariableNames& variables,
+                           const Matrix* deviation) {
   std::ostringstream out;
-  out << "source\ttarget\tweight\tsign\trank\n";
+  out << "source\ttarget\tweight\tsign\trank" << (deviation ? "\tdeviation\tconfidence" : "")
+      << '\n';
   for (const RankedLink& link : links) {
     out << nameOf(variables, link.source) << '\t' << nameOf(variables, link.target) << '\t'
-        << shortestRoundTripText(link.weight) << '\t' << signOf(link.weight) << '\t' << link.rank
-        << '\n';
+        << shortestRoundTripText(link.weight) << '\t' << signOf(link.weight) << '\t' << link.rank;
+    if (deviation != nullptr) {
+      const double spread = (*deviation)(link.target, link.source);
+      out << '\t' << shortestRoundTripText(spread) << '\t'
+          << shortestRoundTripText(linkConfidence(link.weight, spread));
+    }
+    out << '\n';
   }
   return out.str();
 }
@@ -115,10 +123,12 @@ ExportPaths exportPathsFor(const std::filesystem::path& prefix) {
 }
 
 WriteStatus writeNetworkExports(const std::filesystem::path& prefix, const Matrix& network,
-                                const VariableNames& variables, double threshold) {
+                                const VariableNames& variables, double threshold,
+                                const Matrix* deviation) {
   const std::vector<RankedLink> links = rankedLinks(network, threshold);
   const ExportPaths paths = exportPathsFor(prefix);
-  if (auto status = writeWholeFile(paths.edgeList, formatEdgeList(links, variables)); !status.ok) {
+  if (auto status = writeWholeFile(paths.edgeList, formatEdgeList(links, variables, deviation));
+      !status.ok) {
     return status;
   }
   if (auto status = writeWholeFile(paths.sif, formatSif(links, variables)); !status.ok) {

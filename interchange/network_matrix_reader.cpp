@@ -132,7 +132,8 @@ InterchangeStatus parseNetworkTable(std::string_view text, std::string_view sour
   };
   // The header names the columns: its cell count fixes N before anything N x N is allocated, and
   // the lines must then number N + 1.
-  const std::size_t columns = cellsOf(lines[0]).size();
+  const std::vector<std::string_view> header = cellsOf(lines[0]);
+  const std::size_t columns = header.size();
   if (columns < 2 || lines.size() != columns) {
     return InterchangeStatus::failure(
         source + ": a network table of " + std::to_string(columns - 1) + " names needs " +
@@ -160,6 +161,7 @@ InterchangeStatus parseNetworkTable(std::string_view text, std::string_view sour
     }
   }
   network.weights = std::move(weights);
+  network.names.assign(header.begin() + 1, header.end());
   return InterchangeStatus::success();
 }
 

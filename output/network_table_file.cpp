@@ -1,4 +1,4 @@
-// GRN.tsv: the final network in full precision, tab-separated.
+// GRN.tsv and GRN.deviation.tsv: an N x N matrix of the run in full precision, tab-separated.
 #include "output/network_table_file.h"
 
 #include <charconv>
@@ -29,15 +29,18 @@ std::string networkTableName(std::string_view name) {
   return text;
 }
 
-WriteStatus writeNetworkTableFile(const std::filesystem::path& directory,
-                                  std::span<const std::string> names,
-                                  std::span<const double> matrix, int n) {
+namespace {
+
+// Writes `directory`/`fileName` in the layout of GRN.tsv (see the header).
+WriteStatus writeMatrixTable(const std::filesystem::path& directory, const char* fileName,
+                             std::span<const std::string> names, std::span<const double> matrix,
+                             int n) {
   const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
   if (n < 0 || names.size() < size || matrix.size() < size * size) {
-    return WriteStatus::failure("cannot write " + (directory / networkTableFileName).string() +
-                                ": the network and its names do not match in size");
+    return WriteStatus::failure("cannot write " + (directory / fileName).string() +
+                                ": the matrix and its names do not match in size");
   }
-  return detail::writeFileAtomically(directory, networkTableFileName, [&](TextRecordWriter& out) {
+  return detail::writeFileAtomically(directory, fileName, [&](TextRecordWriter& out) {
     std::string line;
     for (std::size_t j = 0; j < size; ++j) {
       line += '\t';
@@ -56,6 +59,20 @@ WriteStatus writeNetworkTableFile(const std::filesystem::path& directory,
       out.writeLine(line);
     }
   });
+}
+
+}  // namespace
+
+WriteStatus writeNetworkTableFile(const std::filesystem::path& directory,
+                                  std::span<const std::string> names,
+                                  std::span<const double> matrix, int n) {
+  return writeMatrixTable(directory, networkTableFileName, names, matrix, n);
+}
+
+WriteStatus writeLinkDeviationFile(const std::filesystem::path& directory,
+                                   std::span<const std::string> names,
+                                   std::span<const double> deviation, int n) {
+  return writeMatrixTable(directory, linkDeviationFileName, names, deviation, n);
 }
 
 }  // namespace kintrace

@@ -159,4 +159,8 @@ void RunLog::logRunStopped(std::string_view message) {
   writer_->writeLaidOut(layout, values);
 }
 
+void RunLog::logRunCancelled() {
+  logRunStopped("cancelled; no result file in this folder was replaced");
+}
+
 }  // namespace kintrace

@@ -305,7 +305,8 @@ void QtMainWindowTest::runOnTheBundledExampleWritesTheFourFiles() {
   QVERIFY(direct.keptRows > 0);
   QCOMPARE(labelText(window, kPathStatusLine),
            QString::fromStdString(resolvedProgrammesText(direct)));
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv"}) {
+  for (const char* name :
+       {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv"}) {
     const QByteArray fromWindow = readFile(workDir_->filePath(QString::fromLatin1(name)));
     QVERIFY2(!fromWindow.isEmpty(), name);
     QVERIFY2(fromWindow == readFile(QDir(engineDir).filePath(QString::fromLatin1(name))), name);

@@ -1,5 +1,7 @@
 // kintrace-cli evaluate, run as a user runs it.
 #include <map>
+#include <string>
+#include <vector>
 
 #include "network_fixture.h"
 #include "run_cli.h"
@@ -44,6 +46,54 @@ TEST_F(EvaluateCommand, PrintsTheFiguresOfTheGeneBlock) {
   EXPECT_EQ(values["recall"], "1.000000");
   EXPECT_EQ(values["right_sign_links"], "2");
   EXPECT_EQ(values["right_sign_fraction"], "1.000000");
+}
+
+// --rank-by confidence ranks the pairs by |weight| / deviation from the run's GRN.deviation.tsv.
+// Gene pairs: C<-A 0.5 / 0.1 = 5 false, B<-A 0.3 / 0.3 = 1 true, A<-B 0.8 / 1.6 = 0.5 true, then
+// three pairs without a weight (confidence 0). Each true pair beats 3 of the 4 false ones: AUROC
+// 6 / 8; precisions at the true pairs 1/2 and 2/3: AUPR 7/12. The kept links are the weights'.
+TEST_F(EvaluateCommand, RanksByConfidenceWhenAsked) {
+  writeWholeTextFile(path("GRN.deviation.tsv"), smallDeviationFile);
+  const struct {
+    const char* rankBy;  // nullptr: the default
+    const char* auroc;
+    const char* aupr;
+  } cases[] = {
+      {nullptr, "0.875000", "0.833333"},
+      {"weight", "0.875000", "0.833333"},
+      {"confidence", "0.750000", "0.583333"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"evaluate", path("GRN.dat").string(),
+                                          path("gold.tsv").string()};
+    if (c.rankBy != nullptr) arguments.insert(arguments.end(), {"--rank-by", c.rankBy});
+    const CliResult result = run(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::map<std::string, std::string> values = figures(result.out);
+    EXPECT_EQ(values["ranked_by"], c.rankBy != nullptr ? c.rankBy : "weight");
+    EXPECT_EQ(values["AUROC"], c.auroc) << values["ranked_by"];
+    EXPECT_EQ(values["AUPR"], c.aupr) << values["ranked_by"];
+    EXPECT_EQ(values["kept_links"], "3");
+    EXPECT_EQ(values["precision"], "0.666667");
+  }
+}
+
+// Ranking by confidence needs the deviations: without them the message names the missing file;
+// a ranking that is neither weight nor confidence is refused.
+TEST_F(EvaluateCommand, RankingErrorsExitWithStatusTwo) {
+  CliResult result = run({"evaluate", path("GRN.dat").string(), path("gold.tsv").string(),
+                          "--rank-by", "confidence"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("--rank-by confidence needs the run's per-link deviations, " +
+                            path("GRN.deviation.tsv").string() + ", which does not exist"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.out, "");
+
+  result = run({"evaluate", path("GRN.dat").string(), path("gold.tsv").string(), "--rank-by",
+                "deviation"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("--rank-by"), std::string::npos) << result.err;
 }
 
 TEST_F(EvaluateCommand, WritesCurveTablesAndPlots) {

@@ -1,4 +1,4 @@
-// The bundled example, run from the command line, writes exactly the result files kept in
+// The bundled example, run from the command line, writes exactly the six result files kept in
 // tests/golden/two_time_courses (see the README there).
 #include <string>
 
@@ -17,7 +17,8 @@ TEST_F(ExampleGolden, EveryResultFileIsByteIdentical) {
   ASSERT_EQ(result.status, 0) << result.err;
 
   const std::filesystem::path golden = source / "tests" / "golden" / "two_time_courses";
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv"}) {
+  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv",
+                           "GRN.deviation.tsv"}) {
     SCOPED_TRACE(name);
     const std::string expected = readWholeFile(golden / name);
     ASSERT_FALSE(expected.empty()) << "the kept file is missing or empty";

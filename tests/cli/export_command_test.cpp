@@ -26,12 +26,46 @@ TEST_F(ExportCommand, WritesEdgeListSifAndGraphmlNamedAfterTheDataFile) {
             "Input1\tgeneA\t-1e-06\t-1\t5\n");
   EXPECT_TRUE(std::filesystem::exists(path("run/GRN.sif")));
   EXPECT_TRUE(std::filesystem::exists(path("run/GRN.graphml")));
+  // A folder of an earlier version has no deviations: said, and the columns above are all.
+  EXPECT_NE(result.out.find("No deviation or confidence columns: " +
+                            path("run/GRN.deviation.tsv").string() + " does not exist"),
+            std::string::npos)
+      << result.out;
 
   result = run({"export", path("run").string(), "--data", path("data.dat").string(),
                 "--threshold", "0.4", "-o", path("strong").string()});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readWholeFile(path("strong.sif")),
             "geneB\tactivates\tgeneA\ngeneA\tactivates\tgeneC\nInput1\n");
+}
+
+// The run's deviations beside its network add a deviation and a confidence column.
+TEST_F(ExportCommand, AddsDeviationAndConfidenceWhenTheRunWroteThem) {
+  writeWholeTextFile(path("run/GRN.deviation.tsv"), smallDeviationFile);
+  CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readWholeFile(path("run/GRN.edges.tsv")),
+            "source\ttarget\tweight\tsign\trank\tdeviation\tconfidence\n"
+            "geneB\tgeneA\t0.8\t1\t1\t1.6\t0.5\n"
+            "geneA\tgeneC\t0.5\t1\t2\t0.1\t5\n"
+            "geneA\tgeneB\t-0.3\t-1\t3\t0.3\t1\n"
+            "Input1\tgeneB\t0.3\t1\t3\t0\tinf\n"
+            "Input1\tgeneA\t-1e-06\t-1\t5\t4\t2.5e-07\n");
+  EXPECT_NE(result.out.find("Deviation and confidence of each link from " +
+                            path("run/GRN.deviation.tsv").string()),
+            std::string::npos)
+      << result.out;
+
+  // Deviations of another run (another size) are refused rather than paired with wrong links.
+  writeWholeTextFile(path("run/GRN.deviation.tsv"), "\tgeneA\r\ngeneA\t0\r\n");
+  std::filesystem::remove(path("run/GRN.edges.tsv"));
+  result = run({"export", path("run").string(), "--data", path("data.dat").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("GRN.deviation.tsv holds the deviations of 1 variables; the network "
+                            "has 4"),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(path("run/GRN.edges.tsv")));
 }
 
 // Names equal in their first 9 characters are reported naming both, and the export goes on.

@@ -70,11 +70,13 @@ TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {
   const Invocation run = runCli(
       folder.path(), {"infer", examplePath.string(), "--output-dir", "results", "--threads", "1"});
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+  for (const char* name :
+       {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv"}) {
     EXPECT_TRUE(std::filesystem::exists(output / name)) << name;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
   }
   EXPECT_TRUE(contains(run.out, "Datasets: 2 (3 genes, 1 input row)")) << run.out;
+  EXPECT_TRUE(contains(run.out, "GRN.tsv, GRN.deviation.tsv\n")) << run.out;
   EXPECT_TRUE(contains(run.out, std::filesystem::canonical(output).string())) << run.out;
   // stderr is not a terminal here: one plain line per step, no carriage returns.
   EXPECT_TRUE(contains(run.err, "dataset 1 of 2 read and decomposed\n")) << run.err;

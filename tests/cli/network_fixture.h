@@ -19,3 +19,15 @@ inline const std::string smallNetworkFile =
     " -0.300000  0.000000  0.000000  0.300000\r\n"
     "  0.500000  0.000000  0.000000  0.000000\r\n"
     "  0.000000  0.000000  0.000000  0.000000\r\n";
+
+// The deviations of the run of smallNetworkFile, GRN.deviation.tsv's layout, rows = target:
+// geneA <- geneB 1.6, geneA <- Input1 4, geneB <- geneA 0.3, geneB <- Input1 0, geneC <- geneA
+// 0.1, and 0.5 wherever the network has no link. So the confidences (|weight| / deviation) are
+// geneA <- geneB 0.5, geneA <- Input1 2.5e-07, geneB <- geneA 1, geneB <- Input1 inf,
+// geneC <- geneA 5.
+inline const std::string smallDeviationFile =
+    "\tgeneA\tgeneB\tgeneC\tInput1\r\n"
+    "geneA\t0.5\t1.6\t0.5\t4\r\n"
+    "geneB\t0.3\t0.5\t0.5\t0\r\n"
+    "geneC\t0.1\t0.5\t0.5\t0.5\r\n"
+    "Input1\t0.5\t0.5\t0.5\t0.5\r\n";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -83,6 +84,57 @@ TEST(MutualInformation, SameBitsOnAnyThreadCount) {
     for (std::size_t e = 0; e < one.values().size(); ++e)
       ASSERT_EQ(std::memcmp(&one.values()[e], &many.values()[e], sizeof(double)), 0)
           << "threads " << threads << " entry " << e;
+  }
+}
+
+// Asks the run to stop from its `allowed`+1-th question on.
+class StopAfterQuestions : public RunObserver {
+ public:
+  explicit StopAfterQuestions(int allowed) : left_(allowed) {}
+  void onProgress(const RunProgress&) override {}
+  bool cancelRequested() const override { return left_-- <= 0; }
+
+ private:
+  mutable std::atomic<int> left_;
+};
+
+// A stop request is seen between rows of the correlations and between pairs of the mutual
+// information (one thread: rows and pairs in order, the pairs (i, j >= i) row by row): what was
+// begun before it equals the full computation, and nothing after it is computed.
+TEST(Coexpression, StopsBetweenRowsWhenAsked) {
+  Matrix values(4, 6);
+  for (int j = 1; j <= 6; ++j)
+    for (int i = 1; i <= 4; ++i) values(i, j) = std::sin(0.9 * i * j + 0.2 * i);
+  const Matrix fullCorrelation = computeRateCorrelation(values, 6);
+  const Matrix fullInformation = computeMutualInformation(values, 1);
+  // A pair (i, j) is computed in full or not at all; row 1 holds four pairs, row 2 three.
+  const struct {
+    const char* name;
+    int allowed;                // questions answered "go on"
+    int correlationRows;        // rows i whose pairs (i, j >= i) the correlation computes
+    int informationPairs;       // pairs of the mutual information computed, in order
+  } cases[] = {
+      {"AtOnce", 0, 0, 0},
+      {"AfterOneRowOrPair", 1, 1, 1},
+      {"AfterFourRowsOrPairs", 4, 4, 4},
+      {"AfterSevenPairs", 7, 4, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StopAfterQuestions correlationStop(c.allowed);
+    const Matrix correlation = computeRateCorrelation(values, 6, &correlationStop);
+    StopAfterQuestions informationStop(c.allowed);
+    const Matrix information = computeMutualInformation(values, 1, &informationStop);
+    int pair = 0;
+    for (int i = 1; i <= 4; ++i) {
+      for (int j = i; j <= 4; ++j) {
+        ++pair;
+        EXPECT_EQ(correlation(i, j), i <= c.correlationRows ? fullCorrelation(i, j) : 0.0)
+            << i << "," << j;
+        EXPECT_EQ(information(i, j), pair <= c.informationPairs ? fullInformation(i, j) : 0.0)
+            << i << "," << j;
+      }
+    }
   }
 }
 

@@ -23,7 +23,8 @@ namespace {
 using testing::readWholeFile;
 using testing::ScratchFolder;
 
-const char* const resultFiles[] = {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv"};
+const char* const resultFiles[] = {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv",
+                                   "GRN.deviation.tsv"};
 
 // Solves each pass one programme at a time from the last to the first, and records which
 // programmes each pass was given.

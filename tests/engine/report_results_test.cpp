@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "data_file_text.h"
+#include "engine/run_context.h"
+#include "output/run_log.h"
 
 namespace kintrace {
 namespace {
@@ -70,6 +77,59 @@ TEST(EvaluateConfidence, MeansDivideByAllEntries) {
   const Confidence c = evaluateConfidence(consensus, networks, weights, variance, deviation);
   EXPECT_DOUBLE_EQ(c.meanVariance, 1.0);
   EXPECT_DOUBLE_EQ(c.meanDeviation, 0.5);
+}
+
+// The rows of a tab-separated file with a header line and a name first on each row, parsed as
+// numbers: rows[i][j] is the cell of row i + 1 under column name j + 1.
+std::vector<std::vector<double>> tableValues(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream cells(line);
+    std::string cell;
+    std::getline(cells, cell, '\t');
+    rows.emplace_back();
+    while (std::getline(cells, cell, '\t')) {
+      rows.back().push_back(std::strtod(cell.c_str(), nullptr));
+    }
+  }
+  return rows;
+}
+
+// GRN.deviation.tsv holds, per link, the weighted spread of the dataset networks around the
+// consensus, worked out by hand here for two genes and two datasets of weight 1/2:
+// deviation = sqrt((R_1 d_1^2 + R_2 d_2^2) / 2) with d_k = Jc - J_k.
+TEST(ReportResults, WritesEachLinksDeviationBesideTheNetwork) {
+  InferenceRun run;
+  run.geneCount = 2;
+  run.variableCount = 2;
+  run.datasetCount = 2;
+  run.geneNames = {"geneA    ", "geneB    "};
+  run.datasetWeights = {0.5, 0.5};
+  // Column-major: (1,1), (2,1), (1,2), (2,2).
+  run.consensusNetwork = filled(2, {1.0, 0.0, -1.0, 3.0});
+  run.datasetNetworks = {filled(2, {5.0, 0.0, -1.0, 1.0}), filled(2, {1.0, 0.0, -5.0, 5.0})};
+  run.finalNetwork = filled(2, {1.0, 0.0, -1.0, 3.0});
+  // (1,1): d = (-4, 0): 0.5 * 16 / 2 = 4 -> 2.    (2,1): all zero -> 0.
+  // (1,2): d = (0, 4): 4 -> 2.                    (2,2): d = (2, -2): 1 + 1 = 2 -> sqrt(2).
+  const std::vector<std::vector<double>> expected = {{2.0, 2.0}, {0.0, std::sqrt(2.0)}};
+
+  testing::ScratchFolder folder;
+  std::string logBytes;
+  RunLog log;
+  log.openInMemory(logBytes);
+  RunContext context{.log = log, .outputDirectory = folder.path()};
+  ASSERT_TRUE(reportResults(run, InferenceParameters{}, context).ok);
+
+  const std::string text = testing::readWholeFile(folder.path() / "GRN.deviation.tsv");
+  EXPECT_EQ(text.substr(0, text.find("\r\n")), "\tgeneA\tgeneB");
+  EXPECT_EQ(tableValues(text), expected);
+  // The logged mean is that of the same four values: (2 + 0 + 2 + sqrt 2) / 4 = 1.353553.
+  EXPECT_NE(logBytes.find("The Confidence Evaluation "), std::string::npos);
+  EXPECT_NE(logBytes.find("1.353553"), std::string::npos) << logBytes;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -34,7 +35,7 @@ using testing::ScratchFolder;
 
 const std::filesystem::path examplePath =
     std::filesystem::path(KINTRACE_SOURCE_DIR) / "examples" / "two_time_courses.dat";
-const char* const resultFiles[] = {"CC.dat", "GRN.dat", "GRN.dot"};
+const char* const resultFiles[] = {"CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv"};
 const char* const runFiles[] = {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"};
 const char* const closingRecord = "The computation is finished, please check the results file! ";
 const char* const warningRecord = " The Number of Experiments is not right!";
@@ -283,10 +284,13 @@ TEST(RunInference, ExperimentCountWarningPrecedesTheWeights) {
 }
 
 // Records every call of a run in order as text, copies the results, and asks the run to stop at
-// the first call whose text starts with `stopAt` (never when empty).
+// the first call whose text starts with `stopAt` (never when empty), or, with `checksLater` > 0,
+// at the run's checksLater-th question after that call. Counts the run's questions
+// (cancelRequested) made before each recorded call.
 class StoppingObserver : public RunObserver {
  public:
-  explicit StoppingObserver(std::string stopAt = {}) : stopAt_(std::move(stopAt)) {}
+  explicit StoppingObserver(std::string stopAt = {}, int checksLater = 0)
+      : stopAt_(std::move(stopAt)), checksLater_(checksLater) {}
 
   void onProgress(const RunProgress& p) override {
     switch (p.stage) {
@@ -315,9 +319,14 @@ class StoppingObserver : public RunObserver {
     geneCount = view.geneCount;
     variableCount = view.variableCount;
   }
-  bool cancelRequested() const override { return stopped_.load(); }
+  bool cancelRequested() const override {
+    ++checks_;
+    if (armed_.load() && --checksLeft_ == 0) stopped_ = true;
+    return stopped_.load();
+  }
 
   std::vector<std::string> calls;
+  std::vector<int> checksBefore;  // checksBefore[c]: questions asked before calls[c]
   std::vector<std::string> names;
   std::vector<double> network;
   std::vector<double> deviation;
@@ -327,32 +336,50 @@ class StoppingObserver : public RunObserver {
  private:
   void record(const std::string& call) {
     calls.push_back(call);
-    if (!stopAt_.empty() && call.rfind(stopAt_, 0) == 0) stopped_ = true;
+    checksBefore.push_back(checks_.load());
+    if (stopAt_.empty() || call.rfind(stopAt_, 0) != 0 || armed_.load()) return;
+    if (checksLater_ == 0) {
+      stopped_ = true;
+    } else {
+      checksLeft_ = checksLater_;
+      armed_ = true;
+    }
   }
   std::string stopAt_;
-  std::atomic<bool> stopped_{false};
+  int checksLater_;
+  mutable std::atomic<bool> stopped_{false};
+  mutable std::atomic<bool> armed_{false};
+  mutable std::atomic<int> checksLeft_{0};
+  mutable std::atomic<int> checks_{0};
 };
 
 std::size_t countCalls(const std::vector<std::string>& calls, const std::string& prefix) {
   return countStartingWith(calls, prefix);
 }
 
-// A run asked to stop ends as cancelled at the next check and leaves the result files of an
-// earlier run as they were.
+// A run asked to stop ends as cancelled at the next check: every file of the earlier run stays
+// byte for byte, and the cancelled run's log, ending with a record that says it was cancelled, is
+// kept beside them as Kentrace.failed.log.
 TEST(RunInference, CancelledRunKeepsEarlierResults) {
   struct Case {
     const char* name;
     const char* stopAt;
+    int checksLater;               // stop at this question after the call (0: at the call)
     const char* firstCallNotMade;  // a call that a finished run makes and this one must not
   };
   const Case cases[] = {
-      {"AfterTheFirstDataset", "dataset 1", "dataset 2"},
-      {"AfterTheCoexpressionStage", "coexpression", "programme"},
+      {"AfterTheFirstDataset", "dataset 1", 0, "dataset 2"},
+      // The third question after the last dataset is the co-expression stage's first: one after
+      // the dataset, one after the weights.
+      {"InsideTheCoexpressionStage", "dataset 2", 3, "coexpression"},
+      {"AfterTheCoexpressionStage", "coexpression", 0, "programme"},
       // One thread: the pass skips every programme after the first.
-      {"DuringTheFirstPass", "programme 1 of", "programme 2 of"},
-      {"AfterTheFirstIteration", "iteration 1", "iteration 2"},
+      {"DuringTheFirstPass", "programme 1 of", 0, "programme 2 of"},
+      {"AfterTheFirstIteration", "iteration 1", 0, "iteration 2"},
   };
-  // The same run without stopping makes every call of the table.
+  // The same run without stopping makes every call of the table, and the co-expression stage
+  // asks at least once per pair of the example's three genes (six pairs) besides the questions
+  // around it.
   {
     ScratchFolder folder;
     StoppingObserver full;
@@ -360,24 +387,35 @@ TEST(RunInference, CancelledRunKeepsEarlierResults) {
     for (const Case& c : cases) {
       EXPECT_GT(countCalls(full.calls, c.firstCallNotMade), 0u) << c.name;
     }
+    const auto at = [&](const std::string& call) {
+      return static_cast<std::size_t>(
+          std::find(full.calls.begin(), full.calls.end(), call) - full.calls.begin());
+    };
+    ASSERT_EQ(at("coexpression"), at("dataset 2") + 1);
+    EXPECT_GE(full.checksBefore[at("coexpression")] - full.checksBefore[at("dataset 2")], 2 + 6);
   }
+  const std::string earlierLog = "earlier Kentrace.log";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     for (const char* name : resultFiles) folder.write(name, std::string("earlier ") + name);
-    StoppingObserver observer(c.stopAt);
+    folder.write("Kentrace.log", earlierLog);
+    const std::map<std::string, std::string> before = folderContents(folder.path());
+    StoppingObserver observer(c.stopAt, c.checksLater);
     const RunOutcome outcome = runInto(examplePath, folder.path(), 1, &observer);
     EXPECT_EQ(outcome.error, RunErrorKind::Cancelled);
     EXPECT_EQ(outcome.message, "cancelled");
     EXPECT_EQ(countCalls(observer.calls, c.firstCallNotMade), 0u);
     EXPECT_EQ(countCalls(observer.calls, "final network shown"), 0u);
-    // The co-expression file is written inside its stage; the later files never are.
-    for (const char* name : {"GRN.dat", "GRN.dot"}) {
-      EXPECT_EQ(readWholeFile(folder.path() / name), std::string("earlier ") + name);
-    }
-    if (std::string(c.stopAt) == "dataset 1") {
-      EXPECT_EQ(readWholeFile(folder.path() / "CC.dat"), "earlier CC.dat");
-    }
+
+    std::map<std::string, std::string> after = folderContents(folder.path());
+    ASSERT_EQ(after.count("Kentrace.failed.log"), 1u);
+    const std::vector<std::string> log = logLines(folder.path(), "Kentrace.failed.log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "The run stopped: cancelled; no result file in this folder was replaced");
+    after.erase("Kentrace.failed.log");
+    after.erase(".kintrace.lock");  // taken by the run, kept between runs
+    EXPECT_EQ(after, before);
   }
 }
 
@@ -454,6 +492,21 @@ TEST(RunInference, ShowsTheFinalNetworkAndItsDeviations) {
     EXPECT_NEAR(sum / 16.0, loggedMeanDeviation, 5e-7) << line;
   }
   EXPECT_TRUE(found);
+
+  // GRN.deviation.tsv holds the shown deviations exactly, row i for the links into variable i.
+  std::istringstream table(readWholeFile(folder.path() / "GRN.deviation.tsv"));
+  std::string line;
+  std::getline(table, line);
+  for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_TRUE(std::getline(table, line));
+    std::istringstream cells(line);
+    std::string cell;
+    std::getline(cells, cell, '\t');
+    for (std::size_t j = 0; j < 4; ++j) {
+      ASSERT_TRUE(std::getline(cells, cell, '\t'));
+      EXPECT_EQ(std::strtod(cell.c_str(), nullptr), observer.deviation[j * 4 + i]) << i << "," << j;
+    }
+  }
 }
 
 TEST(RunInference, RunsEightDatasets) {

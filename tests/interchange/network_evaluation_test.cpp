@@ -85,6 +85,33 @@ TEST(NetworkEvaluation, ScoresTheGeneBlockOverDistinctPairs) {
   EXPECT_EQ(evaluation.rightSignCount, 1);
 }
 
+// Ranking scores given (confidences, say) reorder the pairs for AUROC and AUPR only; the kept
+// links and their precision stay those of the weights.
+TEST(NetworkEvaluation, RanksByTheScoresGiven) {
+  const GoldStandard gold = goldFrom("A\tB\tC\n0\t1\t0\n-1\t0\t0\n0\t0\t1\n");
+  Matrix network(4, 4);
+  network(1, 2) = 0.9;   // A<-B, true
+  network(2, 1) = 0.5;   // B<-A, true
+  network(3, 1) = -0.5;  // C<-A, false
+  Matrix scores(4, 4);
+  scores(1, 2) = 1.0;
+  scores(2, 1) = 2.0;
+  scores(3, 1) = 3.0;
+  scores(3, 3) = 50.0;   // the diagonal and the input column never count
+  scores(1, 4) = 100.0;
+  NetworkEvaluation evaluation;
+  ASSERT_TRUE(evaluateNetwork(network, gold, 0.000001, nullptr, evaluation, &scores).ok);
+  // Ranking 3 F | 2 T | 1 T | 0 F F F: each true pair beats 3 of the 4 others: 6 / 8. Precisions
+  // at the true pairs 1/2 and 2/3.
+  EXPECT_NEAR(evaluation.ranking.auroc, 0.75, 1e-12);
+  EXPECT_NEAR(evaluation.ranking.aupr, (0.5 + 2.0 / 3.0) / 2.0, 1e-12);
+  EXPECT_EQ(evaluation.keptLinkCount, 3);
+  EXPECT_EQ(evaluation.keptTrueLinkCount, 2);
+  // Ranked by |weight| instead: 0.9 T | 0.5 T F | 0 F F F.
+  ASSERT_TRUE(evaluateNetwork(network, gold, 0.000001, nullptr, evaluation).ok);
+  EXPECT_NEAR(evaluation.ranking.auroc, 7.5 / 8.0, 1e-12);
+}
+
 TEST(NetworkEvaluation, FindsGoldGenesByNameWhenNamesAreGiven) {
   const GoldStandard gold = goldFrom("A\tB\n0\t1\n0\t0\n");
   // Network variables in the order B, X, A (9-character padded names as the reader gives them).

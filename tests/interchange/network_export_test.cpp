@@ -57,6 +57,22 @@ TEST_F(SmallNetwork, EdgeListAndSifLayout) {
             "G<3>&\n");
 }
 
+// With the run's deviations the edge list gains two columns; each confidence is |weight| divided
+// by a power of two here, so the expected decimals are exact.
+TEST_F(SmallNetwork, EdgeListWithDeviationAndConfidence) {
+  Matrix deviation(4, 4);
+  deviation(1, 2) = 0.5;  // 0.8 / 0.5
+  deviation(2, 1) = 0.0;  // every dataset agrees: infinite confidence
+  deviation(2, 4) = 2.0;  // 0.3 / 2
+  deviation(1, 4) = 4.0;  // 1e-06 / 4
+  EXPECT_EQ(formatEdgeList(rankedLinks(network, threshold), variables, &deviation),
+            "source\ttarget\tweight\tsign\trank\tdeviation\tconfidence\n"
+            "G2\tG1\t0.8\t1\t1\t0.5\t1.6\n"
+            "G1\tG2\t-0.3\t-1\t2\t0\tinf\n"
+            "Input1\tG2\t0.3\t1\t2\t2\t0.15\n"
+            "Input1\tG1\t-1e-06\t-1\t4\t4\t2.5e-07\n");
+}
+
 TEST_F(SmallNetwork, GraphmlIsWellFormedWithEveryNodeAndKeptEdge) {
   const std::string graphml = formatGraphml(rankedLinks(network, threshold), variables);
   const std::string ns = "{http://graphml.graphdrawing.org/xmlns}";

@@ -9,4 +9,4 @@ trap 'rm -rf "$work"' EXIT
 # containers often forbid.
 mpi_flags=(--oversubscribe --allow-run-as-root --mca btl self,vader
            --mca btl_vader_single_copy_mechanism none)
-result_files=(Kentrace.log CC.dat GRN.dat GRN.dot GRN.tsv)
+result_files=(Kentrace.log CC.dat GRN.dat GRN.dot GRN.tsv GRN.deviation.tsv)

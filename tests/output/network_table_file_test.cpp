@@ -69,12 +69,26 @@ TEST(NetworkTableFile, NamesKeepTabsAndLineEndsOutOfTheirCell) {
   for (const auto& c : cases) EXPECT_EQ(networkTableName(c.name), c.written) << c.name;
 }
 
+// The deviation file has GRN.tsv's layout under its own name: row i holds the deviations of the
+// links into variable i.
+TEST(NetworkTableFile, DeviationFileHasTheLayoutOfTheNetworkTable) {
+  TempFolder folder;
+  const std::vector<double> deviation = {0.0, 2.5, std::sqrt(2.0), 1e-20};  // column-major 2 x 2
+  const std::vector<std::string> names = {"G1       ", "G2       "};
+  ASSERT_TRUE(writeLinkDeviationFile(folder.path(), names, deviation, 2).ok);
+  EXPECT_EQ(readFile(folder.path() / "GRN.deviation.tsv"),
+            "\tG1\tG2\r\nG1\t0\t1.4142135623730951\r\nG2\t2.5\t1e-20\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "GRN.tsv"));
+}
+
 TEST(NetworkTableFile, MismatchedSizesAreRefusedWithoutAFile) {
   TempFolder folder;
   const std::vector<double> matrix(4, 0.0);
   const std::vector<std::string> names = {"A"};
   EXPECT_FALSE(writeNetworkTableFile(folder.path(), names, matrix, 2).ok);
+  EXPECT_FALSE(writeLinkDeviationFile(folder.path(), names, matrix, 2).ok);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "GRN.tsv"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "GRN.deviation.tsv"));
 }
 
 }  // namespace

@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        ".dat: No such file or directory");
                    },
                    {"The run stopped: cannot open data file " + std::string(80, 'x') +
-                    ".dat: No such file or directory"}}),
+                    ".dat: No such file or directory"}},
+        RecordCase{"runCancelled", [](RunLog& log) { log.logRunCancelled(); },
+                   {"The run stopped: cancelled; no result file in this folder was replaced"}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // The record widths the log's readers rely on.

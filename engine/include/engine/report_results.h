@@ -10,11 +10,11 @@
 
 namespace kintrace {
 
-// Logs the final network, its link count and the confidence figures, writes GRN.dat, GRN.dot and
-// GRN.tsv in that order to context.outputDirectory (stopping at the first failure) and releases
-// the joint stage's matrices. Sets run.linkCount, run.linkFraction, run.meanVariance and
-// run.meanDeviation. Shows the final network and the per-link deviations to context.observer
-// (onResults) before writing.
+// Logs the final network, its link count and the confidence figures, writes GRN.dat, GRN.dot,
+// GRN.tsv and GRN.deviation.tsv (the per-link deviations) in that order to
+// context.outputDirectory (stopping at the first failure) and releases the joint stage's
+// matrices. Sets run.linkCount, run.linkFraction, run.meanVariance and run.meanDeviation. Shows
+// the final network and the per-link deviations to context.observer (onResults) before writing.
 // Returns the first write failure, or success.
 [[nodiscard]] WriteStatus reportResults(InferenceRun& run, const InferenceParameters& parameters,
                                         RunContext& context);

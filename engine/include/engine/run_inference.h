@@ -16,7 +16,7 @@ class PassSolver;
 // How and where a run works; every field has a usable default.
 struct RunSettings {
   std::filesystem::path outputDirectory = ".";  // receives Kentrace.log, CC.dat, GRN.dat, GRN.dot,
-                                                 // GRN.tsv
+                                                 // GRN.tsv, GRN.deviation.tsv
   int threadCount = 0;                           // 0: all cores
   NumericalWarningSink* warnings = nullptr;      // numerical warnings of the kernels
   RunObserver* observer = nullptr;               // progress, results and cancellation
@@ -61,7 +61,8 @@ struct RunOutcome {
 
 // Runs one inference from the data file at `dataFilePath` (trailing blanks ignored) with
 // `parameters`: reads and decomposes every dataset, scores co-expression, refines the joint network
-// and leaves Kentrace.log, CC.dat, GRN.dat, GRN.dot and GRN.tsv in settings.outputDirectory.
+// and leaves Kentrace.log, CC.dat, GRN.dat, GRN.dot, GRN.tsv and GRN.deviation.tsv in
+// settings.outputDirectory.
 // Results are identical whatever settings.threadCount is.
 //
 // The data file is opened before anything in the output folder is touched. The run then takes the

@@ -58,7 +58,8 @@ class RunObserver {
   virtual void onResults(const RunResultsView& /*results*/) {}
 
   // True once the run should stop. Once true it must stay true. The run checks it between stages,
-  // between joint iterations and before each programme; a stopped run ends with
+  // between joint iterations, before each programme and, in the co-expression stage, before each
+  // row of the correlations and each pair of the mutual information; a stopped run ends with
   // RunErrorKind::Cancelled, writes no result file it has not written yet and leaves the
   // programmes' pass that saw it without effect.
   virtual bool cancelRequested() const { return false; }

@@ -35,7 +35,7 @@ struct NetworkEvaluation {
   int pairCount = 0;            // ordered pairs of distinct genes, G (G - 1)
   int trueLinkCount = 0;        // gold links among those pairs
   int ignoredGoldSelfLinks = 0; // gold links of a gene to itself, left out of every figure
-  RankingScores ranking;        // all pairs ranked by |weight|
+  RankingScores ranking;        // all pairs ranked by |weight|, or by the scores given
   int keptLinkCount = 0;        // pairs whose weight != 0 and |weight| >= threshold
   int keptTrueLinkCount = 0;    // kept pairs that are gold links
   double precision = 0.0;       // keptTrue / kept; NaN when nothing is kept
@@ -46,11 +46,15 @@ struct NetworkEvaluation {
 
 // Scores the gene block of `network` (N x N, N >= G) against `gold`. Gene g of the gold standard
 // is variable g of the network unless `networkNames` is given (N names, trailing blanks ignored),
-// in which case each gold gene is found by name. Fails when N < G, a gold gene has no variable of
-// its name, or the gold standard has no link or no non-link between distinct genes.
+// in which case each gold gene is found by name. The pairs are ranked by |weight|, or by
+// `rankingScores` when given (N x N like `network`, no NaN; linkConfidences, for instance); the
+// kept links, precision, recall and signs are those of the weights either way. Fails when N < G, a
+// gold gene has no variable of its name, or the gold standard has no link or no non-link between
+// distinct genes.
 [[nodiscard]] InterchangeStatus evaluateNetwork(const Matrix& network, const GoldStandard& gold,
                                                 double threshold,
                                                 const std::vector<std::string>* networkNames,
-                                                NetworkEvaluation& evaluation);
+                                                NetworkEvaluation& evaluation,
+                                                const Matrix* rankingScores = nullptr);
 
 }  // namespace kintrace::interchange

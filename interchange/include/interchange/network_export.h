@@ -31,8 +31,12 @@ struct VariableNames {
 };
 
 // Edge list, tab-separated, LF ends: a header line "source target weight sign rank", then one
-// line per link in the order given; sign is 1 or -1, the weight its shortest exact decimal.
-std::string formatEdgeList(const std::vector<RankedLink>& links, const VariableNames& variables);
+// line per link in the order given; sign is 1 or -1, the weight its shortest exact decimal. With
+// `deviation` (N x N, the run's per-link deviations) two more columns follow, "deviation" and
+// "confidence" (linkConfidence: |weight| / deviation, "inf" where the deviation is 0), both as
+// shortest exact decimals.
+std::string formatEdgeList(const std::vector<RankedLink>& links, const VariableNames& variables,
+                           const Matrix* deviation = nullptr);
 
 // SIF (tab-separated): "source<TAB>activates|inhibits<TAB>target" per link, then each variable
 // that is in no link on a line of its own, so that it still appears as a node.
@@ -51,10 +55,12 @@ struct ExportPaths {
 ExportPaths exportPathsFor(const std::filesystem::path& prefix);
 
 // Writes the three files for the links of `network` that reach `threshold`, each complete or not
-// at all (written under a temporary name, then renamed). Returns the first failure; files written
-// before it stay.
+// at all (written under a temporary name, then renamed); the edge list has the deviation and
+// confidence columns when `deviation` is given. Returns the first failure; files written before
+// it stay.
 [[nodiscard]] WriteStatus writeNetworkExports(const std::filesystem::path& prefix,
                                               const Matrix& network,
-                                              const VariableNames& variables, double threshold);
+                                              const VariableNames& variables, double threshold,
+                                              const Matrix* deviation = nullptr);
 
 }  // namespace kintrace::interchange

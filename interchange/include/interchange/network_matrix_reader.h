@@ -23,6 +23,7 @@ enum class UnreadableFieldPolicy {
 struct NetworkMatrix {
   Matrix weights;                     // N x N, entry (i, j) the link from variable j to variable i
   std::vector<std::string> warnings;  // one per field read as zero under TreatAsZero
+  std::vector<std::string> names;     // the N column names of a network table; empty for GRN.dat
 };
 
 // Parses the text of a network matrix file: N lines (LF, CR LF or CR ends; blank lines at the end
@@ -44,7 +45,7 @@ struct NetworkMatrix {
 // Parses the text of a full-precision network table (GRN.tsv): a first line of an empty cell and N
 // names, then N lines of a name and N numbers, cells separated by tabs (LF, CR LF or CR line ends;
 // blank lines at the end are ignored). Fails, naming the line and the cell, when a line does not
-// hold N + 1 cells or a cell is not a finite number.
+// hold N + 1 cells or a cell is not a finite number. Keeps the header's names as written.
 [[nodiscard]] InterchangeStatus parseNetworkTable(std::string_view text,
                                                   std::string_view sourceName,
                                                   NetworkMatrix& network);

@@ -12,6 +12,8 @@ inline constexpr const char* coexpressionFileName = "CC.dat";
 inline constexpr const char* networkMatrixFileName = "GRN.dat";
 inline constexpr const char* networkGraphFileName = "GRN.dot";
 inline constexpr const char* networkTableFileName = "GRN.tsv";
+// Per link, how far the datasets still disagree with the consensus; the layout of GRN.tsv.
+inline constexpr const char* linkDeviationFileName = "GRN.deviation.tsv";
 
 // The log of the run under way, beside the results; it becomes Kentrace.log when the run succeeds
 // and Kentrace.failed.log when it fails.

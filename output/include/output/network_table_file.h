@@ -21,6 +21,12 @@ namespace kintrace {
                                                 std::span<const std::string> names,
                                                 std::span<const double> matrix, int n);
 
+// Writes `directory`/GRN.deviation.tsv: `deviation` (n x n, column-major, entry (i, j) for the
+// link from variable j to variable i) in the layout and with the guarantees of GRN.tsv above.
+[[nodiscard]] WriteStatus writeLinkDeviationFile(const std::filesystem::path& directory,
+                                                 std::span<const std::string> names,
+                                                 std::span<const double> deviation, int n);
+
 // A name as GRN.tsv writes it: trailing blanks dropped, bytes below 0x20, 0x7F and the backslash
 // written as \xHH.
 std::string networkTableName(std::string_view name);

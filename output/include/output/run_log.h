@@ -72,6 +72,9 @@ class RunLog {
   void logClosing();
   // "The run stopped: " and `message` on one line: the last record of a failed run.
   void logRunStopped(std::string_view message);
+  // "The run stopped: cancelled; no result file in this folder was replaced": the last record of
+  // a run stopped at the user's request.
+  void logRunCancelled();
 
  private:
   // Remembers `record` when one of `values` is not finite and no record was remembered before.

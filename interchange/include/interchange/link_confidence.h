@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "interchange/interchange_status.h"
+#include "engine/matrix.h"
+
+namespace kintrace::interchange {
+
+// How much a link is to be trusted: |weight| / deviation, where the deviation is how far the
+// datasets still disagree with the consensus on that link (GRN.deviation.tsv). Large for a strong
+// link the datasets agree on. A zero weight is no link and has confidence 0 whatever its
+// deviation; a non-zero weight of deviation 0 (every dataset agrees exactly) has confidence
+// +infinity, ahead of every finite one. `deviation` must not be negative.
+double linkConfidence(double weight, double deviation);
+
+// linkConfidence of every entry of `weights` and `deviation` (both N x N), as an N x N matrix.
+Matrix linkConfidences(const Matrix& weights, const Matrix& deviation);
+
+// The per-link deviations of the run whose network was read from `networkFile`: the file
+// GRN.deviation.tsv beside it, in the layout of GRN.tsv (see parseNetworkTable).
+struct RunLinkDeviation {
+  bool found = false;             // false: no such file (runs of earlier versions write none)
+  std::filesystem::path path;     // where it was looked for
+  Matrix deviation;               // N x N when found
+};
+
+// Looks for the deviations beside `networkFile` and reads them. No file there is success with
+// `found` false. Fails, naming the file, when it cannot be read, is not a table of `n` names and
+// n x n finite numbers none of them negative, or names other variables than `networkNames` (not
+// compared when empty: GRN.dat holds no names).
+[[nodiscard]] InterchangeStatus readRunLinkDeviation(const std::filesystem::path& networkFile,
+                                                     int n,
+                                                     const std::vector<std::string>& networkNames,
+                                                     RunLinkDeviation& result);
+
+}  // namespace kintrace::interchange

@@ -1,0 +1,72 @@
+// Per-link confidence: a run's weights against the deviations of its datasets from the consensus.
+#include "interchange/link_confidence.h"
+
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "interchange/network_matrix_reader.h"
+#include "interchange/number_cells.h"
+#include "engine/text_input.h"
+#include "output/network_table_file.h"
+
+namespace kintrace::interchange {
+
+double linkConfidence(double weight, double deviation) {
+  // The zero weight is tested first: 0 / 0 would otherwise rank a non-link as NaN.
+  if (weight == 0.0) return 0.0;
+  if (deviation == 0.0) return std::numeric_limits<double>::infinity();
+  return std::fabs(weight) / deviation;
+}
+
+Matrix linkConfidences(const Matrix& weights, const Matrix& deviation) {
+  Matrix confidence(weights.rows(), weights.columns());
+  for (int j = 1; j <= weights.columns(); ++j) {
+    for (int i = 1; i <= weights.rows(); ++i) {
+      confidence(i, j) = linkConfidence(weights(i, j), deviation(i, j));
+    }
+  }
+  return confidence;
+}
+
+InterchangeStatus readRunLinkDeviation(const std::filesystem::path& networkFile, int n,
+                                       const std::vector<std::string>& networkNames,
+                                       RunLinkDeviation& result) {
+  result = RunLinkDeviation{};
+  result.path = networkFile.parent_path() / linkDeviationFileName;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(result.path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return InterchangeStatus::success();
+
+  std::string text;
+  std::string message;
+  if (!readWholeTextFile(result.path, text, message)) return InterchangeStatus::failure(message);
+  NetworkMatrix table;
+  if (auto parsed = parseNetworkTable(text, result.path.string(), table); !parsed.ok) return parsed;
+  const std::string source = controlCharactersEscaped(result.path.string());
+  if (table.weights.rows() != n) {
+    return InterchangeStatus::failure(source + " holds the deviations of " +
+                                      std::to_string(table.weights.rows()) +
+                                      " variables; the network has " + std::to_string(n) +
+                                      ": not the deviations of this run");
+  }
+  if (!networkNames.empty() && table.names != networkNames) {
+    return InterchangeStatus::failure(source + " names other variables than " +
+                                      controlCharactersEscaped(networkFile.string()) +
+                                      ": not the deviations of this run");
+  }
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      if (table.weights(i, j) < 0.0) {
+        return InterchangeStatus::failure(
+            source + ", line " + std::to_string(i + 1) + ", cell " + std::to_string(j + 1) +
+            ": a deviation is never negative; found " + shortestRoundTripText(table.weights(i, j)));
+      }
+    }
+  }
+  result.deviation = std::move(table.weights);
+  result.found = true;
+  return InterchangeStatus::success();
+}
+
+}  // namespace kintrace::interchange
