@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/run_inference.h"
-#include "linear_dynamics_file.h"
+#include "test_support/linear_dynamics_file.h"
 
 namespace {
 

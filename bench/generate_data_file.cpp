@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "linear_dynamics_file.h"
+#include "test_support/linear_dynamics_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -35,7 +35,8 @@ endfunction()
 function(kintrace_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} kintrace_test_support GTest::gtest
+                        GTest::gtest_main)
   kintrace_configure_target(${name})
   target_compile_definitions(${name} PRIVATE
     KINTRACE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -8,6 +8,7 @@
 #include "app/main_dialog.h"
 #include "app/path_checks.h"
 #include "fake_window_system.h"
+#include "test_support/scratch_folder.h"
 
 namespace kintrace {
 namespace {
@@ -193,29 +194,7 @@ TEST_F(MainDialogTest, FailedRunShowsTheErrorAndTheWindowStaysUsable) {
   EXPECT_EQ(window.text(kMainStatusLine), kFinished);
 }
 
-// A fresh folder for files a test writes, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder()
-      : path_(std::filesystem::path(::testing::TempDir()) /
-              ("kintrace_app_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::filesystem::path write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name, std::ios::binary) << text;
-    return path_ / name;
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using kintrace::testing::ScratchFolder;
 
 // A chosen file's header is read at once: a usable file is described and remembered, any other
 // shows why it cannot be used and stays chosen.

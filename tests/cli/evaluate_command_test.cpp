@@ -24,9 +24,9 @@ class EvaluateCommand : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    writeWholeTextFile(path("GRN.dat"), smallNetworkFile);
+    writeFileBytes(path("GRN.dat"), smallNetworkFile);
     // Signed gold, rows = target: geneB -> geneA activates, geneA -> geneB represses.
-    writeWholeTextFile(path("gold.tsv"), "geneA\tgeneB\tgeneC\n0\t1\t0\n-1\t0\t0\n0\t0\t0\n");
+    writeFileBytes(path("gold.tsv"), "geneA\tgeneB\tgeneC\n0\t1\t0\n-1\t0\t0\n0\t0\t0\n");
   }
 };
 
@@ -53,7 +53,7 @@ TEST_F(EvaluateCommand, PrintsTheFiguresOfTheGeneBlock) {
 // three pairs without a weight (confidence 0). Each true pair beats 3 of the 4 false ones: AUROC
 // 6 / 8; precisions at the true pairs 1/2 and 2/3: AUPR 7/12. The kept links are the weights'.
 TEST_F(EvaluateCommand, RanksByConfidenceWhenAsked) {
-  writeWholeTextFile(path("GRN.deviation.tsv"), smallDeviationFile);
+  writeFileBytes(path("GRN.deviation.tsv"), smallDeviationFile);
   const struct {
     const char* rankBy;  // nullptr: the default
     const char* auroc;
@@ -109,7 +109,7 @@ TEST_F(EvaluateCommand, WritesCurveTablesAndPlots) {
 }
 
 TEST_F(EvaluateCommand, AMalformedGoldStandardExitsWithStatusTwo) {
-  writeWholeTextFile(path("bad.tsv"), "geneA\tgeneB\n0\t1\n0\n");
+  writeFileBytes(path("bad.tsv"), "geneA\tgeneB\n0\t1\n0\n");
   CliResult result = run({"evaluate", path("GRN.dat").string(), path("bad.tsv").string()});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("bad.tsv, line 3: 1 cells, expected 2"), std::string::npos)

@@ -9,8 +9,8 @@ class ExportCommand : public CliTest {
   void SetUp() override {
     CliTest::SetUp();
     std::filesystem::create_directories(path("run"));
-    writeWholeTextFile(path("data.dat"), smallDataFile);
-    writeWholeTextFile(path("run/GRN.dat"), smallNetworkFile);
+    writeFileBytes(path("data.dat"), smallDataFile);
+    writeFileBytes(path("run/GRN.dat"), smallNetworkFile);
   }
 };
 
@@ -41,7 +41,7 @@ TEST_F(ExportCommand, WritesEdgeListSifAndGraphmlNamedAfterTheDataFile) {
 
 // The run's deviations beside its network add a deviation and a confidence column.
 TEST_F(ExportCommand, AddsDeviationAndConfidenceWhenTheRunWroteThem) {
-  writeWholeTextFile(path("run/GRN.deviation.tsv"), smallDeviationFile);
+  writeFileBytes(path("run/GRN.deviation.tsv"), smallDeviationFile);
   CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readWholeFile(path("run/GRN.edges.tsv")),
@@ -57,7 +57,7 @@ TEST_F(ExportCommand, AddsDeviationAndConfidenceWhenTheRunWroteThem) {
       << result.out;
 
   // Deviations of another run (another size) are refused rather than paired with wrong links.
-  writeWholeTextFile(path("run/GRN.deviation.tsv"), "\tgeneA\r\ngeneA\t0\r\n");
+  writeFileBytes(path("run/GRN.deviation.tsv"), "\tgeneA\r\ngeneA\t0\r\n");
   std::filesystem::remove(path("run/GRN.edges.tsv"));
   result = run({"export", path("run").string(), "--data", path("data.dat").string()});
   EXPECT_EQ(result.status, 2);
@@ -73,7 +73,7 @@ TEST_F(ExportCommand, NamesEqualWhenCutAreReported) {
   std::string text = smallDataFile;
   text.replace(text.find("geneA\n"), 6, "regulator1\n");
   text.replace(text.find("geneC\n"), 6, "regulator2\n");
-  writeWholeTextFile(path("twins.dat"), text);
+  writeFileBytes(path("twins.dat"), text);
   const CliResult result =
       run({"export", path("run").string(), "--data", path("twins.dat").string()});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -94,7 +94,7 @@ TEST_F(ExportCommand, NonFiniteThresholdIsRefused) {
 }
 
 TEST_F(ExportCommand, OverflowedFieldsStopTheExportUnlessReadAsZero) {
-  writeWholeTextFile(path("run/GRN.dat"),
+  writeFileBytes(path("run/GRN.dat"),
                      "  0.000000**********  0.000000  0.000000\r\n"
                      " -0.300000  0.000000  0.000000  0.000000\r\n"
                      "  0.000000  0.000000  0.000000  0.000000\r\n"
@@ -113,7 +113,7 @@ TEST_F(ExportCommand, OverflowedFieldsStopTheExportUnlessReadAsZero) {
 }
 
 TEST_F(ExportCommand, ADataFileOfAnotherSizeIsRefused) {
-  writeWholeTextFile(path("run/GRN.dat"), "  0.000000  0.100000\r\n  0.200000  0.000000\r\n");
+  writeFileBytes(path("run/GRN.dat"), "  0.000000  0.100000\r\n  0.200000  0.000000\r\n");
   CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("holds a network of 2 variables"), std::string::npos) << result.err;

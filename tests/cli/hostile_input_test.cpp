@@ -69,8 +69,8 @@ struct HostileCase {
 
 TEST_F(HostileInput, EveryReaderRefusesWithALineAndBoundedMemory) {
   std::filesystem::create_directories(path("run"));
-  writeWholeTextFile(path("run/GRN.dat"), smallNetworkFile);
-  writeWholeTextFile(path("gold.tsv"), "geneA\tgeneB\tgeneC\n0\t1\t0\n-1\t0\t0\n0\t0\t0\n");
+  writeFileBytes(path("run/GRN.dat"), smallNetworkFile);
+  writeFileBytes(path("gold.tsv"), "geneA\tgeneB\tgeneC\n0\t1\t0\n-1\t0\t0\n0\t0\t0\n");
   std::string shortLines;
   for (int i = 0; i < 100000; ++i) shortLines += "1\n";
   const std::string run = path("run").string();
@@ -117,7 +117,7 @@ TEST_F(HostileInput, EveryReaderRefusesWithALineAndBoundedMemory) {
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path file = path("hostile.txt");
-    writeWholeTextFile(file, c.fileText);
+    writeFileBytes(file, c.fileText);
     std::vector<std::string> arguments = c.arguments;
     for (std::string& argument : arguments) {
       if (argument == "{file}") argument = file.string();
@@ -159,7 +159,7 @@ TEST_F(HostileInput, SymbolicLinkLoopsAreNamed) {
   std::filesystem::create_symlink("loop.b", path("loop.a"));
   std::filesystem::create_symlink("loop.a", path("loop.b"));
   std::filesystem::create_directories(path("run"));
-  writeWholeTextFile(path("run/GRN.dat"), smallNetworkFile);
+  writeFileBytes(path("run/GRN.dat"), smallNetworkFile);
   const std::string loop = path("loop.a").string();
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"infer", loop, "--output-dir", path("run").string()},

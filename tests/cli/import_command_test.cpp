@@ -89,7 +89,7 @@ TEST_F(ImportCommand, Dream4TablesBecomeADataFileTheReaderAccepts) {
 }
 
 TEST_F(ImportCommand, BadInputExitsWithStatusTwoNamingTheCellAndWritesNothing) {
-  writeWholeTextFile(path("t.csv"), "Time,A,B\n0,1,2\n10,2,x\n");
+  writeFileBytes(path("t.csv"), "Time,A,B\n0,1,2\n10,2,x\n");
   CliResult result = run({"import", path("t.csv").string(), "-o", path("out.dat").string()});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("t.csv, line 3, column 3 (B): \"x\" is not a number"),
@@ -102,8 +102,8 @@ TEST_F(ImportCommand, BadInputExitsWithStatusTwoNamingTheCellAndWritesNothing) {
 }
 
 TEST_F(ImportCommand, InputColumnsLog2ScaleAndPriorTable) {
-  writeWholeTextFile(path("a.tsv"), "Time\tA\tB\tdrug\n0\t-1\t0.5\t0\n5\t1\t2\t1\n");
-  writeWholeTextFile(path("prior.tsv"), "A\tB\n0\t1\n0\t0\n");
+  writeFileBytes(path("a.tsv"), "Time\tA\tB\tdrug\n0\t-1\t0.5\t0\n5\t1\t2\t1\n");
+  writeFileBytes(path("prior.tsv"), "A\tB\n0\t1\n0\t0\n");
   CliResult result = run({"import", path("a.tsv").string(), "--inputs", "drug", "--scale",
                           "log2", "--prior", path("prior.tsv").string(), "-o",
                           path("a.dat").string()});
@@ -122,7 +122,7 @@ TEST_F(ImportCommand, InputColumnsLog2ScaleAndPriorTable) {
 // Names with apostrophes, quotes, blanks, commas, slashes and non-ASCII letters read back as
 // themselves (cut to 9 bytes at a character boundary), and the file runs through infer.
 TEST_F(ImportCommand, AwkwardNamesReadBackAsThemselves) {
-  writeWholeTextFile(path("names.csv"),
+  writeFileBytes(path("names.csv"),
                      "Time,'quoted,\"say \"\"hi\"\"\",two words,a/b,G\xC3\xA8ne,"
                      "\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96,it's\n"
                      "0,1,2,3,4,5,6,7\n1,2,3,4,5,6,7,8\n2,3,1,2,5,4,8,6\n");
@@ -146,7 +146,7 @@ TEST_F(ImportCommand, AwkwardNamesReadBackAsThemselves) {
 
 // Options that CLI11 would let through as numbers but that are not finite are refused.
 TEST_F(ImportCommand, NonFiniteOrHugeNumbersOnTheCommandLineAreRefused) {
-  writeWholeTextFile(path("t.tsv"), "A\tB\n1\t2\n2\t3\n");
+  writeFileBytes(path("t.tsv"), "A\tB\n1\t2\n2\t3\n");
   struct Case {
     std::vector<std::string> options;
     const char* expected;

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../engine/data_file_text.h"
+#include "test_support/data_file_text.h"
 
 namespace kintrace {
 namespace {

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/scratch_folder.h"
+
+using kintrace::testing::readWholeFile;
+using kintrace::testing::writeFileBytes;
+
 // Runs the built kintrace-cli (path from the KINTRACE_CLI compile definition) and captures its
 // exit status and both output streams.
 struct CliResult {
@@ -19,29 +24,9 @@ struct CliResult {
   std::string err;
 };
 
-inline std::string readWholeFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
-
-inline void writeWholeTextFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // A fresh folder per test, removed afterwards.
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kintrace_cli_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   CliResult run(const std::vector<std::string>& arguments) const {
     std::string command = std::string("'") + KINTRACE_CLI + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
@@ -57,5 +42,6 @@ class CliTest : public ::testing::Test {
 
   std::filesystem::path path(const std::string& name) const { return folder_ / name; }
 
-  std::filesystem::path folder_;
+  kintrace::testing::ScratchFolder scratch_;
+  const std::filesystem::path folder_ = scratch_.path();
 };

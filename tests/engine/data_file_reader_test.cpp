@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data_file_text.h"
+#include "test_support/data_file_text.h"
 #include "engine/text_input.h"
 
 namespace kintrace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/run_inference.h"
-#include "linear_dynamics_file.h"
+#include "test_support/linear_dynamics_file.h"
 #include "sound_run_checks.h"
 
 namespace kintrace {
@@ -26,7 +26,8 @@ class LargeGeneratedRun : public ::testing::TestWithParam<WatchedCase> {};
 
 TEST_P(LargeGeneratedRun, FirstIterationsAreSound) {
   const WatchedCase& c = GetParam();
-  const std::filesystem::path folder = testing::freshRunFolder("generated_" + std::string(c.name));
+  const testing::ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.path();
   const std::filesystem::path data = folder / "generated.dat";
   testing::writeLinearDynamicsFile(data, c.shape);
 

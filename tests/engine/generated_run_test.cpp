@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/run_inference.h"
-#include "linear_dynamics_file.h"
+#include "test_support/linear_dynamics_file.h"
 #include "sound_run_checks.h"
 
 namespace kintrace {
@@ -22,7 +22,8 @@ void PrintTo(const GeneratedCase& c, std::ostream* out) { *out << c.name; }
 
 
 void runGenerated(const GeneratedCase& c) {
-  const std::filesystem::path folder = testing::freshRunFolder("generated_" + std::string(c.name));
+  const testing::ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.path();
   const std::filesystem::path data = folder / "generated.dat";
   testing::writeLinearDynamicsFile(data, c.shape);
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "data_file_text.h"
+#include "test_support/data_file_text.h"
 #include "engine/run_inference.h"
 #include "small_linear_algebra.h"
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "data_file_text.h"
+#include "test_support/data_file_text.h"
 #include "engine/run_context.h"
 #include "engine/run_inference.h"
-#include "linear_dynamics_file.h"
+#include "test_support/linear_dynamics_file.h"
 
 namespace kintrace {
 namespace {

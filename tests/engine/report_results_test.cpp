@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data_file_text.h"
+#include "test_support/data_file_text.h"
 #include "engine/run_context.h"
 #include "output/run_log.h"
 

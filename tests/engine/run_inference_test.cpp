@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "data_file_text.h"
+#include "test_support/data_file_text.h"
 #include "engine/data_file_reader.h"
 
 namespace kintrace {

@@ -31,10 +31,8 @@ inline void runSharedDataFile(const std::string& name, GraphCheck check) {
   const std::filesystem::path data = std::filesystem::path(KINTRACE_SHARED_DATA_DIR) / name;
   if (!std::filesystem::exists(data)) GTEST_SKIP() << data << " is not present";
 
-  const std::filesystem::path out = std::filesystem::path(::testing::TempDir()) /
-                                    ("kintrace_shared_" + name + "_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(out);
-  std::filesystem::create_directories(out);
+  const testing::ScratchFolder scratch;
+  const std::filesystem::path& out = scratch.path();
   RunSettings settings;
   settings.outputDirectory = out;
   settings.threadCount = 2;

@@ -18,32 +18,18 @@
 #include <vector>
 
 #include "engine/run_observer.h"
+#include "test_support/scratch_folder.h"
 
 namespace kintrace::testing {
 
-inline std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 inline std::vector<std::string> fileLines(const std::filesystem::path& path) {
   std::vector<std::string> lines;
-  std::istringstream in(fileText(path));
+  std::istringstream in(readWholeFile(path));
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
   return lines;
-}
-
-// A fresh folder under the test's temporary folder, named after `name` and the process.
-inline std::filesystem::path freshRunFolder(const std::string& name) {
-  const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) /
-      ("kintrace_" + name + "_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
 }
 
 // Collects the joint objective after each iteration, in full precision; asks the run to stop once
@@ -95,7 +81,7 @@ inline void expectObjectiveNeverRises(const std::vector<double>& objectives) {
 // field's 10 columns (magnitude 1000 or more, or -100 or less with its sign).
 inline void expectSoundResultFiles(const std::filesystem::path& folder, int n) {
   expectSoundSolverRecords(folder / "Kentrace.log");
-  EXPECT_EQ(fileText(folder / "CC.dat").find('*'), std::string::npos);
+  EXPECT_EQ(readWholeFile(folder / "CC.dat").find('*'), std::string::npos);
 
   const std::vector<std::string> table = fileLines(folder / "GRN.tsv");
   const std::vector<std::string> matrix = fileLines(folder / "GRN.dat");

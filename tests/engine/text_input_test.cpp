@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/scratch_folder.h"
+
 namespace kintrace {
 namespace {
 
@@ -50,8 +52,8 @@ TEST(TextInput, SplitsLinesAtLfCrLfAndCr) {
 // Lines are counted across the reader's chunks of 64 KiB: a CR LF pair split by a chunk boundary
 // ends one line, so the line too long here is line 4 (after "a" CR LF, a long line 2 CR, "c" LF).
 TEST(TextInput, NamesTheLineThatIsTooLong) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("kintrace_text_" + std::to_string(::getpid()));
+  const testing::ScratchFolder scratch;
+  const std::filesystem::path path = scratch.path() / "long.txt";
   std::string text = "a\r\n" + std::string(65536 - 4, 'b') + "\r\nc\n";  // CR at 65535, LF at 65536
   ASSERT_EQ(text[65535], '\r');
   text += std::string(maxLineBytes + 1, 'x');
@@ -64,7 +66,6 @@ TEST(TextInput, NamesTheLineThatIsTooLong) {
   std::ofstream(path, std::ios::binary) << text;
   EXPECT_TRUE(readWholeTextFile(path, read, message)) << message;
   EXPECT_EQ(read.size(), text.size());
-  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data_file_text.h"
+#include "test_support/data_file_text.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/scratch_folder.h"
+
 namespace kintrace::interchange {
 namespace {
 
@@ -37,15 +39,6 @@ TEST(LinkConfidence, WeightOverDeviationWithZerosRuledOut) {
 // A fresh folder holding a network table of two variables A and B, removed afterwards.
 class DeviationBeside : public ::testing::Test {
  protected:
-  DeviationBeside()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("kintrace_deviation_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  ~DeviationBeside() override { std::filesystem::remove_all(folder_); }
-
   void writeDeviation(const std::string& text) const {
     std::ofstream(folder_ / "GRN.deviation.tsv", std::ios::binary) << text;
   }
@@ -53,7 +46,8 @@ class DeviationBeside : public ::testing::Test {
     return readRunLinkDeviation(folder_ / "GRN.tsv", 2, names_, result);
   }
 
-  std::filesystem::path folder_;
+  testing::ScratchFolder scratch_;
+  const std::filesystem::path folder_ = scratch_.path();
   std::vector<std::string> names_ = {"A", "B"};
 };
 

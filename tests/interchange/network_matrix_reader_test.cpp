@@ -10,6 +10,7 @@
 
 #include "output/matrix_files.h"
 #include "output/network_table_file.h"
+#include "test_support/scratch_folder.h"
 
 namespace kintrace::interchange {
 namespace {
@@ -18,14 +19,12 @@ TEST(NetworkMatrixReader, ReadsWhatTheProgramsWriterWrites) {
   // Written by the output library's own GRN.dat writer (CR LF ends, fixed (10, 6) fields).
   const std::vector<double> columnMajor = {0.5, 0.0, -0.000001, -0.25, 1.5, 99.75,
                                            -3.0e-7, 12.3456789, 0.0};
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kintrace_grn_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const testing::ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.path();
   ASSERT_TRUE(writeNetworkMatrixFile(folder, columnMajor, 3).ok);
   NetworkMatrix network;
   InterchangeStatus status = readNetworkMatrixFile(folder / networkMatrixFileName,
                                                    UnreadableFieldPolicy::Fail, network);
-  std::filesystem::remove_all(folder);
   ASSERT_TRUE(status.ok) << status.message;
   ASSERT_EQ(network.weights.rows(), 3);
   // Values as rounded to six decimals by the file.
@@ -105,9 +104,8 @@ namespace {
 TEST(RunNetworkReader, PrefersTheFullPrecisionTableBesideGrnDat) {
   // 1234.5 and -453.8 do not fit GRN.dat's fields (asterisks there); GRN.tsv holds them exactly.
   const std::vector<double> columnMajor = {1234.5, 0.1, -453.8, 1.0 / 3.0};
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kintrace_tsv_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const testing::ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.path();
   ASSERT_TRUE(writeNetworkMatrixFile(folder, columnMajor, 2).ok);
   const std::vector<std::string> names = {"A", "B"};
   ASSERT_TRUE(writeNetworkTableFile(folder, names, columnMajor, 2).ok);
@@ -129,7 +127,6 @@ TEST(RunNetworkReader, PrefersTheFullPrecisionTableBesideGrnDat) {
                               network, readFrom)
                    .ok);
   EXPECT_EQ(readFrom, folder / networkMatrixFileName);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(RunNetworkReader, MalformedTablesNameTheLine) {

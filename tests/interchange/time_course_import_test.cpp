@@ -10,6 +10,7 @@
 
 #include "engine/data_file_reader.h"
 #include "interchange/data_file_writer.h"
+#include "test_support/scratch_folder.h"
 
 namespace kintrace::interchange {
 namespace {
@@ -30,14 +31,6 @@ struct ReadBack {
 
 class ImportRoundTrip : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kintrace_import_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   ReadBack writeAndReadBack(const ImportedTimeCourses& data) {
     const std::filesystem::path path = folder_ / "imported.dat";
     WriteStatus written = writeMultipleDatasetFile(path, data);
@@ -62,7 +55,8 @@ class ImportRoundTrip : public ::testing::Test {
     return back;
   }
 
-  std::filesystem::path folder_;
+  testing::ScratchFolder scratch_;
+  const std::filesystem::path folder_ = scratch_.path();
 };
 
 TEST_F(ImportRoundTrip, TablesComeBackFromTheReaderBitForBit) {

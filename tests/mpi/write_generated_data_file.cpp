@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "linear_dynamics_file.h"
+#include "test_support/linear_dynamics_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 6) {

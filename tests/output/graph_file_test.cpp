@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "temp_folder.h"
+#include "record_lines.h"
 
 namespace kintrace {
 namespace {
 
-using testing::readFile;
-using testing::TempFolder;
+using testing::readWholeFile;
+using testing::ScratchFolder;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -78,11 +78,11 @@ std::vector<double> fromRows(const std::vector<std::vector<double>>& rows) {
 
 std::string writeAndRead(const std::vector<std::string>& names, const std::vector<double>& network,
                          double threshold) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto status = writeNetworkGraphFile(folder.path(), names, network,
                                             static_cast<int>(names.size()), threshold);
   EXPECT_TRUE(status.ok) << status.message;
-  return readFile(folder.path() / "GRN.dot");
+  return readWholeFile(folder.path() / "GRN.dot");
 }
 
 TEST(NetworkGraphFile, HeaderLinesArePaddedToTheirStoredLength) {
@@ -193,13 +193,13 @@ TEST(NetworkGraphFile, QuotedNameChangesOnlyItsEdgeLines) {
 // Equal stored names keep a node each: the second gets an ID of its own, labelled with the name,
 // and the pair is reported.
 TEST(NetworkGraphFile, EqualNamesKeepANodeEach) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::vector<std::string> names = {"geneAlpha", "G2       ", "geneAlpha", "geneAlpha"};
   // Edges: 1 -> 2 (red), 3 -> 2 (blue); variable 4 has no edge.
   const auto network = fromRows({{0, 0, 0, 0}, {0.5, 0, -0.5, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
   std::vector<GraphNameCollision> collisions;
   ASSERT_TRUE(writeNetworkGraphFile(folder.path(), names, network, 4, 0.000001, &collisions).ok);
-  EXPECT_EQ(readFile(folder.path() / "GRN.dot"),
+  EXPECT_EQ(readWholeFile(folder.path() / "GRN.dot"),
             expectedHeader() + " \t\t\"geneAlpha#3\" [label=\"geneAlpha\"]\r\n" +
                 edge("geneAlpha", "G2       ") + kRed + edge("\"geneAlpha#3\"", "G2       ") +
                 kBlue + kClosing);
@@ -213,7 +213,7 @@ TEST(NetworkGraphFile, EqualNamesKeepANodeEach) {
 }
 
 TEST(NetworkGraphFile, TooFewNamesIsRefused) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::vector<std::string> names = {"G1       "};
   const auto status = writeNetworkGraphFile(folder.path(), names, std::vector<double>(4), 2, 0.0);
   EXPECT_FALSE(status.ok);
@@ -271,7 +271,7 @@ class GraphvizReadsGraphFile : public ::testing::Test {
     EXPECT_EQ(result.output.find("Warning"), std::string::npos) << result.output;
   }
 
-  TempFolder folder;
+  ScratchFolder folder;
 };
 
 TEST_F(GraphvizReadsGraphFile, PlainNamesAsStored) {
@@ -291,7 +291,7 @@ TEST_F(GraphvizReadsGraphFile, ControlCharactersAndEqualNames) {
 // The check above can fail: the same names written unquoted are rejected by dot.
 TEST_F(GraphvizReadsGraphFile, UnquotedNamesWouldBeRejected) {
   const auto file = folder.path() / "raw.dot";
-  testing::writeFile(file, "digraph g {\r\n G-1        ->  node     \r\n}\r\n");
+  testing::writeFileBytes(file, "digraph g {\r\n G-1        ->  node     \r\n}\r\n");
   const auto result = runDot(file);
   EXPECT_NE(result.exitCode, 0) << result.output;
 }

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "record_lines.h"
 
 namespace kintrace {
 namespace {
 
 using testing::entriesOf;
-using testing::readFile;
-using testing::TempFolder;
+using testing::readWholeFile;
+using testing::ScratchFolder;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const std::string kSeparatorLine = " \t\t" + std::string(31, ' ') + "\r\n";
@@ -32,40 +32,40 @@ std::vector<double> fromRows(const std::vector<std::vector<double>>& rows) {
 }
 
 TEST(NetworkMatrixFile, WritesRowsOfTenColumnFields) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto matrix = fromRows({{0.5, -0.25}, {0.0, 1.5}});
   ASSERT_TRUE(writeNetworkMatrixFile(folder.path(), matrix, 2).ok);
-  EXPECT_EQ(readFile(folder.path() / "GRN.dat"), "  0.500000 -0.250000\r\n  0.000000  1.500000\r\n");
+  EXPECT_EQ(readWholeFile(folder.path() / "GRN.dat"), "  0.500000 -0.250000\r\n  0.000000  1.500000\r\n");
 }
 
 TEST(NetworkMatrixFile, WritesEveryValueAsItIs) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto matrix = fromRows({{1000.0, -100.0, -0.0}, {kNaN, -3.0E-7, 999.9999994}, {
                                     -99.9999994, 1.0E-7, -1.0E-7}});
   ASSERT_TRUE(writeNetworkMatrixFile(folder.path(), matrix, 3).ok);
-  EXPECT_EQ(readFile(folder.path() / "GRN.dat"),
+  EXPECT_EQ(readWholeFile(folder.path() / "GRN.dat"),
             "********************  0.000000\r\n"
             "       NaN -0.000000999.999999\r\n"
             "-99.999999  0.000000  0.000000\r\n");
 }
 
 TEST(NetworkMatrixFile, NoVariablesGivesAnEmptyFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   ASSERT_TRUE(writeNetworkMatrixFile(folder.path(), {}, 0).ok);
   ASSERT_TRUE(std::filesystem::exists(folder.path() / "GRN.dat"));
   EXPECT_EQ(std::filesystem::file_size(folder.path() / "GRN.dat"), 0U);
 }
 
 TEST(NetworkMatrixFile, SecondWriteReplacesTheFirst) {
-  TempFolder folder;
+  ScratchFolder folder;
   ASSERT_TRUE(writeNetworkMatrixFile(folder.path(), fromRows({{1, 2}, {3, 4}}), 2).ok);
   ASSERT_TRUE(writeNetworkMatrixFile(folder.path(), fromRows({{7}}), 1).ok);
-  EXPECT_EQ(readFile(folder.path() / "GRN.dat"), "  7.000000\r\n");
+  EXPECT_EQ(readWholeFile(folder.path() / "GRN.dat"), "  7.000000\r\n");
   EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"GRN.dat"});
 }
 
 TEST(NetworkMatrixFile, TooFewValuesIsRefused) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto status = writeNetworkMatrixFile(folder.path(), std::vector<double>(3), 2);
   EXPECT_FALSE(status.ok);
   EXPECT_NE(status.message.find("GRN.dat"), std::string::npos);
@@ -73,7 +73,7 @@ TEST(NetworkMatrixFile, TooFewValuesIsRefused) {
 }
 
 TEST(CoexpressionFile, SingleBlockWithHeaderAndSeparator) {
-  TempFolder folder;
+  ScratchFolder folder;
   // -0.0 and NaN are written as zero, -3e-7 (not zero) with its own value.
   const auto block = fromRows({{1.0, -0.0}, {kNaN, -3.0E-7}});
   ASSERT_TRUE(writeCoexpressionFile(folder.path(), block, 1, 2, 0.0).ok);
@@ -81,27 +81,27 @@ TEST(CoexpressionFile, SingleBlockWithHeaderAndSeparator) {
                                "  1.000000  0.000000\r\n"
                                "  0.000000 -0.000000\r\n" +
                                kSeparatorLine;
-  const auto written = readFile(folder.path() / "CC.dat");
+  const auto written = readWholeFile(folder.path() / "CC.dat");
   EXPECT_EQ(written, expected);
   EXPECT_EQ(written.size(), 26U + 2 + 2 * (10 * 2 + 2) + 34 + 2);
 }
 
 TEST(CoexpressionFile, MagnitudeEqualToThresholdIsWrittenAsZero) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto block = fromRows({{0.5, -0.5}, {0.5000001, -0.6}});
   ASSERT_TRUE(writeCoexpressionFile(folder.path(), block, 1, 2, 0.5).ok);
-  EXPECT_EQ(readFile(folder.path() / "CC.dat"), "The Dataset number is  001\r\n"
+  EXPECT_EQ(readWholeFile(folder.path() / "CC.dat"), "The Dataset number is  001\r\n"
                                                 "  0.000000  0.000000\r\n"
                                                 "  0.500000 -0.600000\r\n" +
                                                     kSeparatorLine);
 }
 
 TEST(CoexpressionFile, EachBlockHasItsNumberAndSeparator) {
-  TempFolder folder;
+  ScratchFolder folder;
   // Two 1 x 1 blocks one after the other, then a value too wide for its field.
   const std::vector<double> blocks = {0.25, -1234.5};
   ASSERT_TRUE(writeCoexpressionFile(folder.path(), blocks, 2, 1, 0.0).ok);
-  EXPECT_EQ(readFile(folder.path() / "CC.dat"), "The Dataset number is  001\r\n"
+  EXPECT_EQ(readWholeFile(folder.path() / "CC.dat"), "The Dataset number is  001\r\n"
                                                 "  0.250000\r\n" +
                                                     kSeparatorLine +
                                                     "The Dataset number is  002\r\n"
@@ -110,15 +110,15 @@ TEST(CoexpressionFile, EachBlockHasItsNumberAndSeparator) {
 }
 
 TEST(CoexpressionFile, NoVariablesLeavesHeaderAndSeparatorOnly) {
-  TempFolder folder;
+  ScratchFolder folder;
   ASSERT_TRUE(writeCoexpressionFile(folder.path(), {}, 1, 0, 0.0).ok);
-  EXPECT_EQ(readFile(folder.path() / "CC.dat"), "The Dataset number is  001\r\n" + kSeparatorLine);
+  EXPECT_EQ(readWholeFile(folder.path() / "CC.dat"), "The Dataset number is  001\r\n" + kSeparatorLine);
 }
 
 TEST(CoexpressionFile, BlockNumberOfFourDigitsBecomesAsterisks) {
-  TempFolder folder;
+  ScratchFolder folder;
   ASSERT_TRUE(writeCoexpressionFile(folder.path(), {}, 1000, 0, 0.0).ok);
-  const auto written = readFile(folder.path() / "CC.dat");
+  const auto written = readWholeFile(folder.path() / "CC.dat");
   const std::string last = "The Dataset number is  ***\r\n" + kSeparatorLine;
   ASSERT_GE(written.size(), last.size());
   EXPECT_EQ(written.substr(written.size() - last.size()), last);
@@ -131,13 +131,13 @@ class AtomicReplacement : public ::testing::Test {
  protected:
   void SetUp() override {
     earlier = "an earlier GRN.dat\r\n";
-    testing::writeFile(folder.path() / "GRN.dat", earlier);
+    testing::writeFileBytes(folder.path() / "GRN.dat", earlier);
   }
   void expectEarlierFileAlone() {
-    EXPECT_EQ(readFile(folder.path() / "GRN.dat"), earlier);
+    EXPECT_EQ(readWholeFile(folder.path() / "GRN.dat"), earlier);
     EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"GRN.dat"});
   }
-  TempFolder folder;
+  ScratchFolder folder;
   std::string earlier;
 };
 

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "record_lines.h"
 
 namespace kintrace {
 namespace {
 
-using testing::readFile;
-using testing::TempFolder;
+using testing::readWholeFile;
+using testing::ScratchFolder;
 
 TEST(NetworkTableFile, ValuesReadBackExactlyAndLinesEndWithCrLf) {
-  TempFolder folder;
+  ScratchFolder folder;
   // Column-major 3 x 3, with values GRN.dat's fixed fields cannot hold (1234.5, -453.8), one that
   // needs all 17 digits, the smallest subnormal and a negative zero.
   const std::vector<double> matrix = {0.1,     -453.8, 1.0 / 3.0,  //
@@ -27,7 +27,7 @@ TEST(NetworkTableFile, ValuesReadBackExactlyAndLinesEndWithCrLf) {
                                       5e-324,  2.0,    -1e300};
   const std::vector<std::string> names = {"G1       ", "gene two ", "Input1   "};
   ASSERT_TRUE(writeNetworkTableFile(folder.path(), names, matrix, 3).ok);
-  const std::string text = readFile(folder.path() / "GRN.tsv");
+  const std::string text = readWholeFile(folder.path() / "GRN.tsv");
   ASSERT_EQ(text.substr(0, text.find("\r\n")), "\tG1\tgene two\tInput1");
 
   std::istringstream lines(text);
@@ -72,17 +72,17 @@ TEST(NetworkTableFile, NamesKeepTabsAndLineEndsOutOfTheirCell) {
 // The deviation file has GRN.tsv's layout under its own name: row i holds the deviations of the
 // links into variable i.
 TEST(NetworkTableFile, DeviationFileHasTheLayoutOfTheNetworkTable) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::vector<double> deviation = {0.0, 2.5, std::sqrt(2.0), 1e-20};  // column-major 2 x 2
   const std::vector<std::string> names = {"G1       ", "G2       "};
   ASSERT_TRUE(writeLinkDeviationFile(folder.path(), names, deviation, 2).ok);
-  EXPECT_EQ(readFile(folder.path() / "GRN.deviation.tsv"),
+  EXPECT_EQ(readWholeFile(folder.path() / "GRN.deviation.tsv"),
             "\tG1\tG2\r\nG1\t0\t1.4142135623730951\r\nG2\t2.5\t1e-20\r\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "GRN.tsv"));
 }
 
 TEST(NetworkTableFile, MismatchedSizesAreRefusedWithoutAFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::vector<double> matrix(4, 0.0);
   const std::vector<std::string> names = {"A"};
   EXPECT_FALSE(writeNetworkTableFile(folder.path(), names, matrix, 2).ok);

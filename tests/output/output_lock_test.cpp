@@ -11,17 +11,17 @@
 #include <string>
 #include <thread>
 
-#include "temp_folder.h"
+#include "record_lines.h"
 
 namespace kintrace {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
-using testing::TempFolder;
+using testing::readWholeFile;
+using testing::ScratchFolder;
 
 TEST(OutputFolderLock, SecondHolderFailsAtOnceOrWaitsForTheFirst) {
-  TempFolder folder;
+  ScratchFolder folder;
   auto first = std::make_unique<OutputFolderLock>();
   ASSERT_TRUE(first->acquire(folder.path(), false).ok);
   EXPECT_TRUE(fs::is_regular_file(folder.path() / ".kintrace.lock"));
@@ -33,7 +33,7 @@ TEST(OutputFolderLock, SecondHolderFailsAtOnceOrWaitsForTheFirst) {
                               "; try again when it has finished");
 
   // Another folder is not affected.
-  TempFolder other;
+  ScratchFolder other;
   OutputFolderLock elsewhere;
   EXPECT_TRUE(elsewhere.acquire(other.path(), false).ok);
 
@@ -62,8 +62,8 @@ TEST(OutputFolderLock, SecondHolderFailsAtOnceOrWaitsForTheFirst) {
 // A lock file that is a link or not a plain file is refused with a message naming it; the link's
 // target is neither created nor changed.
 TEST(OutputFolderLock, RefusesALinkOrAFifoAsLockFile) {
-  TempFolder folder;
-  TempFolder elsewhere;
+  ScratchFolder folder;
+  ScratchFolder elsewhere;
   const fs::path lockFile = folder.path() / ".kintrace.lock";
   fs::create_symlink(elsewhere.path() / "target", lockFile);
   OutputFolderLock dangling;

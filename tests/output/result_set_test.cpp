@@ -8,15 +8,15 @@
 #include <map>
 #include <string>
 
-#include "temp_folder.h"
+#include "record_lines.h"
 
 namespace kintrace {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
-using testing::TempFolder;
-using testing::writeFile;
+using testing::readWholeFile;
+using testing::ScratchFolder;
+using testing::writeFileBytes;
 
 // Every entry of `folder` with its bytes ("<folder>" for a folder, "-> target" for a link).
 std::map<std::string, std::string> contentsOf(const fs::path& folder) {
@@ -26,7 +26,7 @@ std::map<std::string, std::string> contentsOf(const fs::path& folder) {
     const fs::file_status status = fs::symlink_status(entry.path());
     contents[name] = fs::is_symlink(status)     ? "-> " + fs::read_symlink(entry.path()).string()
                      : fs::is_directory(status) ? "<folder>"
-                                                : readFile(entry.path());
+                                                : readWholeFile(entry.path());
   }
   return contents;
 }
@@ -34,23 +34,23 @@ std::map<std::string, std::string> contentsOf(const fs::path& folder) {
 // An earlier run's set in `folder`.
 void writeEarlierSet(const fs::path& folder) {
   for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
-    writeFile(folder / name, std::string("earlier ") + name);
+    writeFileBytes(folder / name, std::string("earlier ") + name);
   }
 }
 
 // Stages a new set: every result file and the running log, as a run writes them.
 void stageNewSet(const ResultSet& set) {
   for (const char* name : {"CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv"}) {
-    writeFile(set.stagingDirectory() / name, std::string("new ") + name);
+    writeFileBytes(set.stagingDirectory() / name, std::string("new ") + name);
   }
-  writeFile(set.runningLogPath(), "new Kentrace.log");
+  writeFileBytes(set.runningLogPath(), "new Kentrace.log");
 }
 
 TEST(ResultSet, CommitPutsTheWholeSetInPlace) {
-  TempFolder folder;
+  ScratchFolder folder;
   writeEarlierSet(folder.path());
-  writeFile(folder.path() / "Kentrace.failed.log", "a failed run before");
-  writeFile(folder.path() / "notes.txt", "the user's");
+  writeFileBytes(folder.path() / "Kentrace.failed.log", "a failed run before");
+  writeFileBytes(folder.path() / "notes.txt", "the user's");
   ResultSet set(folder.path());
   ASSERT_TRUE(set.prepare().ok);
   EXPECT_EQ(set.stagingDirectory().parent_path(), folder.path());
@@ -66,7 +66,7 @@ TEST(ResultSet, CommitPutsTheWholeSetInPlace) {
 }
 
 TEST(ResultSet, AbandonKeepsTheEarlierSetAndTheLogAsTheFailedLog) {
-  TempFolder folder;
+  ScratchFolder folder;
   writeEarlierSet(folder.path());
   const std::map<std::string, std::string> earlier = contentsOf(folder.path());
   ResultSet set(folder.path());
@@ -81,20 +81,20 @@ TEST(ResultSet, AbandonKeepsTheEarlierSetAndTheLogAsTheFailedLog) {
 
 // A set dropped without commit (an exception on the way, for instance) is abandoned.
 TEST(ResultSet, ASetNeverCommittedIsAbandoned) {
-  TempFolder folder;
+  ScratchFolder folder;
   writeEarlierSet(folder.path());
   const std::map<std::string, std::string> earlier = contentsOf(folder.path());
   {
     ResultSet set(folder.path());
     ASSERT_TRUE(set.prepare().ok);
-    writeFile(set.stagingDirectory() / "GRN.dat", "new GRN.dat");
+    writeFileBytes(set.stagingDirectory() / "GRN.dat", "new GRN.dat");
   }
   EXPECT_EQ(contentsOf(folder.path()), earlier);
 }
 
 // A folder in place of a result file cannot be replaced: the commit stops before anything moves.
 TEST(ResultSet, CommitThatCannotReplaceEveryFileMovesNone) {
-  TempFolder folder;
+  ScratchFolder folder;
   writeEarlierSet(folder.path());
   fs::remove(folder.path() / "GRN.dot");
   fs::create_directory(folder.path() / "GRN.dot");
@@ -117,32 +117,32 @@ TEST(ResultSet, CommitThatCannotReplaceEveryFileMovesNone) {
 // temporary files of earlier versions beside the results are deleted. Entries that only look alike
 // stay: a link named like a staging folder, other names, other digits.
 TEST(ResultSet, PrepareClearsWhatKilledRunsLeftAndNothingElse) {
-  TempFolder folder;
-  TempFolder elsewhere;
+  ScratchFolder folder;
+  ScratchFolder elsewhere;
   writeEarlierSet(folder.path());
   const fs::path unfinished = folder.path() / ".kintrace-run-0123456789abcdef";
   fs::create_directory(unfinished);
-  writeFile(unfinished / "GRN.dat", "killed GRN.dat");
-  writeFile(unfinished / ".GRN.dot.00112233aabbccdd.tmp", "half a graph");
+  writeFileBytes(unfinished / "GRN.dat", "killed GRN.dat");
+  writeFileBytes(unfinished / ".GRN.dot.00112233aabbccdd.tmp", "half a graph");
   // Killed after CC.dat and GRN.dat were renamed: GRN.dot and the log are still to go.
   const fs::path renaming = folder.path() / ".kintrace-run-fedcba9876543210";
   fs::create_directory(renaming);
-  writeFile(renaming / ".complete", "");
-  writeFile(renaming / "GRN.dot", "renamed GRN.dot");
-  writeFile(renaming / "Kentrace.log", "renamed Kentrace.log");
-  writeFile(folder.path() / "CC.dat", "renamed CC.dat");
-  writeFile(folder.path() / "GRN.dat", "renamed GRN.dat");
-  writeFile(folder.path() / "Kentrace.failed.log", "a failed run before");
+  writeFileBytes(renaming / ".complete", "");
+  writeFileBytes(renaming / "GRN.dot", "renamed GRN.dot");
+  writeFileBytes(renaming / "Kentrace.log", "renamed Kentrace.log");
+  writeFileBytes(folder.path() / "CC.dat", "renamed CC.dat");
+  writeFileBytes(folder.path() / "GRN.dat", "renamed GRN.dat");
+  writeFileBytes(folder.path() / "Kentrace.failed.log", "a failed run before");
   // Temporary files of an earlier version's writers.
-  writeFile(folder.path() / ".CC.dat.0123456789abcdef.tmp", "stale");
-  writeFile(folder.path() / ".GRN.dot.a1b2c3d4e5f60718.tmp", "stale");
+  writeFileBytes(folder.path() / ".CC.dat.0123456789abcdef.tmp", "stale");
+  writeFileBytes(folder.path() / ".GRN.dot.a1b2c3d4e5f60718.tmp", "stale");
   // Look-alikes that are not ours.
   fs::create_directory(elsewhere.path() / "kept");
-  writeFile(elsewhere.path() / "kept" / "data", "someone's");
+  writeFileBytes(elsewhere.path() / "kept" / "data", "someone's");
   fs::create_directory_symlink(elsewhere.path() / "kept", folder.path() / ".kintrace-run-aaaaaaaaaaaaaaaa");
   fs::create_directory(folder.path() / ".kintrace-run-short");
-  writeFile(folder.path() / ".CC.dat.0123456789ABCDEF.tmp", "upper-case digits");
-  writeFile(folder.path() / ".notes.txt.0123456789abcdef.tmp", "another program's");
+  writeFileBytes(folder.path() / ".CC.dat.0123456789ABCDEF.tmp", "upper-case digits");
+  writeFileBytes(folder.path() / ".notes.txt.0123456789abcdef.tmp", "another program's");
 
   ResultSet set(folder.path());
   ASSERT_TRUE(set.prepare().ok);
@@ -158,12 +158,12 @@ TEST(ResultSet, PrepareClearsWhatKilledRunsLeftAndNothingElse) {
       {".CC.dat.0123456789ABCDEF.tmp", "upper-case digits"},
       {".notes.txt.0123456789abcdef.tmp", "another program's"}};
   EXPECT_EQ(after, expected);
-  EXPECT_EQ(readFile(elsewhere.path() / "kept" / "data"), "someone's");
+  EXPECT_EQ(readWholeFile(elsewhere.path() / "kept" / "data"), "someone's");
   set.abandon();
 }
 
 TEST(ResultSet, PrepareInAMissingFolderFails) {
-  TempFolder folder;
+  ScratchFolder folder;
   const fs::path missing = folder.path() / "absent";
   ResultSet set(missing);
   const WriteStatus prepared = set.prepare();

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "record_lines.h"
 
 namespace kintrace {
 namespace {
 
 using testing::linesOf;
-using testing::readFile;
-using testing::TempFolder;
+using testing::readWholeFile;
+using testing::ScratchFolder;
 
 struct RecordCase {
   const char* name;
@@ -127,18 +127,18 @@ TEST(RunLog, EachRecordKindHasItsLineLength) {
 }
 
 TEST(RunLog, OpenReplacesAnEarlierLogInTheFolder) {
-  TempFolder folder;
-  testing::writeFile(folder.path() / runLogFileName, "an earlier run's log\r\n");
+  ScratchFolder folder;
+  testing::writeFileBytes(folder.path() / runLogFileName, "an earlier run's log\r\n");
   RunLog log;
   ASSERT_TRUE(log.open(folder.path() / runLogFileName).ok);
   log.logClosing();
   ASSERT_TRUE(log.close().ok);
-  EXPECT_EQ(readFile(folder.path() / runLogFileName),
+  EXPECT_EQ(readWholeFile(folder.path() / runLogFileName),
             "The computation is finished, please check the results file! \r\n");
 }
 
 TEST(RunLog, UnopenableLogReportsFailureAndIgnoresRecords) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto missing = folder.path() / "no-such-folder";
   RunLog log;
   const auto opened = log.open(missing / runLogFileName);
@@ -153,7 +153,7 @@ TEST(RunLog, UnopenableLogReportsFailureAndIgnoresRecords) {
 // Records written before a write failure stay in the log: the log is written in place. The file
 // size limit stands in for a full disk (it also applies when the tests run as root).
 TEST(RunLog, RecordsBeforeAWriteFailureStayInTheFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   RunLog log;
   ASSERT_TRUE(log.open(folder.path() / runLogFileName).ok);
   log.logIterationNumber(1);
@@ -182,25 +182,25 @@ TEST(RunLog, RecordsBeforeAWriteFailureStayInTheFile) {
   EXPECT_NE(closed.message.find((folder.path() / runLogFileName).string()), std::string::npos)
       << closed.message;
   EXPECT_NE(closed.message.find("File too large"), std::string::npos) << closed.message;
-  const auto kept = readFile(folder.path() / runLogFileName);
+  const auto kept = readWholeFile(folder.path() / runLogFileName);
   EXPECT_EQ(kept.substr(0, expected.size()), expected);
   EXPECT_LE(kept.size(), 4096U);
 }
 
 // A link in place of the log is replaced by the log itself; the file it points at keeps its bytes.
 TEST(RunLog, OpenReplacesALinkWithoutFollowingIt) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto target = folder.path() / "someone-elses-file";
-  testing::writeFile(target, "precious\n");
+  testing::writeFileBytes(target, "precious\n");
   const auto path = folder.path() / runLogFileName;
   std::filesystem::create_symlink(target, path);
   RunLog log;
   ASSERT_TRUE(log.open(path).ok);
   log.logClosing();
   ASSERT_TRUE(log.close().ok);
-  EXPECT_EQ(readFile(target), "precious\n");
+  EXPECT_EQ(readWholeFile(target), "precious\n");
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
-  EXPECT_EQ(readFile(path), "The computation is finished, please check the results file! \r\n");
+  EXPECT_EQ(readWholeFile(path), "The computation is finished, please check the results file! \r\n");
 }
 
 // The log names the first record that was given a NaN or an infinity; finite numbers, however

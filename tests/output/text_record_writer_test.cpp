@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "record_lines.h"
 
 namespace kintrace {
 namespace {
 
 using testing::linesOf;
-using testing::readFile;
-using testing::TempFolder;
+using testing::readWholeFile;
+using testing::ScratchFolder;
 
 class WriterTest : public ::testing::Test {
  protected:
@@ -206,19 +206,19 @@ TEST(TextRecordWriter, FirstWriteFailureIsKeptAndLaterRecordsDropped) {
 }
 
 TEST(TextRecordWriter, OpenReplaceTruncatesAnExistingFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto path = folder.path() / "out.txt";
-  testing::writeFile(path, "an older and longer content\r\n");
+  testing::writeFileBytes(path, "an older and longer content\r\n");
   TextRecordWriter writer;
   ASSERT_TRUE(writer.openReplace(path).ok);
   const RecordLayout layout{field::literal("new")};
   writer.writeLaidOut(layout);
   ASSERT_TRUE(writer.close().ok);
-  EXPECT_EQ(readFile(path), "new\r\n");
+  EXPECT_EQ(readWholeFile(path), "new\r\n");
 }
 
 TEST(TextRecordWriter, OpenFailureNamesFileAndReason) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto path = folder.path() / "missing" / "out.txt";
   TextRecordWriter writer;
   const auto opened = writer.openReplace(path);
@@ -232,9 +232,9 @@ TEST(TextRecordWriter, OpenFailureNamesFileAndReason) {
 
 // A link in place of the file is refused, not followed: the file it points at keeps its bytes.
 TEST(TextRecordWriter, OpenReplaceRefusesALink) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto target = folder.path() / "someone-elses-file";
-  testing::writeFile(target, "precious\n");
+  testing::writeFileBytes(target, "precious\n");
   const auto path = folder.path() / "out.txt";
   std::filesystem::create_symlink(target, path);
   TextRecordWriter writer;
@@ -242,7 +242,7 @@ TEST(TextRecordWriter, OpenReplaceRefusesALink) {
   EXPECT_FALSE(opened.ok);
   EXPECT_EQ(opened.message,
             "cannot create " + path.string() + ": it is a symbolic link, which is not followed");
-  EXPECT_EQ(readFile(target), "precious\n");
+  EXPECT_EQ(readWholeFile(target), "precious\n");
 }
 
 TEST(TextRecordWriter, FullDiskIsReportedAtCloseNotIgnored) {

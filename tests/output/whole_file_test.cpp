@@ -8,34 +8,30 @@
 #include <sstream>
 #include <string>
 
+#include "test_support/scratch_folder.h"
+
 namespace kintrace {
 namespace {
 
-std::string contentsOf(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::readWholeFile;
 
 // The check sees the complete temporary file; when it fails, the earlier file stays as it was and
 // no temporary file is left; when it passes, the new contents take the file's place.
 TEST(WholeFileWriter, ChecksTheWrittenFileBeforeItTakesThePlace) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kintrace_whole_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const testing::ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.path();
   const std::filesystem::path path = folder / "out.dat";
   ASSERT_TRUE(writeWholeFile(path, "earlier\n").ok);
 
   std::string seen;
   const WriteStatus refused = writeWholeFile(path, "later\n", [&](const std::filesystem::path& t) {
-    seen = contentsOf(t);
+    seen = readWholeFile(t);
     return WriteStatus::failure("does not read back");
   });
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.message, "does not read back");
   EXPECT_EQ(seen, "later\n");
-  EXPECT_EQ(contentsOf(path), "earlier\n");
+  EXPECT_EQ(readWholeFile(path), "earlier\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                           std::filesystem::directory_iterator()),
             1);
@@ -43,27 +39,24 @@ TEST(WholeFileWriter, ChecksTheWrittenFileBeforeItTakesThePlace) {
   EXPECT_TRUE(writeWholeFile(path, "later\n", [](const std::filesystem::path&) {
                 return WriteStatus::success();
               }).ok);
-  EXPECT_EQ(contentsOf(path), "later\n");
-  std::filesystem::remove_all(folder);
+  EXPECT_EQ(readWholeFile(path), "later\n");
 }
 
 // A link planted where the result goes is replaced, never written through: the file it points at
 // keeps its contents. (The temporary file has 64 random bits in its name and is created
 // exclusively, so a link cannot be planted there in advance.)
 TEST(WholeFileWriter, ReplacesALinkAtThePathWithoutWritingThroughIt) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kintrace_links_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const testing::ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.path();
   const std::filesystem::path victim = folder / "victim.txt";
   std::ofstream(victim) << "someone else's\n";
   const std::filesystem::path path = folder / "out.tsv";
   std::filesystem::create_symlink(victim, path);
 
   ASSERT_TRUE(writeWholeFile(path, "new\n").ok);
-  EXPECT_EQ(contentsOf(victim), "someone else's\n");
+  EXPECT_EQ(readWholeFile(victim), "someone else's\n");
   EXPECT_FALSE(std::filesystem::is_symlink(path));
-  EXPECT_EQ(contentsOf(path), "new\n");
-  std::filesystem::remove_all(folder);
+  EXPECT_EQ(readWholeFile(path), "new\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Data-file texts for the engine's tests: the bundled two-dataset example as lines that a test can
-// edit, a generator of larger files whose every value follows a formula, and a scratch folder.
+// edit and a generator of larger files whose every value follows a formula; with the shared scratch
+// folder and whole-file helpers.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "test_support/scratch_folder.h"
 
 namespace kintrace::testing {
 
@@ -111,47 +114,6 @@ inline std::string generatedFile(int declared, int blocks, int genes, int inputs
     }
   }
   return text + "END\n";
-}
-
-// A fresh, empty folder, removed when the object goes; a test may hold several at once.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    static int counter = 0;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    path_ = std::filesystem::path(::testing::TempDir()) /
-            ("kintrace_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
-  // Writes `text` byte for byte to `name` inside the folder and returns its path.
-  std::filesystem::path write(const std::string& name, const std::string& text) const {
-    const std::filesystem::path file = path_ / name;
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    return file;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace kintrace::testing
