@@ -78,8 +78,8 @@ int runEvaluate(const EvaluateOptions& options) {
                                                    : UnreadableFieldPolicy::Fail;
   NetworkMatrix network;
   std::filesystem::path readFrom;
-  if (auto status = readRunNetwork(options.network, policy, network, readFrom); !status.ok) {
-    return fail(status.message, exitBadInput);
+  if (auto status = readRunNetwork(options.network, policy, network, readFrom); !status.ok()) {
+    return fail(status.message(), exitBadInput);
   }
   for (const std::string& warning : network.warnings) std::cerr << "warning: " << warning << '\n';
   Matrix confidence;
@@ -87,8 +87,8 @@ int runEvaluate(const EvaluateOptions& options) {
     RunLinkDeviation deviation;
     if (auto status =
             readRunLinkDeviation(readFrom, network.weights.rows(), network.names, deviation);
-        !status.ok) {
-      return fail(status.message, exitBadInput);
+        !status.ok()) {
+      return fail(status.message(), exitBadInput);
     }
     if (!deviation.found) {
       return fail("--rank-by confidence needs the run's per-link deviations, " +
@@ -99,8 +99,8 @@ int runEvaluate(const EvaluateOptions& options) {
     confidence = linkConfidences(network.weights, deviation.deviation);
   }
   GoldStandard gold;
-  if (auto status = readGoldStandard(options.gold, gold); !status.ok) {
-    return fail(status.message, exitBadInput);
+  if (auto status = readGoldStandard(options.gold, gold); !status.ok()) {
+    return fail(status.message(), exitBadInput);
   }
   std::vector<std::string> names;
   if (!options.dataFile.empty()) {
@@ -123,8 +123,8 @@ int runEvaluate(const EvaluateOptions& options) {
   if (auto status = evaluateNetwork(network.weights, gold, options.threshold,
                                     options.dataFile.empty() ? nullptr : &names, evaluation,
                                     options.rankBy == "confidence" ? &confidence : nullptr);
-      !status.ok) {
-    return fail(options.gold + ": " + status.message, exitBadInput);
+      !status.ok()) {
+    return fail(options.gold + ": " + status.message(), exitBadInput);
   }
   if (evaluation.ignoredGoldSelfLinks > 0) {
     std::cerr << "warning: " << evaluation.ignoredGoldSelfLinks

@@ -47,21 +47,20 @@ int runExport(const ExportOptions& options) {
   const auto policy = options.unreadable == "zero" ? UnreadableFieldPolicy::TreatAsZero
                                                    : UnreadableFieldPolicy::Fail;
   std::filesystem::path readFrom;
-  if (auto status = readRunNetwork(networkPath, policy, network, readFrom); !status.ok) {
-    return fail(status.message + (policy == UnreadableFieldPolicy::Fail &&
-                                          status.message.find("no usable value") !=
-                                              std::string::npos
-                                      ? "\n(--unreadable zero exports the rest, reading these "
-                                        "fields as no link)"
-                                      : ""),
+  if (auto status = readRunNetwork(networkPath, policy, network, readFrom); !status.ok()) {
+    return fail(status.message() + (policy == UnreadableFieldPolicy::Fail &&
+                                            network.unreadableFieldCount > 0
+                                        ? "\n(--unreadable zero exports the rest, reading these "
+                                          "fields as no link)"
+                                        : ""),
                 exitBadInput);
   }
   for (const std::string& warning : network.warnings) std::cerr << "warning: " << warning << '\n';
   RunLinkDeviation deviation;
   if (auto status =
           readRunLinkDeviation(readFrom, network.weights.rows(), network.names, deviation);
-      !status.ok) {
-    return fail(status.message, exitBadInput);
+      !status.ok()) {
+    return fail(status.message(), exitBadInput);
   }
 
   DataFileHeader header;

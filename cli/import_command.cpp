@@ -51,33 +51,33 @@ int runImport(const ImportOptions& options) {
   if (options.noConstantInput) importOptions.constantInput = ConstantInput::Never;
   if (!options.times.empty()) {
     std::vector<double> times;
-    if (auto status = parseTimeList(options.times, times); !status.ok) {
-      return fail("--times: " + status.message, exitBadInput);
+    if (auto status = parseTimeList(options.times, times); !status.ok()) {
+      return fail("--times: " + status.message(), exitBadInput);
     }
     importOptions.times = std::move(times);
   }
 
   std::vector<DelimitedTable> tables(options.tables.size());
   for (std::size_t t = 0; t < options.tables.size(); ++t) {
-    if (auto status = readDelimitedTable(options.tables[t], tables[t]); !status.ok) {
-      return fail(status.message, exitBadInput);
+    if (auto status = readDelimitedTable(options.tables[t], tables[t]); !status.ok()) {
+      return fail(status.message(), exitBadInput);
     }
   }
   ImportedTimeCourses data;
-  if (auto status = importTimeCourses(tables, importOptions, data); !status.ok) {
-    return fail(status.message, exitBadInput);
+  if (auto status = importTimeCourses(tables, importOptions, data); !status.ok()) {
+    return fail(status.message(), exitBadInput);
   }
   if (!options.prior.empty()) {
     DelimitedTable priorTable;
     LabelledMatrix prior;
-    if (auto status = readDelimitedTable(options.prior, priorTable); !status.ok) {
-      return fail(status.message, exitBadInput);
+    if (auto status = readDelimitedTable(options.prior, priorTable); !status.ok()) {
+      return fail(status.message(), exitBadInput);
     }
-    if (auto status = readLabelledMatrix(priorTable, prior); !status.ok) {
-      return fail(status.message, exitBadInput);
+    if (auto status = readLabelledMatrix(priorTable, prior); !status.ok()) {
+      return fail(status.message(), exitBadInput);
     }
-    if (auto status = applyPriorLinks(prior, options.prior, data); !status.ok) {
-      return fail(status.message, exitBadInput);
+    if (auto status = applyPriorLinks(prior, options.prior, data); !status.ok()) {
+      return fail(status.message(), exitBadInput);
     }
   }
   for (const std::string& warning : data.warnings) std::cerr << "warning: " << warning << '\n';

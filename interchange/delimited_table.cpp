@@ -88,7 +88,7 @@ std::string cellLocation(const DelimitedTable& table, int lineNumber, int column
   return text.str();
 }
 
-InterchangeStatus parseDelimitedTable(std::string_view text, std::string_view sourceName,
+Status parseDelimitedTable(std::string_view text, std::string_view sourceName,
                                       DelimitedTable& table) {
   table = DelimitedTable{};
   table.sourceName = controlCharactersEscaped(sourceName);
@@ -115,7 +115,7 @@ InterchangeStatus parseDelimitedTable(std::string_view text, std::string_view so
       table.headerLineNumber = lineNumber;
     }
     if (!splitLine(line, table.delimiter, cells)) {
-      return InterchangeStatus::failure(table.sourceName + ", line " +
+      return Status::badDataFile(table.sourceName + ", line " +
                                         std::to_string(lineNumber) +
                                         ": a quoted cell is not closed on its line");
     }
@@ -132,16 +132,16 @@ InterchangeStatus parseDelimitedTable(std::string_view text, std::string_view so
     table.groups.back().push_back(TableRow{lineNumber, cells});
   }
   if (table.headerLineNumber == 0) {
-    return InterchangeStatus::failure(table.sourceName +
+    return Status::badDataFile(table.sourceName +
                                       ": the table is empty; expected a header row of names");
   }
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
-InterchangeStatus readDelimitedTable(const std::filesystem::path& path, DelimitedTable& table) {
+Status readDelimitedTable(const std::filesystem::path& path, DelimitedTable& table) {
   std::string text;
   std::string message;
-  if (!readWholeTextFile(path, text, message)) return InterchangeStatus::failure(message);
+  if (!readWholeTextFile(path, text, message)) return Status::badDataFile(message);
   return parseDelimitedTable(text, path.string(), table);
 }
 

@@ -17,14 +17,14 @@ bool isNumberCell(const std::string& cell) {
 
 }  // namespace
 
-InterchangeStatus readLabelledMatrix(const DelimitedTable& table, LabelledMatrix& matrix) {
+Status readLabelledMatrix(const DelimitedTable& table, LabelledMatrix& matrix) {
   std::vector<const TableRow*> rows;
   for (const auto& group : table.groups) {
     for (const auto& row : group) rows.push_back(&row);
   }
   const std::string where = table.sourceName;
   if (rows.empty()) {
-    return InterchangeStatus::failure(where + ": no rows below the header of names");
+    return Status::badDataFile(where + ": no rows below the header of names");
   }
 
   // Rows one cell longer than the header, or starting with a cell that is not a number, carry a
@@ -37,7 +37,7 @@ InterchangeStatus readLabelledMatrix(const DelimitedTable& table, LabelledMatrix
     if (names.size() == rowLength) {
       names.erase(names.begin());  // the header carries a corner cell above the row names
     } else if (names.size() + 1 != rowLength) {
-      return InterchangeStatus::failure(
+      return Status::badDataFile(
           where + ", line " + std::to_string(rows.front()->lineNumber) + ": a row of " +
           std::to_string(rowLength) + " cells (a name and values) does not fit a header of " +
           std::to_string(names.size()) + " names");
@@ -49,18 +49,18 @@ InterchangeStatus readLabelledMatrix(const DelimitedTable& table, LabelledMatrix
   std::map<std::string, int> indexByName;
   for (int j = 0; j < n; ++j) {
     if (names[j].empty()) {
-      return InterchangeStatus::failure(where + ", line " + std::to_string(table.headerLineNumber) +
+      return Status::badDataFile(where + ", line " + std::to_string(table.headerLineNumber) +
                                         ", column " + std::to_string(j + 1 + firstValue) +
                                         ": empty name in the header");
     }
     if (!indexByName.emplace(names[j], j + 1).second) {
-      return InterchangeStatus::failure(where + ", line " + std::to_string(table.headerLineNumber) +
+      return Status::badDataFile(where + ", line " + std::to_string(table.headerLineNumber) +
                                         ": the name " + shownForMessage(names[j]) +
                                         " appears twice in the header");
     }
   }
   if (static_cast<int>(rows.size()) != n) {
-    return InterchangeStatus::failure(where + ": " + std::to_string(rows.size()) +
+    return Status::badDataFile(where + ": " + std::to_string(rows.size()) +
                                       " rows below the header, expected one per name (" +
                                       std::to_string(n) + ")");
   }
@@ -71,20 +71,20 @@ InterchangeStatus readLabelledMatrix(const DelimitedTable& table, LabelledMatrix
     const TableRow& row = *rows[r];
     const std::string line = where + ", line " + std::to_string(row.lineNumber);
     if (static_cast<int>(row.cells.size()) != n + firstValue) {
-      return InterchangeStatus::failure(line + ": " + std::to_string(row.cells.size()) +
+      return Status::badDataFile(line + ": " + std::to_string(row.cells.size()) +
                                         " cells, expected " + std::to_string(n + firstValue));
     }
     int target = r + 1;
     if (rowNames) {
       auto found = indexByName.find(row.cells.front());
       if (found == indexByName.end()) {
-        return InterchangeStatus::failure(line + ", column 1: row name " +
+        return Status::badDataFile(line + ", column 1: row name " +
                                           shownForMessage(row.cells.front()) +
                                           " is not a name of the header");
       }
       target = found->second;
       if (rowSeen[target]) {
-        return InterchangeStatus::failure(line + ", column 1: a second row for " +
+        return Status::badDataFile(line + ", column 1: a second row for " +
                                           row.cells.front());
       }
     }
@@ -94,7 +94,7 @@ InterchangeStatus readLabelledMatrix(const DelimitedTable& table, LabelledMatrix
       double value = 0.0;
       CellKind kind = classifyNumberCell(cell, value);
       if (kind != CellKind::Number) {
-        return InterchangeStatus::failure(line + ", column " + std::to_string(j + 1 + firstValue) +
+        return Status::badDataFile(line + ", column " + std::to_string(j + 1 + firstValue) +
                                           " (" + shownForMessage(names[j]) + "): " +
                                           (kind == CellKind::Missing
                                                ? std::string("missing value")
@@ -105,7 +105,7 @@ InterchangeStatus readLabelledMatrix(const DelimitedTable& table, LabelledMatrix
   }
   matrix.names = std::move(names);
   matrix.values = std::move(values);
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
 }  // namespace kintrace::interchange

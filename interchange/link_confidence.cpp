@@ -29,36 +29,36 @@ Matrix linkConfidences(const Matrix& weights, const Matrix& deviation) {
   return confidence;
 }
 
-InterchangeStatus readRunLinkDeviation(const std::filesystem::path& networkFile, int n,
+Status readRunLinkDeviation(const std::filesystem::path& networkFile, int n,
                                        const std::vector<std::string>& networkNames,
                                        RunLinkDeviation& result) {
   result = RunLinkDeviation{};
   result.path = networkFile.parent_path() / linkDeviationFileName;
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(result.path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return InterchangeStatus::success();
+  if (status.type() == std::filesystem::file_type::not_found) return Status::success();
 
   std::string text;
   std::string message;
-  if (!readWholeTextFile(result.path, text, message)) return InterchangeStatus::failure(message);
+  if (!readWholeTextFile(result.path, text, message)) return Status::badDataFile(message);
   NetworkMatrix table;
-  if (auto parsed = parseNetworkTable(text, result.path.string(), table); !parsed.ok) return parsed;
+  if (auto parsed = parseNetworkTable(text, result.path.string(), table); !parsed.ok()) return parsed;
   const std::string source = controlCharactersEscaped(result.path.string());
   if (table.weights.rows() != n) {
-    return InterchangeStatus::failure(source + " holds the deviations of " +
+    return Status::badDataFile(source + " holds the deviations of " +
                                       std::to_string(table.weights.rows()) +
                                       " variables; the network has " + std::to_string(n) +
                                       ": not the deviations of this run");
   }
   if (!networkNames.empty() && table.names != networkNames) {
-    return InterchangeStatus::failure(source + " names other variables than " +
+    return Status::badDataFile(source + " names other variables than " +
                                       controlCharactersEscaped(networkFile.string()) +
                                       ": not the deviations of this run");
   }
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
       if (table.weights(i, j) < 0.0) {
-        return InterchangeStatus::failure(
+        return Status::badDataFile(
             source + ", line " + std::to_string(i + 1) + ", cell " + std::to_string(j + 1) +
             ": a deviation is never negative; found " + shortestRoundTripText(table.weights(i, j)));
       }
@@ -66,7 +66,7 @@ InterchangeStatus readRunLinkDeviation(const std::filesystem::path& networkFile,
   }
   result.deviation = std::move(table.weights);
   result.found = true;
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
 }  // namespace kintrace::interchange

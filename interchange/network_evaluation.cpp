@@ -17,7 +17,7 @@ std::string withoutTrailingBlanks(std::string name) {
 
 }  // namespace
 
-InterchangeStatus goldStandardFromMatrix(const LabelledMatrix& matrix, std::string_view sourceName,
+Status goldStandardFromMatrix(const LabelledMatrix& matrix, std::string_view sourceName,
                                          GoldStandard& gold) {
   const int n = static_cast<int>(matrix.names.size());
   gold = GoldStandard{};
@@ -25,7 +25,7 @@ InterchangeStatus goldStandardFromMatrix(const LabelledMatrix& matrix, std::stri
     for (int j = 1; j <= n; ++j) {
       const double value = matrix.values(i, j);
       if (value != -1.0 && value != 0.0 && value != 1.0) {
-        return InterchangeStatus::failure(
+        return Status::badDataFile(
             std::string(sourceName) + ": the entry for target " + matrix.names[i - 1] +
             " and regulator " + matrix.names[j - 1] + " is " + shortestRoundTripText(value) +
             "; a gold standard holds -1, 0 or 1");
@@ -35,25 +35,25 @@ InterchangeStatus goldStandardFromMatrix(const LabelledMatrix& matrix, std::stri
   }
   gold.geneNames = matrix.names;
   gold.links = matrix.values;
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
-InterchangeStatus readGoldStandard(const std::filesystem::path& path, GoldStandard& gold) {
+Status readGoldStandard(const std::filesystem::path& path, GoldStandard& gold) {
   DelimitedTable table;
-  if (auto status = readDelimitedTable(path, table); !status.ok) return status;
+  if (auto status = readDelimitedTable(path, table); !status.ok()) return status;
   LabelledMatrix matrix;
-  if (auto status = readLabelledMatrix(table, matrix); !status.ok) return status;
+  if (auto status = readLabelledMatrix(table, matrix); !status.ok()) return status;
   return goldStandardFromMatrix(matrix, path.string(), gold);
 }
 
-InterchangeStatus evaluateNetwork(const Matrix& network, const GoldStandard& gold,
+Status evaluateNetwork(const Matrix& network, const GoldStandard& gold,
                                   double threshold, const std::vector<std::string>* networkNames,
                                   NetworkEvaluation& evaluation, const Matrix* rankingScores) {
   evaluation = NetworkEvaluation{};
   const int geneCount = static_cast<int>(gold.geneNames.size());
   const int variableCount = network.rows();
   if (variableCount < geneCount) {
-    return InterchangeStatus::failure("the network has " + std::to_string(variableCount) +
+    return Status::badDataFile("the network has " + std::to_string(variableCount) +
                                       " variables, fewer than the " + std::to_string(geneCount) +
                                       " genes of the gold standard");
   }
@@ -67,7 +67,7 @@ InterchangeStatus evaluateNetwork(const Matrix& network, const GoldStandard& gol
       if (withoutTrailingBlanks((*networkNames)[v - 1]) == gold.geneNames[g - 1]) variableOf[g] = v;
     }
     if (variableOf[g] == 0) {
-      return InterchangeStatus::failure("gold gene " + gold.geneNames[g - 1] +
+      return Status::badDataFile("gold gene " + gold.geneNames[g - 1] +
                                         " is not a variable of the network");
     }
   }
@@ -101,7 +101,7 @@ InterchangeStatus evaluateNetwork(const Matrix& network, const GoldStandard& gol
   evaluation.trueLinkCount = evaluation.ranking.positives;
   evaluation.signedGold = gold.signedLinks;
   if (evaluation.ranking.positives == 0 || evaluation.ranking.negatives == 0) {
-    return InterchangeStatus::failure(
+    return Status::badDataFile(
         evaluation.ranking.positives == 0
             ? "the gold standard has no link between two distinct genes: nothing to find"
             : "the gold standard links every pair of distinct genes: nothing to tell apart");
@@ -112,7 +112,7 @@ InterchangeStatus evaluateNetwork(const Matrix& network, const GoldStandard& gol
           : std::numeric_limits<double>::quiet_NaN();
   evaluation.recall =
       static_cast<double>(evaluation.keptTrueLinkCount) / evaluation.trueLinkCount;
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
 }  // namespace kintrace::interchange

@@ -40,14 +40,14 @@ bool isUnreadable(std::string_view field) {
 
 }  // namespace
 
-InterchangeStatus parseNetworkMatrix(std::string_view text, std::string_view sourceName,
+Status parseNetworkMatrix(std::string_view text, std::string_view sourceName,
                                      UnreadableFieldPolicy policy, NetworkMatrix& network) {
   network = NetworkMatrix{};
   const std::string source = controlCharactersEscaped(sourceName);
   std::vector<std::string_view> lines = splitLines(text);
-  if (lines.empty()) return InterchangeStatus::failure(source + ": the file holds no network");
+  if (lines.empty()) return Status::badDataFile(source + ": the file holds no network");
   if (lines.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    return InterchangeStatus::failure(source + ": too many lines for a network");
+    return Status::badDataFile(source + ": too many lines for a network");
   }
   const int n = static_cast<int>(lines.size());
   const std::size_t needed = static_cast<std::size_t>(n) * networkFieldWidth;
@@ -56,7 +56,7 @@ InterchangeStatus parseNetworkMatrix(std::string_view text, std::string_view sou
   for (int i = 1; i <= n; ++i) {
     std::string_view line = lines[i - 1];
     if (line.size() < needed || trimmed(line.substr(needed)).size() != 0) {
-      return InterchangeStatus::failure(
+      return Status::badDataFile(
           source + ", line " + std::to_string(i) + ": " + std::to_string(line.size()) +
           " characters; a network of " + std::to_string(n) + " lines needs " +
           std::to_string(n) + " fields of " + std::to_string(networkFieldWidth) + " characters (" +
@@ -84,12 +84,13 @@ InterchangeStatus parseNetworkMatrix(std::string_view text, std::string_view sou
       }
       double value = 0.0;
       if (classifyNumberCell(field, value) != CellKind::Number) {
-        return InterchangeStatus::failure(where + ": " + quotedForMessage(field) +
+        return Status::badDataFile(where + ": " + quotedForMessage(field) +
                                           " is not a number");
       }
       weights(i, j) = value;
     }
   }
+  network.unreadableFieldCount = static_cast<int>(unreadable.size());
   if (!unreadable.empty() && policy == UnreadableFieldPolicy::Fail) {
     std::string message = source + ": " + std::to_string(unreadable.size()) +
                           " field(s) hold no usable value (asterisks: the weight did not fit ten "
@@ -101,26 +102,26 @@ InterchangeStatus parseNetworkMatrix(std::string_view text, std::string_view sou
     if (unreadable.size() > listedFieldLimit) {
       message += "\n  and " + std::to_string(unreadable.size() - listedFieldLimit) + " more";
     }
-    return InterchangeStatus::failure(message);
+    return Status::badDataFile(message);
   }
   network.weights = std::move(weights);
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
-InterchangeStatus readNetworkMatrixFile(const std::filesystem::path& path,
+Status readNetworkMatrixFile(const std::filesystem::path& path,
                                         UnreadableFieldPolicy policy, NetworkMatrix& network) {
   std::string text;
   std::string message;
-  if (!readWholeTextFile(path, text, message)) return InterchangeStatus::failure(message);
+  if (!readWholeTextFile(path, text, message)) return Status::badDataFile(message);
   return parseNetworkMatrix(text, path.string(), policy, network);
 }
 
-InterchangeStatus parseNetworkTable(std::string_view text, std::string_view sourceName,
+Status parseNetworkTable(std::string_view text, std::string_view sourceName,
                                     NetworkMatrix& network) {
   network = NetworkMatrix{};
   const std::string source = controlCharactersEscaped(sourceName);
   std::vector<std::string_view> lines = splitLines(text);
-  if (lines.empty()) return InterchangeStatus::failure(source + ": the file holds no network");
+  if (lines.empty()) return Status::badDataFile(source + ": the file holds no network");
   const auto cellsOf = [](std::string_view line) {
     std::vector<std::string_view> cells;
     for (std::size_t start = 0;;) {
@@ -135,7 +136,7 @@ InterchangeStatus parseNetworkTable(std::string_view text, std::string_view sour
   const std::vector<std::string_view> header = cellsOf(lines[0]);
   const std::size_t columns = header.size();
   if (columns < 2 || lines.size() != columns) {
-    return InterchangeStatus::failure(
+    return Status::badDataFile(
         source + ": a network table of " + std::to_string(columns - 1) + " names needs " +
         std::to_string(columns - 1) + " rows after its header; it has " +
         std::to_string(lines.size() - 1));
@@ -146,7 +147,7 @@ InterchangeStatus parseNetworkTable(std::string_view text, std::string_view sour
     const std::vector<std::string_view> cells = cellsOf(lines[static_cast<std::size_t>(i)]);
     const std::string where = source + ", line " + std::to_string(i + 1);
     if (cells.size() != columns) {
-      return InterchangeStatus::failure(where + ": " + std::to_string(cells.size()) +
+      return Status::badDataFile(where + ": " + std::to_string(cells.size()) +
                                         " cells; expected a name and " + std::to_string(n) +
                                         " values");
     }
@@ -154,7 +155,7 @@ InterchangeStatus parseNetworkTable(std::string_view text, std::string_view sour
       const std::string_view cell = cells[static_cast<std::size_t>(j)];
       double value = 0.0;
       if (classifyNumberCell(trimmed(cell), value) != CellKind::Number || !std::isfinite(value)) {
-        return InterchangeStatus::failure(where + ", cell " + std::to_string(j + 1) + ": " +
+        return Status::badDataFile(where + ", cell " + std::to_string(j + 1) + ": " +
                                           quotedForMessage(cell) + " is not a finite number");
       }
       weights(i, j) = value;
@@ -162,10 +163,10 @@ InterchangeStatus parseNetworkTable(std::string_view text, std::string_view sour
   }
   network.weights = std::move(weights);
   network.names.assign(header.begin() + 1, header.end());
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
-InterchangeStatus readRunNetwork(const std::filesystem::path& path, UnreadableFieldPolicy policy,
+Status readRunNetwork(const std::filesystem::path& path, UnreadableFieldPolicy policy,
                                  NetworkMatrix& network, std::filesystem::path& readFrom) {
   const std::filesystem::path table = path.parent_path() / networkTableFileName;
   std::error_code error;
@@ -173,7 +174,7 @@ InterchangeStatus readRunNetwork(const std::filesystem::path& path, UnreadableFi
     readFrom = path.extension() == ".tsv" ? path : table;
     std::string text;
     std::string message;
-    if (!readWholeTextFile(readFrom, text, message)) return InterchangeStatus::failure(message);
+    if (!readWholeTextFile(readFrom, text, message)) return Status::badDataFile(message);
     return parseNetworkTable(text, readFrom.string(), network);
   }
   readFrom = path;

@@ -40,7 +40,7 @@ struct ColumnRoles {
   std::vector<int> inputColumn;           // column of each input name, in option order
 };
 
-InterchangeStatus assignColumns(const DelimitedTable& table, const TimeCourseImportOptions& options,
+Status assignColumns(const DelimitedTable& table, const TimeCourseImportOptions& options,
                                 ColumnRoles& roles) {
   const std::string headerLine =
       table.sourceName + ", line " + std::to_string(table.headerLineNumber);
@@ -48,11 +48,11 @@ InterchangeStatus assignColumns(const DelimitedTable& table, const TimeCourseImp
   for (int c = 0; c < static_cast<int>(table.header.size()); ++c) {
     const std::string& name = table.header[c];
     if (name.empty()) {
-      return InterchangeStatus::failure(headerLine + ", column " + std::to_string(c + 1) +
+      return Status::badDataFile(headerLine + ", column " + std::to_string(c + 1) +
                                         ": empty column name in the header");
     }
     if (!seen.insert(name).second) {
-      return InterchangeStatus::failure(headerLine + ", column " + std::to_string(c + 1) +
+      return Status::badDataFile(headerLine + ", column " + std::to_string(c + 1) +
                                         ": the column name " + shownForMessage(name) +
                                         " appears twice");
     }
@@ -64,7 +64,7 @@ InterchangeStatus assignColumns(const DelimitedTable& table, const TimeCourseImp
     }
   }
   if (roles.timeColumn >= 0 && options.times) {
-    return InterchangeStatus::failure(headerLine + ", column " +
+    return Status::badDataFile(headerLine + ", column " +
                                       std::to_string(roles.timeColumn + 1) +
                                       ": the table has a time "
                                       "column \"" +
@@ -73,14 +73,14 @@ InterchangeStatus assignColumns(const DelimitedTable& table, const TimeCourseImp
                                       "use one or the other");
   }
   if (roles.timeColumn < 0 && !options.times) {
-    return InterchangeStatus::failure(headerLine + ": no column named \"" + options.timeColumn +
+    return Status::badDataFile(headerLine + ": no column named \"" + options.timeColumn +
                                       "\" holds the sampling times, and no sampling times were "
                                       "given for a table without one");
   }
   for (const std::string& input : options.inputColumns) {
     auto found = std::find(table.header.begin(), table.header.end(), input);
     if (found == table.header.end()) {
-      return InterchangeStatus::failure(headerLine + ": no column named \"" + input +
+      return Status::badDataFile(headerLine + ": no column named \"" + input +
                                         "\" (given as an input column)");
     }
     roles.inputColumn.push_back(static_cast<int>(found - table.header.begin()));
@@ -93,39 +93,39 @@ InterchangeStatus assignColumns(const DelimitedTable& table, const TimeCourseImp
     roles.geneOrder.push_back(table.header[c]);
   }
   if (roles.geneOrder.empty()) {
-    return InterchangeStatus::failure(headerLine + ": no gene column (every column is the time "
+    return Status::badDataFile(headerLine + ": no gene column (every column is the time "
                                       "column or an input column)");
   }
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
 // Reads one numeric cell; `what` says what the cell holds, for the message.
-InterchangeStatus readCell(const DelimitedTable& table, const TableRow& row, int column,
+Status readCell(const DelimitedTable& table, const TableRow& row, int column,
                            double& value) {
   if (column >= static_cast<int>(row.cells.size())) {
-    return InterchangeStatus::failure(cellLocation(table, row.lineNumber, column) +
+    return Status::badDataFile(cellLocation(table, row.lineNumber, column) +
                                       ": missing value (the row has only " +
                                       std::to_string(row.cells.size()) + " cells)");
   }
   const std::string& cell = row.cells[column];
   switch (classifyNumberCell(cell, value)) {
     case CellKind::Number:
-      return InterchangeStatus::success();
+      return Status::success();
     case CellKind::Missing:
-      return InterchangeStatus::failure(
+      return Status::badDataFile(
           cellLocation(table, row.lineNumber, column) + ": missing value" +
           (cell.empty() ? std::string() : " " + quotedForMessage(cell)));
     case CellKind::NotANumber:
       break;
   }
-  return InterchangeStatus::failure(cellLocation(table, row.lineNumber, column) + ": " +
+  return Status::badDataFile(cellLocation(table, row.lineNumber, column) + ": " +
                                     quotedForMessage(cell) + " is not a number");
 }
 
 // Converts a read value to the data file's log2 scale (for genes under a linear scale, after
 // raising values in [0, floor) to `floor`) and checks that the program can raise 2 to it.
 // `raised` counts the values raised to the floor.
-InterchangeStatus toFileValue(const DelimitedTable& table, const TableRow& row, int column,
+Status toFileValue(const DelimitedTable& table, const TableRow& row, int column,
                               bool takeLog2, double floor, int& raised, double& value) {
   if (takeLog2) {
     if (value >= 0.0 && value < floor) {
@@ -133,36 +133,36 @@ InterchangeStatus toFileValue(const DelimitedTable& table, const TableRow& row, 
       ++raised;
     }
     if (!(value > 0.0)) {
-      return InterchangeStatus::failure(
+      return Status::badDataFile(
           cellLocation(table, row.lineNumber, column) + ": " + row.cells[column] +
           " is not positive, so it has no base-2 logarithm (give a floor for zeros, or, if the "
           "table already holds log2 values, say so)");
     }
     value = std::log2(value);
     if (value > maxLog2Level) {
-      return InterchangeStatus::failure(
+      return Status::badDataFile(
           cellLocation(table, row.lineNumber, column) + ": " + shownForMessage(row.cells[column]) +
           " is above 2^" + std::to_string(static_cast<int>(maxLog2Level)) +
           ", beyond the range of any microarray; the data file holds log2 levels of at most " +
           std::to_string(static_cast<int>(maxLog2Level)));
     }
   } else if (value > maxLog2Level) {
-    return InterchangeStatus::failure(
+    return Status::badDataFile(
         cellLocation(table, row.lineNumber, column) + ": " + shownForMessage(row.cells[column]) +
         " is above " + std::to_string(static_cast<int>(maxLog2Level)) +
         ", the largest log2 level the data file holds (2 raised to it is beyond any microarray's "
         "range); if the table holds linear values, leave out --scale log2");
   }
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
 // Cuts the data rows of a table into time courses.
-InterchangeStatus splitIntoCourses(const DelimitedTable& table, int rowsPerCourse,
+Status splitIntoCourses(const DelimitedTable& table, int rowsPerCourse,
                                    std::vector<std::vector<const TableRow*>>& courses) {
   for (const auto& group : table.groups) {
     const int count = static_cast<int>(group.size());
     if (rowsPerCourse > 0 && count % rowsPerCourse != 0) {
-      return InterchangeStatus::failure(
+      return Status::badDataFile(
           table.sourceName + ", lines " + std::to_string(group.front().lineNumber) + "-" +
           std::to_string(group.back().lineNumber) + ": " + std::to_string(count) +
           " rows, not a whole number of time courses of " + std::to_string(rowsPerCourse) +
@@ -177,18 +177,18 @@ InterchangeStatus splitIntoCourses(const DelimitedTable& table, int rowsPerCours
     }
   }
   if (courses.empty()) {
-    return InterchangeStatus::failure(table.sourceName + ": no data rows below the header");
+    return Status::badDataFile(table.sourceName + ": no data rows below the header");
   }
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
-InterchangeStatus checkGeneNames(ImportedTimeCourses& data) {
+Status checkGeneNames(ImportedTimeCourses& data) {
   std::map<std::string, std::string> byStoredName;
   for (const std::string& name : data.geneNames) {
     const std::string stored = name.substr(0, utf8CutLength(name, geneNameWidth));
     auto [it, inserted] = byStoredName.emplace(stored, name);
     if (!inserted) {
-      return InterchangeStatus::failure("gene names " + quotedForMessage(it->second) + " and " +
+      return Status::badDataFile("gene names " + quotedForMessage(it->second) + " and " +
                                         quotedForMessage(name) +
                                         " are the same in their first 9 characters, which is "
                                         "all the data file keeps of a name");
@@ -199,12 +199,12 @@ InterchangeStatus checkGeneNames(ImportedTimeCourses& data) {
                               " (the data file keeps 9 characters of a name)");
     }
   }
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
 }  // namespace
 
-InterchangeStatus parseTimeList(std::string_view text, std::vector<double>& times) {
+Status parseTimeList(std::string_view text, std::vector<double>& times) {
   times.clear();
   const std::string quoted = "sampling times " + quotedForMessage(text);
   if (text.find(':') != std::string_view::npos) {
@@ -217,7 +217,7 @@ InterchangeStatus parseTimeList(std::string_view text, std::vector<double>& time
       piece.erase(piece.find_last_not_of(' ') + 1);
       double value = 0.0;
       if (classifyNumberCell(piece, value) != CellKind::Number) {
-        return InterchangeStatus::failure(quoted + ": " + quotedForMessage(piece) +
+        return Status::badDataFile(quoted + ": " + quotedForMessage(piece) +
                                           " is not a number; expected start:step:stop");
       }
       parts.push_back(value);
@@ -225,24 +225,24 @@ InterchangeStatus parseTimeList(std::string_view text, std::vector<double>& time
       start = end + 1;
     }
     if (parts.size() != 3) {
-      return InterchangeStatus::failure(quoted + ": expected start:step:stop");
+      return Status::badDataFile(quoted + ": expected start:step:stop");
     }
     const double first = parts[0], step = parts[1], last = parts[2];
     if (!(step > 0.0) || last < first) {
-      return InterchangeStatus::failure(quoted + ": the step must be positive and stop not below "
+      return Status::badDataFile(quoted + ": the step must be positive and stop not below "
                                         "start");
     }
     // The count allows for the rounding of (last - first) / step, so that 0:0.1:1 ends at 1. It
     // is checked as a double, before it becomes an integer (a tiny step makes it huge or infinite).
     const double spanInSteps = std::floor((last - first) / step + 1e-9);
     if (!(spanInSteps + 1.0 <= maxTimePoints)) {
-      return InterchangeStatus::failure(quoted + ": more than " +
+      return Status::badDataFile(quoted + ": more than " +
                                         std::to_string(static_cast<long>(maxTimePoints)) +
                                         " time points");
     }
     const long count = static_cast<long>(spanInSteps) + 1;
     for (long i = 0; i < count; ++i) times.push_back(first + static_cast<double>(i) * step);
-    return InterchangeStatus::success();
+    return Status::success();
   }
   std::size_t start = 0;
   while (start < text.size()) {
@@ -252,26 +252,26 @@ InterchangeStatus parseTimeList(std::string_view text, std::vector<double>& time
     if (piece.empty()) continue;
     double value = 0.0;
     if (classifyNumberCell(piece, value) != CellKind::Number) {
-      return InterchangeStatus::failure(quoted + ": " + quotedForMessage(piece) +
+      return Status::badDataFile(quoted + ": " + quotedForMessage(piece) +
                                         " is not a number");
     }
     if (!times.empty() && !(value > times.back())) {
-      return InterchangeStatus::failure(quoted + ": " + quotedForMessage(piece) +
+      return Status::badDataFile(quoted + ": " + quotedForMessage(piece) +
                                         " does not increase on the time before it");
     }
     times.push_back(value);
   }
-  if (times.empty()) return InterchangeStatus::failure(quoted + ": no time given");
-  return InterchangeStatus::success();
+  if (times.empty()) return Status::badDataFile(quoted + ": no time given");
+  return Status::success();
 }
 
-InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
+Status importTimeCourses(const std::vector<DelimitedTable>& tables,
                                     const TimeCourseImportOptions& options,
                                     ImportedTimeCourses& data) {
   data = ImportedTimeCourses{};
-  if (tables.empty()) return InterchangeStatus::failure("no table to import");
+  if (tables.empty()) return Status::badDataFile("no table to import");
   if (options.times && options.times->size() < 2) {
-    return InterchangeStatus::failure("at least 2 sampling times are needed per time course");
+    return Status::badDataFile("at least 2 sampling times are needed per time course");
   }
   const bool addConstant =
       options.constantInput == ConstantInput::Always ||
@@ -281,13 +281,13 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
 
   for (const DelimitedTable& table : tables) {
     ColumnRoles roles;
-    if (auto status = assignColumns(table, options, roles); !status.ok) return status;
+    if (auto status = assignColumns(table, options, roles); !status.ok()) return status;
     if (&table == &tables.front()) {
       data.geneNames = roles.geneOrder;
     } else {
       for (const std::string& gene : data.geneNames) {
         if (!roles.geneColumn.count(gene)) {
-          return InterchangeStatus::failure(
+          return Status::badDataFile(
               table.sourceName + ", line " + std::to_string(table.headerLineNumber) + ": gene " +
               shownForMessage(gene) + " of " + tables.front().sourceName +
               " has no column in this table");
@@ -296,7 +296,7 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
       for (const std::string& gene : roles.geneOrder) {
         if (std::find(data.geneNames.begin(), data.geneNames.end(), gene) ==
             data.geneNames.end()) {
-          return InterchangeStatus::failure(
+          return Status::badDataFile(
               cellLocation(table, table.headerLineNumber, roles.geneColumn[gene]) + ": gene " +
               shownForMessage(gene) + " is not a column of " + tables.front().sourceName);
         }
@@ -310,7 +310,7 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
                               : options.times           ? static_cast<int>(options.times->size())
                                                         : 0;
     std::vector<std::vector<const TableRow*>> courses;
-    if (auto status = splitIntoCourses(table, rowsPerCourse, courses); !status.ok) {
+    if (auto status = splitIntoCourses(table, rowsPerCourse, courses); !status.ok()) {
       return status;
     }
     int raisedToFloor = 0;
@@ -319,12 +319,12 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
       ImportedTimeCourse course;
       course.origin = lineRange(table, rows);
       if (pointCount < 2) {
-        return InterchangeStatus::failure(course.origin + ": a time course of " +
+        return Status::badDataFile(course.origin + ": a time course of " +
                                           std::to_string(pointCount) +
                                           " row; at least 2 time points are needed");
       }
       if (options.times && static_cast<int>(options.times->size()) != pointCount) {
-        return InterchangeStatus::failure(course.origin + ": a time course of " +
+        return Status::badDataFile(course.origin + ": a time course of " +
                                           std::to_string(pointCount) + " rows, but " +
                                           std::to_string(options.times->size()) +
                                           " sampling times were given");
@@ -338,7 +338,7 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
                                             row.cells.end(),
                                             [](const std::string& cell) { return cell.empty(); });
           if (!onlyEmptyExtra) {
-            return InterchangeStatus::failure(
+            return Status::badDataFile(
                 table.sourceName + ", line " + std::to_string(row.lineNumber) + ": " +
                 std::to_string(row.cells.size()) + " cells, but the header names " +
                 std::to_string(table.header.size()) + " columns");
@@ -346,7 +346,7 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
         }
         double time = 0.0;
         if (roles.timeColumn >= 0) {
-          if (auto status = readCell(table, row, roles.timeColumn, time); !status.ok) {
+          if (auto status = readCell(table, row, roles.timeColumn, time); !status.ok()) {
             return status;
           }
         } else {
@@ -356,7 +356,7 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
           std::string where = roles.timeColumn >= 0
                                   ? cellLocation(table, row.lineNumber, roles.timeColumn)
                                   : table.sourceName + ", line " + std::to_string(row.lineNumber);
-          return InterchangeStatus::failure(where + ": time " + shortestRoundTripText(time) +
+          return Status::badDataFile(where + ": time " + shortestRoundTripText(time) +
                                             " does not increase on the time of the row before (" +
                                             shortestRoundTripText(course.times.back()) + ")");
         }
@@ -364,10 +364,10 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
         for (int g = 0; g < geneCount; ++g) {
           const int column = roles.geneColumn[data.geneNames[g]];
           double value = 0.0;
-          if (auto status = readCell(table, row, column, value); !status.ok) return status;
+          if (auto status = readCell(table, row, column, value); !status.ok()) return status;
           if (auto status = toFileValue(table, row, column, options.scale == ValueScale::Linear,
                                         options.linearFloor, raisedToFloor, value);
-              !status.ok) {
+              !status.ok()) {
             return status;
           }
           course.values(g + 1, j + 1) = value;
@@ -375,10 +375,10 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
         for (int p = 0; p < static_cast<int>(roles.inputColumn.size()); ++p) {
           const int column = roles.inputColumn[p];
           double value = 0.0;
-          if (auto status = readCell(table, row, column, value); !status.ok) return status;
+          if (auto status = readCell(table, row, column, value); !status.ok()) return status;
           int ignored = 0;
           if (auto status = toFileValue(table, row, column, false, 0.0, ignored, value);
-              !status.ok) {
+              !status.ok()) {
             return status;
           }
           course.values(geneCount + p + 1, j + 1) = value;
@@ -401,16 +401,16 @@ InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
                             ", and other programs reading it may stop there");
   }
   if (data.variableCount() > maxVariables) {
-    return InterchangeStatus::failure(std::to_string(data.variableCount()) +
+    return Status::badDataFile(std::to_string(data.variableCount()) +
                                       " genes and input rows, the data file holds at most " +
                                       std::to_string(maxVariables));
   }
-  if (auto status = checkGeneNames(data); !status.ok) return status;
+  if (auto status = checkGeneNames(data); !status.ok()) return status;
   data.priorLinks = Matrix(data.variableCount(), data.variableCount());
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
-InterchangeStatus applyPriorLinks(const LabelledMatrix& prior, std::string_view sourceName,
+Status applyPriorLinks(const LabelledMatrix& prior, std::string_view sourceName,
                                   ImportedTimeCourses& data) {
   const int variableCount = data.variableCount();
   std::vector<int> variableOf(prior.names.size());
@@ -423,7 +423,7 @@ InterchangeStatus applyPriorLinks(const LabelledMatrix& prior, std::string_view 
       if (name == prior.names[k]) found = v;
     }
     if (found == 0) {
-      return InterchangeStatus::failure(controlCharactersEscaped(sourceName) + ": " +
+      return Status::badDataFile(controlCharactersEscaped(sourceName) + ": " +
                                         shownForMessage(prior.names[k]) +
                                         " is neither a gene nor an input row of the tables");
     }
@@ -436,7 +436,7 @@ InterchangeStatus applyPriorLinks(const LabelledMatrix& prior, std::string_view 
       const double value = prior.values(r, c);
       const int target = variableOf[r - 1], source = variableOf[c - 1];
       if (value != 0.0 && (target == variableCount || source == variableCount)) {
-        return InterchangeStatus::failure(
+        return Status::badDataFile(
             controlCharactersEscaped(sourceName) + ": the link from " +
             shownForMessage(prior.names[c - 1]) + " to " + shownForMessage(prior.names[r - 1]) +
             " is fixed, but the data file has no place for links of its "
@@ -447,7 +447,7 @@ InterchangeStatus applyPriorLinks(const LabelledMatrix& prior, std::string_view 
       data.priorLinks(target, source) = value;
     }
   }
-  return InterchangeStatus::success();
+  return Status::success();
 }
 
 }  // namespace kintrace::interchange

@@ -95,13 +95,14 @@ TEST_F(ExportCommand, NonFiniteThresholdIsRefused) {
 
 TEST_F(ExportCommand, OverflowedFieldsStopTheExportUnlessReadAsZero) {
   writeFileBytes(path("run/GRN.dat"),
-                     "  0.000000**********  0.000000  0.000000\r\n"
-                     " -0.300000  0.000000  0.000000  0.000000\r\n"
-                     "  0.000000  0.000000  0.000000  0.000000\r\n"
-                     "  0.000000  0.000000  0.000000  0.000000\r\n");
+                 "  0.000000**********  0.000000  0.000000\r\n"
+                 " -0.300000  0.000000  0.000000  0.000000\r\n"
+                 "  0.000000  0.000000  0.000000  0.000000\r\n"
+                 "  0.000000  0.000000  0.000000  0.000000\r\n");
   CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("line 1, field 2 (columns 11-20)"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("--unreadable zero exports the rest"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(path("run/GRN.edges.tsv")));
 
   result = run({"export", path("run").string(), "--data", path("data.dat").string(),

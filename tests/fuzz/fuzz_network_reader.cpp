@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (const auto policy : {UnreadableFieldPolicy::Fail, UnreadableFieldPolicy::TreatAsZero}) {
     NetworkMatrix network;
-    if (!parseNetworkMatrix(text, "fuzz/GRN.dat", policy, network).ok) continue;
+    if (!parseNetworkMatrix(text, "fuzz/GRN.dat", policy, network).ok()) continue;
     VariableNames variables;
     const int n = network.weights.rows();
     // Names: slices of the input itself, so that they hold whatever bytes the input holds.

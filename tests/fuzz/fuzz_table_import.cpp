@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)parseTimeList(text.substr(0, text.find('\n')), times);
 
   DelimitedTable table;
-  if (!parseDelimitedTable(text, "fuzz.tsv", table).ok) return 0;
+  if (!parseDelimitedTable(text, "fuzz.tsv", table).ok()) return 0;
   LabelledMatrix prior;
   (void)readLabelledMatrix(table, prior);
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((flags & 16) != 0 && !table.header.empty()) options.inputColumns = {table.header.back()};
   if ((flags & 32) != 0) options.constantInput = ConstantInput::Never;
   ImportedTimeCourses imported;
-  if (!importTimeCourses({table}, options, imported).ok) return 0;
+  if (!importTimeCourses({table}, options, imported).ok()) return 0;
   if (!prior.names.empty()) (void)applyPriorLinks(prior, "fuzz.tsv", imported);
   expectReadsBack(formatMultipleDatasetFile(imported));
   return 0;

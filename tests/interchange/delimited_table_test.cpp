@@ -19,7 +19,7 @@ TEST(DelimitedTable, DetectsTabsAndSplitsGroupsAtBlankLines) {
       "50\t0.7\t0.1\r\n"
       "\r\n";
   DelimitedTable table;
-  ASSERT_TRUE(parseDelimitedTable(text, "dream.tsv", table).ok);
+  ASSERT_TRUE(parseDelimitedTable(text, "dream.tsv", table).ok());
   EXPECT_EQ(table.delimiter, '\t');
   EXPECT_EQ(table.header, (Cells{"Time", "G1", "G2"}));
   ASSERT_EQ(table.groups.size(), 2u);
@@ -36,7 +36,7 @@ TEST(DelimitedTable, ReadsCommaSeparatedQuotedCellsCommentsAndByteOrderMark) {
       "0, 1.5 ,2\n"
       "1,3,4";
   DelimitedTable table;
-  ASSERT_TRUE(parseDelimitedTable(text, "t.csv", table).ok);
+  ASSERT_TRUE(parseDelimitedTable(text, "t.csv", table).ok());
   EXPECT_EQ(table.delimiter, ',');
   EXPECT_EQ(table.headerLineNumber, 2);
   EXPECT_EQ(table.header, (Cells{"time", "gene, one", "say \"hi\""}));
@@ -49,12 +49,12 @@ TEST(DelimitedTable, ReadsCommaSeparatedQuotedCellsCommentsAndByteOrderMark) {
 
 TEST(DelimitedTable, RefusesAnEmptyTableAndAnUnclosedQuote) {
   DelimitedTable table;
-  InterchangeStatus empty = parseDelimitedTable("\n# only a comment\n\n", "e.tsv", table);
-  EXPECT_FALSE(empty.ok);
-  EXPECT_NE(empty.message.find("e.tsv"), std::string::npos);
-  InterchangeStatus unclosed = parseDelimitedTable("a\tb\n1\t\"2\n", "q.tsv", table);
-  EXPECT_FALSE(unclosed.ok);
-  EXPECT_NE(unclosed.message.find("q.tsv, line 2"), std::string::npos) << unclosed.message;
+  Status empty = parseDelimitedTable("\n# only a comment\n\n", "e.tsv", table);
+  EXPECT_FALSE(empty.ok());
+  EXPECT_NE(empty.message().find("e.tsv"), std::string::npos);
+  Status unclosed = parseDelimitedTable("a\tb\n1\t\"2\n", "q.tsv", table);
+  EXPECT_FALSE(unclosed.ok());
+  EXPECT_NE(unclosed.message().find("q.tsv, line 2"), std::string::npos) << unclosed.message();
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class DeviationBeside : public ::testing::Test {
   void writeDeviation(const std::string& text) const {
     std::ofstream(folder_ / "GRN.deviation.tsv", std::ios::binary) << text;
   }
-  InterchangeStatus read(RunLinkDeviation& result) const {
+  Status read(RunLinkDeviation& result) const {
     return readRunLinkDeviation(folder_ / "GRN.tsv", 2, names_, result);
   }
 
@@ -53,8 +53,8 @@ class DeviationBeside : public ::testing::Test {
 
 TEST_F(DeviationBeside, NoFileIsNotAnError) {
   RunLinkDeviation result;
-  const InterchangeStatus status = read(result);
-  ASSERT_TRUE(status.ok) << status.message;
+  const Status status = read(result);
+  ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_FALSE(result.found);
   EXPECT_EQ(result.path, folder_ / "GRN.deviation.tsv");
 }
@@ -62,8 +62,8 @@ TEST_F(DeviationBeside, NoFileIsNotAnError) {
 TEST_F(DeviationBeside, ReadsTheRunsDeviations) {
   writeDeviation("\tA\tB\r\nA\t0\t1.5\r\nB\t2.5e-3\t7\r\n");
   RunLinkDeviation result;
-  const InterchangeStatus status = read(result);
-  ASSERT_TRUE(status.ok) << status.message;
+  const Status status = read(result);
+  ASSERT_TRUE(status.ok()) << status.message();
   ASSERT_TRUE(result.found);
   ASSERT_EQ(result.deviation.rows(), 2);
   EXPECT_EQ(result.deviation(1, 1), 0.0);
@@ -89,11 +89,11 @@ TEST_F(DeviationBeside, RefusesAFileThatIsNotThisRunsDeviations) {
     SCOPED_TRACE(c.name);
     writeDeviation(c.text);
     RunLinkDeviation result;
-    const InterchangeStatus status = read(result);
-    EXPECT_FALSE(status.ok);
+    const Status status = read(result);
+    EXPECT_FALSE(status.ok());
     EXPECT_FALSE(result.found);
-    EXPECT_NE(status.message.find("GRN.deviation.tsv"), std::string::npos) << status.message;
-    EXPECT_NE(status.message.find(c.message), std::string::npos) << status.message;
+    EXPECT_NE(status.message().find("GRN.deviation.tsv"), std::string::npos) << status.message();
+    EXPECT_NE(status.message().find(c.message), std::string::npos) << status.message();
   }
 }
 

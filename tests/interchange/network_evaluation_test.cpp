@@ -11,11 +11,11 @@ GoldStandard goldFrom(const std::string& text) {
   DelimitedTable table;
   LabelledMatrix matrix;
   GoldStandard gold;
-  EXPECT_TRUE(parseDelimitedTable(text, "gold.tsv", table).ok);
-  InterchangeStatus status = readLabelledMatrix(table, matrix);
-  EXPECT_TRUE(status.ok) << status.message;
+  EXPECT_TRUE(parseDelimitedTable(text, "gold.tsv", table).ok());
+  Status status = readLabelledMatrix(table, matrix);
+  EXPECT_TRUE(status.ok()) << status.message();
   status = goldStandardFromMatrix(matrix, "gold.tsv", gold);
-  EXPECT_TRUE(status.ok) << status.message;
+  EXPECT_TRUE(status.ok()) << status.message();
   return gold;
 }
 
@@ -45,12 +45,12 @@ TEST(GoldStandard, RefusesValuesOtherThanMinusOneZeroOne) {
   DelimitedTable table;
   LabelledMatrix matrix;
   GoldStandard gold;
-  ASSERT_TRUE(parseDelimitedTable("A\tB\n0\t0.5\n0\t0\n", "g.tsv", table).ok);
-  ASSERT_TRUE(readLabelledMatrix(table, matrix).ok);
-  InterchangeStatus status = goldStandardFromMatrix(matrix, "g.tsv", gold);
-  EXPECT_FALSE(status.ok);
-  EXPECT_NE(status.message.find("target A and regulator B is 0.5"), std::string::npos)
-      << status.message;
+  ASSERT_TRUE(parseDelimitedTable("A\tB\n0\t0.5\n0\t0\n", "g.tsv", table).ok());
+  ASSERT_TRUE(readLabelledMatrix(table, matrix).ok());
+  Status status = goldStandardFromMatrix(matrix, "g.tsv", gold);
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("target A and regulator B is 0.5"), std::string::npos)
+      << status.message();
 }
 
 TEST(NetworkEvaluation, ScoresTheGeneBlockOverDistinctPairs) {
@@ -67,8 +67,8 @@ TEST(NetworkEvaluation, ScoresTheGeneBlockOverDistinctPairs) {
   network(3, 3) = 5.0;
   network(1, 4) = 7.0;
   NetworkEvaluation evaluation;
-  InterchangeStatus status = evaluateNetwork(network, gold, 0.000001, nullptr, evaluation);
-  ASSERT_TRUE(status.ok) << status.message;
+  Status status = evaluateNetwork(network, gold, 0.000001, nullptr, evaluation);
+  ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(evaluation.geneCount, 3);
   EXPECT_EQ(evaluation.pairCount, 6);
   EXPECT_EQ(evaluation.trueLinkCount, 2);
@@ -100,7 +100,7 @@ TEST(NetworkEvaluation, RanksByTheScoresGiven) {
   scores(3, 3) = 50.0;   // the diagonal and the input column never count
   scores(1, 4) = 100.0;
   NetworkEvaluation evaluation;
-  ASSERT_TRUE(evaluateNetwork(network, gold, 0.000001, nullptr, evaluation, &scores).ok);
+  ASSERT_TRUE(evaluateNetwork(network, gold, 0.000001, nullptr, evaluation, &scores).ok());
   // Ranking 3 F | 2 T | 1 T | 0 F F F: each true pair beats 3 of the 4 others: 6 / 8. Precisions
   // at the true pairs 1/2 and 2/3.
   EXPECT_NEAR(evaluation.ranking.auroc, 0.75, 1e-12);
@@ -108,7 +108,7 @@ TEST(NetworkEvaluation, RanksByTheScoresGiven) {
   EXPECT_EQ(evaluation.keptLinkCount, 3);
   EXPECT_EQ(evaluation.keptTrueLinkCount, 2);
   // Ranked by |weight| instead: 0.9 T | 0.5 T F | 0 F F F.
-  ASSERT_TRUE(evaluateNetwork(network, gold, 0.000001, nullptr, evaluation).ok);
+  ASSERT_TRUE(evaluateNetwork(network, gold, 0.000001, nullptr, evaluation).ok());
   EXPECT_NEAR(evaluation.ranking.auroc, 7.5 / 8.0, 1e-12);
 }
 
@@ -120,25 +120,25 @@ TEST(NetworkEvaluation, FindsGoldGenesByNameWhenNamesAreGiven) {
   network(3, 1) = 0.4;  // B -> A, the gold link
   network(1, 3) = 0.1;  // A -> B
   NetworkEvaluation evaluation;
-  ASSERT_TRUE(evaluateNetwork(network, gold, 0.000001, &names, evaluation).ok);
+  ASSERT_TRUE(evaluateNetwork(network, gold, 0.000001, &names, evaluation).ok());
   EXPECT_DOUBLE_EQ(evaluation.ranking.auroc, 1.0);
   EXPECT_EQ(evaluation.keptTrueLinkCount, 1);
   EXPECT_FALSE(evaluation.signedGold);
 
   const std::vector<std::string> without = {"B", "X", "Y"};
-  InterchangeStatus status = evaluateNetwork(network, gold, 0.000001, &without, evaluation);
-  EXPECT_FALSE(status.ok);
-  EXPECT_NE(status.message.find("gold gene A"), std::string::npos);
+  Status status = evaluateNetwork(network, gold, 0.000001, &without, evaluation);
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("gold gene A"), std::string::npos);
 }
 
 TEST(NetworkEvaluation, RefusesANetworkSmallerThanTheGoldOrAGoldWithoutLinks) {
   const GoldStandard gold = goldFrom("A\tB\tC\n0\t1\t0\n0\t0\t0\n0\t0\t0\n");
   NetworkEvaluation evaluation;
-  EXPECT_FALSE(evaluateNetwork(Matrix(2, 2), gold, 0.0, nullptr, evaluation).ok);
+  EXPECT_FALSE(evaluateNetwork(Matrix(2, 2), gold, 0.0, nullptr, evaluation).ok());
   const GoldStandard empty = goldFrom("A\tB\n0\t0\n0\t0\n");
-  InterchangeStatus status = evaluateNetwork(Matrix(2, 2), empty, 0.0, nullptr, evaluation);
-  EXPECT_FALSE(status.ok);
-  EXPECT_NE(status.message.find("no link"), std::string::npos);
+  Status status = evaluateNetwork(Matrix(2, 2), empty, 0.0, nullptr, evaluation);
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("no link"), std::string::npos);
 }
 
 }  // namespace

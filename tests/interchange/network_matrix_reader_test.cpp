@@ -23,9 +23,9 @@ TEST(NetworkMatrixReader, ReadsWhatTheProgramsWriterWrites) {
   const std::filesystem::path& folder = scratch.path();
   ASSERT_TRUE(writeNetworkMatrixFile(folder, columnMajor, 3).ok);
   NetworkMatrix network;
-  InterchangeStatus status = readNetworkMatrixFile(folder / networkMatrixFileName,
+  Status status = readNetworkMatrixFile(folder / networkMatrixFileName,
                                                    UnreadableFieldPolicy::Fail, network);
-  ASSERT_TRUE(status.ok) << status.message;
+  ASSERT_TRUE(status.ok()) << status.message();
   ASSERT_EQ(network.weights.rows(), 3);
   // Values as rounded to six decimals by the file.
   const double expected[3][3] = {{0.5, -0.25, 0.0}, {0.0, 1.5, 12.345679}, {-0.000001, 99.75, 0.0}};
@@ -39,14 +39,14 @@ TEST(NetworkMatrixReader, FieldsWithoutAValueFailOrReadAsZeroByPolicy) {
       "  0.500000**********\n"
       "       NaN -1.000000\n";
   NetworkMatrix network;
-  InterchangeStatus status = parseNetworkMatrix(text, "GRN.dat", UnreadableFieldPolicy::Fail, network);
-  EXPECT_FALSE(status.ok);
-  EXPECT_NE(status.message.find("GRN.dat, line 1, field 2 (columns 11-20)"), std::string::npos)
-      << status.message;
-  EXPECT_NE(status.message.find("GRN.dat, line 2, field 1 (columns 1-10)"), std::string::npos);
+  Status status = parseNetworkMatrix(text, "GRN.dat", UnreadableFieldPolicy::Fail, network);
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("GRN.dat, line 1, field 2 (columns 11-20)"), std::string::npos)
+      << status.message();
+  EXPECT_NE(status.message().find("GRN.dat, line 2, field 1 (columns 1-10)"), std::string::npos);
 
   status = parseNetworkMatrix(text, "GRN.dat", UnreadableFieldPolicy::TreatAsZero, network);
-  ASSERT_TRUE(status.ok) << status.message;
+  ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(network.warnings.size(), 2u);
   EXPECT_EQ(network.weights(1, 1), 0.5);
   EXPECT_EQ(network.weights(1, 2), 0.0);
@@ -76,10 +76,10 @@ TEST(NetworkMatrixReader, RefusesMalformedFilesNamingTheLine) {
   };
   for (const Case& c : cases) {
     NetworkMatrix network;
-    InterchangeStatus status =
+    Status status =
         parseNetworkMatrix(c.text, "GRN.dat", UnreadableFieldPolicy::Fail, network);
-    EXPECT_FALSE(status.ok) << c.text;
-    EXPECT_NE(status.message.find(c.expected), std::string::npos) << status.message;
+    EXPECT_FALSE(status.ok()) << c.text;
+    EXPECT_NE(status.message().find(c.expected), std::string::npos) << status.message();
   }
 }
 
@@ -87,12 +87,12 @@ TEST(NetworkMatrixReader, RefusesMalformedFilesNamingTheLine) {
 // passes it, not read to the end of memory.
 TEST(NetworkMatrixReader, RefusesALineLongerThanTheLimit) {
   NetworkMatrix network;
-  const InterchangeStatus status =
+  const Status status =
       readNetworkMatrixFile("/dev/zero", UnreadableFieldPolicy::Fail, network);
-  EXPECT_FALSE(status.ok);
-  EXPECT_NE(status.message.find("/dev/zero, line 1: the line is longer than 64 MiB"),
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("/dev/zero, line 1: the line is longer than 64 MiB"),
             std::string::npos)
-      << status.message;
+      << status.message();
 }
 
 }  // namespace
@@ -112,9 +112,9 @@ TEST(RunNetworkReader, PrefersTheFullPrecisionTableBesideGrnDat) {
 
   NetworkMatrix network;
   std::filesystem::path readFrom;
-  const InterchangeStatus status = readRunNetwork(folder / networkMatrixFileName,
+  const Status status = readRunNetwork(folder / networkMatrixFileName,
                                                   UnreadableFieldPolicy::Fail, network, readFrom);
-  ASSERT_TRUE(status.ok) << status.message;
+  ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(readFrom, folder / "GRN.tsv");
   ASSERT_EQ(network.weights.rows(), 2);
   for (int j = 1; j <= 2; ++j)
@@ -125,7 +125,7 @@ TEST(RunNetworkReader, PrefersTheFullPrecisionTableBesideGrnDat) {
   std::filesystem::remove(folder / "GRN.tsv");
   EXPECT_FALSE(readRunNetwork(folder / networkMatrixFileName, UnreadableFieldPolicy::Fail,
                               network, readFrom)
-                   .ok);
+                   .ok());
   EXPECT_EQ(readFrom, folder / networkMatrixFileName);
 }
 
@@ -143,12 +143,12 @@ TEST(RunNetworkReader, MalformedTablesNameTheLine) {
   };
   for (const auto& c : cases) {
     NetworkMatrix network;
-    const InterchangeStatus status = parseNetworkTable(c.text, "GRN.tsv", network);
-    EXPECT_FALSE(status.ok) << c.name;
-    EXPECT_NE(status.message.find(c.expected), std::string::npos) << c.name << ": " << status.message;
+    const Status status = parseNetworkTable(c.text, "GRN.tsv", network);
+    EXPECT_FALSE(status.ok()) << c.name;
+    EXPECT_NE(status.message().find(c.expected), std::string::npos) << c.name << ": " << status.message();
   }
   NetworkMatrix network;
-  ASSERT_TRUE(parseNetworkTable("\tA\tB\nA\t-0\t2.5e-300\nB\t3\t4\n", "GRN.tsv", network).ok);
+  ASSERT_TRUE(parseNetworkTable("\tA\tB\nA\t-0\t2.5e-300\nB\t3\t4\n", "GRN.tsv", network).ok());
   EXPECT_EQ(network.weights(1, 2), 2.5e-300);
   EXPECT_EQ(network.weights(2, 1), 3.0);
 }

@@ -17,8 +17,8 @@ namespace {
 
 DelimitedTable tableFrom(const std::string& text, const std::string& name) {
   DelimitedTable table;
-  InterchangeStatus status = parseDelimitedTable(text, name, table);
-  EXPECT_TRUE(status.ok) << status.message;
+  Status status = parseDelimitedTable(text, name, table);
+  EXPECT_TRUE(status.ok()) << status.message();
   return table;
 }
 
@@ -77,9 +77,9 @@ TEST_F(ImportRoundTrip, TablesComeBackFromTheReaderBitForBit) {
   TimeCourseImportOptions options;
   options.inputColumns = {"light"};
   ImportedTimeCourses data;
-  InterchangeStatus status = importTimeCourses(
+  Status status = importTimeCourses(
       {tableFrom(first, "a.tsv"), tableFrom(second, "b.csv")}, options, data);
-  ASSERT_TRUE(status.ok) << status.message;
+  ASSERT_TRUE(status.ok()) << status.message();
   ReadBack back = writeAndReadBack(data);
 
   EXPECT_EQ(back.run.declaredDatasetCount, 3);
@@ -127,11 +127,11 @@ TEST_F(ImportRoundTrip, TimesFromAnOptionAndAConstantInputRowWithPriorLinks) {
       "2\t2\t2\n";
   TimeCourseImportOptions options;
   std::vector<double> times;
-  ASSERT_TRUE(parseTimeList("0:50:100", times).ok);
+  ASSERT_TRUE(parseTimeList("0:50:100", times).ok());
   options.times = times;
   ImportedTimeCourses data;
-  InterchangeStatus status = importTimeCourses({tableFrom(values, "d.tsv")}, options, data);
-  ASSERT_TRUE(status.ok) << status.message;
+  Status status = importTimeCourses({tableFrom(values, "d.tsv")}, options, data);
+  ASSERT_TRUE(status.ok()) << status.message();
   // Prior rows name their target; G3 -> G1 is fixed (1), G1 -> G2 is fixed (-1).
   const std::string priorText =
       "\tG2\tG1\tG3\n"
@@ -139,9 +139,9 @@ TEST_F(ImportRoundTrip, TimesFromAnOptionAndAConstantInputRowWithPriorLinks) {
       "G2\t0\t-1\t0\n"
       "G3\t0\t0\t0\n";
   LabelledMatrix prior;
-  ASSERT_TRUE(readLabelledMatrix(tableFrom(priorText, "prior.tsv"), prior).ok);
+  ASSERT_TRUE(readLabelledMatrix(tableFrom(priorText, "prior.tsv"), prior).ok());
   status = applyPriorLinks(prior, "prior.tsv", data);
-  ASSERT_TRUE(status.ok) << status.message;
+  ASSERT_TRUE(status.ok()) << status.message();
 
   ReadBack back = writeAndReadBack(data);
   EXPECT_EQ(back.run.inputCount, 1);
@@ -163,8 +163,8 @@ TEST(LinearFloor, RaisesZerosButNotNegativesAndCountsThem) {
   TimeCourseImportOptions options;
   options.linearFloor = 0.125;
   ImportedTimeCourses data;
-  InterchangeStatus status = importTimeCourses({table}, options, data);
-  ASSERT_TRUE(status.ok) << status.message;
+  Status status = importTimeCourses({table}, options, data);
+  ASSERT_TRUE(status.ok()) << status.message();
   const Matrix& values = data.courses[0].values;
   EXPECT_EQ(values(1, 1), -3.0);  // 0 raised to 1/8
   EXPECT_EQ(values(1, 2), -3.0);  // 0.1 raised to 1/8
@@ -175,8 +175,8 @@ TEST(LinearFloor, RaisesZerosButNotNegativesAndCountsThem) {
 
   const DelimitedTable negative = tableFrom("Time\tA\n0\t1\n1\t-0.5\n", "n.tsv");
   status = importTimeCourses({negative}, options, data);
-  EXPECT_FALSE(status.ok);
-  EXPECT_NE(status.message.find("n.tsv, line 3, column 2 (A): -0.5 is not positive"),
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("n.tsv, line 3, column 2 (A): -0.5 is not positive"),
             std::string::npos);
 }
 
@@ -185,20 +185,20 @@ TEST(PriorLinks, RefuseUnknownNamesAndLinksOfTheLastVariable) {
   TimeCourseImportOptions options;
   options.constantInput = ConstantInput::Never;
   DelimitedTable values;
-  ASSERT_TRUE(parseDelimitedTable("t\ta\tb\n0\t1\t2\n1\t2\t3\n", "v.tsv", values).ok);
+  ASSERT_TRUE(parseDelimitedTable("t\ta\tb\n0\t1\t2\n1\t2\t3\n", "v.tsv", values).ok());
   options.timeColumn = "t";
-  ASSERT_TRUE(importTimeCourses({values}, options, data).ok);
+  ASSERT_TRUE(importTimeCourses({values}, options, data).ok());
   LabelledMatrix prior;
   prior.names = {"a", "b"};
   prior.values = Matrix(2, 2);
   prior.values(1, 2) = 1.0;  // b -> a: b is the last variable without input rows
-  InterchangeStatus status = applyPriorLinks(prior, "p.tsv", data);
-  EXPECT_FALSE(status.ok);
-  EXPECT_NE(status.message.find("last variable (b)"), std::string::npos) << status.message;
+  Status status = applyPriorLinks(prior, "p.tsv", data);
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("last variable (b)"), std::string::npos) << status.message();
   prior.names = {"a", "z"};
   status = applyPriorLinks(prior, "p.tsv", data);
-  EXPECT_FALSE(status.ok);
-  EXPECT_NE(status.message.find("z is neither a gene nor an input row"), std::string::npos);
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("z is neither a gene nor an input row"), std::string::npos);
 }
 
 struct ImportErrorCase {
@@ -225,13 +225,13 @@ TEST_P(ImportErrors, NameTheTableRowAndColumn) {
   if (*c.inputColumn) options.inputColumns = {c.inputColumn};
   if (*c.times) {
     std::vector<double> times;
-    ASSERT_TRUE(parseTimeList(c.times, times).ok);
+    ASSERT_TRUE(parseTimeList(c.times, times).ok());
     options.times = times;
   }
   ImportedTimeCourses data;
-  InterchangeStatus status = importTimeCourses(tables, options, data);
-  EXPECT_FALSE(status.ok);
-  EXPECT_NE(status.message.find(c.expected), std::string::npos) << status.message;
+  Status status = importTimeCourses(tables, options, data);
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find(c.expected), std::string::npos) << status.message();
 }
 
 constexpr ValueScale lin = ValueScale::Linear;
@@ -287,27 +287,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TimeList, RangesAndLists) {
   std::vector<double> times;
-  ASSERT_TRUE(parseTimeList("0:50:1000", times).ok);
+  ASSERT_TRUE(parseTimeList("0:50:1000", times).ok());
   ASSERT_EQ(times.size(), 21u);
   EXPECT_EQ(times[20], 1000.0);
   // Rounding of (1 - 0) / 0.1 must not lose the last point.
-  ASSERT_TRUE(parseTimeList("0:0.1:1", times).ok);
+  ASSERT_TRUE(parseTimeList("0:0.1:1", times).ok());
   ASSERT_EQ(times.size(), 11u);
   EXPECT_DOUBLE_EQ(times[10], 1.0);
-  ASSERT_TRUE(parseTimeList("0, 10 30,60", times).ok);
+  ASSERT_TRUE(parseTimeList("0, 10 30,60", times).ok());
   EXPECT_EQ(times, (std::vector<double>{0, 10, 30, 60}));
   for (const char* bad : {"0:0:10", "10:1:0", "0:5", "0,5,5", "0,x", ""}) {
-    EXPECT_FALSE(parseTimeList(bad, times).ok) << bad;
+    EXPECT_FALSE(parseTimeList(bad, times).ok()) << bad;
   }
   // Ranges whose number of points is checked before it becomes an integer: a huge or infinite
   // count is refused, and so is one just past the limit; the limit itself is accepted.
   for (const char* tooMany : {"0:1e-300:1", "-1e308:1e-308:1e308", "0:1:1000000"}) {
-    const InterchangeStatus status = parseTimeList(tooMany, times);
-    EXPECT_FALSE(status.ok) << tooMany;
-    EXPECT_NE(status.message.find("more than 1000000 time points"), std::string::npos)
-        << status.message;
+    const Status status = parseTimeList(tooMany, times);
+    EXPECT_FALSE(status.ok()) << tooMany;
+    EXPECT_NE(status.message().find("more than 1000000 time points"), std::string::npos)
+        << status.message();
   }
-  ASSERT_TRUE(parseTimeList("0:1:999999", times).ok);
+  ASSERT_TRUE(parseTimeList("0:1:999999", times).ok());
   EXPECT_EQ(times.size(), 1000000u);
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interchange/interchange_status.h"
+#include "output/status.h"
 
 namespace kintrace::interchange {
 
@@ -31,14 +31,14 @@ struct DelimitedTable {
 // ends may be LF, CR LF or CR; a leading UTF-8 byte order mark is dropped, and so are empty cells
 // at the end of the header line. Quoted cells may contain the delimiter and doubled quotes. Fails
 // when there is no header line or a quote is not closed.
-[[nodiscard]] InterchangeStatus parseDelimitedTable(std::string_view text,
+[[nodiscard]] Status parseDelimitedTable(std::string_view text,
                                                     std::string_view sourceName,
                                                     DelimitedTable& table);
 
 // Reads the file at `path` and parses it as parseDelimitedTable does; fails also when the file
 // cannot be read, holds a line longer than maxLineBytes or is larger than maxWholeInputBytes.
 // `table` is only meaningful on success.
-[[nodiscard]] InterchangeStatus readDelimitedTable(const std::filesystem::path& path,
+[[nodiscard]] Status readDelimitedTable(const std::filesystem::path& path,
                                                    DelimitedTable& table);
 
 // Where a cell sits, for messages: "<source>, line <l>, column <c> (<header name>)", the name as

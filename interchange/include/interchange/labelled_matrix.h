@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "interchange/delimited_table.h"
-#include "interchange/interchange_status.h"
+#include "output/status.h"
 #include "engine/matrix.h"
 
 namespace kintrace::interchange {
@@ -21,7 +21,7 @@ struct LabelledMatrix {
 // are matched to the header by name, in any order, and otherwise they follow the header's order.
 // Blank lines are ignored. Fails, naming the line and column, on a duplicate or unknown name, a
 // row of the wrong length, a missing or non-numeric value, or a number of rows other than n.
-[[nodiscard]] InterchangeStatus readLabelledMatrix(const DelimitedTable& table,
+[[nodiscard]] Status readLabelledMatrix(const DelimitedTable& table,
                                                    LabelledMatrix& matrix);
 
 }  // namespace kintrace::interchange

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "interchange/interchange_status.h"
+#include "output/status.h"
 #include "engine/matrix.h"
 
 namespace kintrace::interchange {
@@ -31,7 +31,7 @@ struct RunLinkDeviation {
 // `found` false. Fails, naming the file, when it cannot be read, is not a table of `n` names and
 // n x n finite numbers none of them negative, or names other variables than `networkNames` (not
 // compared when empty: GRN.dat holds no names).
-[[nodiscard]] InterchangeStatus readRunLinkDeviation(const std::filesystem::path& networkFile,
+[[nodiscard]] Status readRunLinkDeviation(const std::filesystem::path& networkFile,
                                                      int n,
                                                      const std::vector<std::string>& networkNames,
                                                      RunLinkDeviation& result);

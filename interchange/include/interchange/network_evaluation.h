@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interchange/interchange_status.h"
+#include "output/status.h"
 #include "interchange/labelled_matrix.h"
 #include "interchange/ranking_metrics.h"
 #include "engine/matrix.h"
@@ -22,12 +22,12 @@ struct GoldStandard {
 
 // Checks that every entry of `matrix` is -1, 0 or 1 and makes it a gold standard; `sourceName`
 // names the file in messages. A matrix with a -1 is taken as signed.
-[[nodiscard]] InterchangeStatus goldStandardFromMatrix(const LabelledMatrix& matrix,
+[[nodiscard]] Status goldStandardFromMatrix(const LabelledMatrix& matrix,
                                                        std::string_view sourceName,
                                                        GoldStandard& gold);
 
 // Reads a gold-standard table (see readLabelledMatrix for the layouts accepted).
-[[nodiscard]] InterchangeStatus readGoldStandard(const std::filesystem::path& path,
+[[nodiscard]] Status readGoldStandard(const std::filesystem::path& path,
                                                  GoldStandard& gold);
 
 struct NetworkEvaluation {
@@ -51,7 +51,7 @@ struct NetworkEvaluation {
 // kept links, precision, recall and signs are those of the weights either way. Fails when N < G, a
 // gold gene has no variable of its name, or the gold standard has no link or no non-link between
 // distinct genes.
-[[nodiscard]] InterchangeStatus evaluateNetwork(const Matrix& network, const GoldStandard& gold,
+[[nodiscard]] Status evaluateNetwork(const Matrix& network, const GoldStandard& gold,
                                                 double threshold,
                                                 const std::vector<std::string>* networkNames,
                                                 NetworkEvaluation& evaluation,

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "interchange/delimited_table.h"
-#include "interchange/interchange_status.h"
+#include "output/status.h"
 #include "interchange/labelled_matrix.h"
 #include "engine/matrix.h"
 
@@ -83,7 +83,7 @@ struct ImportedTimeCourses {
 // computed as start + i * step) or numbers separated by commas or blanks. Fails when the text is
 // neither, when the step is not positive, when a range would make more than a million points or
 // when the times do not increase.
-[[nodiscard]] InterchangeStatus parseTimeList(std::string_view text, std::vector<double>& times);
+[[nodiscard]] Status parseTimeList(std::string_view text, std::vector<double>& times);
 
 // Turns `tables` (one or more time courses each) into `data`, checking everything the data file
 // needs: the same genes (by name, in any column order) in every table, a number in every cell,
@@ -92,14 +92,14 @@ struct ImportedTimeCourses {
 // names that stay distinct when cut to the 9 characters the data file
 // keeps. Fails with a message naming the table, line
 // and column. `data.priorLinks` is set to zeros.
-[[nodiscard]] InterchangeStatus importTimeCourses(const std::vector<DelimitedTable>& tables,
+[[nodiscard]] Status importTimeCourses(const std::vector<DelimitedTable>& tables,
                                                   const TimeCourseImportOptions& options,
                                                   ImportedTimeCourses& data);
 
 // Copies the entries of `prior` (named after genes or input rows of `data`, any subset, in any
 // order) into data.priorLinks. Fails on a name that is not a variable of `data`, and on a non-zero
 // entry in the row or column of the last variable, which the data file has no place for.
-[[nodiscard]] InterchangeStatus applyPriorLinks(const LabelledMatrix& prior,
+[[nodiscard]] Status applyPriorLinks(const LabelledMatrix& prior,
                                                 std::string_view sourceName,
                                                 ImportedTimeCourses& data);
 
