@@ -103,9 +103,13 @@ int pickPivotRow(const Tableau& a, int m, int n, int kp) {
   return pickPivotRowBy([&](int row, int k) { return a.at(row, k + 1); }, a, m, n, kp);
 }
 
-int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> roles) {
-  return pickPivotRowBy([&](int row, int k) { return plainEntry(a, m, roles, row, k); }, a, m, n,
-                        kp);
+int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
+                 ParkedColumns& parked, int& parkedReads) {
+  auto entry = [&](int row, int k) {
+    if (roles[static_cast<std::size_t>(k)] == parkedColumn && parked.catchUp(a, k)) ++parkedReads;
+    return plainEntry(a, m, roles, row, k);
+  };
+  return pickPivotRowBy(entry, a, m, n, kp);
 }
 
 void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
@@ -163,19 +167,21 @@ long long pivotTableauPaired(Tableau& a, int m, int lastRow, int n, int ip, int 
 
   // Gather the columns to update with their old pivot-row entries. A column whose pivot-row
   // entry is exactly 0 is skipped, as in the plain layout (a derived partner's entry is then 0
-  // too). For a pair, the partner's objective and work-row entries are updated here with the
-  // partner's multiplier, which is exactly the negated stored one.
+  // too); parked columns are left to the record of the steps. For a pair, the partner's objective
+  // and work-row entries are updated here with the partner's multiplier, which is exactly the
+  // negated stored one.
   std::vector<double*>& targets = scratch.targets;
   std::vector<double>& multipliers = scratch.multipliers;
   targets.clear();
   multipliers.clear();
   long long plainColumns = 0;
   for (int k = 0; k <= n; ++k) {
-    if (k == kp || roles[static_cast<std::size_t>(k)] == derivedColumn) continue;
+    const char role = roles[static_cast<std::size_t>(k)];
+    if (k == kp || role == derivedColumn || role == parkedColumn) continue;
     double* const column = a.column(k + 1);
     const double multiplier = column[pivotRow];
     if (multiplier == 0.0) continue;
-    if (roles[static_cast<std::size_t>(k)] == storedColumn) {
+    if (role == storedColumn) {
       double* const partner = a.column(k + 2);
       const double stored = -multiplier * piv;
       if (stored == 0.0 && !std::signbit(stored)) {
@@ -193,20 +199,18 @@ long long pivotTableauPaired(Tableau& a, int m, int lastRow, int n, int ip, int 
     }
     targets.push_back(column);
     multipliers.push_back(multiplier);
-    // The old pivot-row entry is read; its line is at hand for the new one.
-    column[pivotRow] = -multiplier * piv;
+    column[pivotRow] = -0.0;  // see below
   }
   const int targetCount = static_cast<int>(targets.size());
   plainColumns += targetCount;
 
-  // The rows above the pivot row, then the rows below it.
-  rankOneUpdate(targets.data(), multipliers.data(), targetCount, pivotColumn, pivotRow);
-  std::vector<double*>& below = scratch.belowPivotRow;
-  below.resize(targets.size());
-  for (std::size_t t = 0; t < targets.size(); ++t) below[t] = targets[t] + pivotRow + 1;
-  rankOneUpdate(below.data(), multipliers.data(), targetCount, pivotColumn + pivotRow + 1,
-                rowEnd - pivotRow - 1);
+  // One rank-1 update down the whole of every target column, the pivot row included: there the
+  // pivot column holds piv and the target -0.0, so the update writes -0.0 - multiplier * piv,
+  // which has exactly the bits of -multiplier * piv (negation is exact, and -0.0 - y is -y for
+  // every y, zeros of either sign included). One pass over whole columns runs faster than two
+  // around the pivot row.
   pivotColumn[pivotRow] = piv;
+  rankOneUpdate(targets.data(), multipliers.data(), targetCount, pivotColumn, rowEnd);
   return plainColumns * (rowEnd - 1);
 }
 
