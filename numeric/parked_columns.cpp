@@ -22,6 +22,7 @@ void ParkedColumns::reset(int rowCount, int variableCount) {
   seen_.assign(static_cast<std::size_t>(variableCount) + 1, -1);
   steps_.clear();
   updatedEntryCount_ = 0;
+  lateReadCount_ = 0;
 }
 
 void ParkedColumns::park(int variable) {
@@ -69,14 +70,14 @@ long long ParkedColumns::applySteps(std::span<double* const> columns,
   return updated;
 }
 
-bool ParkedColumns::catchUp(Tableau& a, int variable) {
+void ParkedColumns::catchUp(Tableau& a, int variable) {
   int& seen = seen_[static_cast<std::size_t>(variable)];
-  if (seen == static_cast<int>(steps_.size())) return false;
+  if (seen == static_cast<int>(steps_.size())) return;
+  ++lateReadCount_;
   double* const column = a.column(variable + 1);
   updatedEntryCount_ +=
       applySteps(std::span<double* const>(&column, 1), std::span<const int>(&seen, 1));
   seen = static_cast<int>(steps_.size());
-  return true;
 }
 
 long long ParkedColumns::bringAllUpToDate(Tableau& a) const {

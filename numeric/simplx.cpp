@@ -91,7 +91,7 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
   auto pickRow = [&](int kp) {
     if (!paired) return pickPivotRow(a, m, n, kp);
     splitColumnPair(a, m, pairs, kp);
-    return pickPivotRow(a, m, n, kp, pairs, parked, work.parkedColumnReads);
+    return pickPivotRow(a, m, n, kp, pairs, parked, work.pivotScratch);
   };
   auto pivot = [&](int lastRow, int ip, int kp) {
     if (paired) {
@@ -261,6 +261,7 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
   solve(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, true, trace);
   work.parked.catchUpAll(a);
   work.updatedEntryCount += work.parked.updatedEntryCount();
+  work.parkedColumnReads = work.parked.lateReadCount();
   writeDerivedColumns(a, m, work.columnRoles);
   // Once a NaN has appeared it stays in the tableau (no step turns a NaN into a number), so a
   // final tableau without NaN had none on the way, and the rule of the pairs held at every step.

@@ -40,8 +40,8 @@ class ParkedColumns {
   // When the record is full, every parked column of `a` is brought up to date first.
   void recordStep(Tableau& a, int pivotRow, int rowEnd, int kp);
 
-  // Brings the parked column of `variable` in `a` up to date. Returns true when it was behind.
-  bool catchUp(Tableau& a, int variable);
+  // Brings the parked column of `variable` in `a` up to date.
+  void catchUp(Tableau& a, int variable);
 
   // Brings every parked column of `a` up to date and clears the record; the columns stay parked.
   void catchUpAll(Tableau& a);
@@ -53,6 +53,8 @@ class ParkedColumns {
   // Entries of the parked columns updated while catching up (outside the pivot row), summed since
   // reset: the updates the steps would have made on them.
   long long updatedEntryCount() const { return updatedEntryCount_; }
+  // Calls of catchUp that found the column behind, since reset.
+  int lateReadCount() const { return lateReadCount_; }
 
  private:
   struct Step {
@@ -76,6 +78,7 @@ class ParkedColumns {
   std::vector<Step> steps_;
   std::vector<double> sources_;  // the scaled pivot column of each recorded step, rowCount_ each
   long long updatedEntryCount_ = 0;
+  int lateReadCount_ = 0;
   // Scratch of applySteps, so that catching up allocates nothing once it has grown.
   mutable std::vector<double*> targets_;
   mutable std::vector<double> multipliers_;

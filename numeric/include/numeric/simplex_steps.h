@@ -45,10 +45,10 @@ void pickEnteringColumn(const Tableau& a, int m, std::span<const char> roles, in
                         std::span<const int> candidates, bool byMagnitude, int& kp, double& bmax);
 
 // pickPivotRow on a paired tableau; column kp must hold its own entries (split it first). A parked
-// column the tie-break reads is first brought up to date through `parked` (the reads count in
-// `parkedReads` when the column was behind); nothing else in `a` changes.
+// column the tie-break reads is first brought up to date through `parked`; nothing else in `a`
+// changes. `scratch` holds the list of the constraints compared.
 int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
-                 ParkedColumns& parked, int& parkedReads);
+                 ParkedColumns& parked, PivotScratch& scratch);
 
 // pivotTableau on a paired tableau with m constraints: the same exchange step, made with
 // rankOneUpdate on the stored and own columns only; derived columns get their objective (and, when

@@ -26,10 +26,14 @@ inline constexpr int simplexPivotLimitReached = 2;
 inline constexpr int simplexPivotLimit(int m, int n) { return 50 * (m + n) + 100; }
 
 // Scratch lists of one exchange step on the paired layout (the columns to update and their
-// multipliers), kept so that steps allocate nothing once they have grown.
+// multipliers, the pivot row, the rows of the ratio test), kept so that steps allocate nothing
+// once they have grown.
 struct PivotScratch {
   std::vector<double*> targets;
   std::vector<double> multipliers;
+  std::vector<int> targetVariables;
+  std::vector<double> pivotRow;  // the pivot row's entries, variable by variable
+  std::vector<int> limitingRows;  // the constraints the ratio test compares
 };
 
 // Scratch storage of one simplx call (candidate column list, flags of the ">=" rows, the pairs of
