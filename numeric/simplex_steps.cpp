@@ -247,8 +247,8 @@ long long pivotTableauPaired(Tableau& a, int m, int lastRow, int n, int ip, int 
   // One rank-1 update down the whole of every target column, the pivot row included: there the
   // pivot column holds piv and the target -0.0, so the update writes -0.0 - multiplier * piv,
   // which has exactly the bits of -multiplier * piv (negation is exact, and -0.0 - y is -y for
-  // every y, zeros of either sign included). One pass over whole columns runs faster than two
-  // around the pivot row.
+  // every y but a NaN, zeros of either sign included; a NaN sends the programme to the plain
+  // layout anyway). One pass over whole columns runs faster than two around the pivot row.
   pivotColumn[pivotRow] = piv;
   rankOneUpdate(targets.data(), multipliers.data(), targetCount, pivotColumn, rowEnd);
   return plainColumns * (rowEnd - 1);
