@@ -88,21 +88,29 @@ run_one() {
   printf '%s %.2f %s\n' "${cpu:-?}" "$(echo "$end - $start" | bc)" "${first:-?}"
 }
 
+# run_log FOLDER: the run log of a stopped or finished run (builds that write their outputs
+# through temporary names leave a stopped run's log as Kentrace.running.log).
+run_log() {
+  if [ -f "$1/Kentrace.log" ]; then echo "$1/Kentrace.log"; else echo "$1/Kentrace.running.log"; fi
+}
+
 identical() {
   local old=$1 new=$2
   if [ "$iterations" -gt 0 ]; then
-    local size
-    size=$(stat -c %s "$old/Kentrace.log")
-    [ "$(stat -c %s "$new/Kentrace.log")" -lt "$size" ] && size=$(stat -c %s "$new/Kentrace.log")
-    cmp -s -n "$size" "$old/Kentrace.log" "$new/Kentrace.log" && echo "log: first $size bytes" \
+    local old_log new_log size
+    old_log=$(run_log "$old")
+    new_log=$(run_log "$new")
+    size=$(stat -c %s "$old_log")
+    [ "$(stat -c %s "$new_log")" -lt "$size" ] && size=$(stat -c %s "$new_log")
+    cmp -s -n "$size" "$old_log" "$new_log" && echo "log: first $size bytes" \
       || echo "log differs"
     return
   fi
-  local verdict="all four"
+  local differing=""
   for f in GRN.dat CC.dat GRN.dot Kentrace.log; do
-    cmp -s "$old/$f" "$new/$f" || verdict="$f differs"
+    cmp -s "$old/$f" "$new/$f" || differing="$differing $f"
   done
-  echo "$verdict"
+  if [ -z "$differing" ]; then echo "all four"; else echo "differ:$differing"; fi
 }
 
 echo "| data file | old CPU s | new CPU s | CPU ratio | old wall s | new wall s | old / new s to iteration 1 | identical |"

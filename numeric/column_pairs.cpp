@@ -41,7 +41,7 @@ int findColumnPairs(const Tableau& a, int m, int n, std::vector<char>& roles) {
 
 void splitColumnPair(Tableau& a, int m, std::span<char> roles, int variable) {
   const char role = roles[static_cast<std::size_t>(variable)];
-  if (role == ownColumn) return;
+  if (role != storedColumn && role != derivedColumn) return;
   const int first = role == storedColumn ? variable : variable - 1;
   deriveColumn(a.column(first + 1), a.column(first + 2), m);
   roles[static_cast<std::size_t>(first)] = ownColumn;

@@ -36,7 +36,8 @@ KINTRACE_NO_VECTORIZE void updatePortable(double* const* targets, const double* 
 #if defined(__x86_64__)
 
 // Each vector kernel takes the target columns two at a time, so that one load of the source
-// serves both, and finishes the rows that do not fill a vector one at a time. The multiply and the
+// serves both, then a last odd column on its own, and finishes the rows that do not fill a vector
+// one at a time (AVX-512: with a masked vector). The multiply and the
 // subtract are separate instructions: none of the targets enables fused multiply-add.
 
 void updateSse2(double* const* targets, const double* multipliers, int targetCount,
@@ -58,7 +59,15 @@ void updateSse2(double* const* targets, const double* multipliers, int targetCou
       second[r] = second[r] - multipliers[t + 1] * source[r];
     }
   }
-  if (t < targetCount) updatePortable(targets + t, multipliers + t, 1, source, rowCount);
+  if (t < targetCount) {
+    double* const target = targets[t];
+    const __m128d m1 = _mm_set1_pd(multipliers[t]);
+    for (int r = 0; r < vectorEnd; r += 2) {
+      _mm_storeu_pd(target + r,
+                    _mm_sub_pd(_mm_loadu_pd(target + r), _mm_mul_pd(m1, _mm_loadu_pd(source + r))));
+    }
+    for (int r = vectorEnd; r < rowCount; ++r) target[r] = target[r] - multipliers[t] * source[r];
+  }
 }
 
 __attribute__((target("avx2"))) void updateAvx2(double* const* targets, const double* multipliers,
@@ -83,7 +92,15 @@ __attribute__((target("avx2"))) void updateAvx2(double* const* targets, const do
       second[r] = second[r] - multipliers[t + 1] * source[r];
     }
   }
-  if (t < targetCount) updatePortable(targets + t, multipliers + t, 1, source, rowCount);
+  if (t < targetCount) {
+    double* const target = targets[t];
+    const __m256d m1 = _mm256_set1_pd(multipliers[t]);
+    for (int r = 0; r < vectorEnd; r += 4) {
+      _mm256_storeu_pd(target + r, _mm256_sub_pd(_mm256_loadu_pd(target + r),
+                                                 _mm256_mul_pd(m1, _mm256_loadu_pd(source + r))));
+    }
+    for (int r = vectorEnd; r < rowCount; ++r) target[r] = target[r] - multipliers[t] * source[r];
+  }
 }
 
 __attribute__((target("avx512f"))) void updateAvx512(double* const* targets,
@@ -112,7 +129,19 @@ __attribute__((target("avx512f"))) void updateAvx512(double* const* targets,
       _mm512_mask_storeu_pd(second + vectorEnd, tailMask, _mm512_sub_pd(g, _mm512_mul_pd(m2, s)));
     }
   }
-  if (t < targetCount) updatePortable(targets + t, multipliers + t, 1, source, rowCount);
+  if (t < targetCount) {
+    double* const target = targets[t];
+    const __m512d m1 = _mm512_set1_pd(multipliers[t]);
+    for (int r = 0; r < vectorEnd; r += 8) {
+      _mm512_storeu_pd(target + r, _mm512_sub_pd(_mm512_loadu_pd(target + r),
+                                                 _mm512_mul_pd(m1, _mm512_loadu_pd(source + r))));
+    }
+    if (tailMask != 0) {
+      const __m512d s = _mm512_maskz_loadu_pd(tailMask, source + vectorEnd);
+      const __m512d f = _mm512_maskz_loadu_pd(tailMask, target + vectorEnd);
+      _mm512_mask_storeu_pd(target + vectorEnd, tailMask, _mm512_sub_pd(f, _mm512_mul_pd(m1, s)));
+    }
+  }
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <ranges>
 
 #include "numeric/column_pairs.h"
 #include "numeric/rank_one_update.h"
@@ -54,17 +55,17 @@ void pickEnteringColumnBy(Entry entry, int tableauRow, std::span<const int> cand
   }
 }
 
-// Column kp must hold its own entries (a pivot column is never derived).
-template <typename Entry>
-int pickPivotRowBy(Entry entry, const Tableau& a, int m, int n, int kp) {
-  // Entry i of these 0-based arrays is tableau row i + 1, i.e. constraint i.
+// Column kp must hold its own entries (a pivot column is never derived). `rows` (a range) lists
+// the constraints i (in increasing order) whose pivot-column entry is below -pivotTolerance, and
+// `ratio(i)` gives -a(i + 1, 1) / a(i + 1, kp + 1), computed as written.
+template <typename Entry, typename Ratio, typename Rows>
+int pickPivotRowBy(Entry entry, Ratio ratio, Rows rows, const Tableau& a, int n, int kp) {
+  // Entry i of this 0-based array is tableau row i + 1, i.e. constraint i.
   const double* const pivotColumn = a.column(kp + 1);
-  const double* const constants = a.column(1);
   int ip = 0;
   double q1 = 0.0;
-  for (int i = 1; i <= m; ++i) {
-    if (!(pivotColumn[i] < -pivotTolerance)) continue;
-    const double q = -constants[i] / pivotColumn[i];
+  for (int i : rows) {
+    const double q = ratio(i);
     if (ip == 0 || q < q1) {
       ip = i;
       q1 = q;
@@ -84,6 +85,18 @@ int pickPivotRowBy(Entry entry, const Tableau& a, int m, int n, int kp) {
   return ip;
 }
 
+// The constraints whose entry in `pivotColumn` (0-based, constraint i at i) is below
+// -pivotTolerance, in increasing order, written to `rows` without a branch per constraint.
+std::span<const int> limitingRows(const double* pivotColumn, int m, std::vector<int>& rows) {
+  rows.resize(static_cast<std::size_t>(m) + 1);
+  std::size_t count = 0;
+  for (int i = 1; i <= m; ++i) {
+    rows[count] = i;
+    count += pivotColumn[i] < -pivotTolerance ? 1 : 0;
+  }
+  return std::span<const int>(rows.data(), count);
+}
+
 }  // namespace
 
 void pickEnteringColumn(const Tableau& a, int tableauRow, std::span<const int> candidates,
@@ -100,12 +113,24 @@ void pickEnteringColumn(const Tableau& a, int m, std::span<const char> roles, in
 }
 
 int pickPivotRow(const Tableau& a, int m, int n, int kp) {
-  return pickPivotRowBy([&](int row, int k) { return a.at(row, k + 1); }, a, m, n, kp);
+  const double* const pivotColumn = a.column(kp + 1);
+  const double* const constants = a.column(1);
+  auto limiting = [&](int i) { return pivotColumn[i] < -pivotTolerance; };
+  return pickPivotRowBy([&](int row, int k) { return a.at(row, k + 1); },
+                        [&](int i) { return -constants[i] / pivotColumn[i]; },
+                        std::views::iota(1, m + 1) | std::views::filter(limiting), a, n, kp);
 }
 
-int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> roles) {
-  return pickPivotRowBy([&](int row, int k) { return plainEntry(a, m, roles, row, k); }, a, m, n,
-                        kp);
+int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
+                 ParkedColumns& parked, PivotScratch& scratch) {
+  auto entry = [&](int row, int k) {
+    if (roles[static_cast<std::size_t>(k)] == parkedColumn) parked.catchUp(a, k);
+    return plainEntry(a, m, roles, row, k);
+  };
+  const double* const pivotColumn = a.column(kp + 1);
+  const double* const constants = a.column(1);
+  return pickPivotRowBy(entry, [&](int i) { return -constants[i] / pivotColumn[i]; },
+                        limitingRows(pivotColumn, m, scratch.limitingRows), a, n, kp);
 }
 
 void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
@@ -161,27 +186,48 @@ long long pivotTableauPaired(Tableau& a, int m, int lastRow, int n, int ip, int 
   scale(pivotColumn, piv, 0, pivotRow);
   scale(pivotColumn, piv, pivotRow + 1, rowEnd);
 
-  // Gather the columns to update with their old pivot-row entries. A column whose pivot-row
-  // entry is exactly 0 is skipped, as in the plain layout (a derived partner's entry is then 0
-  // too). For a pair, the partner's objective and work-row entries are updated here with the
-  // partner's multiplier, which is exactly the negated stored one.
+  // The columns to update, with their old pivot-row entries as multipliers. A column whose
+  // pivot-row entry is exactly 0 is skipped, as in the plain layout (a derived partner's entry is
+  // then 0 too); parked columns are left to the record of the steps; the pivot column is scaled
+  // above. Picked without branches on the entries, so that the loads from the columns do not
+  // wait for each other.
+  std::vector<double>& pivotRowValues = scratch.pivotRow;
+  pivotRowValues.resize(static_cast<std::size_t>(n) + 1);
+  std::vector<int>& chosen = scratch.targetVariables;
+  chosen.resize(static_cast<std::size_t>(n) + 2);
+  std::size_t chosenCount = 0;
+  for (int k = 0; k <= n; ++k) {
+    const char role = roles[static_cast<std::size_t>(k)];
+    if (role != ownColumn && role != storedColumn) continue;
+    const double multiplier = a.column(k + 1)[pivotRow];
+    pivotRowValues[static_cast<std::size_t>(k)] = multiplier;
+    chosen[chosenCount] = k;
+    chosenCount += multiplier != 0.0 ? 1 : 0;
+  }
+
+  // For a pair, the partner's objective and work-row entries are updated here with the partner's
+  // multiplier, which is exactly the negated stored one.
   std::vector<double*>& targets = scratch.targets;
   std::vector<double>& multipliers = scratch.multipliers;
   targets.clear();
   multipliers.clear();
   long long plainColumns = 0;
-  for (int k = 0; k <= n; ++k) {
-    if (k == kp || roles[static_cast<std::size_t>(k)] == derivedColumn) continue;
+  for (std::size_t c = 0; c < chosenCount; ++c) {
+    const int k = chosen[c];
+    if (k == kp) continue;
     double* const column = a.column(k + 1);
-    const double multiplier = column[pivotRow];
-    if (multiplier == 0.0) continue;
+    const double multiplier = pivotRowValues[static_cast<std::size_t>(k)];
     if (roles[static_cast<std::size_t>(k)] == storedColumn) {
       double* const partner = a.column(k + 2);
       const double stored = -multiplier * piv;
       if (stored == 0.0 && !std::signbit(stored)) {
         // An underflow to +0.0 would leave -0.0 in the partner, which the pair cannot derive:
-        // from here on the partner keeps its own column, and the next pass of this loop takes it.
+        // from here on the partner keeps its own column (whose pivot-row entry, -multiplier, is
+        // not zero) and is updated as one.
         splitColumnPair(a, m, roles, k);
+        targets.push_back(partner);
+        multipliers.push_back(partner[pivotRow]);
+        partner[pivotRow] = -0.0;
       } else {
         ++plainColumns;
         const double partnerMultiplier = -multiplier;
@@ -193,20 +239,18 @@ long long pivotTableauPaired(Tableau& a, int m, int lastRow, int n, int ip, int 
     }
     targets.push_back(column);
     multipliers.push_back(multiplier);
-    // The old pivot-row entry is read; its line is at hand for the new one.
-    column[pivotRow] = -multiplier * piv;
+    column[pivotRow] = -0.0;  // see below
   }
   const int targetCount = static_cast<int>(targets.size());
   plainColumns += targetCount;
 
-  // The rows above the pivot row, then the rows below it.
-  rankOneUpdate(targets.data(), multipliers.data(), targetCount, pivotColumn, pivotRow);
-  std::vector<double*>& below = scratch.belowPivotRow;
-  below.resize(targets.size());
-  for (std::size_t t = 0; t < targets.size(); ++t) below[t] = targets[t] + pivotRow + 1;
-  rankOneUpdate(below.data(), multipliers.data(), targetCount, pivotColumn + pivotRow + 1,
-                rowEnd - pivotRow - 1);
+  // One rank-1 update down the whole of every target column, the pivot row included: there the
+  // pivot column holds piv and the target -0.0, so the update writes -0.0 - multiplier * piv,
+  // which has exactly the bits of -multiplier * piv (negation is exact, and -0.0 - y is -y for
+  // every y but a NaN, zeros of either sign included; a NaN sends the programme to the plain
+  // layout anyway). One pass over whole columns runs faster than two around the pivot row.
   pivotColumn[pivotRow] = piv;
+  rankOneUpdate(targets.data(), multipliers.data(), targetCount, pivotColumn, rowEnd);
   return plainColumns * (rowEnd - 1);
 }
 

@@ -35,19 +35,10 @@ void negateRow(Tableau& a, int tableauRow, int columnCount) {
   for (int k = 1; k <= columnCount; ++k) a.at(tableauRow, k) = -a.at(tableauRow, k);
 }
 
-}  // namespace
-
-void Tableau::reset(int rowCount, int columnCount) {
-  rowCount_ = rowCount;
-  columnCount_ = columnCount;
-  values_.assign(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columnCount), 0.0);
-}
-
-namespace {
-
 // One solution of the programme in `a` with the steps of the plain layout (paired == false) or
 // of the paired layout. In the paired layout `a` is left with stale constraint entries in the
-// derived columns described by work.columnRoles.
+// derived columns described by work.columnRoles, and with the parked columns some steps behind
+// (work.parked holds those steps).
 void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
            std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
            bool paired, SimplexTrace* trace) {
@@ -82,6 +73,8 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
     work.pairCount = findColumnPairs(a, m, n, roles);
   }
   const std::span<char> pairs(roles);
+  ParkedColumns& parked = work.parked;
+  if (paired) parked.reset(a.rowCount(), n);
 
   auto candidateSpan = [&] {
     return std::span<const int>(candidates.data(), static_cast<std::size_t>(candidateCount));
@@ -98,13 +91,14 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
   auto pickRow = [&](int kp) {
     if (!paired) return pickPivotRow(a, m, n, kp);
     splitColumnPair(a, m, pairs, kp);
-    return pickPivotRow(a, m, n, kp, pairs);
+    return pickPivotRow(a, m, n, kp, pairs, parked, work.pivotScratch);
   };
   auto pivot = [&](int lastRow, int ip, int kp) {
     if (paired) {
       splitColumnPair(a, m, pairs, kp);
       work.updatedEntryCount +=
           pivotTableauPaired(a, m, lastRow, n, ip, kp, pairs, work.pivotScratch);
+      if (parked.any()) parked.recordStep(a, ip, lastRow + 1, kp);
     } else {
       pivotTableau(a, lastRow, n, ip, kp);
     }
@@ -118,6 +112,7 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
       return;
     }
     work.traceView = a;
+    parked.writeUpToDate(work.traceView);
     writeDerivedColumns(work.traceView, m, pairs);
     trace->afterPivot(work.traceView, nonBasicList, basicList);
   };
@@ -162,6 +157,7 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
           }
         }
         if (ip == 0) {
+          if (paired && geCount > 0) parked.catchUpAll(a);
           for (int row = lastLe + 1; row <= lastGe; ++row) {
             if (surplus[row - lastLe]) negateRow(a, row + 1, n + 1);
           }
@@ -183,8 +179,14 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
       pivot(m + 1, ip, kp);
       const int leaving = basicList[ip - 1];
       if (leaving >= firstArtificial) {
-        // An artificial variable that has left never re-enters.
+        // An artificial variable that has left never re-enters: its column is no candidate any
+        // more, and the paired layout parks it.
         removeCandidate(candidates, candidateCount, kp);
+        if (paired) {
+          pairs[static_cast<std::size_t>(kp)] = parkedColumn;
+          parked.park(kp);
+          ++work.parkedCount;
+        }
       } else {
         const int geIndex = leaving - lastLe - n;
         if (geIndex >= 1 && geIndex <= geCount && surplus[geIndex]) {
@@ -246,6 +248,8 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
 
   work.pivotCount = 0;
   work.pairCount = 0;
+  work.parkedCount = 0;
+  work.parkedColumnReads = 0;
   work.solvedAgainInPlainLayout = false;
   work.updatedEntryCount = 0;
   if (layout == SimplexLayout::plain) {
@@ -255,6 +259,9 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
 
   work.input = a;
   solve(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, true, trace);
+  work.parked.catchUpAll(a);
+  work.updatedEntryCount += work.parked.updatedEntryCount();
+  work.parkedColumnReads = work.parked.lateReadCount();
   writeDerivedColumns(a, m, work.columnRoles);
   // Once a NaN has appeared it stays in the tableau (no step turns a NaN into a number), so a
   // final tableau without NaN had none on the way, and the rule of the pairs held at every step.

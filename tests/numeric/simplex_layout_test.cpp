@@ -74,6 +74,7 @@ struct LayoutCase {
   int n = 0;
   bool expectPairs = true;
   bool expectDerivedToEnter = true;  // a partner held as derived enters the basis at some step
+  bool expectParkedReads = false;    // the ratio test's tie-break reads a parked column behind
 };
 
 void solveIn(SimplexLayout layout, const LayoutCase& c, Solution& run) {
@@ -108,6 +109,32 @@ LayoutCase underflowInPivotRow() {
   c.tableau.at(2, 2) = -4.0;
   c.tableau.at(2, 3) = d;
   c.tableau.at(2, 4) = -d;
+  return c;
+}
+
+// Equality rows of small integers, many of them zero, over pairs of opposite columns, and mostly
+// zero right-hand sides: the ratio test meets exact ties whose tie-break runs past the first
+// columns into columns of artificial variables that left the basis some steps before.
+LayoutCase sparseIntegerRows() {
+  std::mt19937_64 rng(166);
+  std::uniform_int_distribution<int> entry(-2, 2);
+  std::uniform_int_distribution<int> rhs(0, 2);
+  std::uniform_int_distribution<int> oneInThree(0, 2);
+  LayoutCase c;
+  c.name = "TieBreakReadsParkedColumns";
+  c.m3 = 6;
+  c.n = 10;
+  c.expectParkedReads = true;
+  c.tableau = Tableau(c.m3 + 2, c.n + 1);
+  for (int k = 2; k <= c.n + 1; ++k) c.tableau.at(1, k) = entry(rng);
+  for (int i = 2; i <= c.m3 + 1; ++i) {
+    c.tableau.at(i, 1) = oneInThree(rng) == 0 ? rhs(rng) : 0.0;
+    for (int k = 2; k <= c.n + 1; k += 2) {
+      const double x = oneInThree(rng) == 0 ? 0.0 : entry(rng);
+      c.tableau.at(i, k) = x;
+      c.tableau.at(i, k + 1) = partnerEntry(x);
+    }
+  }
   return c;
 }
 
@@ -148,6 +175,7 @@ std::vector<LayoutCase> layoutCases() {
       network("LargerNetworkRow",
               {.n = 40, .z = 32, .fixed = 4, .unusedPairs = 4, .zeroRhsEvery = 7}, 7),
       underflowInPivotRow(),
+      sparseIntegerRows(),
       mixedRows(),
   };
 }
@@ -155,7 +183,9 @@ std::vector<LayoutCase> layoutCases() {
 class PairedLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 // After every exchange step, and at the end, the paired layout holds the plain layout's bits in
-// the whole tableau and the same lists, with every vector kernel this processor runs.
+// the whole tableau and the same lists, with every vector kernel this processor runs. It parks the
+// column of every artificial variable that leaves the basis (those the plain layout ends with
+// among its non-basic variables, since none re-enters) and still shows it up to date.
 TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
   const LayoutCase& c = GetParam();
   Solution plain;
@@ -164,6 +194,8 @@ TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
 
   std::vector<char> roles;
   const int pairs = findColumnPairs(c.tableau, c.m1 + c.m2 + c.m3, c.n, roles);
+  int leftArtificials = 0;
+  for (int variable : plain.nonBasicList) leftArtificials += variable > c.n + c.m1 + c.m2 ? 1 : 0;
 
   const VectorKernel previous = activeVectorKernel();
   for (VectorKernel kernel : allVectorKernels) {
@@ -186,6 +218,10 @@ TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
     EXPECT_EQ(paired.nonBasicList, plain.nonBasicList);
     EXPECT_EQ(paired.basicList, plain.basicList);
     EXPECT_EQ(paired.work.pivotCount, plain.work.pivotCount);
+    EXPECT_EQ(paired.work.parkedCount, leftArtificials);
+    if (c.expectParkedReads) {
+      EXPECT_GT(paired.work.parkedColumnReads, 0);
+    }
   }
   setVectorKernel(previous);
 

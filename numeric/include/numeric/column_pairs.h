@@ -24,9 +24,10 @@
 namespace kintrace {
 
 // What the tableau column of a variable holds: its own entries, the entries of the first variable
-// of a pair (whose partner is the next variable), or entries that are out of date in the
-// constraint rows because they are derived from the previous variable's column.
-enum ColumnRole : char { ownColumn = 0, storedColumn = 1, derivedColumn = 2 };
+// of a pair (whose partner is the next variable), entries that are out of date in the
+// constraint rows because they are derived from the previous variable's column, or its own
+// entries as they were some exchange steps ago (a parked column, see parked_columns.h).
+enum ColumnRole : char { ownColumn = 0, storedColumn = 1, derivedColumn = 2, parkedColumn = 3 };
 
 // The partner's constraint entry of a stored entry `stored`.
 inline double partnerEntry(double stored) { return stored != 0.0 ? -stored : 0.0; }
@@ -47,7 +48,8 @@ inline double plainEntry(const Tableau& a, int m, std::span<const char> roles, i
 }
 
 // Writes the derived constraint entries of the pair that holds `variable` into the partner's own
-// column and marks both variables as ownColumn. Does nothing when `variable` is not paired.
+// column and marks both variables as ownColumn. Does nothing when `variable` is not paired
+// (its role is neither storedColumn nor derivedColumn).
 void splitColumnPair(Tableau& a, int m, std::span<char> roles, int variable);
 
 // Writes the derived constraint entries of every pair into the partners' columns, so that `a`

@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "numeric/parked_columns.h"
 #include "numeric/simplx.h"
 
 namespace kintrace {
@@ -43,12 +44,16 @@ void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp);
 void pickEnteringColumn(const Tableau& a, int m, std::span<const char> roles, int tableauRow,
                         std::span<const int> candidates, bool byMagnitude, int& kp, double& bmax);
 
-// pickPivotRow on a paired tableau; column kp must hold its own entries (split it first).
-int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> roles);
+// pickPivotRow on a paired tableau; column kp must hold its own entries (split it first). A parked
+// column the tie-break reads is first brought up to date through `parked`; nothing else in `a`
+// changes. `scratch` holds the list of the constraints compared.
+int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
+                 ParkedColumns& parked, PivotScratch& scratch);
 
 // pivotTableau on a paired tableau with m constraints: the same exchange step, made with
 // rankOneUpdate on the stored and own columns only; derived columns get their objective (and, when
-// lastRow is m + 1, work-row) entries updated, and keep stale constraint entries. Column kp must
+// lastRow is m + 1, work-row) entries updated, and keep stale constraint entries; parked columns
+// are not touched (the caller records the step for them). Column kp must
 // hold its own entries. A pair whose stored pivot-row entry would become +0.0 is split first (see
 // column_pairs.h), so `roles` may change. Returns the number of entries the plain layout would
 // have updated outside the pivot row and column (for flop counts).

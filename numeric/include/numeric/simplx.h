@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "numeric/numerical_warnings.h"
+#include "numeric/parked_columns.h"
+#include "numeric/tableau.h"
 
 namespace kintrace {
 
@@ -23,44 +25,15 @@ inline constexpr int simplexPivotLimitReached = 2;
 // is only reached by a solver going round in circles.
 inline constexpr int simplexPivotLimit(int m, int n) { return 50 * (m + n) + 100; }
 
-// Dense simplex tableau of `rowCount` x `columnCount` doubles, column-major and 1-based:
-// at(i, j) is row i, column j. Row 1 is the objective, row i + 1 constraint i, column 1 the
-// constants, column k + 1 variable k. Column-major storage makes the pivot's rank-1 update run down
-// contiguous columns.
-class Tableau {
- public:
-  Tableau() = default;
-  Tableau(int rowCount, int columnCount) { reset(rowCount, columnCount); }
-
-  // Resizes to rowCount x columnCount and fills with 0.0, keeping the allocated capacity so that
-  // a worker can reuse one tableau from one programme to the next.
-  void reset(int rowCount, int columnCount);
-
-  int rowCount() const { return rowCount_; }
-  int columnCount() const { return columnCount_; }
-  double& at(int i, int j) { return values_[index(i, j)]; }
-  double at(int i, int j) const { return values_[index(i, j)]; }
-  // Start of column j (1-based), rowCount() contiguous values.
-  double* column(int j) { return values_.data() + static_cast<std::size_t>(j - 1) * rowCount_; }
-  const double* column(int j) const {
-    return values_.data() + static_cast<std::size_t>(j - 1) * rowCount_;
-  }
-
- private:
-  std::size_t index(int i, int j) const {
-    return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * rowCount_;
-  }
-  int rowCount_ = 0;
-  int columnCount_ = 0;
-  std::vector<double> values_;
-};
-
 // Scratch lists of one exchange step on the paired layout (the columns to update and their
-// multipliers), kept so that steps allocate nothing once they have grown.
+// multipliers, the pivot row, the rows of the ratio test), kept so that steps allocate nothing
+// once they have grown.
 struct PivotScratch {
   std::vector<double*> targets;
-  std::vector<double*> belowPivotRow;  // targets moved to the row after the pivot row
   std::vector<double> multipliers;
+  std::vector<int> targetVariables;
+  std::vector<double> pivotRow;  // the pivot row's entries, variable by variable
+  std::vector<int> limitingRows;  // the constraints the ratio test compares
 };
 
 // Scratch storage of one simplx call (candidate column list, flags of the ">=" rows, the pairs of
@@ -71,13 +44,18 @@ struct SimplexWorkspace {
   std::vector<char> surplusNotYetBasic;
   std::vector<char> columnRoles;
   PivotScratch pivotScratch;
+  ParkedColumns parked;
   Tableau input;
   Tableau traceView;
   // Statistics of the last simplx call: exchange steps (both phases); column pairs the paired
-  // layout found; whether it had to solve the programme again in the plain layout; entries the
-  // plain layout's exchange steps update (outside pivot row and column), for flop counts.
+  // layout found; columns it parked, and the times the ratio test's tie-break had to bring a
+  // parked column up to date; whether it had to solve the programme again in the plain layout;
+  // entries the plain layout's exchange steps update (outside pivot row and column), for flop
+  // counts.
   int pivotCount = 0;
   int pairCount = 0;
+  int parkedCount = 0;
+  int parkedColumnReads = 0;
   bool solvedAgainInPlainLayout = false;
   long long updatedEntryCount = 0;
 };
