@@ -58,8 +58,8 @@ int runExport(const ExportOptions& options) {
   for (const std::string& warning : network.warnings) std::cerr << "warning: " << warning << '\n';
 
   DataFileHeader header;
-  if (ReadStatus status = readDataFileHeader(options.dataFile, header); !status.ok()) {
-    return fail(status.message, exitBadInput);
+  if (Status status = readDataFileHeader(options.dataFile, header); !status.ok()) {
+    return fail(status.message(), exitBadInput);
   }
   for (const std::string& warning : header.warnings) std::cerr << "warning: " << warning << '\n';
   VariableNames variables;

@@ -18,7 +18,7 @@ std::size_t slice(int k) { return static_cast<std::size_t>(k - 1); }
 
 }  // namespace
 
-int rowProgrammeVariableCount(const InferenceRun& run, int k, int i) {
+int rowProgrammeVariableCount(const JointState& run, int k, int i) {
   int fixedGeneLinks = 0;  // c_i: input columns are not counted even when they hold a prior value
   for (int j = 1; j <= run.geneCount; ++j) {
     if (run.priorLinks(i, j) != 0.0) {
@@ -28,7 +28,7 @@ int rowProgrammeVariableCount(const InferenceRun& run, int k, int i) {
   return 2 * run.nullSpaceDims[slice(k)] + 2 * (run.variableCount - fixedGeneLinks);
 }
 
-void describeRowConstraints(const InferenceRun& run, int k, int i,
+void describeRowConstraints(const JointState& run, int k, int i,
                             std::vector<RowConstraint>& constraints) {
   const int n = run.variableCount;
   const Matrix& network = run.datasetNetworks[slice(k)];
@@ -50,7 +50,7 @@ void describeRowConstraints(const InferenceRun& run, int k, int i,
 
 namespace {
 
-void fillTableau(const InferenceRun& run, int k, std::span<const RowConstraint> constraints,
+void fillTableau(const JointState& run, int k, std::span<const RowConstraint> constraints,
                  int variables, Tableau& tableau) {
   const int n = run.variableCount;
   const int z = run.nullSpaceDims[slice(k)];
@@ -82,7 +82,7 @@ void fillTableau(const InferenceRun& run, int k, std::span<const RowConstraint> 
 
 }  // namespace
 
-int buildRowProgramme(const InferenceRun& run, int k, int i, Tableau& tableau) {
+int buildRowProgramme(const JointState& run, int k, int i, Tableau& tableau) {
   std::vector<RowConstraint> constraints;
   describeRowConstraints(run, k, i, constraints);
   const int variables = rowProgrammeVariableCount(run, k, i);
@@ -90,7 +90,7 @@ int buildRowProgramme(const InferenceRun& run, int k, int i, Tableau& tableau) {
   return variables;
 }
 
-RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
+RowProgrammeResult solveRowProgramme(JointState& run, int k, int i,
                                      RowProgrammeWorkspace& workspace,
                                      NumericalWarningSink* warnings) {
   const int n = run.variableCount;
@@ -149,7 +149,7 @@ RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
   return result;
 }
 
-PassStatistics refineDatasetNetworks(InferenceRun& run, RunContext& context) {
+PassStatistics refineDatasetNetworks(JointState& run, RunContext& context) {
   const int datasets = run.datasetCount;
   const int n = run.variableCount;
 

@@ -10,12 +10,12 @@
 
 namespace kintrace {
 
-double rowProgrammeCostEstimate(const InferenceRun& run, int k, int i) {
+double rowProgrammeCostEstimate(const JointState& run, int k, int i) {
   const double columns = rowProgrammeVariableCount(run, k, i) + 1.0;
   return columns * columns;
 }
 
-void solveProgrammesOnThreads(InferenceRun& run, std::span<PassProgramme> programmes,
+void solveProgrammesOnThreads(JointState& run, std::span<PassProgramme> programmes,
                               int threadCount, NumericalWarningSink* warnings,
                               RunObserver* observer) {
   const int count = static_cast<int>(programmes.size());

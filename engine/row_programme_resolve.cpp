@@ -40,7 +40,7 @@ class GlpkProblem {
 };
 
 // Columns: y_1..y_Z (free), then u+_s, u-_s for each free link s (>= 0). Rows: the N equalities.
-void loadProgramme(glp_prob* problem, const InferenceRun& run, int k,
+void loadProgramme(glp_prob* problem, const JointState& run, int k,
                    std::span<const RowConstraint> constraints, int freeLinks) {
   const std::size_t slot = static_cast<std::size_t>(k - 1);
   const int z = run.nullSpaceDims[slot];
@@ -86,7 +86,7 @@ void loadProgramme(glp_prob* problem, const InferenceRun& run, int k,
 // from y makes them exactly what the row's links will show, and never negative; whether the
 // ruled-out and fixed links are met is left to checkRowSolution. Returns the maximised objective
 // of that point, minus the sum of |u_s|.
-double valuesFromCoefficients(glp_prob* problem, const InferenceRun& run, int k,
+double valuesFromCoefficients(glp_prob* problem, const JointState& run, int k,
                               std::span<const RowConstraint> constraints, int variableCount,
                               std::vector<double>& values) {
   const std::size_t slot = static_cast<std::size_t>(k - 1);
@@ -117,7 +117,7 @@ double valuesFromCoefficients(glp_prob* problem, const InferenceRun& run, int k,
 
 }  // namespace
 
-RowResolveResult resolveRowProgramme(const InferenceRun& run, int k, int i,
+RowResolveResult resolveRowProgramme(const JointState& run, int k, int i,
                                      std::span<const RowConstraint> constraints,
                                      std::vector<double>& values) {
   int freeLinks = 0;

@@ -7,7 +7,7 @@
 
 namespace kintrace {
 
-RowSolutionFault checkRowSolution(const InferenceRun& run, int k,
+RowSolutionFault checkRowSolution(const JointState& run, int k,
                                   std::span<const RowConstraint> constraints,
                                   std::span<const double> values, double optimum) {
   const std::size_t slot = static_cast<std::size_t>(k - 1);

@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "engine/inference_run.h"
+#include "engine/joint_state.h"
 #include "engine/joint_programme.h"
 
 namespace kintrace {
@@ -36,7 +36,7 @@ enum class RowSolutionFault {
 //  - the optimum is <= rowSolutionTolerance (1 + S) and within rowSolutionTolerance (1 + S) of -S,
 //    S being the sum of all u+ and u-.
 // Reads only its arguments and run.rightSingularVectors, run.nullSpaceDims.
-RowSolutionFault checkRowSolution(const InferenceRun& run, int k,
+RowSolutionFault checkRowSolution(const JointState& run, int k,
                                   std::span<const RowConstraint> constraints,
                                   std::span<const double> values, double optimum);
 

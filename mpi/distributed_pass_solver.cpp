@@ -33,7 +33,7 @@ constexpr std::chrono::microseconds pollInterval{50};
 // rank 0's threads and to the serving ranks. Equal estimates keep log order.
 class ProgrammeQueue {
  public:
-  ProgrammeQueue(const InferenceRun& run, std::span<const PassProgramme> programmes)
+  ProgrammeQueue(const JointState& run, std::span<const PassProgramme> programmes)
       : order_(programmes.size()) {
     std::iota(order_.begin(), order_.end(), 0);
     std::vector<double> cost(programmes.size());
@@ -100,7 +100,7 @@ DistributedPassSolver::DistributedPassSolver(MPI_Comm comm, int threadCount, std
   checkMpi(MPI_Comm_size(comm_, &ranks_), "asking the number of ranks");
 }
 
-void DistributedPassSolver::solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
+void DistributedPassSolver::solvePass(JointState& run, std::span<PassProgramme> programmes,
                                       RunContext& context) {
   if (programmes.empty()) return;
   try {
@@ -111,7 +111,7 @@ void DistributedPassSolver::solvePass(InferenceRun& run, std::span<PassProgramme
   }
 }
 
-void DistributedPassSolver::solveAndServe(InferenceRun& run, std::span<PassProgramme> programmes,
+void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgramme> programmes,
                                           RunContext& context) {
   ++pass_;
   const Clock::time_point start = Clock::now();

@@ -24,7 +24,7 @@ class DistributedPassSolver final : public PassSolver {
  public:
   DistributedPassSolver(MPI_Comm comm, int threadCount, std::ostream* report);
 
-  void solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
+  void solvePass(JointState& run, std::span<PassProgramme> programmes,
                  RunContext& context) override;
 
   // Whether an MPI call failed: the serving ranks may then be waiting for a message that never
@@ -32,7 +32,7 @@ class DistributedPassSolver final : public PassSolver {
   bool failed() const { return failed_; }
 
  private:
-  void solveAndServe(InferenceRun& run, std::span<PassProgramme> programmes, RunContext& context);
+  void solveAndServe(JointState& run, std::span<PassProgramme> programmes, RunContext& context);
 
   MPI_Comm comm_;
   int ranks_ = 1;

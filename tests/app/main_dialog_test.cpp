@@ -175,14 +175,14 @@ TEST_F(MainDialogTest, ClicksDuringARunStartNoSecondRun) {
 TEST_F(MainDialogTest, FailedRunShowsTheErrorAndTheWindowStaysUsable) {
   openFile("/data/bad.dat");
   RunOutcome failed;
-  failed.error = RunErrorKind::BadDataFile;
-  failed.message = "/data/bad.dat, line 4: expected the number of genes, found \"x\"";
+  failed.status =
+      Status::badDataFile("/data/bad.dat, line 4: expected the number of genes, found \"x\"");
   window.finishRunsWith = failed;
   dialog.onInferClicked();
 
-  EXPECT_EQ(window.text(kMainStatusLine), failed.message);
+  EXPECT_EQ(window.text(kMainStatusLine), failed.status.message());
   ASSERT_EQ(window.messageBoxes.size(), 1u);
-  EXPECT_EQ(window.messageBoxes[0].text, failed.message);
+  EXPECT_EQ(window.messageBoxes[0].text, failed.status.message());
   EXPECT_EQ(window.messageBoxes[0].caption, "Error");
   EXPECT_NE(window.text(kLambdaStatusLine), kCheckFiles);
   EXPECT_FALSE(dialog.runInProgress());
@@ -317,8 +317,7 @@ TEST_F(MainDialogTest, BrowsePutsTheChosenFolderIntoTheField) {
 
 RunOutcome cancelledOutcome() {
   RunOutcome outcome;
-  outcome.error = RunErrorKind::Cancelled;
-  outcome.message = "cancelled";
+  outcome.status = Status::cancelled();
   return outcome;
 }
 

@@ -118,7 +118,7 @@ struct ExampleRun {
 
 TEST(ExampleRun, FiguresMatchIndependentComputation) {
   ExampleRun run;
-  ASSERT_TRUE(run.outcome.ok()) << run.outcome.message;
+  ASSERT_TRUE(run.outcome.ok()) << run.outcome.status.message();
   const std::vector<ExampleDataset> datasets = exampleDatasets();
   const std::vector<std::string>& lines = run.logLines;
   ASSERT_GT(lines.size(), 17u);
@@ -156,7 +156,7 @@ TEST(ExampleRun, FiguresMatchIndependentComputation) {
 
 TEST(ExampleRun, LogRecordsComeInRunOrder) {
   ExampleRun run;
-  ASSERT_TRUE(run.outcome.ok()) << run.outcome.message;
+  ASSERT_TRUE(run.outcome.ok()) << run.outcome.status.message();
   const int iterations = run.outcome.iterations;
   ASSERT_GE(iterations, 1);
   ASSERT_LE(iterations, 100);
@@ -223,7 +223,7 @@ TEST(ExampleRun, LogRecordsComeInRunOrder) {
 
 TEST(ExampleRun, ResultFilesHaveTheirLayout) {
   ExampleRun run;
-  ASSERT_TRUE(run.outcome.ok()) << run.outcome.message;
+  ASSERT_TRUE(run.outcome.ok()) << run.outcome.status.message();
   const std::vector<std::string> grn = crlfLines(readWholeFile(run.folder.path() / "GRN.dat"));
   ASSERT_EQ(grn.size(), 4u);
   for (const std::string& line : grn) EXPECT_EQ(line.size(), 40u) << line;
@@ -298,7 +298,7 @@ TEST(Determinism, OutputsAreByteIdenticalOnOneTwoAndFourThreads) {
       settings.outputDirectory = out.path();
       settings.threadCount = threads;
       const RunOutcome outcome = runInference(dataFile.string(), InferenceParameters{}, settings);
-      ASSERT_TRUE(outcome.ok()) << outcome.message;
+      ASSERT_TRUE(outcome.ok()) << outcome.status.message();
       std::vector<std::string> files;
       for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"})
         files.push_back(readWholeFile(out.path() / name));

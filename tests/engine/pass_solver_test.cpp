@@ -29,7 +29,7 @@ const char* const resultFiles[] = {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot
 // programmes each pass was given.
 class ReverseOrderSolver final : public PassSolver {
  public:
-  void solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
+  void solvePass(JointState& run, std::span<PassProgramme> programmes,
                  RunContext& /*context*/) override {
     std::vector<std::pair<int, int>> given;
     for (const PassProgramme& p : programmes) given.emplace_back(p.k, p.i);
@@ -45,7 +45,7 @@ class ReverseOrderSolver final : public PassSolver {
 // Solves the first pass and fails in the second, as a solver that loses a peer does.
 class FailingSecondPassSolver final : public PassSolver {
  public:
-  void solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
+  void solvePass(JointState& run, std::span<PassProgramme> programmes,
                  RunContext& context) override {
     if (++calls == 2) throw std::runtime_error("peer lost");
     solveProgrammesOnThreads(run, programmes, context.threadCount, nullptr, nullptr);
@@ -80,10 +80,10 @@ TEST_P(PassSolverRun, AnyOrderGivesTheFilesOfTheThreadedPass) {
   testing::writeLinearDynamicsFile(data, c.shape);
 
   const RunOutcome reference = runWith(data, threaded.path(), nullptr, 2);
-  ASSERT_TRUE(reference.ok()) << reference.message;
+  ASSERT_TRUE(reference.ok()) << reference.status.message();
   ReverseOrderSolver solver;
   const RunOutcome outcome = runWith(data, custom.path(), &solver, 1);
-  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  ASSERT_TRUE(outcome.ok()) << outcome.status.message();
 
   const int n = c.shape.genes + 1;
   ASSERT_EQ(static_cast<int>(solver.passes.size()), outcome.iterations);
@@ -117,8 +117,8 @@ TEST(PassSolverFailure, KeepsTheEarlierResults) {
 
   FailingSecondPassSolver solver;
   const RunOutcome outcome = runWith(data, folder.path(), &solver, 1);
-  EXPECT_EQ(outcome.error, RunErrorKind::Unexpected);
-  EXPECT_NE(outcome.message.find("peer lost"), std::string::npos) << outcome.message;
+  EXPECT_EQ(outcome.status.kind(), StatusKind::Unexpected);
+  EXPECT_NE(outcome.status.message().find("peer lost"), std::string::npos) << outcome.status.message();
   EXPECT_EQ(solver.calls, 2);
   for (std::size_t f = 0; f < before.size(); ++f) {
     EXPECT_EQ(readWholeFile(folder.path() / resultFiles[f]), before[f]) << resultFiles[f];

@@ -89,7 +89,7 @@ TEST(RunInference, RunsTheExampleAndRepeatsItByteForByte) {
   settings.observer = &observer;
   const RunOutcome first =
       runInference(examplePath.string() + "    ", InferenceParameters{}, settings);
-  ASSERT_TRUE(first.ok()) << first.message;
+  ASSERT_TRUE(first.ok()) << first.status.message();
   EXPECT_EQ(first.datasetCount, 2);
   EXPECT_EQ(first.geneCount, 3);
   EXPECT_EQ(first.inputCount, 1);
@@ -131,7 +131,7 @@ TEST(RunInference, RunsTheExampleAndRepeatsItByteForByte) {
     EXPECT_FALSE(before.back().empty()) << name;
   }
   const RunOutcome second = runInto(examplePath, folder.path(), 2);
-  ASSERT_TRUE(second.ok()) << second.message;
+  ASSERT_TRUE(second.ok()) << second.status.message();
   std::size_t index = 0;
   for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
     EXPECT_EQ(readWholeFile(folder.path() / name), before[index++]) << name;
@@ -152,7 +152,7 @@ struct FailingRun {
   const char* name;
   std::map<int, std::string> edits;  // applied to the example; empty with `missing`
   bool missing;                      // run on a file that does not exist
-  RunErrorKind kind;
+  StatusKind kind;
   std::size_t logLinesKept;  // leading lines of the good run's log that the failed log holds
 };
 
@@ -175,8 +175,8 @@ TEST_P(FailedRun, KeepsEarlierFilesAndItsOwnLogBesideThem) {
 
   const RunOutcome outcome = runInto(dataFile, folder.path());
   ASSERT_FALSE(outcome.ok());
-  EXPECT_EQ(outcome.error, failing.kind);
-  EXPECT_NE(outcome.message.find(dataFile.string()), std::string::npos) << outcome.message;
+  EXPECT_EQ(outcome.status.kind(), failing.kind);
+  EXPECT_NE(outcome.status.message().find(dataFile.string()), std::string::npos) << outcome.status.message();
 
   std::map<std::string, std::string> after = folderContents(folder.path());
   if (failing.missing) {
@@ -188,7 +188,7 @@ TEST_P(FailedRun, KeepsEarlierFilesAndItsOwnLogBesideThem) {
   ASSERT_LE(failing.logLinesKept, goodLog.size());
   std::vector<std::string> expected(
       goodLog.begin(), goodLog.begin() + static_cast<std::ptrdiff_t>(failing.logLinesKept));
-  expected.push_back("The run stopped: " + outcome.message);
+  expected.push_back("The run stopped: " + outcome.status.message());
   EXPECT_EQ(failedLog, expected);
   after.erase("Kentrace.failed.log");
   EXPECT_EQ(after, before);  // the earlier log and results, and nothing left behind
@@ -197,20 +197,20 @@ TEST_P(FailedRun, KeepsEarlierFilesAndItsOwnLogBesideThem) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, FailedRun,
     ::testing::Values(
-        FailingRun{"MissingDataFile", {}, true, RunErrorKind::BadDataFile, 0},
+        FailingRun{"MissingDataFile", {}, true, StatusKind::BadDataFile, 0},
         // Dataset 1 is read and logged (3 rows, 4 inverse singular values) before
         // the bad value of dataset 2 is met.
         FailingRun{
-            "BadValueInSecondBlock", {{40, "0.15 x 0.05"}}, false, RunErrorKind::BadDataFile, 7},
+            "BadValueInSecondBlock", {{40, "0.15 x 0.05"}}, false, StatusKind::BadDataFile, 7},
         FailingRun{
-            "CountsTooLargeForMemory", {{4, "2000000000"}}, false, RunErrorKind::BadDataFile, 0}),
+            "CountsTooLargeForMemory", {{4, "2000000000"}}, false, StatusKind::BadDataFile, 0}),
     [](const ::testing::TestParamInfo<FailingRun>& row) { return std::string(row.param.name); });
 
 TEST(RunInference, MissingOutputFolderCannotBeWritten) {
   ScratchFolder folder;
   const RunOutcome outcome = runInto(examplePath, folder.path() / "absent");
-  EXPECT_EQ(outcome.error, RunErrorKind::CannotWrite);
-  EXPECT_NE(outcome.message.find("absent"), std::string::npos) << outcome.message;
+  EXPECT_EQ(outcome.status.kind(), StatusKind::CannotWrite);
+  EXPECT_NE(outcome.status.message().find("absent"), std::string::npos) << outcome.status.message();
 }
 
 // A file of the run that cannot be written (here: a file size limit of 200 bytes, in a child
@@ -227,9 +227,9 @@ TEST(RunInference, FailedLogWriteIsReported) {
     const rlimit limit{200, 200};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const RunOutcome outcome = runInto(examplePath, folder.path());
-    const bool reported = outcome.error == RunErrorKind::CannotWrite &&
-                          outcome.message.find("CC.dat: File too large") != std::string::npos;
-    if (!reported) std::fprintf(stderr, "outcome: %s\n", outcome.message.c_str());
+    const bool reported = outcome.status.kind() == StatusKind::CannotWrite &&
+                          outcome.status.message().find("CC.dat: File too large") != std::string::npos;
+    if (!reported) std::fprintf(stderr, "outcome: %s\n", outcome.status.message().c_str());
     ::_exit(reported ? 0 : 1);
   }
   int status = 0;
@@ -260,7 +260,7 @@ TEST(RunInference, ExperimentCountWarningPrecedesTheWeights) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     const RunOutcome outcome = runInto(folder.write("data.dat", c.text), folder.path());
-    ASSERT_TRUE(outcome.ok()) << outcome.message;
+    ASSERT_TRUE(outcome.ok()) << outcome.status.message();
     EXPECT_TRUE(outcome.experimentCountMismatch);
     EXPECT_EQ(outcome.datasetCount, static_cast<int>(c.weights.size()));
     const std::vector<std::string> lines = logLines(folder.path());
@@ -367,8 +367,8 @@ TEST(RunInference, CancelledRunKeepsEarlierResults) {
     for (const char* name : resultFiles) folder.write(name, std::string("earlier ") + name);
     StoppingObserver observer(c.stopAt);
     const RunOutcome outcome = runInto(examplePath, folder.path(), 1, &observer);
-    EXPECT_EQ(outcome.error, RunErrorKind::Cancelled);
-    EXPECT_EQ(outcome.message, "cancelled");
+    EXPECT_EQ(outcome.status.kind(), StatusKind::Cancelled);
+    EXPECT_EQ(outcome.status.message(), "cancelled");
     EXPECT_EQ(countCalls(observer.calls, c.firstCallNotMade), 0u);
     EXPECT_EQ(countCalls(observer.calls, "final network shown"), 0u);
     // The co-expression file is written inside its stage; the later files never are.
@@ -387,7 +387,7 @@ TEST(RunInference, ReportsEachProgrammeOfAPass) {
   ScratchFolder folder;
   StoppingObserver observer;
   const RunOutcome outcome = runInto(examplePath, folder.path(), 2, &observer);
-  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  ASSERT_TRUE(outcome.ok()) << outcome.status.message();
   int expected = 1;
   int passes = 0;
   for (const std::string& call : observer.calls) {
@@ -414,7 +414,7 @@ TEST(RunInference, ShowsTheFinalNetworkAndItsDeviations) {
   ScratchFolder folder;
   StoppingObserver observer;
   const RunOutcome outcome = runInto(examplePath, folder.path(), 1, &observer);
-  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  ASSERT_TRUE(outcome.ok()) << outcome.status.message();
   EXPECT_EQ(countCalls(observer.calls, "final network shown"), 1u);
   // Shown before the files are written.
   EXPECT_EQ(observer.calls.back(), "results written");
@@ -460,7 +460,7 @@ TEST(RunInference, RunsEightDatasets) {
   ScratchFolder folder;
   const RunOutcome outcome =
       runInto(folder.write("eight.dat", testing::generatedFile(8, 8, 3, 1, 3)), folder.path());
-  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  ASSERT_TRUE(outcome.ok()) << outcome.status.message();
   EXPECT_EQ(outcome.datasetCount, 8);
   EXPECT_FALSE(outcome.experimentCountMismatch);
   const std::vector<std::string> lines = logLines(folder.path());
@@ -556,19 +556,19 @@ TEST(RunInference, OverflowingLevelsNeverReachTheResults) {
       folder.write("huge.dat", testing::editedExample({{26, "1000 1001 1002 1003"}}));
   const RunOutcome outcome = runInto(huge, folder.path());
   ASSERT_FALSE(outcome.ok());
-  EXPECT_TRUE(outcome.error == RunErrorKind::NotFinite ||
-              outcome.error == RunErrorKind::BadDataFile)
-      << outcome.message;
+  EXPECT_TRUE(outcome.status.kind() == StatusKind::NotFinite ||
+              outcome.status.kind() == StatusKind::BadDataFile)
+      << outcome.status.message();
   std::map<std::string, std::string> after = folderContents(folder.path());
   after.erase("huge.dat");
   after.erase("Kentrace.failed.log");
   EXPECT_EQ(after, before);
-  if (outcome.error == RunErrorKind::NotFinite) {
-    EXPECT_NE(outcome.message.find("is not a finite number; no result file was replaced"),
+  if (outcome.status.kind() == StatusKind::NotFinite) {
+    EXPECT_NE(outcome.status.message().find("is not a finite number; no result file was replaced"),
               std::string::npos)
-        << outcome.message;
+        << outcome.status.message();
     EXPECT_EQ(logLines(folder.path(), "Kentrace.failed.log").back(),
-              "The run stopped: " + outcome.message);
+              "The run stopped: " + outcome.status.message());
   }
 }
 
@@ -596,7 +596,7 @@ TEST(RunInference, LinksInTheOutputFolderAreNeverFollowed) {
   };
 
   const RunOutcome failed = runInto(bad, folder.path());
-  ASSERT_EQ(failed.error, RunErrorKind::BadDataFile);
+  ASSERT_EQ(failed.status.kind(), StatusKind::BadDataFile);
   targetsUntouched();
   EXPECT_TRUE(std::filesystem::is_regular_file(
       std::filesystem::symlink_status(folder.path() / "Kentrace.failed.log")));
@@ -619,8 +619,8 @@ TEST(RunInference, LinksInTheOutputFolderAreNeverFollowed) {
   elsewhere.write("target-lock", "precious lock");
   std::filesystem::create_symlink(elsewhere.path() / "target-lock", locked.path() / ".kintrace.lock");
   const RunOutcome refused = runInto(examplePath, locked.path());
-  EXPECT_EQ(refused.error, RunErrorKind::CannotWrite);
-  EXPECT_NE(refused.message.find("symbolic link"), std::string::npos) << refused.message;
+  EXPECT_EQ(refused.status.kind(), StatusKind::CannotWrite);
+  EXPECT_NE(refused.status.message().find("symbolic link"), std::string::npos) << refused.status.message();
   EXPECT_EQ(readWholeFile(elsewhere.path() / "target-lock"), "precious lock");
   EXPECT_EQ(folderContents(locked.path()).size(), 1u);  // nothing but the link
 }
@@ -666,10 +666,10 @@ TEST(RunInference, SecondRunIntoABusyFolderWaitsOrEndsAtOnce) {
   const std::map<std::string, std::string> during = folderContents(folder.path());
 
   const RunOutcome refused = runInto(other, folder.path());
-  EXPECT_EQ(refused.error, RunErrorKind::CannotWrite);
-  EXPECT_NE(refused.message.find("another run is writing into " + folder.path().string()),
+  EXPECT_EQ(refused.status.kind(), StatusKind::CannotWrite);
+  EXPECT_NE(refused.status.message().find("another run is writing into " + folder.path().string()),
             std::string::npos)
-      << refused.message;
+      << refused.status.message();
   EXPECT_EQ(folderContents(folder.path()), during);
 
   std::atomic<int> waits{0};
@@ -690,8 +690,8 @@ TEST(RunInference, SecondRunIntoABusyFolderWaitsOrEndsAtOnce) {
   gate.release();
   firstRun.join();
   secondRun.join();
-  ASSERT_TRUE(first.ok()) << first.message;
-  ASSERT_TRUE(second.ok()) << second.message;
+  ASSERT_TRUE(first.ok()) << first.status.message();
+  ASSERT_TRUE(second.ok()) << second.status.message();
 
   ScratchFolder reference;
   ASSERT_TRUE(runInto(other, reference.path()).ok());

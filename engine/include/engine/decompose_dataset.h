@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "engine/inference_run.h"
+#include "engine/data_file_reader.h"
 #include "engine/matrix.h"
 #include "engine/run_context.h"
 
@@ -12,13 +12,21 @@ namespace kintrace {
 // and widened, so the cut-off is the one single-precision data has always used.
 inline constexpr double singularValueThreshold = 9.999999747378752e-05;
 
-// Decomposes dataset block `block` (index k, m = block.experimentCount >= 2) just read: its rates
-// go into run.rateMatrix from column block.firstRateColumn + 1 on, slice k of
-// run.particularNetworks and run.rightSingularVectors is filled, run.nullSpaceDims[k - 1] is set to
-// the count of singular values at or below singularValueThreshold, and the block's m - 1
-// transformed rows and its N inverse singular values are written to the run log. The rows 1..m-1
-// of block.linearExpression are overwritten with the left singular vectors.
-void decomposeDataset(InferenceRun& run, DatasetBlock& block, RunContext& context);
+// What the decomposition of one dataset block makes.
+struct DatasetDecomposition {
+  Matrix rates;                 // N x (m - 1), forward-difference rates of 2 raised to the values
+  Matrix rightSingularVectors;  // V_k, N x N
+  Matrix particularNetwork;     // J0_k, N x N: the minimum-norm least-squares network
+  int nullSpaceDim = 0;         // Z_k: singular values at or below singularValueThreshold
+};
+
+// Decomposes dataset block `block` (m = block.experimentCount >= 2) into `result`: transforms its
+// values to 2 raised to them, takes their rates, decomposes the m - 1 transformed rows, and forms
+// the pseudo-inverse and the particular network. Writes the block's m - 1 transformed rows and its
+// N inverse singular values to context.log, numerical warnings to context.warnings. Returns the
+// run log's failure, if writing to it failed (the result is complete either way).
+[[nodiscard]] Status decomposeDataset(const DatasetBlock& block, RunContext& context,
+                                      DatasetDecomposition& result);
 
 // Moves the largest singular values to the end of `w` in ascending order, at most `maxMoves`
 // of them (m - 1, the rows of the decomposed matrix), keeping each value with its column of

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "engine/inference_run.h"
+#include "engine/joint_state.h"
 #include "engine/joint_programme.h"
 #include "numeric/numerical_warnings.h"
 
@@ -32,20 +32,20 @@ struct PassProgramme {
 class PassSolver {
  public:
   virtual ~PassSolver() = default;
-  virtual void solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
+  virtual void solvePass(JointState& run, std::span<PassProgramme> programmes,
                          RunContext& context) = 0;
 };
 
 // Estimated relative cost of the programme of dataset k, row i: (n + 1)^2 for its n structural
 // variables, the size of a tableau row times the pivots it tends to need. Any unit.
-double rowProgrammeCostEstimate(const InferenceRun& run, int k, int i);
+double rowProgrammeCostEstimate(const JointState& run, int k, int i);
 
 // The default way of solving a pass: the programmes on `threadCount` threads of this process
 // (0 or less: one per hardware thread), the costliest first, each worker with its own workspace.
 // Warnings go to `warnings` one at a time (may be null); each solved programme is reported to
 // `observer` (may be null) with onProgrammeSolved, serialised and in increasing count; once the
 // observer asks the run to stop, the programmes not yet started are skipped.
-void solveProgrammesOnThreads(InferenceRun& run, std::span<PassProgramme> programmes,
+void solveProgrammesOnThreads(JointState& run, std::span<PassProgramme> programmes,
                               int threadCount, NumericalWarningSink* warnings,
                               RunObserver* observer);
 
