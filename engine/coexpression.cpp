@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "output/matrix_files.h"
-#include "parallel_for.h"
+#include "engine/parallel_for.h"
 
 namespace kintrace {
 

@@ -7,8 +7,8 @@
 
 #include "engine/pass_solver.h"
 #include "engine/run_observer.h"
-#include "row_programme_resolve.h"
-#include "row_solution_check.h"
+#include "engine/row_programme_resolve.h"
+#include "engine/row_solution_check.h"
 
 namespace kintrace {
 
@@ -166,7 +166,9 @@ PassStatistics refineDatasetNetworks(JointState& run, RunContext& context) {
   }
 
   if (context.passSolver != nullptr) {
-    context.passSolver->solvePass(run, programmes, context);
+    context.passSolver->solvePass(
+        run, programmes,
+        {.threadCount = context.threadCount, .warnings = context.warnings, .observer = context.observer});
   } else {
     solveProgrammesOnThreads(run, programmes, context.threadCount, context.warnings,
                              context.observer);

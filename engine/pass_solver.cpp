@@ -5,10 +5,20 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/joint_programme.h"
 #include "engine/run_observer.h"
-#include "parallel_for.h"
+#include "engine/parallel_for.h"
 
 namespace kintrace {
+
+RowProgrammeSolver::RowProgrammeSolver() : workspace_(std::make_unique<RowProgrammeWorkspace>()) {}
+
+RowProgrammeSolver::~RowProgrammeSolver() = default;
+
+RowProgrammeResult RowProgrammeSolver::solve(JointState& run, int k, int i,
+                                             NumericalWarningSink* warnings) {
+  return solveRowProgramme(run, k, i, *workspace_, warnings);
+}
 
 double rowProgrammeCostEstimate(const JointState& run, int k, int i) {
   const double columns = rowProgrammeVariableCount(run, k, i) + 1.0;

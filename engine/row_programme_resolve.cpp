@@ -1,5 +1,5 @@
 // Row programmes solved again with GLPK when the tableau solver does not settle them.
-#include "row_programme_resolve.h"
+#include "engine/row_programme_resolve.h"
 
 #include <glpk.h>
 
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "row_solution_check.h"
+#include "engine/row_solution_check.h"
 
 namespace kintrace {
 

@@ -1,5 +1,5 @@
 // Checks a row programme's solution against the programme's own data.
-#include "row_solution_check.h"
+#include "engine/row_solution_check.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/run_context.h"
 #include "engine/run_observer.h"
 #include "pass_messages.h"
 
@@ -101,7 +100,7 @@ DistributedPassSolver::DistributedPassSolver(MPI_Comm comm, int threadCount, std
 }
 
 void DistributedPassSolver::solvePass(JointState& run, std::span<PassProgramme> programmes,
-                                      RunContext& context) {
+                                      const PassContext& context) {
   if (programmes.empty()) return;
   try {
     solveAndServe(run, programmes, context);
@@ -112,7 +111,7 @@ void DistributedPassSolver::solvePass(JointState& run, std::span<PassProgramme> 
 }
 
 void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgramme> programmes,
-                                          RunContext& context) {
+                                          const PassContext& context) {
   ++pass_;
   const Clock::time_point start = Clock::now();
   std::size_t bytesSent = 0;
@@ -140,14 +139,14 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
   std::mutex errorMutex;
   auto solveLocally = [&](int thread) {
     try {
-      RowProgrammeWorkspace workspace;
+      RowProgrammeSolver solver;
       for (;;) {
         const std::vector<int> claimed = queue.claim(1, context.observer);
         if (claimed.empty()) return;
         const Clock::time_point began = Clock::now();
         PassProgramme& p = programmes[static_cast<std::size_t>(claimed[0])];
-        p.result = solveRowProgramme(run, p.k, p.i, workspace,
-                                     context.warnings == nullptr ? nullptr : &warnings);
+        p.result =
+            solver.solve(run, p.k, p.i, context.warnings == nullptr ? nullptr : &warnings);
         const double seconds = secondsSince(began);
         busySeconds[static_cast<std::size_t>(thread)] += seconds;
         double& longest = longestSeconds[static_cast<std::size_t>(thread)];

@@ -25,14 +25,14 @@ class DistributedPassSolver final : public PassSolver {
   DistributedPassSolver(MPI_Comm comm, int threadCount, std::ostream* report);
 
   void solvePass(JointState& run, std::span<PassProgramme> programmes,
-                 RunContext& context) override;
+                 const PassContext& context) override;
 
   // Whether an MPI call failed: the serving ranks may then be waiting for a message that never
   // comes, so the job has to be aborted rather than finished.
   bool failed() const { return failed_; }
 
  private:
-  void solveAndServe(JointState& run, std::span<PassProgramme> programmes, RunContext& context);
+  void solveAndServe(JointState& run, std::span<PassProgramme> programmes, const PassContext& context);
 
   MPI_Comm comm_;
   int ranks_ = 1;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "data_file_text.h"
-#include "engine/run_context.h"
 #include "engine/run_inference.h"
 #include "linear_dynamics_file.h"
 
@@ -30,13 +29,13 @@ const char* const resultFiles[] = {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot
 class ReverseOrderSolver final : public PassSolver {
  public:
   void solvePass(JointState& run, std::span<PassProgramme> programmes,
-                 RunContext& /*context*/) override {
+                 const PassContext& /*context*/) override {
     std::vector<std::pair<int, int>> given;
     for (const PassProgramme& p : programmes) given.emplace_back(p.k, p.i);
     passes.push_back(std::move(given));
-    RowProgrammeWorkspace workspace;
+    RowProgrammeSolver solver;
     for (auto p = programmes.rbegin(); p != programmes.rend(); ++p) {
-      p->result = solveRowProgramme(run, p->k, p->i, workspace, nullptr);
+      p->result = solver.solve(run, p->k, p->i, nullptr);
     }
   }
   std::vector<std::vector<std::pair<int, int>>> passes;
@@ -46,7 +45,7 @@ class ReverseOrderSolver final : public PassSolver {
 class FailingSecondPassSolver final : public PassSolver {
  public:
   void solvePass(JointState& run, std::span<PassProgramme> programmes,
-                 RunContext& context) override {
+                 const PassContext& context) override {
     if (++calls == 2) throw std::runtime_error("peer lost");
     solveProgrammesOnThreads(run, programmes, context.threadCount, nullptr, nullptr);
   }

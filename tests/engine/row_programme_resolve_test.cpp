@@ -10,8 +10,8 @@
 
 #include "engine/joint_programme.h"
 #include "output/run_log.h"
-#include "row_programme_resolve.h"
-#include "row_solution_check.h"
+#include "engine/row_programme_resolve.h"
+#include "engine/row_solution_check.h"
 
 namespace kintrace {
 namespace {

@@ -1,15 +1,40 @@
 #pragma once
 
+#include <memory>
 #include <span>
 
 #include "engine/joint_state.h"
-#include "engine/joint_programme.h"
 #include "numeric/numerical_warnings.h"
 
 namespace kintrace {
 
 class RunObserver;
-struct RunContext;
+struct RowProgrammeWorkspace;
+
+// How a programme's row was settled.
+enum class RowProgrammeOutcome {
+  Solved,      // the tableau solver's optimum passed the solution check
+  Resolved,    // the tableau solver failed or its solution failed the check; GLPK's optimum is used
+  KeptNoFeasiblePoint,  // no feasible point was found: the row keeps its value (Y row zero)
+};
+
+// What one programme reports: the return code and objective written to the run log and how the
+// row was settled. For Solved, the tableau solver's code and a(1, 1); for Resolved, 0 and GLPK's
+// optimum (minus the smallest sum of |u_s|); for KeptNoFeasiblePoint, -1 and the tableau's a(1, 1).
+struct RowProgrammeResult {
+  int returnCode = 0;
+  double objective = 0.0;
+  RowProgrammeOutcome outcome = RowProgrammeOutcome::Solved;
+};
+
+// What a pass solver may use besides the programmes: how many threads of this process, where
+// numerical warnings go and who is told of each solved programme and may ask the run to stop
+// (either may be null).
+struct PassContext {
+  int threadCount = 1;
+  NumericalWarningSink* warnings = nullptr;
+  RunObserver* observer = nullptr;
+};
 
 // One row programme of a pass: dataset k (Z_k >= 1), row i, and what solving it reported.
 struct PassProgramme {
@@ -33,7 +58,26 @@ class PassSolver {
  public:
   virtual ~PassSolver() = default;
   virtual void solvePass(JointState& run, std::span<PassProgramme> programmes,
-                         RunContext& context) = 0;
+                         const PassContext& context) = 0;
+};
+
+// Solves row programmes one after another on one thread, keeping its scratch storage from one
+// programme to the next. One object per thread.
+class RowProgrammeSolver {
+ public:
+  RowProgrammeSolver();
+  ~RowProgrammeSolver();
+  RowProgrammeSolver(const RowProgrammeSolver&) = delete;
+  RowProgrammeSolver& operator=(const RowProgrammeSolver&) = delete;
+
+  // Solves the programme of dataset k (Z_k >= 1), row i of `run`: writes row i of
+  // run.nullSpaceCoefficients[k - 1] and returns what the programme reports, as the default
+  // solver does (joint_programme.h describes the programme). Warnings go to `warnings` (may be
+  // null). Programmes of distinct (k, i) may be solved at once by different objects.
+  RowProgrammeResult solve(JointState& run, int k, int i, NumericalWarningSink* warnings);
+
+ private:
+  std::unique_ptr<RowProgrammeWorkspace> workspace_;
 };
 
 // Estimated relative cost of the programme of dataset k, row i: (n + 1)^2 for its n structural

@@ -12,9 +12,8 @@
 namespace kintrace {
 
 // The joint loop ends when the objective changes by no more than this from one iteration to the
-// next, or after iterationLimit iterations.
+// next, or after iterationLimit iterations (inference_parameters.h).
 inline constexpr double objectiveTolerance = 1e-6;
-inline constexpr int iterationLimit = 100;
 // Previous objective before the first iteration: far from any real objective, so that the loop
 // runs at least once.
 inline constexpr double initialPreviousObjective = 100000.0;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/joint_state.h"
+#include "engine/pass_solver.h"
 #include "engine/run_context.h"
 #include "numeric/numerical_warnings.h"
 #include "numeric/simplx.h"
@@ -29,22 +30,6 @@ struct RowProgrammeWorkspace {
   std::vector<int> rowOfBasicVariable;  // per variable: its constraint row, 0 when non-basic
   std::vector<RowConstraint> constraints;
   std::vector<double> structuralValues;  // value of each structural variable of the basis
-};
-
-// How a programme's row was settled.
-enum class RowProgrammeOutcome {
-  Solved,      // the tableau solver's optimum passed the solution check
-  Resolved,    // the tableau solver failed or its solution failed the check; GLPK's optimum is used
-  KeptNoFeasiblePoint,  // no feasible point was found: the row keeps its value (Y row zero)
-};
-
-// What one programme reports: the return code and objective written to the run log and how the
-// row was settled. For Solved, the tableau solver's code and a(1, 1); for Resolved, 0 and GLPK's
-// optimum (minus the smallest sum of |u_s|); for KeptNoFeasiblePoint, -1 and the tableau's a(1, 1).
-struct RowProgrammeResult {
-  int returnCode = 0;
-  double objective = 0.0;
-  RowProgrammeOutcome outcome = RowProgrammeOutcome::Solved;
 };
 
 // Fills `constraints` (resized to N) with the equalities of the programme of dataset k, row i.
