@@ -141,7 +141,8 @@ void MainDialog::onInferClicked() {
   runOutputFolder_ = folder.string();
   lastResults_.reset();
   window_.setControlEnabled(kResultsButton, false);
-  window_.startInference(dataFilePath_, parameters_, runOutputFolder_);
+  window_.startInference(std::string(withoutTrailingBlanks(dataFilePath_)), parameters_,
+                         runOutputFolder_);
 }
 
 void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults& results,

@@ -18,6 +18,7 @@
 #include <new>
 #include <string_view>
 
+#include "engine/decimal_number.h"
 #include "engine/interchange/text_input.h"
 
 namespace kintrace {
@@ -62,38 +63,6 @@ double physicalMemoryBytes() {
   const long pageSize = sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || pageSize <= 0) return 0.0;
   return static_cast<double>(pages) * static_cast<double>(pageSize);
-}
-
-// Checks a token against the form of a decimal number: an optional sign, digits with an optional
-// decimal point (at least one digit in all), and an optional exponent whose letter is E, e, D or
-// d, followed by an optional sign and at least one digit.
-bool hasNumberForm(std::string_view token) {
-  std::size_t pos = 0;
-  if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) ++pos;
-  std::size_t digits = 0;
-  while (pos < token.size() && std::isdigit(static_cast<unsigned char>(token[pos]))) {
-    ++pos;
-    ++digits;
-  }
-  if (pos < token.size() && token[pos] == '.') {
-    ++pos;
-    while (pos < token.size() && std::isdigit(static_cast<unsigned char>(token[pos]))) {
-      ++pos;
-      ++digits;
-    }
-  }
-  if (digits == 0) return false;
-  if (pos == token.size()) return true;
-  const char letter = token[pos];
-  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return false;
-  ++pos;
-  if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) ++pos;
-  std::size_t exponentDigits = 0;
-  while (pos < token.size() && std::isdigit(static_cast<unsigned char>(token[pos]))) {
-    ++pos;
-    ++exponentDigits;
-  }
-  return exponentDigits > 0 && pos == token.size();
 }
 
 bool hasIntegerForm(std::string_view token) {
@@ -150,16 +119,14 @@ class RowReader {
     std::string_view token;
     if (Status status = nextToken(token, what); !status.ok()) return status;
     if (Status status = refuseRepeatCount(token, what); !status.ok()) return status;
-    if (!hasNumberForm(token)) return foundHere(what + " (a number)", quotedText(token));
-    // from_chars takes no leading '+' and only 'e' as the exponent letter, and it does not depend
-    // on the locale, unlike strtod.
-    std::string normal(token.front() == '+' ? token.substr(1) : token);
-    std::replace_if(
-        normal.begin(), normal.end(), [](char c) { return c == 'D' || c == 'd'; }, 'e');
-    const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), value);
-    if (result.ec != std::errc() || result.ptr != normal.data() + normal.size()) {
+    const DecimalNumber number = readDecimalNumber(token);
+    if (number.form == DecimalNumberForm::NotANumber) {
+      return foundHere(what + " (a number)", quotedText(token));
+    }
+    if (number.form == DecimalNumberForm::OutOfRange) {
       return foundHere(what + " (a number within double precision's range)", quotedText(token));
     }
+    value = number.value;
     return Status::success();
   }
 

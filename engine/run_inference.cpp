@@ -9,7 +9,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "engine/decompose_dataset.h"
 #include "engine/finite_outputs.h"
 #include "engine/joint_refinement.h"
+#include "engine/parallel_for.h"
 #include "engine/report_results.h"
 #include "engine/run_context.h"
 #include "output/output_lock.h"
@@ -32,17 +32,6 @@ RunOutcome failure(Status status) {
   RunOutcome outcome;
   outcome.status = std::move(status);
   return outcome;
-}
-
-std::string_view withoutTrailingBlanks(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
-}
-
-int threadsToUse(int requested) {
-  if (requested > 0) return requested;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
 void report(RunObserver* observer, const RunProgress& progress) {
@@ -196,7 +185,7 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
                         const RunSettings& settings) {
   // Opened first: a data file that cannot be opened (or a pipe that nobody writes yet) leaves the
   // output folder untouched.
-  const std::filesystem::path dataFile(withoutTrailingBlanks(dataFilePath));
+  const std::filesystem::path dataFile(dataFilePath);
   DataFileReader reader;
   if (Status status = reader.open(dataFile); !status.ok()) return failure(status);
   OutputFolderLock lock;
@@ -213,7 +202,7 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
   }
   RunContext context{.log = log,
                      .outputDirectory = results.stagingDirectory(),
-                     .threadCount = threadsToUse(settings.threadCount),
+                     .threadCount = resolvedThreadCount(settings.threadCount),
                      .warnings = settings.warnings,
                      .observer = settings.observer,
                      .passSolver = settings.passSolver};

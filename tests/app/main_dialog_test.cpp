@@ -117,14 +117,14 @@ TEST_F(MainDialogTest, PathTooLongForTheFieldIsRefusedAndTheOldChoiceStays) {
 TEST_F(MainDialogTest, AboutHidesThePathButInferStillUsesTheChosenFile) {
   openFile("/data/two.dat");
   dialog.onAboutClicked();
-  EXPECT_EQ(window.text(kMainStatusLine), "Kintrace, version 1.0");
+  EXPECT_EQ(window.text(kMainStatusLine), "Kintrace, version 0.1.0");  // the project version
   EXPECT_NE(window.text(kLambdaStatusLine), "");
   EXPECT_NE(window.text(kPathStatusLine), "");
   EXPECT_NE(window.text(kPathStatusLine), padded("/data/two.dat"));
 
   dialog.onInferClicked();
   ASSERT_EQ(window.runs.size(), 1u);
-  EXPECT_EQ(window.runs[0].dataFilePath, padded("/data/two.dat"));
+  EXPECT_EQ(window.runs[0].dataFilePath, "/data/two.dat");  // the field's blanks stripped
 }
 
 TEST_F(MainDialogTest, InferRunsWithTheFieldValuesAndShowsTheClosingTexts) {

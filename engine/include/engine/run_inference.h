@@ -53,7 +53,7 @@ struct RunOutcome {
   bool ok() const { return status.ok(); }
 };
 
-// Runs one inference from the data file at `dataFilePath` (trailing blanks ignored) with
+// Runs one inference from the data file at `dataFilePath` (taken as given, blanks included) with
 // `parameters`: reads and decomposes every dataset, scores co-expression, refines the joint network
 // and leaves Kentrace.log, CC.dat, GRN.dat, GRN.dot and GRN.tsv in settings.outputDirectory.
 // Results are identical whatever settings.threadCount is.
