@@ -89,6 +89,20 @@ Status readAndDecomposeDatasets(DataFileReader& reader, const DataFileHeader& he
   }
 }
 
+// The dataset weights R_k = m_k / (sum of the m_k) into `weights`, each logged, after the warning
+// record when the experiments read are not the header's total (`mismatch`). Returns the run
+// log's failure, if any.
+Status weighDatasets(const DatasetTables& tables, bool mismatch, RunLog& log,
+                     std::vector<double>& weights) {
+  if (mismatch) log.logExperimentCountWarning();
+  weights.assign(tables.experimentCounts.size(), 0.0);
+  for (std::size_t slot = 0; slot < weights.size(); ++slot) {
+    weights[slot] = static_cast<double>(tables.experimentCounts[slot]) / tables.experimentTotal;
+    log.logDatasetWeight(weights[slot]);
+  }
+  return Status::fromWrite(log.status());
+}
+
 // Every step of a run after the data file and the log are open. Owns every table of the run and
 // hands each stage what it reads. Returns on the first error; the caller closes the log in every
 // case.
@@ -111,16 +125,13 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
   const int datasets = tables.datasetCount();
 
   RunOutcome outcome;
-  if (tables.experimentTotal != static_cast<double>(header.declaredExperimentCount)) {
-    context.log.logExperimentCountWarning();
-    outcome.experimentCountMismatch = true;
+  outcome.experimentCountMismatch =
+      tables.experimentTotal != static_cast<double>(header.declaredExperimentCount);
+  std::vector<double> weights;
+  if (Status status = weighDatasets(tables, outcome.experimentCountMismatch, context.log, weights);
+      !status.ok()) {
+    return failure(status);
   }
-  std::vector<double> weights(static_cast<std::size_t>(datasets));  // R_k = m_k / total
-  for (std::size_t slot = 0; slot < weights.size(); ++slot) {
-    weights[slot] = static_cast<double>(tables.experimentCounts[slot]) / tables.experimentTotal;
-    context.log.logDatasetWeight(weights[slot]);
-  }
-  if (!context.log.status().ok) return failure(Status::fromWrite(context.log.status()));
   if (cancelRequested(context.observer)) return failure(Status::cancelled());
 
   // The rates of the K blocks read fill M - K columns; a file with fewer blocks than its header

@@ -372,8 +372,7 @@ TEST(DataFileReader, TenDatasetsAndNoInputRows) {
   struct Case {
     int declared, blocks, genes, inputs, m;
   };
-  // Ten time courses fill tables of ten; no input rows leaves N = G; fewer blocks than declared
-  // leave the later columns of expressionMatrix at 0.0.
+  // Ten time courses; no input rows (N = G); fewer blocks than declared, read up to the END line.
   for (const Case c : {Case{10, 10, 3, 1, 3}, Case{2, 2, 4, 0, 5}, Case{3, 2, 2, 1, 2}}) {
     SCOPED_TRACE("declared " + std::to_string(c.declared) + ", blocks " + std::to_string(c.blocks) +
                  ", inputs " + std::to_string(c.inputs));
