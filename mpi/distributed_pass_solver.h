@@ -32,7 +32,8 @@ class DistributedPassSolver final : public PassSolver {
   bool failed() const { return failed_; }
 
  private:
-  void solveAndServe(JointState& run, std::span<PassProgramme> programmes, const PassContext& context);
+  void solveAndServe(JointState& run, std::span<PassProgramme> programmes,
+                     const PassContext& context);
 
   MPI_Comm comm_;
   int ranks_ = 1;

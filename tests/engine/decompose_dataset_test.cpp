@@ -114,7 +114,9 @@ TEST(DecomposeDataset, ExampleDatasetAgainstIndependentFigures) {
   ASSERT_EQ(result.rates.rows(), n);
   ASSERT_EQ(result.rates.columns(), m - 1);
   for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= 3; ++j) EXPECT_DOUBLE_EQ(result.rates(i, j), a[j][i - 1] - a[j - 1][i - 1]);
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_DOUBLE_EQ(result.rates(i, j), a[j][i - 1] - a[j - 1][i - 1]);
+    }
   }
   EXPECT_EQ(result.rates(4, 1), 0.0);
   EXPECT_EQ(result.rates(4, 2), -1.0);

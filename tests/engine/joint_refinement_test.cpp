@@ -152,7 +152,9 @@ TEST(RunJointRefinement, SingleDatasetRunsOnePassAndReportsTheRefinedNetwork) {
   EXPECT_DOUBLE_EQ(result.finalNetwork(1, 2), -1.0);
   EXPECT_DOUBLE_EQ(result.finalNetwork(2, 2), 2.0);
   for (int j = 1; j <= 2; ++j)
-    for (int i = 1; i <= 2; ++i) EXPECT_EQ(result.finalNetwork(i, j), result.datasetNetworks[0](i, j));
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_EQ(result.finalNetwork(i, j), result.datasetNetworks[0](i, j));
+    }
   // The consensus is not updated for a single dataset: it is still J0.
   EXPECT_DOUBLE_EQ(result.consensusNetwork(2, 1), 0.25);
 

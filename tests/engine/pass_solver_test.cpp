@@ -117,7 +117,8 @@ TEST(PassSolverFailure, KeepsTheEarlierResults) {
   FailingSecondPassSolver solver;
   const RunOutcome outcome = runWith(data, folder.path(), &solver, 1);
   EXPECT_EQ(outcome.status.kind(), StatusKind::Unexpected);
-  EXPECT_NE(outcome.status.message().find("peer lost"), std::string::npos) << outcome.status.message();
+  EXPECT_NE(outcome.status.message().find("peer lost"), std::string::npos)
+      << outcome.status.message();
   EXPECT_EQ(solver.calls, 2);
   for (std::size_t f = 0; f < before.size(); ++f) {
     EXPECT_EQ(readWholeFile(folder.path() / resultFiles[f]), before[f]) << resultFiles[f];

@@ -186,7 +186,8 @@ TEST_P(FailedRun, KeepsEarlierFilesAndItsOwnLogBesideThem) {
   const RunOutcome outcome = runInto(dataFile, folder.path());
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.status.kind(), failing.kind);
-  EXPECT_NE(outcome.status.message().find(dataFile.string()), std::string::npos) << outcome.status.message();
+  EXPECT_NE(outcome.status.message().find(dataFile.string()), std::string::npos)
+      << outcome.status.message();
 
   std::map<std::string, std::string> after = folderContents(folder.path());
   if (failing.missing) {
@@ -237,9 +238,10 @@ TEST(RunInference, FailedLogWriteIsReported) {
     const rlimit limit{200, 200};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const RunOutcome outcome = runInto(examplePath, folder.path());
+    const std::string& message = outcome.status.message();
     const bool reported = outcome.status.kind() == StatusKind::CannotWrite &&
-                          outcome.status.message().find("CC.dat: File too large") != std::string::npos;
-    if (!reported) std::fprintf(stderr, "outcome: %s\n", outcome.status.message().c_str());
+                          message.find("CC.dat: File too large") != std::string::npos;
+    if (!reported) std::fprintf(stderr, "outcome: %s\n", message.c_str());
     ::_exit(reported ? 0 : 1);
   }
   int status = 0;
@@ -630,7 +632,8 @@ TEST(RunInference, LinksInTheOutputFolderAreNeverFollowed) {
   std::filesystem::create_symlink(elsewhere.path() / "target-lock", locked.path() / ".kintrace.lock");
   const RunOutcome refused = runInto(examplePath, locked.path());
   EXPECT_EQ(refused.status.kind(), StatusKind::CannotWrite);
-  EXPECT_NE(refused.status.message().find("symbolic link"), std::string::npos) << refused.status.message();
+  EXPECT_NE(refused.status.message().find("symbolic link"), std::string::npos)
+      << refused.status.message();
   EXPECT_EQ(readWholeFile(elsewhere.path() / "target-lock"), "precious lock");
   EXPECT_EQ(folderContents(locked.path()).size(), 1u);  // nothing but the link
 }

@@ -49,15 +49,15 @@ struct PassProgramme {
 // solveProgrammesOnThreads.
 //
 // solvePass receives every programme of the pass in log order (dataset, then row). For each it
-// must leave in run.nullSpaceCoefficients[k - 1] the row i that solveRowProgramme writes and in
-// programme.result what solveRowProgramme returns, for the J and Jc that `run` holds when the call
-// starts (the pass changes neither). When context.observer asks the run to stop, a solver may skip
-// the programmes not yet started. A solver that cannot finish the pass (a lost peer, say) throws
+// must leave in state.nullSpaceCoefficients[k - 1] the row i that solveRowProgramme writes and in
+// programme.result what solveRowProgramme returns, for the J and Jc that `state` holds when the
+// call starts (the pass changes neither). When context.observer asks the run to stop, a solver may
+// skip the programmes not yet started. A solver that cannot finish the pass (a lost peer, say) throws
 // an exception derived from std::exception; the run then fails without replacing any result file.
 class PassSolver {
  public:
   virtual ~PassSolver() = default;
-  virtual void solvePass(JointState& run, std::span<PassProgramme> programmes,
+  virtual void solvePass(JointState& state, std::span<PassProgramme> programmes,
                          const PassContext& context) = 0;
 };
 
@@ -70,11 +70,11 @@ class RowProgrammeSolver {
   RowProgrammeSolver(const RowProgrammeSolver&) = delete;
   RowProgrammeSolver& operator=(const RowProgrammeSolver&) = delete;
 
-  // Solves the programme of dataset k (Z_k >= 1), row i of `run`: writes row i of
-  // run.nullSpaceCoefficients[k - 1] and returns what the programme reports, as the default
+  // Solves the programme of dataset k (Z_k >= 1), row i of `state`: writes row i of
+  // state.nullSpaceCoefficients[k - 1] and returns what the programme reports, as the default
   // solver does (joint_programme.h describes the programme). Warnings go to `warnings` (may be
   // null). Programmes of distinct (k, i) may be solved at once by different objects.
-  RowProgrammeResult solve(JointState& run, int k, int i, NumericalWarningSink* warnings);
+  RowProgrammeResult solve(JointState& state, int k, int i, NumericalWarningSink* warnings);
 
  private:
   std::unique_ptr<RowProgrammeWorkspace> workspace_;
@@ -82,14 +82,14 @@ class RowProgrammeSolver {
 
 // Estimated relative cost of the programme of dataset k, row i: (n + 1)^2 for its n structural
 // variables, the size of a tableau row times the pivots it tends to need. Any unit.
-double rowProgrammeCostEstimate(const JointState& run, int k, int i);
+double rowProgrammeCostEstimate(const JointState& state, int k, int i);
 
 // The default way of solving a pass: the programmes on `threadCount` threads of this process
 // (0 or less: one per hardware thread), the costliest first, each worker with its own workspace.
 // Warnings go to `warnings` one at a time (may be null); each solved programme is reported to
 // `observer` (may be null) with onProgrammeSolved, serialised and in increasing count; once the
 // observer asks the run to stop, the programmes not yet started are skipped.
-void solveProgrammesOnThreads(JointState& run, std::span<PassProgramme> programmes,
+void solveProgrammesOnThreads(JointState& state, std::span<PassProgramme> programmes,
                               int threadCount, NumericalWarningSink* warnings,
                               RunObserver* observer);
 

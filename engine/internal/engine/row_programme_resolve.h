@@ -29,7 +29,7 @@ struct RowResolveResult {
 // GLPK's y (y+_t = max(y_t, 0), y-_t = max(-y_t, 0)) with each residual pair taken from its
 // equality, and `optimum` is minus the sum of those residuals. Calls into GLPK are serialised, so
 // any thread may call this.
-RowResolveResult resolveRowProgramme(const JointState& run, int k, int i,
+RowResolveResult resolveRowProgramme(const JointState& state, int k, int i,
                                      std::span<const RowConstraint> constraints,
                                      std::vector<double>& values);
 
