@@ -141,7 +141,8 @@ void MainDialog::onInferClicked() {
   runOutputFolder_ = folder.string();
   lastResults_.reset();
   window_.setControlEnabled(kResultsButton, false);
-  window_.startInference(dataFilePath_, parameters_, runOutputFolder_);
+  window_.startInference(std::string(withoutTrailingBlanks(dataFilePath_)), parameters_,
+                         runOutputFolder_);
 }
 
 void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults& results,
@@ -169,13 +170,13 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
         .results = results};
     window_.setControlEnabled(kResultsButton, true);
     if (!closeAfterRun_) window_.showResults(*lastResults_);
-  } else if (outcome.error == RunErrorKind::Cancelled) {
+  } else if (outcome.status.kind() == StatusKind::Cancelled) {
     window_.setControlText(kMainStatusLine, texts::kRunCancelled);
   } else if (!closeAfterRun_) {
     // A failed run leaves the window usable: the error stays in the main status line after the
     // box is closed, and the next Infer starts afresh.
-    window_.setControlText(kMainStatusLine, outcome.message);
-    window_.showMessageBox(outcome.message, texts::kErrorCaption);
+    window_.setControlText(kMainStatusLine, outcome.status.message());
+    window_.showMessageBox(outcome.status.message(), texts::kErrorCaption);
   }
   if (closeAfterRun_) {
     closeAfterRun_ = false;

@@ -11,8 +11,8 @@ namespace kintrace {
 
 DataFileSummary summarizeDataFile(const std::filesystem::path& dataFile) {
   DataFileHeader header;
-  const ReadStatus status = readDataFileHeader(dataFile, header);
-  if (!status.ok()) return {false, status.message};
+  const Status status = readDataFileHeader(dataFile, header);
+  if (!status.ok()) return {false, status.message()};
   return {true, std::to_string(header.declaredDatasetCount) + " time courses, " +
                     std::to_string(header.geneCount) + " genes, " +
                     std::to_string(header.declaredExperimentCount) + " points"};

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/main_dialog.h"
-#include "engine/joint_refinement.h"
+#include "engine/inference_parameters.h"
 
 namespace kintrace {
 namespace {

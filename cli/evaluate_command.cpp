@@ -105,8 +105,8 @@ int runEvaluate(const EvaluateOptions& options) {
   std::vector<std::string> names;
   if (!options.dataFile.empty()) {
     DataFileHeader header;
-    if (ReadStatus status = readDataFileHeader(options.dataFile, header); !status.ok()) {
-      return fail(status.message, exitBadInput);
+    if (Status status = readDataFileHeader(options.dataFile, header); !status.ok()) {
+      return fail(status.message(), exitBadInput);
     }
     for (const std::string& warning : header.warnings) {
       std::cerr << "warning: " << warning << '\n';

@@ -64,8 +64,8 @@ int runExport(const ExportOptions& options) {
   }
 
   DataFileHeader header;
-  if (ReadStatus status = readDataFileHeader(options.dataFile, header); !status.ok()) {
-    return fail(status.message, exitBadInput);
+  if (Status status = readDataFileHeader(options.dataFile, header); !status.ok()) {
+    return fail(status.message(), exitBadInput);
   }
   for (const std::string& warning : header.warnings) std::cerr << "warning: " << warning << '\n';
   VariableNames variables;

@@ -86,8 +86,8 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
   std::size_t lineLength_ = 0;
 };
 
-int exitStatusFor(RunErrorKind kind) {
-  return kind == RunErrorKind::BadDataFile ? exitBadInput : exitFailure;
+int exitStatusFor(StatusKind kind) {
+  return kind == StatusKind::BadDataFile ? exitBadInput : exitFailure;
 }
 
 }  // namespace
@@ -122,8 +122,8 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   reporter.endLine();
 
   if (!outcome.ok()) {
-    std::cerr << program << ": " << outcome.message << '\n';
-    return exitStatusFor(outcome.error);
+    std::cerr << program << ": " << outcome.status.message() << '\n';
+    return exitStatusFor(outcome.status.kind());
   }
   if (outcome.experimentCountMismatch) {
     std::cerr << "warning: the experiment counts of the dataset blocks do not add up to the "

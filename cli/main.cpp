@@ -7,13 +7,14 @@
 #include <string>
 
 #include "commands.h"
+#include "kintrace_version.h"
 
 namespace {
 
 int runCommandLine(int argc, char** argv) {
   CLI::App app{"Kintrace: infers a gene regulatory network from several time courses at once."};
   app.require_subcommand(1);
-  app.set_version_flag("--version", "kintrace-cli 0.1.0");
+  app.set_version_flag("--version", "kintrace-cli " KINTRACE_VERSION);
 
   std::map<std::string, kintrace::cli::CommandRunner> runners;
   runners["infer"] = kintrace::cli::addInferCommand(app);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "output/matrix_files.h"
-#include "parallel_for.h"
+#include "engine/parallel_for.h"
 
 namespace kintrace {
 
@@ -154,24 +154,20 @@ void pruneCoexpression(Matrix& coexpression, int geneCount, double threshold) {
   }
 }
 
-WriteStatus computeCoexpression(InferenceRun& run, const InferenceParameters& parameters,
-                                RunContext& context) {
-  const int g = run.geneCount;
-  const int n = run.variableCount;
-  // The rates of the K blocks read fill M - K columns; a file with fewer blocks than its header
-  // declares leaves fewer columns in the matrix than that, and only existing columns are read.
-  int rateColumns = run.declaredExperimentCount - run.datasetCount;
-  if (rateColumns > run.rateMatrix.columns()) {
-    rateColumns = run.rateMatrix.columns();
-  }
-  Matrix correlation = computeRateCorrelation(run.rateMatrix, rateColumns, context.observer);
-  Matrix information =
-      computeMutualInformation(run.expressionMatrix, context.threadCount, context.observer);
+Status computeCoexpression(Matrix expression, Matrix rates, int rateColumnCount,
+                           int variableCount, const InferenceParameters& parameters,
+                           RunContext& context, Matrix& coexpression) {
+  const int g = expression.rows();
+  const int n = variableCount;
+  Matrix correlation = computeRateCorrelation(rates, rateColumnCount, context.observer);
+  Matrix information = computeMutualInformation(expression, context.threadCount, context.observer);
+  rates.release();
+  expression.release();
   // Stopped part-way: the scores are incomplete and CC.dat must not be written from them.
-  if (cancelRequested(context.observer)) return WriteStatus::success();
+  if (cancelRequested(context.observer)) return Status::cancelled();
 
-  run.coexpressionMatrix = Matrix(n, n);
-  Matrix& cc = run.coexpressionMatrix;
+  coexpression = Matrix(n, n);
+  Matrix& cc = coexpression;
   for (int j = 1; j <= g; ++j) {
     for (int i = 1; i <= g; ++i) {
       cc(i, j) = rateCorrelationWeight * correlation(i, j) +
@@ -183,13 +179,8 @@ WriteStatus computeCoexpression(InferenceRun& run, const InferenceParameters& pa
     cc(j, n) = 1.0;
   }
   pruneCoexpression(cc, g, parameters.coexpressionThreshold);
-
-  WriteStatus status = writeCoexpressionFile(context.outputDirectory, cc.values(), 1, n, 0.0);
-  correlation.release();
-  information.release();
-  run.expressionMatrix.release();
-  run.rateMatrix.release();
-  return status;
+  return Status::fromWrite(
+      writeCoexpressionFile(context.outputDirectory, cc.values(), 1, n, 0.0));
 }
 
 }  // namespace kintrace

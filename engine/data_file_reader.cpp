@@ -18,6 +18,7 @@
 #include <new>
 #include <string_view>
 
+#include "engine/decimal_number.h"
 #include "engine/text_input.h"
 
 namespace kintrace {
@@ -45,8 +46,8 @@ std::string describeFile(const std::filesystem::path& path) {
   return controlCharactersEscaped(path.string());
 }
 
-ReadStatus badFile(std::string message) {
-  return ReadStatus{RunErrorKind::BadDataFile, std::move(message)};
+Status badFile(std::string message) {
+  return Status::badDataFile(std::move(message));
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -62,38 +63,6 @@ double physicalMemoryBytes() {
   const long pageSize = sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || pageSize <= 0) return 0.0;
   return static_cast<double>(pages) * static_cast<double>(pageSize);
-}
-
-// Checks a token against the form of a decimal number: an optional sign, digits with an optional
-// decimal point (at least one digit in all), and an optional exponent whose letter is E, e, D or
-// d, followed by an optional sign and at least one digit.
-bool hasNumberForm(std::string_view token) {
-  std::size_t pos = 0;
-  if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) ++pos;
-  std::size_t digits = 0;
-  while (pos < token.size() && std::isdigit(static_cast<unsigned char>(token[pos]))) {
-    ++pos;
-    ++digits;
-  }
-  if (pos < token.size() && token[pos] == '.') {
-    ++pos;
-    while (pos < token.size() && std::isdigit(static_cast<unsigned char>(token[pos]))) {
-      ++pos;
-      ++digits;
-    }
-  }
-  if (digits == 0) return false;
-  if (pos == token.size()) return true;
-  const char letter = token[pos];
-  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return false;
-  ++pos;
-  if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) ++pos;
-  std::size_t exponentDigits = 0;
-  while (pos < token.size() && std::isdigit(static_cast<unsigned char>(token[pos]))) {
-    ++pos;
-    ++exponentDigits;
-  }
-  return exponentDigits > 0 && pos == token.size();
 }
 
 bool hasIntegerForm(std::string_view token) {
@@ -112,24 +81,24 @@ class RowReader {
   explicit RowReader(DataFileLines& lines) : lines_(lines) {}
 
   // Skips one label line; its content is not looked at.
-  ReadStatus skipLabel(const std::string& what) {
+  Status skipLabel(const std::string& what) {
     std::string ignored;
     if (!lines_.next(ignored)) return endOfFile(what);
-    return ReadStatus::success();
+    return Status::success();
   }
 
   // Starts a new row at the next line.
-  ReadStatus startRow(const std::string& what) {
+  Status startRow(const std::string& what) {
     if (!lines_.next(line_)) return endOfFile(what);
     pos_ = 0;
     separatorComma_ = true;  // a comma before the first value stands for an empty value
-    return ReadStatus::success();
+    return Status::success();
   }
 
-  ReadStatus readInteger(int& value, const std::string& what) {
+  Status readInteger(int& value, const std::string& what) {
     std::string_view token;
-    if (ReadStatus status = nextToken(token, what); !status.ok()) return status;
-    if (ReadStatus status = refuseRepeatCount(token, what); !status.ok()) return status;
+    if (Status status = nextToken(token, what); !status.ok()) return status;
+    if (Status status = refuseRepeatCount(token, what); !status.ok()) return status;
     long long parsed = 0;
     std::string_view digits = token;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -143,31 +112,29 @@ class RowReader {
                        quotedText(token));
     }
     value = static_cast<int>(parsed);
-    return ReadStatus::success();
+    return Status::success();
   }
 
-  ReadStatus readReal(double& value, const std::string& what) {
+  Status readReal(double& value, const std::string& what) {
     std::string_view token;
-    if (ReadStatus status = nextToken(token, what); !status.ok()) return status;
-    if (ReadStatus status = refuseRepeatCount(token, what); !status.ok()) return status;
-    if (!hasNumberForm(token)) return foundHere(what + " (a number)", quotedText(token));
-    // from_chars takes no leading '+' and only 'e' as the exponent letter, and it does not depend
-    // on the locale, unlike strtod.
-    std::string normal(token.front() == '+' ? token.substr(1) : token);
-    std::replace_if(
-        normal.begin(), normal.end(), [](char c) { return c == 'D' || c == 'd'; }, 'e');
-    const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), value);
-    if (result.ec != std::errc() || result.ptr != normal.data() + normal.size()) {
+    if (Status status = nextToken(token, what); !status.ok()) return status;
+    if (Status status = refuseRepeatCount(token, what); !status.ok()) return status;
+    const DecimalNumber number = readDecimalNumber(token);
+    if (number.form == DecimalNumberForm::NotANumber) {
+      return foundHere(what + " (a number)", quotedText(token));
+    }
+    if (number.form == DecimalNumberForm::OutOfRange) {
       return foundHere(what + " (a number within double precision's range)", quotedText(token));
     }
-    return ReadStatus::success();
+    value = number.value;
+    return Status::success();
   }
 
   // A gene name: the first value of its row, either a text in quotes (" or '; a doubled quote
   // inside stands for one) or the characters up to the next blank, tab, comma, slash or line end.
   // Stored in `name` whole; storedName() cuts it.
-  ReadStatus readName(std::string& name, const std::string& what) {
-    if (ReadStatus status = skipSeparators(what); !status.ok()) return status;
+  Status readName(std::string& name, const std::string& what) {
+    if (Status status = skipSeparators(what); !status.ok()) return status;
     name.clear();
     const char first = line_[pos_];
     if (first == '"' || first == '\'') {
@@ -195,16 +162,16 @@ class RowReader {
       }
     }
     separatorComma_ = false;
-    return ReadStatus::success();
+    return Status::success();
   }
 
   // The message of an error found on the line last read.
-  ReadStatus foundHere(const std::string& expected, const std::string& found) const {
+  Status foundHere(const std::string& expected, const std::string& found) const {
     return badFile(describeFile(lines_.path()) + ", line " + std::to_string(lines_.lineNumber()) +
                    ": expected " + expected + ", found " + found);
   }
 
-  ReadStatus endOfFile(const std::string& what) const {
+  Status endOfFile(const std::string& what) const {
     if (lines_.readFailed()) {
       return badFile(lines_.failure() + " (" + what + " expected there)");
     }
@@ -217,7 +184,7 @@ class RowReader {
   // Moves to the start of the next value, reading further lines while the current one holds no
   // more values. Refuses an empty value (a comma right after another comma or at the row's start)
   // and a slash, which would end the row before it is complete.
-  ReadStatus skipSeparators(const std::string& what) {
+  Status skipSeparators(const std::string& what) {
     // Each pass looks at one character of the current line, or reads the next line once the
     // current one is used up; it ends at the first character of a value.
     for (;;) {
@@ -236,13 +203,13 @@ class RowReader {
       } else if (c == '/') {
         return foundHere(what, "a slash (a row cannot end before all its values)");
       } else {
-        return ReadStatus::success();
+        return Status::success();
       }
     }
   }
 
-  ReadStatus nextToken(std::string_view& token, const std::string& what) {
-    if (ReadStatus status = skipSeparators(what); !status.ok()) return status;
+  Status nextToken(std::string_view& token, const std::string& what) {
+    if (Status status = skipSeparators(what); !status.ok()) return status;
     const std::size_t start = pos_;
     while (pos_ < line_.size() && !isBlank(line_[pos_]) && line_[pos_] != ',' &&
            line_[pos_] != '/') {
@@ -250,11 +217,11 @@ class RowReader {
     }
     token = std::string_view(line_).substr(start, pos_ - start);
     separatorComma_ = false;
-    return ReadStatus::success();
+    return Status::success();
   }
 
-  ReadStatus refuseRepeatCount(std::string_view token, const std::string& what) const {
-    if (token.find('*') == std::string_view::npos) return ReadStatus::success();
+  Status refuseRepeatCount(std::string_view token, const std::string& what) const {
+    if (token.find('*') == std::string_view::npos) return Status::success();
     return foundHere(what, "the repeat count " + quotedText(token) + " (write each value out)");
   }
 
@@ -281,7 +248,7 @@ std::string inputRowName(int p) {
   return name;
 }
 
-ReadStatus DataFileLines::open(const std::filesystem::path& path) {
+Status DataFileLines::open(const std::filesystem::path& path) {
   close();
   path_ = path;
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -302,7 +269,7 @@ ReadStatus DataFileLines::open(const std::filesystem::path& path) {
     descriptor_ = descriptor;
     totalBytes_ = static_cast<std::uintmax_t>(status.st_size);
     atEnd_ = false;
-    return ReadStatus::success();
+    return Status::success();
   }
   // A pipe or device tells its size only at its end: it is read whole now.
   std::string text;
@@ -311,7 +278,7 @@ ReadStatus DataFileLines::open(const std::filesystem::path& path) {
   ::close(descriptor);
   if (!read) return badFile(message);
   openText(std::move(text), path);
-  return ReadStatus::success();
+  return Status::success();
 }
 
 void DataFileLines::openText(std::string text, const std::filesystem::path& name) {
@@ -386,8 +353,9 @@ bool DataFileLines::next(std::string& line) {
   return false;
 }
 
-ReadStatus DataFileReader::open(const std::filesystem::path& path) {
+Status DataFileReader::open(const std::filesystem::path& path) {
   headerRead_ = false;
+  blocksRead_ = 0;
   experimentsRead_ = 0;
   warnings_.clear();
   return lines_.open(path);
@@ -395,6 +363,7 @@ ReadStatus DataFileReader::open(const std::filesystem::path& path) {
 
 void DataFileReader::openText(std::string text, const std::filesystem::path& name) {
   headerRead_ = false;
+  blocksRead_ = 0;
   experimentsRead_ = 0;
   warnings_.clear();
   lines_.openText(std::move(text), name);
@@ -403,21 +372,21 @@ void DataFileReader::openText(std::string text, const std::filesystem::path& nam
 namespace {
 
 // One header count: its label line, then the row that holds it.
-ReadStatus readCount(RowReader& rows, const std::string& what, int& value) {
-  if (ReadStatus status = rows.skipLabel("a label line before " + what); !status.ok()) {
+Status readCount(RowReader& rows, const std::string& what, int& value) {
+  if (Status status = rows.skipLabel("a label line before " + what); !status.ok()) {
     return status;
   }
-  if (ReadStatus status = rows.startRow(what); !status.ok()) return status;
+  if (Status status = rows.startRow(what); !status.ok()) return status;
   return rows.readInteger(value, what);
 }
 
 // Refuses a count whose values the file is too short to hold: `values` values of at least
 // leastBytesPerValue bytes each must fit in the file's `fileBytes`. Checked right after the count
 // is read, so that the message names its line, and before anything is sized by it.
-ReadStatus checkFileHolds(const RowReader& rows, double values, std::uintmax_t fileBytes,
+Status checkFileHolds(const RowReader& rows, double values, std::uintmax_t fileBytes,
                           const std::string& what, const std::string& found) {
   const double needed = values * leastBytesPerValue;
-  if (needed <= static_cast<double>(fileBytes)) return ReadStatus::success();
+  if (needed <= static_cast<double>(fileBytes)) return Status::success();
   char neededText[32];
   std::snprintf(neededText, sizeof neededText, "%.0f", needed);
   return rows.foundHere(what + " that the file's " + std::to_string(fileBytes) +
@@ -427,28 +396,28 @@ ReadStatus checkFileHolds(const RowReader& rows, double values, std::uintmax_t f
 
 // Reads the four counts of the header and refuses those the run cannot work with; each is
 // checked as soon as it is read, so that the message names its line.
-ReadStatus readCounts(RowReader& rows, std::uintmax_t fileBytes, DataFileHeader& header) {
+Status readCounts(RowReader& rows, std::uintmax_t fileBytes, DataFileHeader& header) {
   const int& k0 = header.declaredDatasetCount;
-  if (ReadStatus status = readCount(rows, "the number of datasets", header.declaredDatasetCount);
+  if (Status status = readCount(rows, "the number of datasets", header.declaredDatasetCount);
       !status.ok()) {
     return status;
   }
   if (k0 < 1) return rows.foundHere("a number of datasets of at least 1", countText(k0));
 
-  if (ReadStatus status = readCount(rows, "the number of genes", header.geneCount); !status.ok()) {
+  if (Status status = readCount(rows, "the number of genes", header.geneCount); !status.ok()) {
     return status;
   }
   if (header.geneCount < 1) {
     return rows.foundHere("a number of genes of at least 1", countText(header.geneCount));
   }
   // Each gene name is at least one character on a line of its own.
-  if (ReadStatus status = checkFileHolds(rows, header.geneCount, fileBytes, "a number of genes",
+  if (Status status = checkFileHolds(rows, header.geneCount, fileBytes, "a number of genes",
                                          countText(header.geneCount) + " (names)");
       !status.ok()) {
     return status;
   }
 
-  if (ReadStatus status =
+  if (Status status =
           readCount(rows, "the total number of experiments", header.declaredExperimentCount);
       !status.ok()) {
     return status;
@@ -461,7 +430,7 @@ ReadStatus readCounts(RowReader& rows, std::uintmax_t fileBytes, DataFileHeader&
                           countText(header.declaredExperimentCount));
   }
   // Every experiment holds a value of every gene.
-  if (ReadStatus status = checkFileHolds(
+  if (Status status = checkFileHolds(
           rows, static_cast<double>(header.declaredExperimentCount) * header.geneCount, fileBytes,
           "a total number of experiments",
           countText(header.declaredExperimentCount) + " experiments of " +
@@ -470,7 +439,7 @@ ReadStatus readCounts(RowReader& rows, std::uintmax_t fileBytes, DataFileHeader&
     return status;
   }
 
-  if (ReadStatus status = readCount(rows, "the number of input rows", header.inputCount);
+  if (Status status = readCount(rows, "the number of input rows", header.inputCount);
       !status.ok()) {
     return status;
   }
@@ -496,21 +465,20 @@ ReadStatus readCounts(RowReader& rows, std::uintmax_t fileBytes, DataFileHeader&
 
 // Refuses counts whose tables need more memory than the machine has, before anything is
 // allocated (zero-filling a table larger than memory would otherwise get the program killed).
-ReadStatus checkMemory(const DataFileLines& lines, const DataFileHeader& header, double bytes) {
+Status checkMemory(const DataFileLines& lines, const DataFileHeader& header, double bytes) {
   const double available = physicalMemoryBytes() * usableMemoryShare;
-  if (available <= 0.0 || bytes <= available) return ReadStatus::success();
+  if (available <= 0.0 || bytes <= available) return Status::success();
   constexpr double gibibyte = 1024.0 * 1024.0 * 1024.0;
   char need[32];
   char have[32];
   std::snprintf(need, sizeof need, "%.1f", bytes / gibibyte);
   std::snprintf(have, sizeof have, "%.1f", available / gibibyte);
-  return ReadStatus{
-      RunErrorKind::BadDataFile,
+  return Status::badDataFile(
       describeFile(lines.path()) + ", line " + std::to_string(lines.lineNumber()) +
           ": the header's counts (" + countText(header.declaredDatasetCount) + " datasets, " +
           countText(header.geneCount) + " genes, " + countText(header.declaredExperimentCount) +
           " experiments, " + countText(header.inputCount) + " input rows) need " + need +
-          " GiB for the run's tables, more than the " + have + " GiB this machine can give"};
+          " GiB for the run's tables, more than the " + have + " GiB this machine can give");
 }
 
 // Bytes of the tables a run holds at its peak: the header's arrays, the joint stage's matrices,
@@ -528,7 +496,7 @@ double runTableBytes(const DataFileHeader& header) {
 
 // Reads the G gene names, then names the P input rows. Names that become equal when cut are kept
 // (the run tells its variables apart by position) and reported in `header.warnings`.
-ReadStatus readNames(RowReader& rows, DataFileHeader& header) {
+Status readNames(RowReader& rows, DataFileHeader& header) {
   const int n = header.geneCount + header.inputCount;
   header.names.assign(static_cast<std::size_t>(n), std::string(geneNameWidth, ' '));
   std::map<std::string, std::pair<int, std::string>> firstByStoredName;
@@ -536,8 +504,8 @@ ReadStatus readNames(RowReader& rows, DataFileHeader& header) {
   for (int i = 1; i <= header.geneCount; ++i) {
     const std::string what = "the name of gene " + std::to_string(i);
     std::string name;
-    if (ReadStatus status = rows.startRow(what); !status.ok()) return status;
-    if (ReadStatus status = rows.readName(name, what); !status.ok()) return status;
+    if (Status status = rows.startRow(what); !status.ok()) return status;
+    if (Status status = rows.readName(name, what); !status.ok()) return status;
     header.names[i - 1] = storedGeneName(name);
     const auto [first, isNew] = firstByStoredName.try_emplace(header.names[i - 1], i, name);
     if (!isNew) {
@@ -551,205 +519,147 @@ ReadStatus readNames(RowReader& rows, DataFileHeader& header) {
   for (int p = 1; p <= header.inputCount; ++p) {
     header.names[header.geneCount + p - 1] = inputRowName(p);
   }
-  return ReadStatus::success();
+  return Status::success();
 }
 
 }  // namespace
 
-ReadStatus DataFileReader::readHeaderCounts(DataFileHeader& header) {
+Status DataFileReader::readHeaderCounts(DataFileHeader& header) {
   RowReader rows(lines_);
-  if (ReadStatus status = readCounts(rows, lines_.totalBytes(), header); !status.ok()) {
+  if (Status status = readCounts(rows, lines_.totalBytes(), header); !status.ok()) {
     return status;
   }
   const double nameBytes =
       (static_cast<double>(header.geneCount) + header.inputCount) * sizeof(std::string);
-  if (ReadStatus status = checkMemory(lines_, header, nameBytes); !status.ok()) return status;
-  if (ReadStatus status = rows.skipLabel("a label line before the gene names"); !status.ok()) {
+  if (Status status = checkMemory(lines_, header, nameBytes); !status.ok()) return status;
+  if (Status status = rows.skipLabel("a label line before the gene names"); !status.ok()) {
     return status;
   }
-  const ReadStatus status = readNames(rows, header);
+  const Status status = readNames(rows, header);
   warnings_ = header.warnings;
   return status;
 }
 
-ReadStatus DataFileReader::readHeader(InferenceRun& run) {
-  RowReader rows(lines_);
-  DataFileHeader header;
-  if (ReadStatus status = readCounts(rows, lines_.totalBytes(), header); !status.ok()) {
-    return status;
-  }
-  if (ReadStatus status = checkMemory(lines_, header, runTableBytes(header)); !status.ok()) {
-    return status;
-  }
-  if (ReadStatus status = rows.skipLabel("a label line before the gene names"); !status.ok()) {
-    return status;
-  }
+namespace {
 
-  const int k0 = header.declaredDatasetCount;
-  const int g = header.geneCount;
-  const int m = header.declaredExperimentCount;
-  const int n = g + header.inputCount;
-  run.declaredDatasetCount = k0;
-  run.geneCount = g;
-  run.declaredExperimentCount = m;
-  run.inputCount = header.inputCount;
-  run.variableCount = n;
-  run.datasetCount = 0;
-  run.experimentTotal = 0.0;
-  run.experimentCounts.assign(static_cast<std::size_t>(k0), 0);
-  run.nullSpaceDims.assign(static_cast<std::size_t>(k0), 0);
-  run.datasetWeights.assign(static_cast<std::size_t>(k0), 0.0);
-  run.priorLinks = Matrix(n, n);
-  // Each dataset's N x N tables are allocated when its block is read.
-  run.particularNetworks.assign(static_cast<std::size_t>(k0), Matrix());
-  run.rightSingularVectors.assign(static_cast<std::size_t>(k0), Matrix());
-  run.expressionMatrix = Matrix(g, m);
-  run.rateMatrix = Matrix(g, m - k0);
-
-  const ReadStatus namesRead = readNames(rows, header);
-  warnings_ = header.warnings;
-  if (!namesRead.ok()) return namesRead;
-  run.geneNames = std::move(header.names);
-
-  if (ReadStatus status = rows.skipLabel("a label line before the prior links"); !status.ok()) {
+// The N - 1 rows of N - 1 prior links into priorLinks(1..N-1, 1..N-1); row N and column N stay
+// 0.0.
+Status readPriorLinks(RowReader& rows, int n, Matrix& priorLinks) {
+  if (Status status = rows.skipLabel("a label line before the prior links"); !status.ok()) {
     return status;
   }
-  // Row i of the prior links holds N - 1 values; row N and column N stay 0.0.
   for (int i = 1; i <= n - 1; ++i) {
     const std::string what =
         "row " + std::to_string(i) + " of the prior links (" + std::to_string(n - 1) + " numbers)";
-    if (ReadStatus status = rows.startRow(what); !status.ok()) return status;
+    if (Status status = rows.startRow(what); !status.ok()) return status;
     for (int j = 1; j <= n - 1; ++j) {
-      if (ReadStatus status = rows.readReal(run.priorLinks(i, j), what); !status.ok()) {
-        return status;
-      }
+      if (Status status = rows.readReal(priorLinks(i, j), what); !status.ok()) return status;
     }
   }
-  headerRead_ = true;
-  experimentsRead_ = 0;
-  return ReadStatus::success();
+  return Status::success();
 }
 
-ReadStatus DataFileReader::readDatasetBlock(InferenceRun& run, DatasetBlock& block,
-                                            bool& blockRead) {
-  blockRead = false;
-  RowReader rows(lines_);
-  const int k = run.datasetCount + 1;
-  const int k0 = run.declaredDatasetCount;
-  const int g = run.geneCount;
-  const int n = run.variableCount;
-  if (!headerRead_) {
-    return badFile(describeFile(lines_.path()) + ": the header must be read before a dataset");
-  }
+// Where a dataset block stands in the file: its number k and the counts of the header and of the
+// blocks read before it.
+struct BlockPlace {
+  int k = 0;
+  const DataFileHeader& header;
+  int experimentsBefore = 0;  // sum of the m of the blocks before this one
+  std::string name;           // "dataset block <k>", for messages
+};
 
-  std::string marker;
-  if (!lines_.next(marker)) {
-    return rows.endOfFile("the marker line of dataset block " + std::to_string(k) +
-                          " or the END line");
-  }
-  if (isEndLine(marker)) {
-    if (run.datasetCount == 0) {
-      return rows.foundHere("at least one dataset block before the END line",
-                            "the END line right after the prior links");
-    }
-    return ReadStatus::success();
-  }
-  if (k > k0) {
-    return rows.foundHere(
-        "the END line after the " + std::to_string(k0) + " dataset blocks that the header declares",
-        "the marker line of a further block " + quotedText(marker));
-  }
-
-  const std::string blockName = "dataset block " + std::to_string(k);
+// The block's gene count, which must be the header's, and its number of experiments m, at least 2
+// and small enough to leave 2 experiments for every block still declared after it.
+Status readBlockCounts(RowReader& rows, const BlockPlace& place, int& m) {
   for (int label = 0; label < 2; ++label) {
-    if (ReadStatus status = rows.skipLabel("a label line of " + blockName); !status.ok()) {
+    if (Status status = rows.skipLabel("a label line of " + place.name); !status.ok()) {
       return status;
     }
   }
-
-  // The gene count and the number of experiments m_k.
-  const std::string countsWhat = "the gene count and the number of experiments of " + blockName;
-  if (ReadStatus status = rows.startRow(countsWhat); !status.ok()) return status;
+  const int g = place.header.geneCount;
+  const int k0 = place.header.declaredDatasetCount;
+  const int declared = place.header.declaredExperimentCount;
+  const std::string countsWhat = "the gene count and the number of experiments of " + place.name;
+  if (Status status = rows.startRow(countsWhat); !status.ok()) return status;
   int blockGenes = 0;
-  int m = 0;
-  if (ReadStatus status = rows.readInteger(blockGenes, "the gene count of " + blockName);
+  if (Status status = rows.readInteger(blockGenes, "the gene count of " + place.name);
       !status.ok()) {
     return status;
   }
   if (blockGenes != g) {
-    return rows.foundHere("the header's gene count " + countText(g) + " in " + blockName,
+    return rows.foundHere("the header's gene count " + countText(g) + " in " + place.name,
                           countText(blockGenes));
   }
-  if (ReadStatus status = rows.readInteger(m, "the number of experiments of " + blockName);
+  if (Status status = rows.readInteger(m, "the number of experiments of " + place.name);
       !status.ok()) {
     return status;
   }
   if (m < 2) {
-    return rows.foundHere("at least 2 experiments in " + blockName, countText(m));
+    return rows.foundHere("at least 2 experiments in " + place.name, countText(m));
   }
   // The blocks still declared after this one need 2 experiments each, so the declared total
-  // leaves this block at most `room`; this keeps every block's columns of expressionMatrix and
-  // rateMatrix inside those tables.
+  // leaves this block at most `room`; this keeps every block's columns of the run's expression
+  // and rate tables inside those tables.
   const long long room =
-      static_cast<long long>(run.declaredExperimentCount) - experimentsRead_ - 2LL * (k0 - k);
+      static_cast<long long>(declared) - place.experimentsBefore - 2LL * (k0 - place.k);
   if (m > room) {
-    return rows.foundHere("at most " + std::to_string(room) + " experiments in " + blockName +
-                              " (the declared total of " + countText(run.declaredExperimentCount) +
-                              " less the " + countText(experimentsRead_) +
+    return rows.foundHere("at most " + std::to_string(room) + " experiments in " + place.name +
+                              " (the declared total of " + countText(declared) + " less the " +
+                              countText(place.experimentsBefore) +
                               " of the blocks before it and 2 for " +
                               "each block still declared after it)",
                           countText(m));
   }
+  return Status::success();
+}
 
-  block = DatasetBlock{};
-  block.index = k;
-  block.experimentCount = m;
-  block.firstExpressionColumn = experimentsRead_;
-  block.firstRateColumn = experimentsRead_ - (k - 1);
-  block.timePoints.assign(static_cast<std::size_t>(m), 0.0);
-  block.rawRows = Matrix(n, m);
-  block.linearExpression = Matrix(m, n);
-  run.particularNetworks[static_cast<std::size_t>(k - 1)] = Matrix(n, n);
-  run.rightSingularVectors[static_cast<std::size_t>(k - 1)] = Matrix(n, n);
-
-  // Sampling times, strictly increasing (the rates divide by their differences).
-  if (ReadStatus status = rows.skipLabel("a label line of " + blockName); !status.ok()) {
+// The m sampling times into `times`, strictly increasing (the rates divide by their differences).
+Status readSamplingTimes(RowReader& rows, const BlockPlace& place, std::vector<double>& times) {
+  const int m = static_cast<int>(times.size());
+  if (Status status = rows.skipLabel("a label line of " + place.name); !status.ok()) {
     return status;
   }
-  const std::string timesWhat = "the " + countText(m) + " sampling times of " + blockName;
-  if (ReadStatus status = rows.startRow(timesWhat); !status.ok()) return status;
+  const std::string timesWhat = "the " + countText(m) + " sampling times of " + place.name;
+  if (Status status = rows.startRow(timesWhat); !status.ok()) return status;
   for (int j = 1; j <= m; ++j) {
-    double& time = block.timePoints[static_cast<std::size_t>(j - 1)];
-    if (ReadStatus status = rows.readReal(time, timesWhat); !status.ok()) return status;
-    if (j > 1 && !(time > block.timePoints[static_cast<std::size_t>(j - 2)])) {
+    double& time = times[static_cast<std::size_t>(j - 1)];
+    if (Status status = rows.readReal(time, timesWhat); !status.ok()) return status;
+    if (j > 1 && !(time > times[static_cast<std::size_t>(j - 2)])) {
       char text[96];
       std::snprintf(text, sizeof text, "time %d = %.17g after time %d = %.17g", j, time, j - 1,
-                    block.timePoints[static_cast<std::size_t>(j - 2)]);
-      return rows.foundHere("sampling times that increase in " + blockName, text);
+                    times[static_cast<std::size_t>(j - 2)]);
+      return rows.foundHere("sampling times that increase in " + place.name, text);
     }
   }
+  return Status::success();
+}
 
-  // The spare value: read and not used.
-  if (ReadStatus status = rows.skipLabel("a label line of " + blockName); !status.ok()) {
+// The spare value of the block: read, so that its form is checked, and not used.
+Status skipSpareValue(RowReader& rows, const BlockPlace& place) {
+  if (Status status = rows.skipLabel("a label line of " + place.name); !status.ok()) {
     return status;
   }
-  const std::string spareWhat = "the spare value of " + blockName;
+  const std::string spareWhat = "the spare value of " + place.name;
   double spare = 0.0;
-  if (ReadStatus status = rows.startRow(spareWhat); !status.ok()) return status;
-  if (ReadStatus status = rows.readReal(spare, spareWhat); !status.ok()) return status;
+  if (Status status = rows.startRow(spareWhat); !status.ok()) return status;
+  return rows.readReal(spare, spareWhat);
+}
 
-  // The N variable rows: genes in name order, then the input rows.
-  if (ReadStatus status = rows.skipLabel("a label line of " + blockName); !status.ok()) {
+// The N variable rows of the block (genes in name order, then the input rows), m values each,
+// into `values` (N x m), refusing a value above maxLog2Level.
+Status readVariableRows(RowReader& rows, const BlockPlace& place, Matrix& values) {
+  const int n = values.rows();
+  const int m = values.columns();
+  if (Status status = rows.skipLabel("a label line of " + place.name); !status.ok()) {
     return status;
   }
-  const int c0 = block.firstExpressionColumn;
   for (int i = 1; i <= n; ++i) {
     const std::string what =
-        "row " + std::to_string(i) + " of " + blockName + " (" + countText(m) + " numbers)";
-    if (ReadStatus status = rows.startRow(what); !status.ok()) return status;
+        "row " + std::to_string(i) + " of " + place.name + " (" + countText(m) + " numbers)";
+    if (Status status = rows.startRow(what); !status.ok()) return status;
     for (int j = 1; j <= m; ++j) {
       double value = 0.0;
-      if (ReadStatus status = rows.readReal(value, what); !status.ok()) return status;
+      if (Status status = rows.readReal(value, what); !status.ok()) return status;
       if (value > maxLog2Level) {
         char found[64];
         std::snprintf(found, sizeof found, "%.17g as value %d", value, j);
@@ -761,29 +671,106 @@ ReadStatus DataFileReader::readDatasetBlock(InferenceRun& run, DatasetBlock& blo
                 "this value is beyond the range of any microarray (is it a raw intensity?); " +
                 "kintrace-cli import --scale linear converts linear values to log2");
       }
-      block.rawRows(i, j) = value;
-      block.linearExpression(j, i) = std::pow(2.0, value);
-      if (i <= g) run.expressionMatrix(i, c0 + j) = value;
+      values(i, j) = value;
     }
   }
-
-  run.datasetCount = k;
-  run.experimentCounts[static_cast<std::size_t>(k - 1)] = m;
-  run.experimentTotal += static_cast<double>(m);
-  experimentsRead_ += m;
-  blockRead = true;
-  return ReadStatus::success();
+  return Status::success();
 }
 
-ReadStatus readDataFileHeader(const std::filesystem::path& path, DataFileHeader& header) {
+}  // namespace
+
+Status DataFileReader::readHeader(DataFileHeader& header, Matrix& priorLinks) {
+  RowReader rows(lines_);
+  header = DataFileHeader{};
+  if (Status status = readCounts(rows, lines_.totalBytes(), header); !status.ok()) {
+    return status;
+  }
+  if (Status status = checkMemory(lines_, header, runTableBytes(header)); !status.ok()) {
+    return status;
+  }
+  if (Status status = rows.skipLabel("a label line before the gene names"); !status.ok()) {
+    return status;
+  }
+  const Status namesRead = readNames(rows, header);
+  warnings_ = header.warnings;
+  if (!namesRead.ok()) return namesRead;
+
+  const int n = header.geneCount + header.inputCount;
+  priorLinks = Matrix(n, n);
+  if (Status status = readPriorLinks(rows, n, priorLinks); !status.ok()) return status;
+  counts_ = header;
+  counts_.names.clear();
+  counts_.warnings.clear();
+  headerRead_ = true;
+  blocksRead_ = 0;
+  experimentsRead_ = 0;
+  return Status::success();
+}
+
+Status DataFileReader::readDatasetBlock(DatasetBlock& block, bool& blockRead) {
+  blockRead = false;
+  RowReader rows(lines_);
+  if (!headerRead_) {
+    return badFile(describeFile(lines_.path()) + ": the header must be read before a dataset");
+  }
+  const int k = blocksRead_ + 1;
+  const int k0 = counts_.declaredDatasetCount;
+
+  std::string marker;
+  if (!lines_.next(marker)) {
+    return rows.endOfFile("the marker line of dataset block " + std::to_string(k) +
+                          " or the END line");
+  }
+  if (isEndLine(marker)) {
+    if (blocksRead_ == 0) {
+      return rows.foundHere("at least one dataset block before the END line",
+                            "the END line right after the prior links");
+    }
+    return Status::success();
+  }
+  if (k > k0) {
+    return rows.foundHere(
+        "the END line after the " + std::to_string(k0) + " dataset blocks that the header declares",
+        "the marker line of a further block " + quotedText(marker));
+  }
+
+  const BlockPlace place{.k = k,
+                         .header = counts_,
+                         .experimentsBefore = experimentsRead_,
+                         .name = "dataset block " + std::to_string(k)};
+  int m = 0;
+  if (Status status = readBlockCounts(rows, place, m); !status.ok()) return status;
+
+  block = DatasetBlock{};
+  block.index = k;
+  block.experimentCount = m;
+  block.firstExpressionColumn = experimentsRead_;
+  block.firstRateColumn = experimentsRead_ - (k - 1);
+  block.timePoints.assign(static_cast<std::size_t>(m), 0.0);
+  block.rawRows = Matrix(counts_.geneCount + counts_.inputCount, m);
+  if (Status status = readSamplingTimes(rows, place, block.timePoints); !status.ok()) {
+    return status;
+  }
+  if (Status status = skipSpareValue(rows, place); !status.ok()) return status;
+  if (Status status = readVariableRows(rows, place, block.rawRows); !status.ok()) {
+    return status;
+  }
+
+  blocksRead_ = k;
+  experimentsRead_ += m;
+  blockRead = true;
+  return Status::success();
+}
+
+Status readDataFileHeader(const std::filesystem::path& path, DataFileHeader& header) {
   DataFileReader reader;
-  if (ReadStatus status = reader.open(path); !status.ok()) return status;
-  ReadStatus status;
+  if (Status status = reader.open(path); !status.ok()) return status;
+  Status status;
   try {
     status = reader.readHeaderCounts(header);
   } catch (const std::bad_alloc&) {
-    status = ReadStatus{RunErrorKind::OutOfMemory,
-                        "memory exhausted while reading the header of " + describeFile(path)};
+    status = Status::outOfMemory(
+                        "memory exhausted while reading the header of " + describeFile(path));
   }
   reader.close();
   return status;

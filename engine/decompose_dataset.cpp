@@ -2,6 +2,7 @@
 // pseudo-inverse and the dataset's minimum-norm network.
 #include "engine/decompose_dataset.h"
 
+#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -61,28 +62,32 @@ void orderSingularValues(std::span<double> w, Matrix& leftVectors, int leftRowCo
   }
 }
 
-void decomposeDataset(InferenceRun& run, DatasetBlock& block, RunContext& context) {
-  const int k = block.index;
+Status decomposeDataset(const DatasetBlock& block, RunContext& context,
+                        DatasetDecomposition& result) {
   const int m = block.experimentCount;
   const int rows = m - 1;  // rows of the decomposed matrix A
-  const int n = run.variableCount;
-  const int g = run.geneCount;
-  Matrix& l = block.linearExpression;  // m x N; rows 1..m-1 become U
-  Matrix& v = run.rightSingularVectors[static_cast<std::size_t>(k - 1)];
-  Matrix& particular = run.particularNetworks[static_cast<std::size_t>(k - 1)];
+  const int n = block.rawRows.rows();
+  result.rightSingularVectors = Matrix(n, n);
+  result.particularNetwork = Matrix(n, n);
+  Matrix& v = result.rightSingularVectors;
+  Matrix& particular = result.particularNetwork;
+
+  // The values as levels: l(j, i) = 2^value of variable i at time j. Rows 1..m-1 become U.
+  Matrix l(m, n);
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= m; ++j) {
+      l(j, i) = std::pow(2.0, block.rawRows(i, j));
+    }
+  }
 
   // Forward-difference rates of the transformed values.
-  Matrix rates(n, rows);
+  result.rates = Matrix(n, rows);
+  Matrix& rates = result.rates;
   for (int j = 1; j <= rows; ++j) {
     const double dt = block.timePoints[static_cast<std::size_t>(j)] -
                       block.timePoints[static_cast<std::size_t>(j - 1)];
     for (int i = 1; i <= n; ++i) {
       rates(i, j) = (l(j + 1, i) - l(j, i)) / dt;
-    }
-  }
-  for (int j = 1; j <= rows; ++j) {
-    for (int i = 1; i <= g; ++i) {
-      run.rateMatrix(i, block.firstRateColumn + j) = rates(i, j);
     }
   }
 
@@ -109,7 +114,7 @@ void decomposeDataset(InferenceRun& run, DatasetBlock& block, RunContext& contex
     }
     context.log.logInverseSingularValue(inverse[static_cast<std::size_t>(i - 1)]);
   }
-  run.nullSpaceDims[static_cast<std::size_t>(k - 1)] = nullSpaceDim;
+  result.nullSpaceDim = nullSpaceDim;
 
   // Q = transpose of V * W+ * U^T, the transposed pseudo-inverse of A.
   Matrix q(rows, n);
@@ -133,6 +138,7 @@ void decomposeDataset(InferenceRun& run, DatasetBlock& block, RunContext& contex
       particular(i, col) = sum;
     }
   }
+  return Status::fromWrite(context.log.status());
 }
 
 }  // namespace kintrace

@@ -7,8 +7,8 @@
 
 #include "engine/pass_solver.h"
 #include "engine/run_observer.h"
-#include "row_programme_resolve.h"
-#include "row_solution_check.h"
+#include "engine/row_programme_resolve.h"
+#include "engine/row_solution_check.h"
 
 namespace kintrace {
 
@@ -18,43 +18,43 @@ std::size_t slice(int k) { return static_cast<std::size_t>(k - 1); }
 
 }  // namespace
 
-int rowProgrammeVariableCount(const InferenceRun& run, int k, int i) {
+int rowProgrammeVariableCount(const JointState& state, int k, int i) {
   int fixedGeneLinks = 0;  // c_i: input columns are not counted even when they hold a prior value
-  for (int j = 1; j <= run.geneCount; ++j) {
-    if (run.priorLinks(i, j) != 0.0) {
+  for (int j = 1; j <= state.geneCount; ++j) {
+    if (state.priorLinks(i, j) != 0.0) {
       ++fixedGeneLinks;
     }
   }
-  return 2 * run.nullSpaceDims[slice(k)] + 2 * (run.variableCount - fixedGeneLinks);
+  return 2 * state.nullSpaceDims[slice(k)] + 2 * (state.variableCount - fixedGeneLinks);
 }
 
-void describeRowConstraints(const InferenceRun& run, int k, int i,
+void describeRowConstraints(const JointState& state, int k, int i,
                             std::vector<RowConstraint>& constraints) {
-  const int n = run.variableCount;
-  const Matrix& network = run.datasetNetworks[slice(k)];
+  const int n = state.variableCount;
+  const Matrix& network = state.datasetNetworks[slice(k)];
   constraints.resize(static_cast<std::size_t>(n));
   int freeLink = 0;
   for (int j = 1; j <= n; ++j) {
     RowConstraint& constraint = constraints[static_cast<std::size_t>(j - 1)];
     constraint.freeLink = 0;
-    if (run.coexpressionMatrix(i, j) == 0.0) {
+    if (state.coexpressionMatrix(i, j) == 0.0) {
       constraint.rhs = -network(i, j);  // ruled out: the new link is zero
-    } else if (run.priorLinks(i, j) != 0.0) {
-      constraint.rhs = run.priorLinks(i, j) - network(i, j);  // fixed by the data file
+    } else if (state.priorLinks(i, j) != 0.0) {
+      constraint.rhs = state.priorLinks(i, j) - network(i, j);  // fixed by the data file
     } else {
       constraint.freeLink = ++freeLink;
-      constraint.rhs = run.consensusNetwork(i, j) - network(i, j);  // free: near the consensus
+      constraint.rhs = state.consensusNetwork(i, j) - network(i, j);  // free: near the consensus
     }
   }
 }
 
 namespace {
 
-void fillTableau(const InferenceRun& run, int k, std::span<const RowConstraint> constraints,
+void fillTableau(const JointState& state, int k, std::span<const RowConstraint> constraints,
                  int variables, Tableau& tableau) {
-  const int n = run.variableCount;
-  const int z = run.nullSpaceDims[slice(k)];
-  const Matrix& v = run.rightSingularVectors[slice(k)];
+  const int n = state.variableCount;
+  const int z = state.nullSpaceDims[slice(k)];
+  const Matrix& v = state.rightSingularVectors[slice(k)];
   tableau.reset(n + 2, variables + 1);
 
   // Objective: maximise -(sum of all u+ and u-), i.e. minimise the sum of |u_s|.
@@ -82,22 +82,22 @@ void fillTableau(const InferenceRun& run, int k, std::span<const RowConstraint> 
 
 }  // namespace
 
-int buildRowProgramme(const InferenceRun& run, int k, int i, Tableau& tableau) {
+int buildRowProgramme(const JointState& state, int k, int i, Tableau& tableau) {
   std::vector<RowConstraint> constraints;
-  describeRowConstraints(run, k, i, constraints);
-  const int variables = rowProgrammeVariableCount(run, k, i);
-  fillTableau(run, k, constraints, variables, tableau);
+  describeRowConstraints(state, k, i, constraints);
+  const int variables = rowProgrammeVariableCount(state, k, i);
+  fillTableau(state, k, constraints, variables, tableau);
   return variables;
 }
 
-RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
+RowProgrammeResult solveRowProgramme(JointState& state, int k, int i,
                                      RowProgrammeWorkspace& workspace,
                                      NumericalWarningSink* warnings) {
-  const int n = run.variableCount;
-  const int z = run.nullSpaceDims[slice(k)];
-  describeRowConstraints(run, k, i, workspace.constraints);
-  const int variables = rowProgrammeVariableCount(run, k, i);
-  fillTableau(run, k, workspace.constraints, variables, workspace.tableau);
+  const int n = state.variableCount;
+  const int z = state.nullSpaceDims[slice(k)];
+  describeRowConstraints(state, k, i, workspace.constraints);
+  const int variables = rowProgrammeVariableCount(state, k, i);
+  fillTableau(state, k, workspace.constraints, variables, workspace.tableau);
   workspace.basicList.assign(static_cast<std::size_t>(n), 0);
   workspace.nonBasicList.assign(static_cast<std::size_t>(variables), 0);
 
@@ -123,10 +123,10 @@ RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
   }
 
   if (result.returnCode != simplexOptimal ||
-      checkRowSolution(run, k, workspace.constraints, workspace.structuralValues,
+      checkRowSolution(state, k, workspace.constraints, workspace.structuralValues,
                        result.objective) != RowSolutionFault::None) {
     const RowResolveResult resolved =
-        resolveRowProgramme(run, k, i, workspace.constraints, workspace.structuralValues);
+        resolveRowProgramme(state, k, i, workspace.constraints, workspace.structuralValues);
     if (resolved.status == RowResolveResult::Status::Optimal) {
       result.returnCode = simplexOptimal;
       result.objective = resolved.optimum;
@@ -142,22 +142,22 @@ RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
   const auto value = [&](int variable) {
     return workspace.structuralValues[static_cast<std::size_t>(variable - 1)];
   };
-  Matrix& coefficients = run.nullSpaceCoefficients[slice(k)];
+  Matrix& coefficients = state.nullSpaceCoefficients[slice(k)];
   for (int t = 1; t <= n; ++t) {
     coefficients(i, t) = t > z ? 0.0 : value(2 * t - 1) - value(2 * t);
   }
   return result;
 }
 
-PassStatistics refineDatasetNetworks(InferenceRun& run, RunContext& context) {
-  const int datasets = run.datasetCount;
-  const int n = run.variableCount;
+PassStatistics refineDatasetNetworks(JointState& state, RunContext& context) {
+  const int datasets = state.datasetCount;
+  const int n = state.variableCount;
 
   // Programmes of the pass, in log order: dataset k, then row i; datasets without a null space
   // have none.
   std::vector<PassProgramme> programmes;
   for (int k = 1; k <= datasets; ++k) {
-    if (run.nullSpaceDims[slice(k)] <= 0) {
+    if (state.nullSpaceDims[slice(k)] <= 0) {
       continue;
     }
     for (int i = 1; i <= n; ++i) {
@@ -166,9 +166,12 @@ PassStatistics refineDatasetNetworks(InferenceRun& run, RunContext& context) {
   }
 
   if (context.passSolver != nullptr) {
-    context.passSolver->solvePass(run, programmes, context);
+    context.passSolver->solvePass(state, programmes,
+                                  {.threadCount = context.threadCount,
+                                   .warnings = context.warnings,
+                                   .observer = context.observer});
   } else {
-    solveProgrammesOnThreads(run, programmes, context.threadCount, context.warnings,
+    solveProgrammesOnThreads(state, programmes, context.threadCount, context.warnings,
                              context.observer);
   }
   // A pass that saw the request to stop changes neither the log nor the networks.
@@ -188,9 +191,9 @@ PassStatistics refineDatasetNetworks(InferenceRun& run, RunContext& context) {
   // J_k(i, j) += sum over t of Y_k(i, t) * V_k(j, t): the sum is formed from 0.0 in increasing t
   // and added once. Datasets without a programme add sums of zeros.
   for (int k = 1; k <= datasets; ++k) {
-    Matrix& network = run.datasetNetworks[slice(k)];
-    const Matrix& coefficients = run.nullSpaceCoefficients[slice(k)];
-    const Matrix& v = run.rightSingularVectors[slice(k)];
+    Matrix& network = state.datasetNetworks[slice(k)];
+    const Matrix& coefficients = state.nullSpaceCoefficients[slice(k)];
+    const Matrix& v = state.rightSingularVectors[slice(k)];
     for (int j = 1; j <= n; ++j) {
       for (int i = 1; i <= n; ++i) {
         double sum = 0.0;

@@ -126,39 +126,41 @@ void updateConsensus(std::span<const Matrix> networks, std::span<const double> w
   }
 }
 
-void runJointRefinement(InferenceRun& run, const InferenceParameters& parameters,
-                        RunContext& context) {
-  const int datasets = run.datasetCount;
-  const int n = run.variableCount;
-  const std::span<const double> weights(run.datasetWeights.data(),
-                                        static_cast<std::size_t>(datasets));
+Status runJointRefinement(JointState& state, std::span<const double> weights,
+                          const InferenceParameters& parameters, RunContext& context,
+                          JointResult& result) {
+  const int datasets = state.datasetCount;
+  const int n = state.variableCount;
+  weights = weights.first(static_cast<std::size_t>(datasets));
 
-  run.datasetNetworks.assign(static_cast<std::size_t>(datasets), Matrix());
-  run.nullSpaceCoefficients.assign(static_cast<std::size_t>(datasets), Matrix());
+  state.nullSpaceCoefficients.assign(static_cast<std::size_t>(datasets), Matrix());
   for (int k = 0; k < datasets; ++k) {
-    run.datasetNetworks[static_cast<std::size_t>(k)] =
-        run.particularNetworks[static_cast<std::size_t>(k)];
-    run.nullSpaceCoefficients[static_cast<std::size_t>(k)] = Matrix(n, n);
+    state.nullSpaceCoefficients[static_cast<std::size_t>(k)] = Matrix(n, n);
   }
-  run.finalNetwork = Matrix(n, n);
-  run.consensusNetwork = Matrix(n, n);
+  result = JointResult{};
+  result.finalNetwork = Matrix(n, n);
+  state.consensusNetwork = Matrix(n, n);
   for (int k = 0; k < datasets; ++k) {
-    const Matrix& particular = run.particularNetworks[static_cast<std::size_t>(k)];
+    const Matrix& particular = state.datasetNetworks[static_cast<std::size_t>(k)];
     for (int j = 1; j <= n; ++j) {
       for (int i = 1; i <= n; ++i) {
-        run.consensusNetwork(i, j) += particular(i, j) / datasets;
+        state.consensusNetwork(i, j) += particular(i, j) / datasets;
       }
     }
   }
-  const std::span<const Matrix> networks(run.datasetNetworks);
+  const std::span<const Matrix> networks(state.datasetNetworks);
+  // Hands the networks over to the caller.
+  const auto finish = [&]() {
+    result.datasetNetworks = std::move(state.datasetNetworks);
+    result.consensusNetwork = std::move(state.consensusNetwork);
+  };
   if (datasets == 0) {
     // No dataset block: nothing to join; the result matrices stay zero and no record is written.
-    run.iterationsRun = 0;
-    run.finalObjective = 0.0;
-    return;
+    finish();
+    return Status::success();
   }
 
-  double objective = jointObjective(networks, run.consensusNetwork, weights, parameters.lambda);
+  double objective = jointObjective(networks, state.consensusNetwork, weights, parameters.lambda);
   context.log.logSeparator();
   context.log.logInitialObjective(objective);
 
@@ -175,13 +177,13 @@ void runJointRefinement(InferenceRun& run, const InferenceParameters& parameters
     context.log.logIterationNumber(iteration);
     context.log.logSeparator();
     previous = objective;
-    run.finalNetwork = run.consensusNetwork;
-    const PassStatistics pass = refineDatasetNetworks(run, context);
+    result.finalNetwork = state.consensusNetwork;
+    const PassStatistics pass = refineDatasetNetworks(state, context);
     if (cancelRequested(context.observer)) break;
-    run.resolvedProgrammes += pass.resolvedProgrammes;
-    run.keptRows += pass.keptRows;
+    result.resolvedProgrammes += pass.resolvedProgrammes;
+    result.keptRows += pass.keptRows;
     if (datasets == 1) {
-      run.finalNetwork = run.datasetNetworks[0];
+      result.finalNetwork = state.datasetNetworks[0];
       if (context.observer != nullptr) {
         context.observer->onProgress({.stage = RunProgress::Stage::IterationDone,
                                       .datasetCount = datasets,
@@ -191,8 +193,8 @@ void runJointRefinement(InferenceRun& run, const InferenceParameters& parameters
       }
       break;
     }
-    updateConsensus(networks, weights, parameters.lambda, run.consensusNetwork);
-    objective = jointObjective(networks, run.consensusNetwork, weights, parameters.lambda);
+    updateConsensus(networks, weights, parameters.lambda, state.consensusNetwork);
+    objective = jointObjective(networks, state.consensusNetwork, weights, parameters.lambda);
     context.log.logSeparator();
     context.log.logObjectivePair(previous, objective);
     if (context.observer != nullptr) {
@@ -206,8 +208,13 @@ void runJointRefinement(InferenceRun& run, const InferenceParameters& parameters
       break;
     }
   }
-  run.iterationsRun = iteration;
-  run.finalObjective = objective;
+  result.iterationsRun = iteration;
+  result.finalObjective = objective;
+  finish();
+  if (!context.log.status().ok) return Status::fromWrite(context.log.status());
+  // A stopped loop leaves its networks incomplete; nothing of them is to be reported.
+  if (cancelRequested(context.observer)) return Status::cancelled();
+  return Status::success();
 }
 
 }  // namespace kintrace

@@ -5,17 +5,27 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/joint_programme.h"
 #include "engine/run_observer.h"
-#include "parallel_for.h"
+#include "engine/parallel_for.h"
 
 namespace kintrace {
 
-double rowProgrammeCostEstimate(const InferenceRun& run, int k, int i) {
-  const double columns = rowProgrammeVariableCount(run, k, i) + 1.0;
+RowProgrammeSolver::RowProgrammeSolver() : workspace_(std::make_unique<RowProgrammeWorkspace>()) {}
+
+RowProgrammeSolver::~RowProgrammeSolver() = default;
+
+RowProgrammeResult RowProgrammeSolver::solve(JointState& state, int k, int i,
+                                             NumericalWarningSink* warnings) {
+  return solveRowProgramme(state, k, i, *workspace_, warnings);
+}
+
+double rowProgrammeCostEstimate(const JointState& state, int k, int i) {
+  const double columns = rowProgrammeVariableCount(state, k, i) + 1.0;
   return columns * columns;
 }
 
-void solveProgrammesOnThreads(InferenceRun& run, std::span<PassProgramme> programmes,
+void solveProgrammesOnThreads(JointState& state, std::span<PassProgramme> programmes,
                               int threadCount, NumericalWarningSink* warnings,
                               RunObserver* observer) {
   const int count = static_cast<int>(programmes.size());
@@ -26,7 +36,7 @@ void solveProgrammesOnThreads(InferenceRun& run, std::span<PassProgramme> progra
   // with a long one at the end of the pass.
   const std::vector<int> order = costliestFirst(count, [&](int item) {
     const PassProgramme& p = programmes[static_cast<std::size_t>(item)];
-    return rowProgrammeCostEstimate(run, p.k, p.i);
+    return rowProgrammeCostEstimate(state, p.k, p.i);
   });
   SerialisedWarningSink serialised(warnings);
   NumericalWarningSink* sink = warnings == nullptr ? nullptr : &serialised;
@@ -38,7 +48,7 @@ void solveProgrammesOnThreads(InferenceRun& run, std::span<PassProgramme> progra
     // Once the run is asked to stop, the programmes not yet started are skipped.
     if (cancelRequested(observer)) return;
     PassProgramme& programme = programmes[static_cast<std::size_t>(item)];
-    programme.result = solveRowProgramme(run, programme.k, programme.i,
+    programme.result = solveRowProgramme(state, programme.k, programme.i,
                                          workspaces[static_cast<std::size_t>(worker)].value, sink);
     if (observer != nullptr) {
       const std::lock_guard<std::mutex> lock(progressMutex);

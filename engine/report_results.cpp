@@ -53,10 +53,11 @@ Confidence evaluateConfidence(const Matrix& consensus, std::span<const Matrix> n
   return {varianceSum / entries, deviationSum / entries};
 }
 
-WriteStatus reportResults(InferenceRun& run, const InferenceParameters& parameters,
-                          RunContext& context) {
-  const int n = run.variableCount;
-  const Matrix& network = run.finalNetwork;
+Status reportResults(const JointResult& joint, std::span<const double> weights,
+                     const std::vector<std::string>& names, int geneCount,
+                     const InferenceParameters& parameters, RunContext& context, int& linkCount) {
+  const Matrix& network = joint.finalNetwork;
+  const int n = network.rows();
 
   context.log.logFinalNetworkHeading();
   std::vector<double> row(static_cast<std::size_t>(n));
@@ -67,52 +68,40 @@ WriteStatus reportResults(InferenceRun& run, const InferenceParameters& paramete
     context.log.logFinalNetworkRow(row);
   }
 
-  const LinkCount links = countNonZeroLinks(network, run.geneCount, parameters.linkStrengthThreshold);
+  const LinkCount links = countNonZeroLinks(network, geneCount, parameters.linkStrengthThreshold);
   context.log.logNonZeroCount(links.count, links.fraction);
-  run.linkCount = links.count;
-  run.linkFraction = links.fraction;
+  linkCount = links.count;
 
   Matrix variance;
   Matrix deviation;
-  const Confidence confidence = evaluateConfidence(
-      run.consensusNetwork, run.datasetNetworks,
-      std::span<const double>(run.datasetWeights.data(), run.datasetNetworks.size()), variance,
-      deviation);
+  const Confidence confidence =
+      evaluateConfidence(joint.consensusNetwork, joint.datasetNetworks,
+                         weights.first(joint.datasetNetworks.size()), variance, deviation);
   context.log.logConfidence(confidence.meanVariance, confidence.meanDeviation);
-  run.meanVariance = confidence.meanVariance;
-  run.meanDeviation = confidence.meanDeviation;
   if (context.observer != nullptr) {
-    context.observer->onResults({.geneCount = run.geneCount,
+    context.observer->onResults({.geneCount = geneCount,
                                  .variableCount = n,
-                                 .names = run.geneNames,
+                                 .names = names,
                                  .finalNetwork = network.values(),
                                  .linkDeviation = deviation.values()});
   }
 
   WriteStatus status = writeNetworkMatrixFile(context.outputDirectory, network.values(), n);
   if (status.ok) {
-    status = writeNetworkGraphFile(context.outputDirectory, run.geneNames, network.values(), n,
+    status = writeNetworkGraphFile(context.outputDirectory, names, network.values(), n,
                                    parameters.linkStrengthThreshold);
   }
   if (status.ok) {
     // GRN.dat's fixed fields cannot hold a link of magnitude 100 or more; this file keeps every
     // value in full.
-    status = writeNetworkTableFile(context.outputDirectory, run.geneNames, network.values(), n);
+    status = writeNetworkTableFile(context.outputDirectory, names, network.values(), n);
   }
   if (status.ok) {
     // The per-link disagreement behind the logged mean, for ranking links by confidence later.
-    status = writeLinkDeviationFile(context.outputDirectory, run.geneNames, deviation.values(), n);
+    status = writeLinkDeviationFile(context.outputDirectory, names, deviation.values(), n);
   }
-
-  run.datasetNetworks.clear();
-  run.datasetNetworks.shrink_to_fit();
-  run.nullSpaceCoefficients.clear();
-  run.nullSpaceCoefficients.shrink_to_fit();
-  run.consensusNetwork.release();
-  run.finalNetwork.release();
-  variance.release();
-  deviation.release();
-  return status;
+  if (!status.ok) return Status::fromWrite(status);
+  return Status::fromWrite(context.log.status());
 }
 
 }  // namespace kintrace

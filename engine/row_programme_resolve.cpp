@@ -1,5 +1,5 @@
 // Row programmes solved again with GLPK when the tableau solver does not settle them.
-#include "row_programme_resolve.h"
+#include "engine/row_programme_resolve.h"
 
 #include <glpk.h>
 
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "row_solution_check.h"
+#include "engine/row_solution_check.h"
 
 namespace kintrace {
 
@@ -40,11 +40,11 @@ class GlpkProblem {
 };
 
 // Columns: y_1..y_Z (free), then u+_s, u-_s for each free link s (>= 0). Rows: the N equalities.
-void loadProgramme(glp_prob* problem, const InferenceRun& run, int k,
+void loadProgramme(glp_prob* problem, const JointState& state, int k,
                    std::span<const RowConstraint> constraints, int freeLinks) {
   const std::size_t slot = static_cast<std::size_t>(k - 1);
-  const int z = run.nullSpaceDims[slot];
-  const Matrix& v = run.rightSingularVectors[slot];
+  const int z = state.nullSpaceDims[slot];
+  const Matrix& v = state.rightSingularVectors[slot];
   const int rows = static_cast<int>(constraints.size());
   glp_set_obj_dir(problem, GLP_MAX);
   glp_add_rows(problem, rows);
@@ -86,12 +86,12 @@ void loadProgramme(glp_prob* problem, const InferenceRun& run, int k,
 // from y makes them exactly what the row's links will show, and never negative; whether the
 // ruled-out and fixed links are met is left to checkRowSolution. Returns the maximised objective
 // of that point, minus the sum of |u_s|.
-double valuesFromCoefficients(glp_prob* problem, const InferenceRun& run, int k,
+double valuesFromCoefficients(glp_prob* problem, const JointState& state, int k,
                               std::span<const RowConstraint> constraints, int variableCount,
                               std::vector<double>& values) {
   const std::size_t slot = static_cast<std::size_t>(k - 1);
-  const int z = run.nullSpaceDims[slot];
-  const Matrix& v = run.rightSingularVectors[slot];
+  const int z = state.nullSpaceDims[slot];
+  const Matrix& v = state.rightSingularVectors[slot];
   values.assign(static_cast<std::size_t>(variableCount), 0.0);
   std::vector<double> y(static_cast<std::size_t>(z) + 1, 0.0);
   for (int t = 1; t <= z; ++t) {
@@ -117,19 +117,19 @@ double valuesFromCoefficients(glp_prob* problem, const InferenceRun& run, int k,
 
 }  // namespace
 
-RowResolveResult resolveRowProgramme(const InferenceRun& run, int k, int i,
+RowResolveResult resolveRowProgramme(const JointState& state, int k, int i,
                                      std::span<const RowConstraint> constraints,
                                      std::vector<double>& values) {
   int freeLinks = 0;
   for (const RowConstraint& constraint : constraints) {
     if (constraint.freeLink > 0) ++freeLinks;
   }
-  const int variableCount = rowProgrammeVariableCount(run, k, i);
+  const int variableCount = rowProgrammeVariableCount(state, k, i);
 
   std::lock_guard<std::mutex> lock(glpkMutex);
   glp_term_out(GLP_OFF);
   GlpkProblem problem;
-  loadProgramme(problem.get(), run, k, constraints, freeLinks);
+  loadProgramme(problem.get(), state, k, constraints, freeLinks);
 
   glp_smcp parameters;
   glp_init_smcp(&parameters);
@@ -147,8 +147,8 @@ RowResolveResult resolveRowProgramme(const InferenceRun& run, int k, int i,
     }
     if (glp_get_status(problem.get()) != GLP_OPT) return false;
     const double optimum =
-        valuesFromCoefficients(problem.get(), run, k, constraints, variableCount, values);
-    if (checkRowSolution(run, k, constraints, values, optimum) != RowSolutionFault::None) {
+        valuesFromCoefficients(problem.get(), state, k, constraints, variableCount, values);
+    if (checkRowSolution(state, k, constraints, values, optimum) != RowSolutionFault::None) {
       return false;
     }
     result.status = RowResolveResult::Status::Optimal;

@@ -1,5 +1,5 @@
 // Checks a row programme's solution against the programme's own data.
-#include "row_solution_check.h"
+#include "engine/row_solution_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,12 @@
 
 namespace kintrace {
 
-RowSolutionFault checkRowSolution(const InferenceRun& run, int k,
+RowSolutionFault checkRowSolution(const JointState& state, int k,
                                   std::span<const RowConstraint> constraints,
                                   std::span<const double> values, double optimum) {
   const std::size_t slot = static_cast<std::size_t>(k - 1);
-  const int z = run.nullSpaceDims[slot];
-  const Matrix& v = run.rightSingularVectors[slot];
+  const int z = state.nullSpaceDims[slot];
+  const Matrix& v = state.rightSingularVectors[slot];
   const auto value = [&](int variable) { return values[static_cast<std::size_t>(variable - 1)]; };
 
   double largestRhs = 0.0;

@@ -37,20 +37,22 @@ WriteStatus notReadBack(const std::filesystem::path& path, const std::string& wh
 WriteStatus checkReadsBack(const std::filesystem::path& path, const std::filesystem::path& written,
                            const ImportedTimeCourses& data) {
   DataFileReader reader;
-  InferenceRun run;
-  ReadStatus status = reader.open(written);
-  if (status.ok()) status = reader.readHeader(run);
-  if (!status.ok()) return notReadBack(path, status.message);
+  DataFileHeader header;
+  Matrix priorLinks;
+  Status status = reader.open(written);
+  if (status.ok()) status = reader.readHeader(header, priorLinks);
+  if (!status.ok()) return notReadBack(path, status.message());
   const int geneCount = static_cast<int>(data.geneNames.size());
-  if (run.geneCount != geneCount || run.inputCount != static_cast<int>(data.inputNames.size()) ||
-      run.declaredDatasetCount != static_cast<int>(data.courses.size())) {
+  if (header.geneCount != geneCount ||
+      header.inputCount != static_cast<int>(data.inputNames.size()) ||
+      header.declaredDatasetCount != static_cast<int>(data.courses.size())) {
     return notReadBack(path, "the header's counts differ");
   }
   for (int i = 0; i < geneCount; ++i) {
-    if (run.geneNames[static_cast<std::size_t>(i)] !=
+    if (header.names[static_cast<std::size_t>(i)] !=
         storedGeneName(data.geneNames[static_cast<std::size_t>(i)])) {
       return notReadBack(path, "gene " + std::to_string(i + 1) + " reads back as " +
-                                   quotedForMessage(run.geneNames[static_cast<std::size_t>(i)]) +
+                                   quotedForMessage(header.names[static_cast<std::size_t>(i)]) +
                                    ", not " +
                                    quotedForMessage(data.geneNames[static_cast<std::size_t>(i)]));
     }
@@ -59,8 +61,8 @@ WriteStatus checkReadsBack(const std::filesystem::path& path, const std::filesys
   for (std::size_t k = 0;; ++k) {
     DatasetBlock block;
     bool blockRead = false;
-    if (ReadStatus read = reader.readDatasetBlock(run, block, blockRead); !read.ok()) {
-      return notReadBack(path, read.message);
+    if (Status read = reader.readDatasetBlock(block, blockRead); !read.ok()) {
+      return notReadBack(path, read.message());
     }
     if (!blockRead) {
       if (k != data.courses.size()) return notReadBack(path, "a time course is missing");

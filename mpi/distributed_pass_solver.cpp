@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/run_context.h"
 #include "engine/run_observer.h"
 #include "pass_messages.h"
 
@@ -33,7 +32,7 @@ constexpr std::chrono::microseconds pollInterval{50};
 // rank 0's threads and to the serving ranks. Equal estimates keep log order.
 class ProgrammeQueue {
  public:
-  ProgrammeQueue(const InferenceRun& run, std::span<const PassProgramme> programmes)
+  ProgrammeQueue(const JointState& run, std::span<const PassProgramme> programmes)
       : order_(programmes.size()) {
     std::iota(order_.begin(), order_.end(), 0);
     std::vector<double> cost(programmes.size());
@@ -100,8 +99,8 @@ DistributedPassSolver::DistributedPassSolver(MPI_Comm comm, int threadCount, std
   checkMpi(MPI_Comm_size(comm_, &ranks_), "asking the number of ranks");
 }
 
-void DistributedPassSolver::solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
-                                      RunContext& context) {
+void DistributedPassSolver::solvePass(JointState& run, std::span<PassProgramme> programmes,
+                                      const PassContext& context) {
   if (programmes.empty()) return;
   try {
     solveAndServe(run, programmes, context);
@@ -111,8 +110,8 @@ void DistributedPassSolver::solvePass(InferenceRun& run, std::span<PassProgramme
   }
 }
 
-void DistributedPassSolver::solveAndServe(InferenceRun& run, std::span<PassProgramme> programmes,
-                                          RunContext& context) {
+void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgramme> programmes,
+                                          const PassContext& context) {
   ++pass_;
   const Clock::time_point start = Clock::now();
   std::size_t bytesSent = 0;
@@ -140,14 +139,14 @@ void DistributedPassSolver::solveAndServe(InferenceRun& run, std::span<PassProgr
   std::mutex errorMutex;
   auto solveLocally = [&](int thread) {
     try {
-      RowProgrammeWorkspace workspace;
+      RowProgrammeSolver solver;
       for (;;) {
         const std::vector<int> claimed = queue.claim(1, context.observer);
         if (claimed.empty()) return;
         const Clock::time_point began = Clock::now();
         PassProgramme& p = programmes[static_cast<std::size_t>(claimed[0])];
-        p.result = solveRowProgramme(run, p.k, p.i, workspace,
-                                     context.warnings == nullptr ? nullptr : &warnings);
+        p.result =
+            solver.solve(run, p.k, p.i, context.warnings == nullptr ? nullptr : &warnings);
         const double seconds = secondsSince(began);
         busySeconds[static_cast<std::size_t>(thread)] += seconds;
         double& longest = longestSeconds[static_cast<std::size_t>(thread)];

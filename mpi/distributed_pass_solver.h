@@ -24,15 +24,16 @@ class DistributedPassSolver final : public PassSolver {
  public:
   DistributedPassSolver(MPI_Comm comm, int threadCount, std::ostream* report);
 
-  void solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
-                 RunContext& context) override;
+  void solvePass(JointState& run, std::span<PassProgramme> programmes,
+                 const PassContext& context) override;
 
   // Whether an MPI call failed: the serving ranks may then be waiting for a message that never
   // comes, so the job has to be aborted rather than finished.
   bool failed() const { return failed_; }
 
  private:
-  void solveAndServe(InferenceRun& run, std::span<PassProgramme> programmes, RunContext& context);
+  void solveAndServe(JointState& run, std::span<PassProgramme> programmes,
+                     const PassContext& context);
 
   MPI_Comm comm_;
   int ranks_ = 1;

@@ -18,6 +18,7 @@
 #include "commands.h"
 #include "distributed_pass_solver.h"
 #include "infer_command.h"
+#include "kintrace_version.h"
 #include "mpi_call.h"
 #include "pass_messages.h"
 #include "pass_worker.h"
@@ -67,7 +68,7 @@ struct MpiOptions {
 // does not ask for a run (help, a parse error), or -1.
 int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
   app.require_subcommand(1);
-  app.set_version_flag("--version", "kintrace-mpi 0.1.0");
+  app.set_version_flag("--version", "kintrace-mpi " KINTRACE_VERSION);
   CLI::App* infer = app.add_subcommand(
       "infer", "Infer a network from a multiple-dataset data file on the ranks of an MPI job");
   kintrace::cli::addInferOptions(*infer, options.infer);

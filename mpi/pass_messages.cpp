@@ -48,7 +48,7 @@ CommandHeader broadcastCommand(CommandHeader header, MPI_Comm comm) {
   return {static_cast<Command>(values[0]), values[1]};
 }
 
-std::size_t broadcastRunConstants(InferenceRun& run, MPI_Comm comm, int rank) {
+std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, int rank) {
   int counts[3] = {run.variableCount, run.geneCount, run.datasetCount};
   checkMpi(MPI_Bcast(counts, 3, MPI_INT, 0, comm), "broadcasting a run's counts");
   const int n = counts[0];
@@ -56,7 +56,6 @@ std::size_t broadcastRunConstants(InferenceRun& run, MPI_Comm comm, int rank) {
   if (rank != 0) {
     run.variableCount = n;
     run.geneCount = counts[1];
-    run.inputCount = n - counts[1];
     run.datasetCount = k;
     run.nullSpaceDims.assign(static_cast<std::size_t>(k), 0);
     run.rightSingularVectors.assign(static_cast<std::size_t>(k), Matrix(n, n));
@@ -80,7 +79,7 @@ std::size_t broadcastRunConstants(InferenceRun& run, MPI_Comm comm, int rank) {
          broadcastMatrices(constants, comm, rank);
 }
 
-std::size_t broadcastPassState(InferenceRun& run, MPI_Comm comm, int rank) {
+std::size_t broadcastPassState(JointState& run, MPI_Comm comm, int rank) {
   std::vector<Matrix*> state;
   for (Matrix& network : run.datasetNetworks) state.push_back(&network);
   state.push_back(&run.consensusNetwork);

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/inference_run.h"
+#include "engine/joint_state.h"
 #include "mpi_call.h"
 
 namespace kintrace::mpi {
@@ -42,11 +42,11 @@ inline std::size_t resultSize(int variableCount) {
 // into the run of every other rank, which it sizes: the counts, Z, V, the prior links and the
 // co-expression matrix. Collective over `comm`; on rank 0 `run` is only read. Returns the bytes of
 // the broadcast data.
-std::size_t broadcastRunConstants(InferenceRun& run, MPI_Comm comm, int rank);
+std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, int rank);
 
 // Broadcasts J_1..J_K and Jc from rank 0 into every other rank's `run` (sized by
 // broadcastRunConstants). Returns the bytes of the broadcast block.
-std::size_t broadcastPassState(InferenceRun& run, MPI_Comm comm, int rank);
+std::size_t broadcastPassState(JointState& run, MPI_Comm comm, int rank);
 
 // Broadcasts the command header {command, value} from rank 0; returns it on every rank.
 struct CommandHeader {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/inference_run.h"
+#include "engine/joint_state.h"
 #include "engine/pass_solver.h"
 #include "pass_messages.h"
 
@@ -29,7 +29,7 @@ class RankWarnings final : public NumericalWarningSink {
 };
 
 // One pass of the work queue: requests, solves, answers, until an empty grant.
-void servePass(InferenceRun& run, MPI_Comm comm, int threadCount, RankWarnings& warnings,
+void servePass(JointState& run, MPI_Comm comm, int threadCount, RankWarnings& warnings,
                int dieAfterFirstGrant) {
   const int n = run.variableCount;
   double busySeconds = 0.0;
@@ -78,13 +78,13 @@ void servePass(InferenceRun& run, MPI_Comm comm, int threadCount, RankWarnings& 
 }  // namespace
 
 void servePasses(MPI_Comm comm, int rank, int threadCount, int dieAfterFirstGrant) {
-  InferenceRun run;
+  JointState run;
   RankWarnings warnings(rank);
   for (;;) {
     const CommandHeader header = broadcastCommand({}, comm);
     switch (header.command) {
       case Command::Setup:
-        run = InferenceRun{};
+        run = JointState{};
         broadcastRunConstants(run, comm, rank);
         break;
       case Command::Pass:

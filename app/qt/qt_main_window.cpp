@@ -457,7 +457,7 @@ void QtMainWindow::finishRun() {
   worker_ = nullptr;
   clockTimer_->stop();
   const double seconds = static_cast<double>(runClock_.elapsed()) / 1000.0;
-  if (workerOutcome_.error == RunErrorKind::Cancelled) {
+  if (workerOutcome_.status.kind() == StatusKind::Cancelled) {
     progressBar_->setFormat(QStringLiteral("Cancelled after ") + toQString(durationText(seconds)));
   } else if (!workerOutcome_.ok()) {
     progressBar_->setFormat(QStringLiteral("Stopped"));

@@ -118,14 +118,14 @@ TEST_F(MainDialogTest, PathTooLongForTheFieldIsRefusedAndTheOldChoiceStays) {
 TEST_F(MainDialogTest, AboutHidesThePathButInferStillUsesTheChosenFile) {
   openFile("/data/two.dat");
   dialog.onAboutClicked();
-  EXPECT_EQ(window.text(kMainStatusLine), "Kintrace, version 1.0");
+  EXPECT_EQ(window.text(kMainStatusLine), "Kintrace, version 0.1.0");  // the project version
   EXPECT_NE(window.text(kLambdaStatusLine), "");
   EXPECT_NE(window.text(kPathStatusLine), "");
   EXPECT_NE(window.text(kPathStatusLine), padded("/data/two.dat"));
 
   dialog.onInferClicked();
   ASSERT_EQ(window.runs.size(), 1u);
-  EXPECT_EQ(window.runs[0].dataFilePath, padded("/data/two.dat"));
+  EXPECT_EQ(window.runs[0].dataFilePath, "/data/two.dat");  // the field's blanks stripped
 }
 
 TEST_F(MainDialogTest, InferRunsWithTheFieldValuesAndShowsTheClosingTexts) {
@@ -176,14 +176,14 @@ TEST_F(MainDialogTest, ClicksDuringARunStartNoSecondRun) {
 TEST_F(MainDialogTest, FailedRunShowsTheErrorAndTheWindowStaysUsable) {
   openFile("/data/bad.dat");
   RunOutcome failed;
-  failed.error = RunErrorKind::BadDataFile;
-  failed.message = "/data/bad.dat, line 4: expected the number of genes, found \"x\"";
+  failed.status =
+      Status::badDataFile("/data/bad.dat, line 4: expected the number of genes, found \"x\"");
   window.finishRunsWith = failed;
   dialog.onInferClicked();
 
-  EXPECT_EQ(window.text(kMainStatusLine), failed.message);
+  EXPECT_EQ(window.text(kMainStatusLine), failed.status.message());
   ASSERT_EQ(window.messageBoxes.size(), 1u);
-  EXPECT_EQ(window.messageBoxes[0].text, failed.message);
+  EXPECT_EQ(window.messageBoxes[0].text, failed.status.message());
   EXPECT_EQ(window.messageBoxes[0].caption, "Error");
   EXPECT_NE(window.text(kLambdaStatusLine), kCheckFiles);
   EXPECT_FALSE(dialog.runInProgress());
@@ -296,8 +296,7 @@ TEST_F(MainDialogTest, BrowsePutsTheChosenFolderIntoTheField) {
 
 RunOutcome cancelledOutcome() {
   RunOutcome outcome;
-  outcome.error = RunErrorKind::Cancelled;
-  outcome.message = "cancelled";
+  outcome.status = Status::cancelled();
   return outcome;
 }
 

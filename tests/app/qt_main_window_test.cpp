@@ -300,7 +300,7 @@ void QtMainWindowTest::runOnTheBundledExampleWritesTheFourFiles() {
   const RunOutcome direct =
       runInference(KINTRACE_SOURCE_DIR "/examples/two_time_courses.dat", InferenceParameters{},
                    settings);
-  QVERIFY2(direct.ok(), direct.message.c_str());
+  QVERIFY2(direct.ok(), direct.status.message().c_str());
   // The example has rows without a feasible point, so the window says how many were kept.
   QVERIFY(direct.keptRows > 0);
   QCOMPARE(labelText(window, kPathStatusLine),

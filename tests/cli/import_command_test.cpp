@@ -8,26 +8,30 @@ namespace {
 
 using kintrace::DataFileReader;
 using kintrace::DatasetBlock;
-using kintrace::InferenceRun;
-using kintrace::ReadStatus;
+using kintrace::Status;
+
+// The header of a data file as the reader gives it: counts, names and prior links.
+struct HeaderRead : kintrace::DataFileHeader {
+  kintrace::Matrix priorLinks;
+};
 
 const std::filesystem::path sharedData = KINTRACE_SHARED_DATA_DIR;
 
 // Reads every block of a data file with the program's reader; fails the test on a read error.
-std::vector<DatasetBlock> readAllBlocks(const std::filesystem::path& file, InferenceRun& run) {
+std::vector<DatasetBlock> readAllBlocks(const std::filesystem::path& file, HeaderRead& run) {
   DataFileReader reader;
   std::vector<DatasetBlock> blocks;
-  ReadStatus status = reader.open(file);
-  if (status.ok()) status = reader.readHeader(run);
+  Status status = reader.open(file);
+  if (status.ok()) status = reader.readHeader(run, run.priorLinks);
   // Each pass reads one block; the loop ends at the END line or on a failure.
   while (status.ok()) {
     DatasetBlock block;
     bool blockRead = false;
-    status = reader.readDatasetBlock(run, block, blockRead);
+    status = reader.readDatasetBlock(block, blockRead);
     if (!blockRead) break;
     blocks.push_back(std::move(block));
   }
-  EXPECT_TRUE(status.ok()) << status.message;
+  EXPECT_TRUE(status.ok()) << status.message();
   return blocks;
 }
 
@@ -44,7 +48,7 @@ TEST_F(ImportCommand, Dream4TablesBecomeADataFileTheReaderAccepts) {
   CliResult result = run({"import", table.string(), "--times", "0:50:1000", "-o",
                           path("dream.dat").string()});
   ASSERT_EQ(result.status, 0) << result.err;
-  InferenceRun imported;
+  HeaderRead imported;
   std::vector<DatasetBlock> blocks = readAllBlocks(path("dream.dat"), imported);
   EXPECT_EQ(imported.geneCount, 10);
   EXPECT_EQ(imported.inputCount, 1);
@@ -71,7 +75,7 @@ TEST_F(ImportCommand, Dream4TablesBecomeADataFileTheReaderAccepts) {
   result = run({"import", table.string(), "--times", "0:50:1000", "--no-constant-input", "-o",
                 path("dream_p0.dat").string()});
   ASSERT_EQ(result.status, 0) << result.err;
-  InferenceRun mine, theirs;
+  HeaderRead mine, theirs;
   std::vector<DatasetBlock> mineBlocks = readAllBlocks(path("dream_p0.dat"), mine);
   std::vector<DatasetBlock> theirBlocks = readAllBlocks(converted, theirs);
   ASSERT_EQ(mine.inputCount, 0);
@@ -108,7 +112,7 @@ TEST_F(ImportCommand, InputColumnsLog2ScaleAndPriorTable) {
                           "log2", "--prior", path("prior.tsv").string(), "-o",
                           path("a.dat").string()});
   ASSERT_EQ(result.status, 0) << result.err;
-  InferenceRun imported;
+  HeaderRead imported;
   std::vector<DatasetBlock> blocks = readAllBlocks(path("a.dat"), imported);
   EXPECT_EQ(imported.inputCount, 1);  // the drug column only: no constant row
   ASSERT_EQ(blocks.size(), 1u);
@@ -128,15 +132,15 @@ TEST_F(ImportCommand, AwkwardNamesReadBackAsThemselves) {
                      "0,1,2,3,4,5,6,7\n1,2,3,4,5,6,7,8\n2,3,1,2,5,4,8,6\n");
   CliResult result = run({"import", path("names.csv").string(), "-o", path("names.dat").string()});
   ASSERT_EQ(result.status, 0) << result.err;
-  InferenceRun imported;
+  HeaderRead imported;
   readAllBlocks(path("names.dat"), imported);
   const std::vector<std::string> expected = {
       "'quoted  ", "say \"hi\" ", "two words", "a/b      ", "G\xC3\xA8ne    ",
       // Five two-byte letters: the ninth byte would split the fifth, so four are kept.
       "\xC3\x84\xC3\x96\xC3\x9C\xC3\x84 ", "it's     ", "constant "};
-  ASSERT_EQ(imported.geneNames.size(), expected.size());
+  ASSERT_EQ(imported.names.size(), expected.size());
   for (std::size_t v = 0; v + 1 < expected.size(); ++v) {
-    EXPECT_EQ(imported.geneNames[v], expected[v]) << v;
+    EXPECT_EQ(imported.names[v], expected[v]) << v;
   }
   std::filesystem::create_directories(path("run"));
   result =

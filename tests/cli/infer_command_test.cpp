@@ -63,6 +63,13 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+TEST(CommandLine, VersionIsTheProjectVersion) {
+  ScratchFolder folder;
+  const Invocation result = runCli(folder.path(), {"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "kintrace-cli 0.1.0\n");  // project(Kintrace VERSION 0.1.0)
+}
+
 TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {
   ScratchFolder folder;
   const std::filesystem::path output = folder.path() / "results";

@@ -15,24 +15,27 @@ namespace {
 
 using testing::ScratchFolder;
 
-// Everything a reader leaves of a whole file: the run after the END line and the blocks as read.
+// Everything a reader gives of a whole file: the header, the prior links and the blocks as read.
 struct FileContents {
-  InferenceRun run;
+  DataFileHeader header;
+  Matrix priorLinks;
   std::vector<DatasetBlock> blocks;
 };
 
-ReadStatus readWholeDataFile(const std::filesystem::path& path, FileContents& contents) {
+Status readWholeDataFile(const std::filesystem::path& path, FileContents& contents) {
   DataFileReader reader;
-  if (ReadStatus status = reader.open(path); !status.ok()) return status;
-  if (ReadStatus status = reader.readHeader(contents.run); !status.ok()) return status;
+  if (Status status = reader.open(path); !status.ok()) return status;
+  if (Status status = reader.readHeader(contents.header, contents.priorLinks); !status.ok()) {
+    return status;
+  }
   // Each pass reads one block, until the END line.
   for (;;) {
     DatasetBlock block;
     bool blockRead = false;
-    if (ReadStatus status = reader.readDatasetBlock(contents.run, block, blockRead); !status.ok()) {
+    if (Status status = reader.readDatasetBlock(block, blockRead); !status.ok()) {
       return status;
     }
-    if (!blockRead) return ReadStatus::success();
+    if (!blockRead) return Status::success();
     contents.blocks.push_back(std::move(block));
   }
 }
@@ -45,37 +48,28 @@ const std::vector<std::vector<double>> exampleBlock2 = {
 
 void expectBlockValues(const DatasetBlock& block, const std::vector<std::vector<double>>& rows) {
   ASSERT_EQ(block.rawRows.rows(), static_cast<int>(rows.size()));
-  ASSERT_EQ(block.linearExpression.columns(), static_cast<int>(rows.size()));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ASSERT_EQ(block.rawRows.columns(), static_cast<int>(rows[i].size()));
     for (std::size_t j = 0; j < rows[i].size(); ++j) {
       const int r = static_cast<int>(i) + 1;
       const int c = static_cast<int>(j) + 1;
       EXPECT_EQ(block.rawRows(r, c), rows[i][j]) << "row " << r << " column " << c;
-      EXPECT_EQ(block.linearExpression(c, r), std::pow(2.0, rows[i][j]));
     }
   }
 }
 
 // The reading of the example that every harmless variant must reproduce.
 void expectExampleContents(const FileContents& contents, const std::vector<std::string>& names) {
-  const InferenceRun& run = contents.run;
-  EXPECT_EQ(run.declaredDatasetCount, 2);
-  EXPECT_EQ(run.geneCount, 3);
-  EXPECT_EQ(run.declaredExperimentCount, 7);
-  EXPECT_EQ(run.inputCount, 1);
-  EXPECT_EQ(run.variableCount, 4);
-  EXPECT_EQ(run.datasetCount, 2);
-  EXPECT_EQ(run.experimentCounts, (std::vector<int>{4, 3}));
-  EXPECT_EQ(run.experimentTotal, 7.0);
-  EXPECT_EQ(run.geneNames, names);
+  const DataFileHeader& header = contents.header;
+  EXPECT_EQ(header.declaredDatasetCount, 2);
+  EXPECT_EQ(header.geneCount, 3);
+  EXPECT_EQ(header.declaredExperimentCount, 7);
+  EXPECT_EQ(header.inputCount, 1);
+  EXPECT_EQ(header.names, names);
 
-  ASSERT_EQ(run.priorLinks.rows(), 4);
-  for (double value : run.priorLinks.values()) EXPECT_EQ(value, 0.0);
-  ASSERT_EQ(run.particularNetworks.size(), 2u);
-  ASSERT_EQ(run.rightSingularVectors.size(), 2u);
-  EXPECT_EQ(run.rateMatrix.rows(), 3);
-  EXPECT_EQ(run.rateMatrix.columns(), 5);  // M - K0
+  ASSERT_EQ(contents.priorLinks.rows(), 4);
+  ASSERT_EQ(contents.priorLinks.columns(), 4);
+  for (double value : contents.priorLinks.values()) EXPECT_EQ(value, 0.0);
 
   ASSERT_EQ(contents.blocks.size(), 2u);
   const DatasetBlock& first = contents.blocks[0];
@@ -92,32 +86,16 @@ void expectExampleContents(const FileContents& contents, const std::vector<std::
   EXPECT_EQ(second.firstExpressionColumn, 4);
   EXPECT_EQ(second.firstRateColumn, 3);
   expectBlockValues(second, exampleBlock2);
-
-  // The gene rows stand side by side: columns 1-4 dataset 1, columns 5-7 dataset 2.
-  ASSERT_EQ(run.expressionMatrix.rows(), 3);
-  ASSERT_EQ(run.expressionMatrix.columns(), 7);
-  for (int i = 1; i <= 3; ++i) {
-    for (int j = 1; j <= 4; ++j) {
-      EXPECT_EQ(run.expressionMatrix(i, j), exampleBlock1[i - 1][j - 1]);
-    }
-    for (int j = 1; j <= 3; ++j) {
-      EXPECT_EQ(run.expressionMatrix(i, 4 + j), exampleBlock2[i - 1][j - 1]);
-    }
-  }
 }
 
 const std::vector<std::string> exampleNames = {"geneA    ", "geneB    ", "geneC    ", "Input1   "};
 
 TEST(DataFileReader, ReadsTheBundledExample) {
   FileContents contents;
-  const ReadStatus status = readWholeDataFile(
+  const Status status = readWholeDataFile(
       std::filesystem::path(KINTRACE_SOURCE_DIR) / "examples" / "two_time_courses.dat", contents);
-  ASSERT_TRUE(status.ok()) << status.message;
+  ASSERT_TRUE(status.ok()) << status.message();
   expectExampleContents(contents, exampleNames);
-  // 2 raised to a value, checked against exact powers of two and exp2.
-  EXPECT_EQ(contents.blocks[0].linearExpression(1, 4), 2.0);
-  EXPECT_EQ(contents.blocks[0].linearExpression(3, 4), 1.0);
-  EXPECT_NEAR(contents.blocks[0].linearExpression(2, 1), std::exp2(0.35), 1e-15);
 }
 
 struct Variant {
@@ -138,8 +116,8 @@ TEST_P(DataFileVariant, ReadsLikeTheExample) {
   std::string text = testing::editedExample(variant.edits, variant.lineEnd);
   if (variant.dropFinalLineEnd) text.pop_back();
   FileContents contents;
-  const ReadStatus status = readWholeDataFile(folder.write("variant.dat", text), contents);
-  ASSERT_TRUE(status.ok()) << status.message;
+  const Status status = readWholeDataFile(folder.write("variant.dat", text), contents);
+  ASSERT_TRUE(status.ok()) << status.message();
   expectExampleContents(contents, variant.names);
 }
 
@@ -181,7 +159,7 @@ struct BadFile {
   std::map<int, std::string> edits;
   int line;              // line number the message must name
   std::string fragment;  // part of the message that says what was expected or found
-  RunErrorKind kind = RunErrorKind::BadDataFile;
+  StatusKind kind = StatusKind::BadDataFile;
   int keepLines = 0;  // lines of the edited file kept (0: all, -1: none)
 };
 
@@ -195,18 +173,18 @@ TEST_P(BadDataFile, IsRefusedNamingFileAndLine) {
   const std::filesystem::path path =
       folder.write("bad.dat", testing::editedExample(bad.edits, "\n", bad.keepLines));
   FileContents contents;
-  const ReadStatus status = readWholeDataFile(path, contents);
+  const Status status = readWholeDataFile(path, contents);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.kind, bad.kind);
-  EXPECT_NE(status.message.find(path.string()), std::string::npos) << status.message;
-  EXPECT_NE(status.message.find(", line " + std::to_string(bad.line) + ":"), std::string::npos)
-      << status.message;
-  EXPECT_NE(status.message.find(bad.fragment), std::string::npos) << status.message;
+  EXPECT_EQ(status.kind(), bad.kind);
+  EXPECT_NE(status.message().find(path.string()), std::string::npos) << status.message();
+  EXPECT_NE(status.message().find(", line " + std::to_string(bad.line) + ":"), std::string::npos)
+      << status.message();
+  EXPECT_NE(status.message().find(bad.fragment), std::string::npos) << status.message();
   // Nothing of the file reaches the terminal unescaped, and a quoted stretch stays short.
-  for (const char c : status.message) {
-    EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << status.message;
+  for (const char c : status.message()) {
+    EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << status.message();
   }
-  EXPECT_LT(status.message.size(), path.string().size() + 400) << status.message;
+  EXPECT_LT(status.message().size(), path.string().size() + 400) << status.message();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,13 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 43,
                 "the marker line of dataset block 3 or the END line, found the end of the file",
-                RunErrorKind::BadDataFile,
+                StatusKind::BadDataFile,
                 42},
         BadFile{"EndOfFileInsideARow",
                 {{28, "0.00 0.40"}},
                 29,
                 "row 3 of dataset block 1 (4 numbers), found the end of the file",
-                RunErrorKind::BadDataFile,
+                StatusKind::BadDataFile,
                 28},
         BadFile{
             "MoreBlocksThanDeclared", {{2, "1"}}, 30, "the END line after the 1 dataset blocks"},
@@ -292,18 +270,18 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 1,
                 "a label line before the number of datasets, found the end",
-                RunErrorKind::BadDataFile,
+                StatusKind::BadDataFile,
                 -1}),
     [](const ::testing::TestParamInfo<BadFile>& row) { return std::string(row.param.name); });
 
 TEST(DataFileReader, AcceptsValuesUpToTheLargestLog2Level) {
   ScratchFolder folder;
   FileContents contents;
-  const ReadStatus status = readWholeDataFile(
+  const Status status = readWholeDataFile(
       folder.write("edge.dat", testing::editedExample({{26, "30 0.35 0.20 -1000"}})), contents);
-  ASSERT_TRUE(status.ok()) << status.message;
-  EXPECT_EQ(contents.blocks[0].linearExpression(1, 1), 1073741824.0);  // 2^30
-  EXPECT_EQ(contents.blocks[0].linearExpression(4, 1), std::ldexp(1.0, -1000));
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(contents.blocks[0].rawRows(1, 1), 30.0);
+  EXPECT_EQ(contents.blocks[0].rawRows(1, 4), -1000.0);
 }
 
 // A line longer than the limit, or an input without line ends, is refused with its line number
@@ -313,16 +291,16 @@ TEST(DataFileReader, RefusesALineLongerThanTheLimit) {
   std::string text = testing::editedExample({});
   text.insert(text.find("Number of genes"), std::string(maxLineBytes + 1, 'x'));
   FileContents contents;
-  const ReadStatus longLine = readWholeDataFile(folder.write("long.dat", text), contents);
+  const Status longLine = readWholeDataFile(folder.write("long.dat", text), contents);
   ASSERT_FALSE(longLine.ok());
-  EXPECT_NE(longLine.message.find(", line 3: the line is longer than 64 MiB"), std::string::npos)
-      << longLine.message.substr(0, 300);
+  EXPECT_NE(longLine.message().find(", line 3: the line is longer than 64 MiB"), std::string::npos)
+      << longLine.message().substr(0, 300);
 
-  const ReadStatus zeros = readWholeDataFile("/dev/zero", contents);
+  const Status zeros = readWholeDataFile("/dev/zero", contents);
   ASSERT_FALSE(zeros.ok());
-  EXPECT_NE(zeros.message.find("/dev/zero, line 1: the line is longer than 64 MiB"),
+  EXPECT_NE(zeros.message().find("/dev/zero, line 1: the line is longer than 64 MiB"),
             std::string::npos)
-      << zeros.message.substr(0, 300);
+      << zeros.message().substr(0, 300);
 }
 
 // A pipe is read whole when it is opened, and its counts are checked against what it held.
@@ -335,15 +313,15 @@ TEST(DataFileReader, ReadsAPipeAndChecksItsCounts) {
     ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(ends[1]);
     FileContents contents;
-    const ReadStatus status = readWholeDataFile("/dev/fd/" + std::to_string(ends[0]), contents);
+    const Status status = readWholeDataFile("/dev/fd/" + std::to_string(ends[0]), contents);
     ::close(ends[0]);
     if (bomb) {
       ASSERT_FALSE(status.ok());
-      EXPECT_NE(status.message.find(", line 4: expected a number of genes that the file's 465"),
+      EXPECT_NE(status.message().find(", line 4: expected a number of genes that the file's 465"),
                 std::string::npos)
-          << status.message;
+          << status.message();
     } else {
-      ASSERT_TRUE(status.ok()) << status.message;
+      ASSERT_TRUE(status.ok()) << status.message();
       expectExampleContents(contents, exampleNames);
     }
   }
@@ -353,11 +331,11 @@ TEST(DataFileReader, ReadsAPipeAndChecksItsCounts) {
 TEST(DataFileReader, ReportsNamesThatAreEqualWhenCut) {
   ScratchFolder folder;
   DataFileHeader header;
-  const ReadStatus status = readDataFileHeader(
+  const Status status = readDataFileHeader(
       folder.write("twins.dat",
                    testing::editedExample({{10, "geneAlphaOne"}, {12, "'geneAlphaTwo'"}})),
       header);
-  ASSERT_TRUE(status.ok()) << status.message;
+  ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(header.names[0], "geneAlpha");
   EXPECT_EQ(header.names[2], "geneAlpha");
   ASSERT_EQ(header.warnings.size(), 1u);
@@ -370,23 +348,23 @@ TEST(DataFileReader, MissingFileIsRefusedByName) {
   ScratchFolder folder;
   const std::filesystem::path path = folder.path() / "absent.dat";
   FileContents contents;
-  const ReadStatus status = readWholeDataFile(path, contents);
+  const Status status = readWholeDataFile(path, contents);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.kind, RunErrorKind::BadDataFile);
-  EXPECT_NE(status.message.find("cannot open data file " + path.string()), std::string::npos)
-      << status.message;
+  EXPECT_EQ(status.kind(), StatusKind::BadDataFile);
+  EXPECT_NE(status.message().find("cannot open data file " + path.string()), std::string::npos)
+      << status.message();
 
-  const ReadStatus folderStatus = readWholeDataFile(folder.path(), contents);
+  const Status folderStatus = readWholeDataFile(folder.path(), contents);
   ASSERT_FALSE(folderStatus.ok());
-  EXPECT_NE(folderStatus.message.find("directory"), std::string::npos) << folderStatus.message;
+  EXPECT_NE(folderStatus.message().find("directory"), std::string::npos) << folderStatus.message();
 
   // Two links that point at each other are a loop, not a missing file.
   std::filesystem::create_symlink("b.dat", folder.path() / "a.dat");
   std::filesystem::create_symlink("a.dat", folder.path() / "b.dat");
-  const ReadStatus loop = readWholeDataFile(folder.path() / "a.dat", contents);
+  const Status loop = readWholeDataFile(folder.path() / "a.dat", contents);
   ASSERT_FALSE(loop.ok());
-  EXPECT_NE(loop.message.find("a.dat: too many levels of symbolic links"), std::string::npos)
-      << loop.message;
+  EXPECT_NE(loop.message().find("a.dat: too many levels of symbolic links"), std::string::npos)
+      << loop.message();
 }
 
 TEST(DataFileReader, TenDatasetsAndNoInputRows) {
@@ -394,51 +372,46 @@ TEST(DataFileReader, TenDatasetsAndNoInputRows) {
   struct Case {
     int declared, blocks, genes, inputs, m;
   };
-  // Ten time courses fill tables of ten; no input rows leaves N = G; fewer blocks than declared
-  // leave the later columns of expressionMatrix at 0.0.
+  // Ten time courses; no input rows (N = G); fewer blocks than declared, read up to the END line.
   for (const Case c : {Case{10, 10, 3, 1, 3}, Case{2, 2, 4, 0, 5}, Case{3, 2, 2, 1, 2}}) {
     SCOPED_TRACE("declared " + std::to_string(c.declared) + ", blocks " + std::to_string(c.blocks) +
                  ", inputs " + std::to_string(c.inputs));
     FileContents contents;
-    const ReadStatus status = readWholeDataFile(
+    const Status status = readWholeDataFile(
         folder.write("generated.dat",
                      testing::generatedFile(c.declared, c.blocks, c.genes, c.inputs, c.m)),
         contents);
-    ASSERT_TRUE(status.ok()) << status.message;
-    const InferenceRun& run = contents.run;
+    ASSERT_TRUE(status.ok()) << status.message();
+    const DataFileHeader& header = contents.header;
     const int n = c.genes + c.inputs;
-    EXPECT_EQ(run.variableCount, n);
-    EXPECT_EQ(run.datasetCount, c.blocks);
-    EXPECT_EQ(run.experimentCounts.size(), static_cast<std::size_t>(c.declared));
-    EXPECT_EQ(run.experimentTotal, static_cast<double>(c.blocks * c.m));
-    ASSERT_EQ(run.geneNames.size(), static_cast<std::size_t>(n));
-    EXPECT_EQ(run.geneNames[0], "g1       ");
+    EXPECT_EQ(header.declaredDatasetCount, c.declared);
+    EXPECT_EQ(contents.priorLinks.rows(), n);
+    ASSERT_EQ(header.names.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(header.names[0], "g1       ");
     if (c.inputs > 0) {
-      EXPECT_EQ(run.geneNames[n - 1], "Input1   ");
+      EXPECT_EQ(header.names[n - 1], "Input1   ");
     }
     ASSERT_EQ(contents.blocks.size(), static_cast<std::size_t>(c.blocks));
     for (int k = 1; k <= c.blocks; ++k) {
       const DatasetBlock& block = contents.blocks[k - 1];
       EXPECT_EQ(block.firstExpressionColumn, (k - 1) * c.m);
       EXPECT_EQ(block.firstRateColumn, (k - 1) * (c.m - 1));
-      EXPECT_EQ(block.rawRows(n, c.m), testing::generatedValue(k, n, c.m));
-      for (int i = 1; i <= c.genes; ++i) {
+      EXPECT_EQ(block.experimentCount, c.m);
+      ASSERT_EQ(block.rawRows.rows(), n);
+      for (int i = 1; i <= n; ++i) {
         for (int j = 1; j <= c.m; ++j) {
-          EXPECT_EQ(run.expressionMatrix(i, (k - 1) * c.m + j), testing::generatedValue(k, i, j));
+          EXPECT_EQ(block.rawRows(i, j), testing::generatedValue(k, i, j));
         }
       }
-    }
-    for (int j = c.blocks * c.m + 1; j <= c.declared * c.m; ++j) {
-      EXPECT_EQ(run.expressionMatrix(1, j), 0.0);
     }
   }
 }
 
 TEST(DataFileReader, HeaderConvenienceGivesCountsAndNames) {
   DataFileHeader header;
-  const ReadStatus status = readDataFileHeader(
+  const Status status = readDataFileHeader(
       std::filesystem::path(KINTRACE_SOURCE_DIR) / "examples" / "two_time_courses.dat", header);
-  ASSERT_TRUE(status.ok()) << status.message;
+  ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(header.declaredDatasetCount, 2);
   EXPECT_EQ(header.geneCount, 3);
   EXPECT_EQ(header.declaredExperimentCount, 7);
@@ -446,11 +419,11 @@ TEST(DataFileReader, HeaderConvenienceGivesCountsAndNames) {
   EXPECT_EQ(header.names, exampleNames);
 
   ScratchFolder folder;
-  const ReadStatus bad =
+  const Status bad =
       readDataFileHeader(folder.write("bad.dat", testing::editedExample({{4, "three"}})), header);
   EXPECT_FALSE(bad.ok());
-  EXPECT_NE(bad.message.find(", line 4: expected the number of genes"), std::string::npos)
-      << bad.message;
+  EXPECT_NE(bad.message().find(", line 4: expected the number of genes"), std::string::npos)
+      << bad.message();
 }
 
 }  // namespace

@@ -88,42 +88,39 @@ const std::vector<std::vector<double>> exampleRows{
 TEST(DecomposeDataset, ExampleDatasetAgainstIndependentFigures) {
   const int n = 4;
   const int m = 4;
-  InferenceRun run;
-  run.declaredDatasetCount = 2;
-  run.geneCount = 3;
-  run.inputCount = 1;
-  run.variableCount = n;
-  run.declaredExperimentCount = 7;
-  run.nullSpaceDims = {0, 0};
-  run.particularNetworks = {Matrix(n, n), Matrix(n, n)};
-  run.rightSingularVectors = {Matrix(n, n), Matrix(n, n)};
-  run.rateMatrix = Matrix(3, 5);
-
   DatasetBlock block;
   block.index = 1;
   block.experimentCount = m;
   block.timePoints = {0, 1, 2, 3};
-  block.linearExpression = Matrix(m, n);
+  block.rawRows = Matrix(n, m);
   // A(j, i) = 2^value of variable i at time j.
   std::vector<std::vector<double>> a(m, std::vector<double>(n));
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < m; ++j) {
       a[j][i] = std::pow(2.0, exampleRows[i][j]);
-      block.linearExpression(j + 1, i + 1) = a[j][i];
+      block.rawRows(i + 1, j + 1) = exampleRows[i][j];
     }
 
   std::string bytes;
   RunLog log;
   log.openInMemory(bytes);
   RunContext context{.log = log, .outputDirectory = "."};
-  decomposeDataset(run, block, context);
+  DatasetDecomposition result;
+  ASSERT_TRUE(decomposeDataset(block, context, result).ok());
   ASSERT_TRUE(log.close().ok);
 
-  // Rates (unit time steps) of the genes in rateMatrix columns 1..3; column 4 untouched.
-  for (int i = 1; i <= 3; ++i) {
-    for (int j = 1; j <= 3; ++j) EXPECT_DOUBLE_EQ(run.rateMatrix(i, j), a[j][i - 1] - a[j - 1][i - 1]);
-    EXPECT_EQ(run.rateMatrix(i, 4), 0.0);
+  // Rates (unit time steps) of every variable, m - 1 of them. The input row's values 1, 1, 0, 0
+  // are the levels 2, 2, 1, 1: rates 0, -1, 0 exactly.
+  ASSERT_EQ(result.rates.rows(), n);
+  ASSERT_EQ(result.rates.columns(), m - 1);
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_DOUBLE_EQ(result.rates(i, j), a[j][i - 1] - a[j - 1][i - 1]);
+    }
   }
+  EXPECT_EQ(result.rates(4, 1), 0.0);
+  EXPECT_EQ(result.rates(4, 2), -1.0);
+  EXPECT_EQ(result.rates(4, 3), 0.0);
 
   // Singular values of the 3 x 4 matrix A (rows 1..3): square roots of the eigenvalues of A A^T.
   std::vector<std::vector<double>> aat(3, std::vector<double>(3, 0.0));
@@ -132,7 +129,7 @@ TEST(DecomposeDataset, ExampleDatasetAgainstIndependentFigures) {
       for (int i = 0; i < n; ++i) aat[p][q] += a[p][i] * a[q][i];
   const std::vector<double> eigen = testing::symmetricEigenvalues(aat);
   ASSERT_GT(eigen[0], 1e-6);  // full row rank: one null direction of the four
-  EXPECT_EQ(run.nullSpaceDims[0], 1);
+  EXPECT_EQ(result.nullSpaceDim, 1);
 
   // The log: 3 transformed rows, then 4 inverse singular values: 0 first (the null direction),
   // then 1/sigma for the ascending singular values.
@@ -158,8 +155,8 @@ TEST(DecomposeDataset, ExampleDatasetAgainstIndependentFigures) {
 
   // A has full row rank, so the minimum-norm solution meets J0 A^T = rates exactly; and column 1
   // of V (the null direction) is annihilated by A.
-  const Matrix& j0 = run.particularNetworks[0];
-  const Matrix& v = run.rightSingularVectors[0];
+  const Matrix& j0 = result.particularNetwork;
+  const Matrix& v = result.rightSingularVectors;
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= 3; ++j) {
       double product = 0.0;
@@ -184,27 +181,20 @@ TEST(DecomposeDataset, AllZeroFileValuesLeaveRankOne) {
   // Every value 0 -> every L = 1: rates 0, J0 = 0, A of rank 1 so Z = N - 1.
   const int n = 3;
   const int m = 4;
-  InferenceRun run;
-  run.geneCount = 3;
-  run.variableCount = n;
-  run.nullSpaceDims = {0};
-  run.particularNetworks = {Matrix(n, n)};
-  run.rightSingularVectors = {Matrix(n, n)};
-  run.rateMatrix = Matrix(3, 3);
   DatasetBlock block;
   block.index = 1;
   block.experimentCount = m;
   block.timePoints = {0, 1, 2, 4};
-  block.linearExpression = Matrix(m, n);
-  block.linearExpression.fill(1.0);
+  block.rawRows = Matrix(n, m);
   std::string bytes;
   RunLog log;
   log.openInMemory(bytes);
   RunContext context{.log = log, .outputDirectory = "."};
-  decomposeDataset(run, block, context);
-  EXPECT_EQ(run.nullSpaceDims[0], n - 1);
-  for (double value : run.particularNetworks[0].values()) EXPECT_EQ(value, 0.0);
-  for (double value : run.rateMatrix.values()) EXPECT_EQ(value, 0.0);
+  DatasetDecomposition result;
+  ASSERT_TRUE(decomposeDataset(block, context, result).ok());
+  EXPECT_EQ(result.nullSpaceDim, n - 1);
+  for (double value : result.particularNetwork.values()) EXPECT_EQ(value, 0.0);
+  for (double value : result.rates.values()) EXPECT_EQ(value, 0.0);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_P(LargeGeneratedRun, FirstIterationsAreSound) {
   const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
   // Either stopped after the watched iterations, or settled before them.
   if (!outcome.ok()) {
-    ASSERT_EQ(outcome.error, RunErrorKind::Cancelled) << outcome.message;
+    ASSERT_EQ(outcome.status.kind(), StatusKind::Cancelled) << outcome.status.message();
     ASSERT_EQ(objectives.objectives.size(), c.iterations);
     testing::expectSoundSolverRecords(folder / "Kentrace.failed.log");
   } else {

@@ -33,7 +33,7 @@ void runGenerated(const GeneratedCase& c) {
   settings.threadCount = 2;
   settings.observer = &objectives;
   const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
-  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  ASSERT_TRUE(outcome.ok()) << outcome.status.message();
   EXPECT_EQ(outcome.geneCount, c.shape.genes);
   EXPECT_LT(outcome.iterations, 100) << "the joint loop ran into its iteration limit";
   testing::expectObjectiveNeverRises(objectives.objectives);

@@ -16,19 +16,16 @@ namespace {
 // A run with G = 3 genes and P = 1 input (N = 4). Dataset 1 has the null space spanned by the
 // first two columns of an orthogonal V (Z = 2); dataset 2 has no null space (Z = 0).
 struct Fixture {
-  InferenceRun run;
+  JointState run;
   std::string logBytes;
   RunLog log;
 
   Fixture() {
     const int n = 4;
     run.geneCount = 3;
-    run.inputCount = 1;
     run.variableCount = n;
     run.datasetCount = 2;
-    run.declaredDatasetCount = 2;
     run.nullSpaceDims = {2, 0};
-    run.datasetWeights = {0.5, 0.5};
     run.priorLinks = Matrix(n, n);
     run.coexpressionMatrix = Matrix(n, n);
     run.coexpressionMatrix.fill(0.5);
@@ -186,7 +183,7 @@ TEST(RefineDatasetNetworks, FreeLinksReachTheConsensusWhenTheNullSpaceAllows) {
 TEST(RefineDatasetNetworks, ProgrammeWithMoreThanAThousandVariablesRuns) {
   // N = 260 with a full null space (V = I): 2 * 260 + 2 * 260 = 1040 structural variables.
   const int n = 260;
-  InferenceRun run;
+  JointState run;
   run.geneCount = n;
   run.variableCount = n;
   run.datasetCount = 1;

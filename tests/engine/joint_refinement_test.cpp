@@ -124,15 +124,14 @@ TEST(RunJointRefinement, SingleDatasetRunsOnePassAndReportsTheRefinedNetwork) {
   // N = 2, one dataset whose null space is the second coordinate (V = I, Z = 1): each row may move
   // its link to variable 1 freely. The consensus starts as J0, so every programme keeps J0 where
   // the co-expression allows it and forces link (2, 1) to zero.
-  InferenceRun run;
+  JointState run;
   run.geneCount = 2;
   run.variableCount = 2;
   run.datasetCount = 1;
-  run.declaredDatasetCount = 1;
   run.nullSpaceDims = {1};
-  run.datasetWeights = {1.0};
+  const std::vector<double> weights = {1.0};
   run.priorLinks = Matrix(2, 2);
-  run.particularNetworks = {filled(2, {0.5, 0.25, -1.0, 2.0})};
+  run.datasetNetworks = {filled(2, {0.5, 0.25, -1.0, 2.0})};
   Matrix v(2, 2);
   v(1, 1) = 1.0;
   v(2, 2) = 1.0;
@@ -143,18 +142,21 @@ TEST(RunJointRefinement, SingleDatasetRunsOnePassAndReportsTheRefinedNetwork) {
   RunLog log;
   log.openInMemory(bytes);
   RunContext context{.log = log, .outputDirectory = ".", .threadCount = 1};
-  runJointRefinement(run, InferenceParameters{}, context);
+  JointResult result;
+  ASSERT_TRUE(runJointRefinement(run, weights, InferenceParameters{}, context, result).ok());
   ASSERT_TRUE(log.close().ok);
 
-  EXPECT_EQ(run.iterationsRun, 1);
-  EXPECT_NEAR(run.finalNetwork(2, 1), 0.0, 1e-12);
-  EXPECT_DOUBLE_EQ(run.finalNetwork(1, 1), 0.5);
-  EXPECT_DOUBLE_EQ(run.finalNetwork(1, 2), -1.0);
-  EXPECT_DOUBLE_EQ(run.finalNetwork(2, 2), 2.0);
+  EXPECT_EQ(result.iterationsRun, 1);
+  EXPECT_NEAR(result.finalNetwork(2, 1), 0.0, 1e-12);
+  EXPECT_DOUBLE_EQ(result.finalNetwork(1, 1), 0.5);
+  EXPECT_DOUBLE_EQ(result.finalNetwork(1, 2), -1.0);
+  EXPECT_DOUBLE_EQ(result.finalNetwork(2, 2), 2.0);
   for (int j = 1; j <= 2; ++j)
-    for (int i = 1; i <= 2; ++i) EXPECT_EQ(run.finalNetwork(i, j), run.datasetNetworks[0](i, j));
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_EQ(result.finalNetwork(i, j), result.datasetNetworks[0](i, j));
+    }
   // The consensus is not updated for a single dataset: it is still J0.
-  EXPECT_DOUBLE_EQ(run.consensusNetwork(2, 1), 0.25);
+  EXPECT_DOUBLE_EQ(result.consensusNetwork(2, 1), 0.25);
 
   const std::vector<std::string> records = lines(bytes);
   ASSERT_EQ(records.size(), 7u);
@@ -178,16 +180,15 @@ TEST(RunJointRefinement, FinalNetworkIsTheConsensusBeforeTheLastUpdate) {
   // Start: Jc = 2, F = (0.5 * 1 + 0.5 * 1) / 2 = 0.5. Iteration 1: the final network takes Jc = 2,
   // the update sets Jc to the smallest median 1.0, F = (0.5 * 0 + 0.5 * 2) / 2 = 0.5 again, so the
   // loop ends after one iteration with final network 2.0 and consensus 1.0.
-  InferenceRun run;
+  JointState run;
   run.geneCount = 1;
   run.variableCount = 1;
   run.datasetCount = 2;
-  run.declaredDatasetCount = 2;
   run.nullSpaceDims = {0, 0};
-  run.datasetWeights = {0.5, 0.5};
+  const std::vector<double> weights = {0.5, 0.5};
   run.priorLinks = Matrix(1, 1);
   run.coexpressionMatrix = filled(1, {1.0});
-  run.particularNetworks = {filled(1, {1.0}), filled(1, {3.0})};
+  run.datasetNetworks = {filled(1, {1.0}), filled(1, {3.0})};
   run.rightSingularVectors = {filled(1, {1.0}), filled(1, {1.0})};
 
   std::string bytes;
@@ -195,13 +196,14 @@ TEST(RunJointRefinement, FinalNetworkIsTheConsensusBeforeTheLastUpdate) {
   log.openInMemory(bytes);
   RecordingObserver observer;
   RunContext context{.log = log, .outputDirectory = ".", .threadCount = 2, .observer = &observer};
-  runJointRefinement(run, InferenceParameters{}, context);
+  JointResult result;
+  ASSERT_TRUE(runJointRefinement(run, weights, InferenceParameters{}, context, result).ok());
   ASSERT_TRUE(log.close().ok);
 
-  EXPECT_EQ(run.iterationsRun, 1);
-  EXPECT_EQ(run.finalObjective, 0.5);
-  EXPECT_EQ(run.finalNetwork(1, 1), 2.0);
-  EXPECT_EQ(run.consensusNetwork(1, 1), 1.0);
+  EXPECT_EQ(result.iterationsRun, 1);
+  EXPECT_EQ(result.finalObjective, 0.5);
+  EXPECT_EQ(result.finalNetwork(1, 1), 2.0);
+  EXPECT_EQ(result.consensusNetwork(1, 1), 1.0);
   const std::vector<std::string> records = lines(bytes);
   ASSERT_EQ(records.size(), 7u);
   EXPECT_EQ(records[6], "The values of object funciton is         0.5000000000        0.5000000000");

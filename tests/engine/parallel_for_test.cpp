@@ -1,4 +1,4 @@
-#include "../../engine/parallel_for.h"
+#include "engine/parallel_for.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "test_support/data_file_text.h"
-#include "engine/run_context.h"
 #include "engine/run_inference.h"
 #include "test_support/linear_dynamics_file.h"
 
@@ -30,14 +29,14 @@ const char* const resultFiles[] = {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot
 // programmes each pass was given.
 class ReverseOrderSolver final : public PassSolver {
  public:
-  void solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
-                 RunContext& /*context*/) override {
+  void solvePass(JointState& run, std::span<PassProgramme> programmes,
+                 const PassContext& /*context*/) override {
     std::vector<std::pair<int, int>> given;
     for (const PassProgramme& p : programmes) given.emplace_back(p.k, p.i);
     passes.push_back(std::move(given));
-    RowProgrammeWorkspace workspace;
+    RowProgrammeSolver solver;
     for (auto p = programmes.rbegin(); p != programmes.rend(); ++p) {
-      p->result = solveRowProgramme(run, p->k, p->i, workspace, nullptr);
+      p->result = solver.solve(run, p->k, p->i, nullptr);
     }
   }
   std::vector<std::vector<std::pair<int, int>>> passes;
@@ -46,8 +45,8 @@ class ReverseOrderSolver final : public PassSolver {
 // Solves the first pass and fails in the second, as a solver that loses a peer does.
 class FailingSecondPassSolver final : public PassSolver {
  public:
-  void solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
-                 RunContext& context) override {
+  void solvePass(JointState& run, std::span<PassProgramme> programmes,
+                 const PassContext& context) override {
     if (++calls == 2) throw std::runtime_error("peer lost");
     solveProgrammesOnThreads(run, programmes, context.threadCount, nullptr, nullptr);
   }
@@ -81,10 +80,10 @@ TEST_P(PassSolverRun, AnyOrderGivesTheFilesOfTheThreadedPass) {
   testing::writeLinearDynamicsFile(data, c.shape);
 
   const RunOutcome reference = runWith(data, threaded.path(), nullptr, 2);
-  ASSERT_TRUE(reference.ok()) << reference.message;
+  ASSERT_TRUE(reference.ok()) << reference.status.message();
   ReverseOrderSolver solver;
   const RunOutcome outcome = runWith(data, custom.path(), &solver, 1);
-  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  ASSERT_TRUE(outcome.ok()) << outcome.status.message();
 
   const int n = c.shape.genes + 1;
   ASSERT_EQ(static_cast<int>(solver.passes.size()), outcome.iterations);
@@ -118,8 +117,9 @@ TEST(PassSolverFailure, KeepsTheEarlierResults) {
 
   FailingSecondPassSolver solver;
   const RunOutcome outcome = runWith(data, folder.path(), &solver, 1);
-  EXPECT_EQ(outcome.error, RunErrorKind::Unexpected);
-  EXPECT_NE(outcome.message.find("peer lost"), std::string::npos) << outcome.message;
+  EXPECT_EQ(outcome.status.kind(), StatusKind::Unexpected);
+  EXPECT_NE(outcome.status.message().find("peer lost"), std::string::npos)
+      << outcome.status.message();
   EXPECT_EQ(solver.calls, 2);
   for (std::size_t f = 0; f < before.size(); ++f) {
     EXPECT_EQ(readWholeFile(folder.path() / resultFiles[f]), before[f]) << resultFiles[f];

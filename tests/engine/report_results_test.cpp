@@ -103,16 +103,13 @@ std::vector<std::vector<double>> tableValues(const std::string& text) {
 // consensus, worked out by hand here for two genes and two datasets of weight 1/2:
 // deviation = sqrt((R_1 d_1^2 + R_2 d_2^2) / 2) with d_k = Jc - J_k.
 TEST(ReportResults, WritesEachLinksDeviationBesideTheNetwork) {
-  InferenceRun run;
-  run.geneCount = 2;
-  run.variableCount = 2;
-  run.datasetCount = 2;
-  run.geneNames = {"geneA    ", "geneB    "};
-  run.datasetWeights = {0.5, 0.5};
+  JointResult joint;
+  const std::vector<std::string> names = {"geneA    ", "geneB    "};
+  const std::vector<double> weights = {0.5, 0.5};
   // Column-major: (1,1), (2,1), (1,2), (2,2).
-  run.consensusNetwork = filled(2, {1.0, 0.0, -1.0, 3.0});
-  run.datasetNetworks = {filled(2, {5.0, 0.0, -1.0, 1.0}), filled(2, {1.0, 0.0, -5.0, 5.0})};
-  run.finalNetwork = filled(2, {1.0, 0.0, -1.0, 3.0});
+  joint.consensusNetwork = filled(2, {1.0, 0.0, -1.0, 3.0});
+  joint.datasetNetworks = {filled(2, {5.0, 0.0, -1.0, 1.0}), filled(2, {1.0, 0.0, -5.0, 5.0})};
+  joint.finalNetwork = filled(2, {1.0, 0.0, -1.0, 3.0});
   // (1,1): d = (-4, 0): 0.5 * 16 / 2 = 4 -> 2.    (2,1): all zero -> 0.
   // (1,2): d = (0, 4): 4 -> 2.                    (2,2): d = (2, -2): 1 + 1 = 2 -> sqrt(2).
   const std::vector<std::vector<double>> expected = {{2.0, 2.0}, {0.0, std::sqrt(2.0)}};
@@ -122,7 +119,9 @@ TEST(ReportResults, WritesEachLinksDeviationBesideTheNetwork) {
   RunLog log;
   log.openInMemory(logBytes);
   RunContext context{.log = log, .outputDirectory = folder.path()};
-  ASSERT_TRUE(reportResults(run, InferenceParameters{}, context).ok);
+  int linkCount = 0;
+  ASSERT_TRUE(
+      reportResults(joint, weights, names, 2, InferenceParameters{}, context, linkCount).ok());
 
   const std::string text = testing::readWholeFile(folder.path() / "GRN.deviation.tsv");
   EXPECT_EQ(text.substr(0, text.find("\r\n")), "\tgeneA\tgeneB");

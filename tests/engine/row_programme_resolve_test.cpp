@@ -10,24 +10,22 @@
 
 #include "engine/joint_programme.h"
 #include "output/run_log.h"
-#include "row_programme_resolve.h"
-#include "row_solution_check.h"
+#include "engine/row_programme_resolve.h"
+#include "engine/row_solution_check.h"
 
 namespace kintrace {
 namespace {
 
 // One dataset, one gene row (i = 1) of N = 4 variables, no prior links; every link free unless
 // the test rules it out.
-InferenceRun fourVariableRun(const double (&v)[4][4], int nullSpace, const double (&network)[4],
+JointState fourVariableRun(const double (&v)[4][4], int nullSpace, const double (&network)[4],
                              const double (&consensus)[4]) {
   const int n = 4;
-  InferenceRun run;
+  JointState run;
   run.geneCount = n;
   run.variableCount = n;
   run.datasetCount = 1;
-  run.declaredDatasetCount = 1;
   run.nullSpaceDims = {nullSpace};
-  run.datasetWeights = {1.0};
   run.priorLinks = Matrix(n, n);
   run.coexpressionMatrix = Matrix(n, n);
   run.coexpressionMatrix.fill(1.0);
@@ -55,7 +53,7 @@ const double hadamard[4][4] = {{0.5, 0.5, 0.5, 0.5},
 // Smallest sum over j of |sum_t V(j, t) y_t - b_j| for a null space of two columns, by an
 // independent route: an L1 fit of 4 equations in 2 unknowns attains its minimum where two
 // residuals vanish, so every pair of equations is solved exactly and the best pair kept.
-double smallestResidualSum(const InferenceRun& run, const std::vector<RowConstraint>& rows) {
+double smallestResidualSum(const JointState& run, const std::vector<RowConstraint>& rows) {
   const Matrix& v = run.rightSingularVectors[0];
   double best = std::numeric_limits<double>::infinity();
   for (int p = 1; p <= 4; ++p) {
@@ -112,7 +110,7 @@ class BadlyScaledProgramme : public ::testing::TestWithParam<BadlyScaledCase> {}
 
 TEST_P(BadlyScaledProgramme, IsSolvedAgainAndReachesTheTrueOptimum) {
   const BadlyScaledCase& c = GetParam();
-  InferenceRun run = fourVariableRun(c.v, 2, c.network, c.consensus);
+  JointState run = fourVariableRun(c.v, 2, c.network, c.consensus);
 
   // The tableau solver alone does not settle it.
   Tableau tableau;
@@ -154,7 +152,7 @@ TEST(RowProgramme, MoreForcedZerosThanNullSpaceKeepsTheRow) {
   // 0.5 y = -0.3 and 0.5 y = +0.4 have no common solution.
   const double network[4] = {0.3, -0.4, 0.2, 0.1};
   const double consensus[4] = {0.0, 0.0, 0.0, 0.0};
-  InferenceRun run = fourVariableRun(hadamard, 1, network, consensus);
+  JointState run = fourVariableRun(hadamard, 1, network, consensus);
   run.coexpressionMatrix(1, 1) = 0.0;
   run.coexpressionMatrix(1, 2) = 0.0;
   run.nullSpaceCoefficients[0](1, 1) = 7.0;  // left over from an earlier pass
@@ -216,7 +214,7 @@ TEST_P(SolutionCheck, FindsTheFirstFault) {
   const CheckCase& c = GetParam();
   const double network[4] = {0.0, 0.0, 0.0, -1.0};
   const double consensus[4] = {0.5, 0.5, 0.5, 0.5};
-  InferenceRun run = fourVariableRun(hadamard, 1, network, consensus);
+  JointState run = fourVariableRun(hadamard, 1, network, consensus);
   std::vector<RowConstraint> rows;
   describeRowConstraints(run, 1, 1, rows);
   ASSERT_EQ(static_cast<int>(c.values.size()), rowProgrammeVariableCount(run, 1, 1));

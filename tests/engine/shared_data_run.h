@@ -39,7 +39,7 @@ inline void runSharedDataFile(const std::string& name, GraphCheck check) {
   ObjectiveRecorder objectives;
   settings.observer = &objectives;
   const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
-  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  ASSERT_TRUE(outcome.ok()) << outcome.status.message();
   EXPECT_GE(outcome.iterations, 1);
   EXPECT_TRUE(std::isfinite(outcome.finalObjective));
   expectObjectiveNeverRises(objectives.objectives);

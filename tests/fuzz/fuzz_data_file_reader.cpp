@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/data_file_reader.h"
-#include "engine/inference_run.h"
+#include "engine/matrix.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -18,13 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   kintrace::DataFileReader reader;
   reader.openText(text, "fuzz.dat");
-  kintrace::InferenceRun run;
-  if (!reader.readHeader(run).ok()) return 0;
+  kintrace::DataFileHeader runHeader;
+  kintrace::Matrix priorLinks;
+  if (!reader.readHeader(runHeader, priorLinks).ok()) return 0;
   // Each pass reads one block; the loop ends at the END line or at the first error.
   for (;;) {
     kintrace::DatasetBlock block;
     bool blockRead = false;
-    if (!reader.readDatasetBlock(run, block, blockRead).ok() || !blockRead) break;
+    if (!reader.readDatasetBlock(block, blockRead).ok() || !blockRead) break;
   }
   return 0;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/data_file_reader.h"
-#include "engine/inference_run.h"
+#include "engine/matrix.h"
 #include "interchange/data_file_writer.h"
 #include "interchange/delimited_table.h"
 #include "interchange/labelled_matrix.h"
@@ -24,13 +24,14 @@ namespace {
 void expectReadsBack(const std::string& text) {
   kintrace::DataFileReader reader;
   reader.openText(text, "imported.dat");
-  kintrace::InferenceRun run;
-  kintrace::ReadStatus status = reader.readHeader(run);
+  kintrace::DataFileHeader header;
+  kintrace::Matrix priorLinks;
+  kintrace::Status status = reader.readHeader(header, priorLinks);
   // Each pass reads one block; the loop ends at the END line or at the first error.
   while (status.ok()) {
     kintrace::DatasetBlock block;
     bool blockRead = false;
-    status = reader.readDatasetBlock(run, block, blockRead);
+    status = reader.readDatasetBlock(block, blockRead);
     if (!blockRead) break;
   }
   if (!status.ok()) std::abort();

@@ -24,8 +24,9 @@ DelimitedTable tableFrom(const std::string& text, const std::string& name) {
 
 // A data file read back by the program's own reader.
 struct ReadBack {
-  DataFileHeader header;
-  InferenceRun run;
+  DataFileHeader header;      // by readDataFileHeader
+  DataFileHeader readHeader;  // by the reader of a whole file
+  Matrix priorLinks;
   std::vector<DatasetBlock> blocks;
 };
 
@@ -36,19 +37,19 @@ class ImportRoundTrip : public ::testing::Test {
     WriteStatus written = writeMultipleDatasetFile(path, data);
     EXPECT_TRUE(written.ok) << written.message;
     ReadBack back;
-    ReadStatus status = readDataFileHeader(path, back.header);
-    EXPECT_TRUE(status.ok()) << status.message;
+    Status status = readDataFileHeader(path, back.header);
+    EXPECT_TRUE(status.ok()) << status.message();
     DataFileReader reader;
     status = reader.open(path);
-    EXPECT_TRUE(status.ok()) << status.message;
-    status = reader.readHeader(back.run);
-    EXPECT_TRUE(status.ok()) << status.message;
+    EXPECT_TRUE(status.ok()) << status.message();
+    status = reader.readHeader(back.readHeader, back.priorLinks);
+    EXPECT_TRUE(status.ok()) << status.message();
     // Each pass reads one block; the loop ends at the END line or on a failure.
     while (status.ok()) {
       DatasetBlock block;
       bool blockRead = false;
-      status = reader.readDatasetBlock(back.run, block, blockRead);
-      EXPECT_TRUE(status.ok()) << status.message;
+      status = reader.readDatasetBlock(block, blockRead);
+      EXPECT_TRUE(status.ok()) << status.message();
       if (!blockRead) break;
       back.blocks.push_back(std::move(block));
     }
@@ -82,10 +83,10 @@ TEST_F(ImportRoundTrip, TablesComeBackFromTheReaderBitForBit) {
   ASSERT_TRUE(status.ok()) << status.message();
   ReadBack back = writeAndReadBack(data);
 
-  EXPECT_EQ(back.run.declaredDatasetCount, 3);
-  EXPECT_EQ(back.run.geneCount, 2);
-  EXPECT_EQ(back.run.inputCount, 1);  // no constant row: there is an input column
-  EXPECT_EQ(back.run.declaredExperimentCount, 7);
+  EXPECT_EQ(back.readHeader.declaredDatasetCount, 3);
+  EXPECT_EQ(back.readHeader.geneCount, 2);
+  EXPECT_EQ(back.readHeader.inputCount, 1);  // no constant row: there is an input column
+  EXPECT_EQ(back.readHeader.declaredExperimentCount, 7);
   EXPECT_EQ(back.header.names[0], "cbf1     ");
   EXPECT_EQ(back.header.names[1], "gal 4    ");  // quoted in the file, blank kept
   ASSERT_EQ(back.blocks.size(), 3u);
@@ -144,7 +145,7 @@ TEST_F(ImportRoundTrip, TimesFromAnOptionAndAConstantInputRowWithPriorLinks) {
   ASSERT_TRUE(status.ok()) << status.message();
 
   ReadBack back = writeAndReadBack(data);
-  EXPECT_EQ(back.run.inputCount, 1);
+  EXPECT_EQ(back.readHeader.inputCount, 1);
   ASSERT_EQ(back.blocks.size(), 2u);
   EXPECT_EQ(back.blocks[1].timePoints, (std::vector<double>{0, 50, 100}));
   EXPECT_EQ(back.blocks[1].rawRows(1, 1), -1.0);  // log2 0.5
@@ -153,7 +154,7 @@ TEST_F(ImportRoundTrip, TimesFromAnOptionAndAConstantInputRowWithPriorLinks) {
   for (int i = 1; i <= 4; ++i) {
     for (int j = 1; j <= 4; ++j) {
       const double expectedLink = (i == 1 && j == 3) ? 1.0 : (i == 2 && j == 1) ? -1.0 : 0.0;
-      EXPECT_EQ(back.run.priorLinks(i, j), expectedLink) << i << "," << j;
+      EXPECT_EQ(back.priorLinks(i, j), expectedLink) << i << "," << j;
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "kintrace_version.h"
+
 // The fixed texts that the main window shows. Trailing blanks are part of the texts.
 namespace kintrace::dialog_texts {
 
@@ -45,7 +47,7 @@ inline constexpr std::string_view kDataFilesDescription = "Multiple Gene Express
 inline constexpr std::string_view kDataFilesPattern = "*.dat";
 
 // The About lines: title and version, a description in two lines.
-inline constexpr std::string_view kAboutTitle = "Kintrace, version 1.0";
+inline constexpr std::string_view kAboutTitle = "Kintrace, version " KINTRACE_VERSION;
 inline constexpr std::string_view kAboutDescription = "Infers one gene regulatory network from";
 inline constexpr std::string_view kAboutDescriptionEnd = "several microarray time courses at once.";
 

@@ -5,9 +5,10 @@
 
 namespace kintrace {
 
-// Reads one free-form real number from `text`: leading blanks are skipped; the number is an
-// optional sign, digits with an optional decimal point and an optional exponent (E, e, D or d and
-// an optionally signed integer); it ends at the first blank, comma or slash, or at the end of
+// Reads one free-form real number from `text`: leading blanks are skipped; the number is of the
+// data file's grammar (readDecimalNumber, engine/decimal_number.h): an optional sign, digits with
+// an optional decimal point and an optional exponent (E, e, D or d and an optionally signed
+// integer); it ends at the first blank, comma or slash, or at the end of
 // `text`, and whatever follows that separator is not examined. "3" reads as 3.0, "1D-2" as 0.01.
 // Returns nothing when `text` holds only blanks, when the characters before the separator do not
 // form such a number (this includes a text that starts with a comma or slash, a sign without

@@ -91,7 +91,7 @@ class WindowSystem {
   virtual PixelRect controlScreenRect(int controlId) = 0;
   virtual void moveControl(int controlId, const PixelRect& rectInClient) = 0;
 
-  // Starts one inference run on `dataFilePath` (the 260-character blank-padded field) with
+  // Starts one inference run on `dataFilePath` (the path field without its trailing blanks) with
   // `parameters`, writing into `outputFolder`. The window shows no input but Cancel while the run
   // works. When the run has returned, the window system calls MainDialog::onInferenceFinished with
   // its outcome, its results and its duration on the window's thread; it may do so before

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/inference_run.h"
+#include "engine/matrix.h"
 #include "output/file_formats.h"
-#include "engine/run_inference.h"
+#include "output/status.h"
 
 namespace kintrace {
 
@@ -16,17 +16,6 @@ namespace kintrace {
 // the range of any microarray scanner (16-bit scanners end at 2^16), so a larger value is a raw
 // intensity written where its log2 belongs, and it would make the run's sums overflow.
 inline constexpr double maxLog2Level = 30.0;
-
-// Outcome of one reading step. On failure `kind` is BadDataFile (the file cannot be opened or
-// breaks the format; `message` names the file, the line number, what was expected and what was
-// found) or OutOfMemory (the counts of the file need more memory than can be had).
-struct ReadStatus {
-  RunErrorKind kind = RunErrorKind::None;
-  std::string message;
-
-  bool ok() const { return kind == RunErrorKind::None; }
-  static ReadStatus success() { return {}; }
-};
 
 // The data file's lines, one at a time, with the number of the line last read. A line ends at LF,
 // CR LF or a CR on its own; the last line needs no line end. A regular file is read as the lines
@@ -41,7 +30,7 @@ class DataFileLines {
 
   // Opens `path` for reading. On failure the message names the file and the reason ("no such
   // file", "too many levels of symbolic links", "it is a directory", ...).
-  [[nodiscard]] ReadStatus open(const std::filesystem::path& path);
+  [[nodiscard]] Status open(const std::filesystem::path& path);
   // Reads the lines of `text`, named `name` in messages, instead of a file.
   void openText(std::string text, const std::filesystem::path& name);
   void close();
@@ -89,7 +78,17 @@ struct DataFileHeader {
   std::vector<std::string> warnings;
 };
 
-// Reads a data file section by section into an InferenceRun. Beyond the format itself it refuses
+// One dataset block as read from the data file.
+struct DatasetBlock {
+  int index = 0;                   // k, 1-based
+  int experimentCount = 0;         // m_k
+  int firstExpressionColumn = 0;   // c0: experiments of the blocks before this one
+  int firstRateColumn = 0;         // c1: rate columns of the blocks before this one, c0 - (k - 1)
+  std::vector<double> timePoints;  // t(1..m) at [0..m-1]
+  Matrix rawRows;                  // N x m, the variable rows' values as read (log2 levels)
+};
+
+// Reads a data file section by section. Beyond the format itself it refuses
 // what would make the later stages overrun their tables, divide by zero or overflow: non-positive
 // dataset or gene counts, a negative input count, fewer than 2 experiments per declared dataset,
 // counts that the file is too short to hold (each value takes at least two bytes: one character
@@ -98,12 +97,11 @@ struct DataFileHeader {
 // declared, sampling times that do not increase, a variable value above maxLog2Level, and counts
 // whose tables would not fit in memory. All of these are BadDataFile failures naming the line.
 // Storage is sized by what the file has shown it holds: the counts are checked against the file's
-// size before anything is allocated from them, and each dataset's N x N tables are allocated when
-// its block is read.
+// size before anything is allocated from them, and a block's tables are allocated when it is read.
 class DataFileReader {
  public:
   // Opens the data file at `path`.
-  [[nodiscard]] ReadStatus open(const std::filesystem::path& path);
+  [[nodiscard]] Status open(const std::filesystem::path& path);
   // Reads `text`, named `name` in messages, as the data file.
   void openText(std::string text, const std::filesystem::path& name);
   void close() { lines_.close(); }
@@ -113,37 +111,34 @@ class DataFileReader {
 
   // Reads the four header counts and the gene names (not the prior links) into `header`, with
   // the input rows' names appended. Allocates nothing sized by the counts beyond the N names.
-  [[nodiscard]] ReadStatus readHeaderCounts(DataFileHeader& header);
+  [[nodiscard]] Status readHeaderCounts(DataFileHeader& header);
 
-  // Reads the header counts, the gene names and the prior-link rows into `run`: sets K0, G, M, P
-  // and N, sizes the per-dataset tables to K0 entries (particularNetworks and
-  // rightSingularVectors as K0 empty matrices, each allocated N x N when its block is read),
-  // allocates geneNames, priorLinks, expressionMatrix and rateMatrix filled with 0.0 and fills the
-  // names and priorLinks(1..N-1, 1..N-1). Must be the first read after `open`.
-  [[nodiscard]] ReadStatus readHeader(InferenceRun& run);
+  // Reads the header counts, the gene names (with the input rows' names appended) and the
+  // prior-link rows: fills `header` and sets `priorLinks` to N x N with the file's values in
+  // (1..N-1, 1..N-1) and 0.0 in row and column N. Must be the first read after `open`. The counts
+  // are checked against the file's size and the machine's memory before anything is sized by
+  // them.
+  [[nodiscard]] Status readHeader(DataFileHeader& header, Matrix& priorLinks);
 
   // Reads the next marker or end line. At the end line sets `blockRead` to false and returns
   // success; a file whose end line follows the prior links directly is refused. Otherwise reads
-  // block k = run.datasetCount + 1 into `block` (index, experiment count, first expression and
-  // rate columns, timePoints, rawRows N x m, linearExpression m x N with
-  // linearExpression(j, i) = 2^rawRows(i, j)), allocates particularNetworks[k - 1] and
-  // rightSingularVectors[k - 1] as N x N zeros, copies its gene rows into expressionMatrix
-  // columns c0 + 1..c0 + m, sets experimentCounts[k - 1], adds m to experimentTotal, increments
-  // run.datasetCount and sets `blockRead` to true.
-  [[nodiscard]] ReadStatus readDatasetBlock(InferenceRun& run, DatasetBlock& block,
-                                            bool& blockRead);
+  // the next block k into `block` (index, experiment count, first expression and rate columns,
+  // timePoints and rawRows N x m, the values as read) and sets `blockRead` to true.
+  [[nodiscard]] Status readDatasetBlock(DatasetBlock& block, bool& blockRead);
 
  private:
   DataFileLines lines_;
   std::vector<std::string> warnings_;
+  DataFileHeader counts_;  // the header's counts, once it is read (names and warnings left empty)
   bool headerRead_ = false;
+  int blocksRead_ = 0;
   int experimentsRead_ = 0;  // sum of the m_k of the blocks read so far
 };
 
 // Opens the data file at `path` and reads its header counts and gene names (the convenience for
 // code that needs the names without running an inference). Returns the failure of opening or
 // reading, as DataFileReader does.
-[[nodiscard]] ReadStatus readDataFileHeader(const std::filesystem::path& path,
+[[nodiscard]] Status readDataFileHeader(const std::filesystem::path& path,
                                             DataFileHeader& header);
 
 // The name the reader keeps of a gene name as written: cut to at most geneNameWidth bytes without

@@ -2,6 +2,10 @@
 
 namespace kintrace {
 
+// Most iterations of the joint loop in any run (the progress a front end shows is measured
+// against it).
+inline constexpr int iterationLimit = 100;
+
 // The three numbers a user sets for a run.
 struct InferenceParameters {
   // Weight of the pull of consensus links towards zero (joint objective and consensus update).

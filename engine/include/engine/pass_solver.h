@@ -1,15 +1,40 @@
 #pragma once
 
+#include <memory>
 #include <span>
 
-#include "engine/inference_run.h"
-#include "engine/joint_programme.h"
+#include "engine/joint_state.h"
 #include "numeric/numerical_warnings.h"
 
 namespace kintrace {
 
 class RunObserver;
-struct RunContext;
+struct RowProgrammeWorkspace;
+
+// How a programme's row was settled.
+enum class RowProgrammeOutcome {
+  Solved,      // the tableau solver's optimum passed the solution check
+  Resolved,    // the tableau solver failed or its solution failed the check; GLPK's optimum is used
+  KeptNoFeasiblePoint,  // no feasible point was found: the row keeps its value (Y row zero)
+};
+
+// What one programme reports: the return code and objective written to the run log and how the
+// row was settled. For Solved, the tableau solver's code and a(1, 1); for Resolved, 0 and GLPK's
+// optimum (minus the smallest sum of |u_s|); for KeptNoFeasiblePoint, -1 and the tableau's a(1, 1).
+struct RowProgrammeResult {
+  int returnCode = 0;
+  double objective = 0.0;
+  RowProgrammeOutcome outcome = RowProgrammeOutcome::Solved;
+};
+
+// What a pass solver may use besides the programmes: how many threads of this process, where
+// numerical warnings go and who is told of each solved programme and may ask the run to stop
+// (either may be null).
+struct PassContext {
+  int threadCount = 1;
+  NumericalWarningSink* warnings = nullptr;
+  RunObserver* observer = nullptr;
+};
 
 // One row programme of a pass: dataset k (Z_k >= 1), row i, and what solving it reported.
 struct PassProgramme {
@@ -24,28 +49,47 @@ struct PassProgramme {
 // solveProgrammesOnThreads.
 //
 // solvePass receives every programme of the pass in log order (dataset, then row). For each it
-// must leave in run.nullSpaceCoefficients[k - 1] the row i that solveRowProgramme writes and in
-// programme.result what solveRowProgramme returns, for the J and Jc that `run` holds when the call
-// starts (the pass changes neither). When context.observer asks the run to stop, a solver may skip
-// the programmes not yet started. A solver that cannot finish the pass (a lost peer, say) throws
+// must leave in state.nullSpaceCoefficients[k - 1] the row i that solveRowProgramme writes and in
+// programme.result what solveRowProgramme returns, for the J and Jc that `state` holds when the
+// call starts (the pass changes neither). When context.observer asks the run to stop, a solver may
+// skip the programmes not yet started. A solver that cannot finish the pass (a lost peer, say) throws
 // an exception derived from std::exception; the run then fails without replacing any result file.
 class PassSolver {
  public:
   virtual ~PassSolver() = default;
-  virtual void solvePass(InferenceRun& run, std::span<PassProgramme> programmes,
-                         RunContext& context) = 0;
+  virtual void solvePass(JointState& state, std::span<PassProgramme> programmes,
+                         const PassContext& context) = 0;
+};
+
+// Solves row programmes one after another on one thread, keeping its scratch storage from one
+// programme to the next. One object per thread.
+class RowProgrammeSolver {
+ public:
+  RowProgrammeSolver();
+  ~RowProgrammeSolver();
+  RowProgrammeSolver(const RowProgrammeSolver&) = delete;
+  RowProgrammeSolver& operator=(const RowProgrammeSolver&) = delete;
+
+  // Solves the programme of dataset k (Z_k >= 1), row i of `state`: writes row i of
+  // state.nullSpaceCoefficients[k - 1] and returns what the programme reports, as the default
+  // solver does (joint_programme.h describes the programme). Warnings go to `warnings` (may be
+  // null). Programmes of distinct (k, i) may be solved at once by different objects.
+  RowProgrammeResult solve(JointState& state, int k, int i, NumericalWarningSink* warnings);
+
+ private:
+  std::unique_ptr<RowProgrammeWorkspace> workspace_;
 };
 
 // Estimated relative cost of the programme of dataset k, row i: (n + 1)^2 for its n structural
 // variables, the size of a tableau row times the pivots it tends to need. Any unit.
-double rowProgrammeCostEstimate(const InferenceRun& run, int k, int i);
+double rowProgrammeCostEstimate(const JointState& state, int k, int i);
 
 // The default way of solving a pass: the programmes on `threadCount` threads of this process
 // (0 or less: one per hardware thread), the costliest first, each worker with its own workspace.
 // Warnings go to `warnings` one at a time (may be null); each solved programme is reported to
 // `observer` (may be null) with onProgrammeSolved, serialised and in increasing count; once the
 // observer asks the run to stop, the programmes not yet started are skipped.
-void solveProgrammesOnThreads(InferenceRun& run, std::span<PassProgramme> programmes,
+void solveProgrammesOnThreads(JointState& state, std::span<PassProgramme> programmes,
                               int threadCount, NumericalWarningSink* warnings,
                               RunObserver* observer);
 

@@ -8,6 +8,7 @@
 #include "engine/inference_parameters.h"
 #include "engine/run_observer.h"
 #include "numeric/numerical_warnings.h"
+#include "output/status.h"
 
 namespace kintrace {
 
@@ -28,21 +29,14 @@ struct RunSettings {
   PassSolver* passSolver = nullptr;
 };
 
-enum class RunErrorKind {
-  None,
-  NotFinite,      // a number the run would write is NaN or infinite; no result was replaced
-  Unexpected,     // the system refused something the run needs (a thread, for instance)
-  BadDataFile,    // cannot open the data file, or its content breaks the format
-  CannotWrite,    // an output file cannot be created or written
-  OutOfMemory,    // an array could not be allocated
-  Cancelled,      // the observer asked the run to stop (message "cancelled")
-};
-
-// Result of a run: on failure the kind and a message naming the file, the line, what was expected
-// and what was found; on success a few summary figures.
+// Result of a run: its status and, on success, a few summary figures. A failed run's status is
+// BadDataFile (the data file cannot be opened, or its content breaks the format), CannotWrite (an
+// output file cannot be created or written), OutOfMemory, NotFinite (a number the run would write
+// is NaN or infinite; no result was replaced), Unexpected (the system refused something the run
+// needs, a thread for instance) or Cancelled (the observer asked the run to stop), with a message
+// naming the file, the line, what was expected and what was found.
 struct RunOutcome {
-  RunErrorKind error = RunErrorKind::None;
-  std::string message;
+  Status status;
 
   int datasetCount = 0;   // K
   int geneCount = 0;      // G
@@ -56,10 +50,10 @@ struct RunOutcome {
   int keptRows = 0;
   bool experimentCountMismatch = false;
 
-  bool ok() const { return error == RunErrorKind::None; }
+  bool ok() const { return status.ok(); }
 };
 
-// Runs one inference from the data file at `dataFilePath` (trailing blanks ignored) with
+// Runs one inference from the data file at `dataFilePath` (taken as given, blanks included) with
 // `parameters`: reads and decomposes every dataset, scores co-expression, refines the joint network
 // and leaves Kentrace.log, CC.dat, GRN.dat, GRN.dot, GRN.tsv and GRN.deviation.tsv in
 // settings.outputDirectory.

@@ -60,7 +60,7 @@ class RunObserver {
   // True once the run should stop. Once true it must stay true. The run checks it between stages,
   // between joint iterations, before each programme and, in the co-expression stage, before each
   // row of the correlations and each pair of the mutual information; a stopped run ends with
-  // RunErrorKind::Cancelled, writes no result file it has not written yet and leaves the
+  // StatusKind::Cancelled, writes no result file it has not written yet and leaves the
   // programmes' pass that saw it without effect.
   virtual bool cancelRequested() const { return false; }
 };

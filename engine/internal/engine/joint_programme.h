@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "engine/inference_run.h"
+#include "engine/joint_state.h"
+#include "engine/pass_solver.h"
 #include "engine/run_context.h"
 #include "numeric/numerical_warnings.h"
 #include "numeric/simplx.h"
@@ -31,45 +32,29 @@ struct RowProgrammeWorkspace {
   std::vector<double> structuralValues;  // value of each structural variable of the basis
 };
 
-// How a programme's row was settled.
-enum class RowProgrammeOutcome {
-  Solved,      // the tableau solver's optimum passed the solution check
-  Resolved,    // the tableau solver failed or its solution failed the check; GLPK's optimum is used
-  KeptNoFeasiblePoint,  // no feasible point was found: the row keeps its value (Y row zero)
-};
-
-// What one programme reports: the return code and objective written to the run log and how the
-// row was settled. For Solved, the tableau solver's code and a(1, 1); for Resolved, 0 and GLPK's
-// optimum (minus the smallest sum of |u_s|); for KeptNoFeasiblePoint, -1 and the tableau's a(1, 1).
-struct RowProgrammeResult {
-  int returnCode = 0;
-  double objective = 0.0;
-  RowProgrammeOutcome outcome = RowProgrammeOutcome::Solved;
-};
-
 // Fills `constraints` (resized to N) with the equalities of the programme of dataset k, row i.
-void describeRowConstraints(const InferenceRun& run, int k, int i,
+void describeRowConstraints(const JointState& state, int k, int i,
                             std::vector<RowConstraint>& constraints);
 
 // Number of structural variables of the programme of dataset k, row i:
 // 2 Z_k + 2 (N - c_i), c_i being the gene columns j <= G of row i with a non-zero prior link.
-int rowProgrammeVariableCount(const InferenceRun& run, int k, int i);
+int rowProgrammeVariableCount(const JointState& state, int k, int i);
 
 // Fills `tableau` ((N + 2) x (n + 1), n from rowProgrammeVariableCount) with the programme of
 // dataset k, row i: minimise the sum of |u_s| over the free links of the row, subject to the
 // equalities of describeRowConstraints, each stored with a non-negative constant (a row whose
-// right-hand side is negative is stored negated as a whole). Reads run.datasetNetworks,
-// run.consensusNetwork, run.rightSingularVectors, run.nullSpaceDims, run.priorLinks and
-// run.coexpressionMatrix. Returns n.
-int buildRowProgramme(const InferenceRun& run, int k, int i, Tableau& tableau);
+// right-hand side is negative is stored negated as a whole). Reads state.datasetNetworks,
+// state.consensusNetwork, state.rightSingularVectors, state.nullSpaceDims, state.priorLinks and
+// state.coexpressionMatrix. Returns n.
+int buildRowProgramme(const JointState& state, int k, int i, Tableau& tableau);
 
 // Builds and solves the programme of dataset k (Z_k >= 1), row i with simplx, reads the basis back
 // and checks the solution against the programme's own data (row_solution_check.h). A programme
 // that ends with a code other than 0, or whose solution fails the check, is solved again with
 // GLPK: its optimum is used when GLPK finds one; when no feasible point is found the row does not
-// move. Writes row i of run.nullSpaceCoefficients[k - 1] (y_t for t <= Z_k, 0 beyond; all 0 for a
-// kept row) and nothing else of `run`, so programmes of distinct (k, i) may run at once.
-RowProgrammeResult solveRowProgramme(InferenceRun& run, int k, int i,
+// move. Writes row i of state.nullSpaceCoefficients[k - 1] (y_t for t <= Z_k, 0 beyond; all 0 for a
+// kept row) and nothing else of `state`, so programmes of distinct (k, i) may run at once.
+RowProgrammeResult solveRowProgramme(JointState& state, int k, int i,
                                      RowProgrammeWorkspace& workspace,
                                      NumericalWarningSink* warnings);
 
@@ -89,6 +74,6 @@ struct PassStatistics {
 // observer asks the run to stop, the programmes not yet started are skipped and the pass returns
 // without a record and without changing J (rows of Y may have changed). Returns the pass's
 // re-solve figures (zero for a stopped pass).
-PassStatistics refineDatasetNetworks(InferenceRun& run, RunContext& context);
+PassStatistics refineDatasetNetworks(JointState& state, RunContext& context);
 
 }  // namespace kintrace

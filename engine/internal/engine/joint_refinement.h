@@ -4,29 +4,43 @@
 #include <vector>
 
 #include "engine/inference_parameters.h"
-#include "engine/inference_run.h"
+#include "engine/joint_state.h"
 #include "engine/matrix.h"
 #include "engine/run_context.h"
+#include "output/status.h"
 
 namespace kintrace {
 
 // The joint loop ends when the objective changes by no more than this from one iteration to the
-// next, or after iterationLimit iterations.
+// next, or after iterationLimit iterations (inference_parameters.h).
 inline constexpr double objectiveTolerance = 1e-6;
-inline constexpr int iterationLimit = 100;
 // Previous objective before the first iteration: far from any real objective, so that the loop
 // runs at least once.
 inline constexpr double initialPreviousObjective = 100000.0;
 
+// What the joint stage makes.
+struct JointResult {
+  std::vector<Matrix> datasetNetworks;  // J_k, K matrices N x N, as the last pass left them
+  Matrix consensusNetwork;              // Jc, N x N
+  Matrix finalNetwork;                  // N x N
+  int iterationsRun = 0;
+  double finalObjective = 0.0;
+  int resolvedProgrammes = 0;  // programmes solved again with GLPK, summed over the passes
+  int keptRows = 0;            // of those, rows kept for want of a feasible point
+};
+
 // Iterates the per-row linear programmes and the weighted-median consensus until the joint
 // objective settles or iterationLimit iterations have run, writing every record of the loop to the
-// run log and reporting each iteration to context.observer. Stops early, leaving the networks
-// incomplete, once context.observer asks the run to stop. Allocates run.datasetNetworks (from
-// the particular networks), run.nullSpaceCoefficients, run.consensusNetwork and run.finalNetwork
-// and leaves them for reportResults; sets run.iterationsRun and run.finalObjective and adds each
-// pass's re-solve figures to run.resolvedProgrammes and run.keptRows.
-void runJointRefinement(InferenceRun& run, const InferenceParameters& parameters,
-                        RunContext& context);
+// run log and reporting each iteration to context.observer. `state` comes with its counts, Z_k,
+// V_k, the prior links, the co-expression matrix and the dataset networks set to the particular
+// networks; the stage starts the consensus at their mean, sizes the null-space coefficients, and
+// at the end moves the dataset networks and the consensus into `result` (the constants stay in
+// `state`). `weights` holds the K dataset weights R_k.
+// Returns Cancelled, leaving `result` incomplete, once context.observer asks the run to stop, and
+// the run log's failure if writing to it failed; success otherwise.
+[[nodiscard]] Status runJointRefinement(JointState& state, std::span<const double> weights,
+                                        const InferenceParameters& parameters,
+                                        RunContext& context, JointResult& result);
 
 // F = sum over k, i, j (k outermost) of (R_k |Jc(i,j) - J_k(i,j)| + lambda |Jc(i,j)|) / (N N K),
 // each term divided before it is added. `networks` holds K matrices N x N, `weights` K values.

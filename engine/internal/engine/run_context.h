@@ -10,10 +10,10 @@ namespace kintrace {
 class PassSolver;
 class RunObserver;
 
-// What the stages of one run share besides the InferenceRun: the open run log, the folder the
-// result files are written into (the run's staging folder: its files are put in place together
-// when the run succeeds), how many threads they may use, and the caller's warning sink and
-// progress observer (either may be null), and who solves the programmes of a joint pass (null:
+// What the stages of one run share besides the tables they are handed: the open run log, the
+// folder the result files are written into (the run's staging folder: its files are put in place
+// together when the run succeeds), how many threads they may use, and the caller's warning sink
+// and progress observer (either may be null), and who solves the programmes of a joint pass (null:
 // threads of this process).
 struct RunContext {
   RunLog& log;

@@ -17,14 +17,17 @@
 
 namespace kintrace {
 
+// Threads to use when `requested` are asked for: `requested` when positive, otherwise one per
+// hardware thread (at least one when the system does not say).
+inline int resolvedThreadCount(int requested) {
+  if (requested > 0) return requested;
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // Number of workers to start for `itemCount` items when the run allows `threadCount` threads
-// (0 or less: one per hardware thread). Never more workers than items, never fewer than one.
+// (resolvedThreadCount). Never more workers than items, never fewer than one.
 inline int workerCountFor(int threadCount, int itemCount) {
-  int threads = threadCount;
-  if (threads <= 0) {
-    threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  }
-  return std::max(1, std::min(threads, itemCount));
+  return std::max(1, std::min(resolvedThreadCount(threadCount), itemCount));
 }
 
 // Size of the blocks that caches and cores exchange. Per-worker state written in an inner loop

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/inference_run.h"
+#include "engine/joint_state.h"
 #include "engine/joint_programme.h"
 
 namespace kintrace {
@@ -29,7 +29,7 @@ struct RowResolveResult {
 // GLPK's y (y+_t = max(y_t, 0), y-_t = max(-y_t, 0)) with each residual pair taken from its
 // equality, and `optimum` is minus the sum of those residuals. Calls into GLPK are serialised, so
 // any thread may call this.
-RowResolveResult resolveRowProgramme(const InferenceRun& run, int k, int i,
+RowResolveResult resolveRowProgramme(const JointState& state, int k, int i,
                                      std::span<const RowConstraint> constraints,
                                      std::vector<double>& values);
 

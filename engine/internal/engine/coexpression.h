@@ -1,25 +1,27 @@
 #pragma once
 
 #include "engine/inference_parameters.h"
-#include "engine/inference_run.h"
 #include "engine/matrix.h"
 #include "engine/run_context.h"
 #include "engine/run_observer.h"
-#include "output/write_status.h"
+#include "output/status.h"
 
 namespace kintrace {
 
-// Fills and prunes run.coexpressionMatrix (N x N) from run.expressionMatrix and the first
-// M - K columns of run.rateMatrix, writes it to CC.dat in context.outputDirectory, and releases
-// run.expressionMatrix and run.rateMatrix. The mutual information is computed on
-// context.threadCount threads with the same result for any count. Returns the failure of writing
-// CC.dat, if any (the matrix is filled either way). When context.observer asks the run to stop
-// (checked between the rows of the correlations and before each pair of the mutual information)
-// the stage returns early with success, leaving run.coexpressionMatrix incomplete and CC.dat
-// unwritten; the caller then sees the request itself.
-[[nodiscard]] WriteStatus computeCoexpression(InferenceRun& run,
-                                              const InferenceParameters& parameters,
-                                              RunContext& context);
+// Scores the co-expression of the run's variables into `coexpression` (N x N, N =
+// variableCount): for the G genes, the weighted sum of the rate correlation of `rates` (G rows)
+// over its first `rateColumnCount` columns and the mutual information of `expression` (G rows, all
+// its columns); 1.0 in row and column N; 0.0 elsewhere. Then prunes the gene rows
+// (pruneCoexpression with parameters.coexpressionThreshold) and writes the matrix to CC.dat in
+// context.outputDirectory. The mutual information is computed on context.threadCount threads with
+// the same result for any count. Takes the expression and rate tables by value, so that a caller
+// that moves them in has them freed here. Returns the failure of writing CC.dat, if any (the matrix
+// is filled either way). When context.observer asks the run to stop (checked between the rows of
+// the correlations and before each pair of the mutual information) the stage returns
+// Status::cancelled() at once, leaving `coexpression` incomplete and CC.dat unwritten.
+[[nodiscard]] Status computeCoexpression(Matrix expression, Matrix rates, int rateColumnCount,
+                                         int variableCount, const InferenceParameters& parameters,
+                                         RunContext& context, Matrix& coexpression);
 
 // Absolute Pearson correlation of every pair of rows of `rates` over its first `columnCount`
 // columns (G x G, symmetric). A constant row correlates 1.0 with another constant row of the same

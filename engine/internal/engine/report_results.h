@@ -1,23 +1,29 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "engine/inference_parameters.h"
-#include "engine/inference_run.h"
+#include "engine/joint_refinement.h"
 #include "engine/matrix.h"
 #include "engine/run_context.h"
-#include "output/write_status.h"
+#include "output/status.h"
 
 namespace kintrace {
 
-// Logs the final network, its link count and the confidence figures, writes GRN.dat, GRN.dot,
-// GRN.tsv and GRN.deviation.tsv (the per-link deviations) in that order to
-// context.outputDirectory (stopping at the first failure) and releases the joint stage's
-// matrices. Sets run.linkCount, run.linkFraction, run.meanVariance and run.meanDeviation. Shows
-// the final network and the per-link deviations to context.observer (onResults) before writing.
-// Returns the first write failure, or success.
-[[nodiscard]] WriteStatus reportResults(InferenceRun& run, const InferenceParameters& parameters,
-                                        RunContext& context);
+// Logs the final network of `joint`, its link count and the confidence figures (how far the
+// dataset networks, weighted by `weights`, still differ from the consensus), shows the final
+// network and the per-link deviations to context.observer (onResults), then writes GRN.dat,
+// GRN.dot, GRN.tsv and GRN.deviation.tsv (the per-link deviations) in that order to
+// context.outputDirectory, stopping at the first failure.
+// `names` holds the N variable names, the first `geneCount` of them genes. Sets `linkCount` to the
+// links of the gene block that reach parameters.linkStrengthThreshold. Returns the first write
+// failure (of a result file or of the run log), or success.
+[[nodiscard]] Status reportResults(const JointResult& joint, std::span<const double> weights,
+                                   const std::vector<std::string>& names, int geneCount,
+                                   const InferenceParameters& parameters, RunContext& context,
+                                   int& linkCount);
 
 struct LinkCount {
   int count = 0;         // G*G minus the gene-block entries of magnitude below the threshold

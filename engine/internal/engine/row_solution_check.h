@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "engine/inference_run.h"
+#include "engine/joint_state.h"
 #include "engine/joint_programme.h"
 
 namespace kintrace {
@@ -35,8 +35,8 @@ enum class RowSolutionFault {
 //  - every value is >= -rowSolutionTolerance (1 + the largest |rhs_j|);
 //  - the optimum is <= rowSolutionTolerance (1 + S) and within rowSolutionTolerance (1 + S) of -S,
 //    S being the sum of all u+ and u-.
-// Reads only its arguments and run.rightSingularVectors, run.nullSpaceDims.
-RowSolutionFault checkRowSolution(const InferenceRun& run, int k,
+// Reads only its arguments and state.rightSingularVectors, state.nullSpaceDims.
+RowSolutionFault checkRowSolution(const JointState& state, int k,
                                   std::span<const RowConstraint> constraints,
                                   std::span<const double> values, double optimum);
 
