@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
-#include <ranges>
+#include <vector>
 
 #include "numeric/column_pairs.h"
 #include "numeric/rank_one_update.h"
@@ -115,10 +115,10 @@ void pickEnteringColumn(const Tableau& a, int m, std::span<const char> roles, in
 int pickPivotRow(const Tableau& a, int m, int n, int kp) {
   const double* const pivotColumn = a.column(kp + 1);
   const double* const constants = a.column(1);
-  auto limiting = [&](int i) { return pivotColumn[i] < -pivotTolerance; };
+  std::vector<int> rows;
   return pickPivotRowBy([&](int row, int k) { return a.at(row, k + 1); },
                         [&](int i) { return -constants[i] / pivotColumn[i]; },
-                        std::views::iota(1, m + 1) | std::views::filter(limiting), a, n, kp);
+                        limitingRows(pivotColumn, m, rows), a, n, kp);
 }
 
 int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
