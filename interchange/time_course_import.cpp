@@ -265,9 +265,144 @@ Status parseTimeList(std::string_view text, std::vector<double>& times) {
   return Status::success();
 }
 
+namespace {
+
+// A later table must name exactly the genes of the first (in any order).
+Status checkSameGenes(const DelimitedTable& first, const DelimitedTable& table,
+                      ColumnRoles& roles, const std::vector<std::string>& geneNames) {
+  for (const std::string& gene : geneNames) {
+    if (!roles.geneColumn.count(gene)) {
+      return Status::badDataFile(table.sourceName + ", line " +
+                                 std::to_string(table.headerLineNumber) + ": gene " +
+                                 shownForMessage(gene) + " of " + first.sourceName +
+                                 " has no column in this table");
+    }
+  }
+  for (const std::string& gene : roles.geneOrder) {
+    if (std::find(geneNames.begin(), geneNames.end(), gene) == geneNames.end()) {
+      return Status::badDataFile(cellLocation(table, table.headerLineNumber,
+                                              roles.geneColumn[gene]) +
+                                 ": gene " + shownForMessage(gene) + " is not a column of " +
+                                 first.sourceName);
+    }
+  }
+  return Status::success();
+}
+
+// Refuses a row with non-empty cells beyond the header's columns.
+Status checkRowWidth(const DelimitedTable& table, const TableRow& row) {
+  if (row.cells.size() <= table.header.size()) return Status::success();
+  const bool onlyEmptyExtra =
+      std::all_of(row.cells.begin() + static_cast<long>(table.header.size()), row.cells.end(),
+                  [](const std::string& cell) { return cell.empty(); });
+  if (onlyEmptyExtra) return Status::success();
+  return Status::badDataFile(table.sourceName + ", line " + std::to_string(row.lineNumber) +
+                             ": " + std::to_string(row.cells.size()) +
+                             " cells, but the header names " +
+                             std::to_string(table.header.size()) + " columns");
+}
+
+// Reads time point j + 1 of `course` from `row`: its time (which must exceed the one before) and
+// the values of the genes, then of the input columns, into column j + 1 of course.values. Counts
+// linear values raised to the floor in `raisedToFloor`.
+Status readCoursePoint(const DelimitedTable& table, const TableRow& row, int j,
+                       const ColumnRoles& roles, const TimeCourseImportOptions& options,
+                       const std::vector<std::string>& geneNames, int& raisedToFloor,
+                       ImportedTimeCourse& course) {
+  if (auto status = checkRowWidth(table, row); !status.ok()) return status;
+  double time = 0.0;
+  if (roles.timeColumn >= 0) {
+    if (auto status = readCell(table, row, roles.timeColumn, time); !status.ok()) return status;
+  } else {
+    time = (*options.times)[static_cast<std::size_t>(j)];
+  }
+  if (j > 0 && !(time > course.times.back())) {
+    std::string where = roles.timeColumn >= 0
+                            ? cellLocation(table, row.lineNumber, roles.timeColumn)
+                            : table.sourceName + ", line " + std::to_string(row.lineNumber);
+    return Status::badDataFile(where + ": time " + shortestRoundTripText(time) +
+                               " does not increase on the time of the row before (" +
+                               shortestRoundTripText(course.times.back()) + ")");
+  }
+  course.times.push_back(time);
+  const int geneCount = static_cast<int>(geneNames.size());
+  for (int g = 0; g < geneCount; ++g) {
+    const int column = roles.geneColumn.at(geneNames[static_cast<std::size_t>(g)]);
+    double value = 0.0;
+    if (auto status = readCell(table, row, column, value); !status.ok()) return status;
+    if (auto status = toFileValue(table, row, column, options.scale == ValueScale::Linear,
+                                  options.linearFloor, raisedToFloor, value);
+        !status.ok()) {
+      return status;
+    }
+    course.values(g + 1, j + 1) = value;
+  }
+  for (int p = 0; p < static_cast<int>(roles.inputColumn.size()); ++p) {
+    const int column = roles.inputColumn[static_cast<std::size_t>(p)];
+    double value = 0.0;
+    if (auto status = readCell(table, row, column, value); !status.ok()) return status;
+    int ignored = 0;
+    if (auto status = toFileValue(table, row, column, false, 0.0, ignored, value); !status.ok()) {
+      return status;
+    }
+    course.values(geneCount + p + 1, j + 1) = value;
+  }
+  // A constant input row stays at 0.0, as allocated.
+  return Status::success();
+}
+
+// Reads the time course of `rows` of `table` into `course` (variableCount rows of values).
+Status readCourse(const DelimitedTable& table, const std::vector<const TableRow*>& rows,
+                  const ColumnRoles& roles, const TimeCourseImportOptions& options,
+                  const std::vector<std::string>& geneNames, int variableCount,
+                  int& raisedToFloor, ImportedTimeCourse& course) {
+  const int pointCount = static_cast<int>(rows.size());
+  course.origin = lineRange(table, rows);
+  if (pointCount < 2) {
+    return Status::badDataFile(course.origin + ": a time course of " +
+                               std::to_string(pointCount) +
+                               " row; at least 2 time points are needed");
+  }
+  if (options.times && static_cast<int>(options.times->size()) != pointCount) {
+    return Status::badDataFile(course.origin + ": a time course of " +
+                               std::to_string(pointCount) + " rows, but " +
+                               std::to_string(options.times->size()) +
+                               " sampling times were given");
+  }
+  course.values = Matrix(variableCount, pointCount);
+  // Each pass reads one row, time point j + 1 of the course; the times read so far increase.
+  for (int j = 0; j < pointCount; ++j) {
+    if (auto status = readCoursePoint(table, *rows[static_cast<std::size_t>(j)], j, roles, options,
+                                      geneNames, raisedToFloor, course);
+        !status.ok()) {
+      return status;
+    }
+  }
+  return Status::success();
+}
+
+// The checks on the whole import once every table is read, and the empty prior links.
+Status finishImport(ImportedTimeCourses& data) {
+  if (static_cast<int>(data.courses.size()) > maxTimeCourses) {
+    data.warnings.push_back(std::to_string(data.courses.size()) +
+                            " time courses: Kintrace reads them all, but the data file layout "
+                            "is meant for at most " + std::to_string(maxTimeCourses) +
+                            ", and other programs reading it may stop there");
+  }
+  if (data.variableCount() > maxVariables) {
+    return Status::badDataFile(std::to_string(data.variableCount()) +
+                               " genes and input rows, the data file holds at most " +
+                               std::to_string(maxVariables));
+  }
+  if (auto status = checkGeneNames(data); !status.ok()) return status;
+  data.priorLinks = Matrix(data.variableCount(), data.variableCount());
+  return Status::success();
+}
+
+}  // namespace
+
 Status importTimeCourses(const std::vector<DelimitedTable>& tables,
-                                    const TimeCourseImportOptions& options,
-                                    ImportedTimeCourses& data) {
+                         const TimeCourseImportOptions& options, ImportedTimeCourses& data) {
   data = ImportedTimeCourses{};
   if (tables.empty()) return Status::badDataFile("no table to import");
   if (options.times && options.times->size() < 2) {
@@ -278,112 +413,31 @@ Status importTimeCourses(const std::vector<DelimitedTable>& tables,
       (options.constantInput == ConstantInput::WhenNoInputColumns && options.inputColumns.empty());
   data.inputNames = options.inputColumns;
   if (addConstant) data.inputNames.emplace_back(constantInputName);
+  // With one list of times for every course, each course has exactly that many rows.
+  const int rowsPerCourse = options.rowsPerCourse > 0 ? options.rowsPerCourse
+                            : options.times           ? static_cast<int>(options.times->size())
+                                                      : 0;
 
   for (const DelimitedTable& table : tables) {
     ColumnRoles roles;
     if (auto status = assignColumns(table, options, roles); !status.ok()) return status;
     if (&table == &tables.front()) {
       data.geneNames = roles.geneOrder;
-    } else {
-      for (const std::string& gene : data.geneNames) {
-        if (!roles.geneColumn.count(gene)) {
-          return Status::badDataFile(
-              table.sourceName + ", line " + std::to_string(table.headerLineNumber) + ": gene " +
-              shownForMessage(gene) + " of " + tables.front().sourceName +
-              " has no column in this table");
-        }
-      }
-      for (const std::string& gene : roles.geneOrder) {
-        if (std::find(data.geneNames.begin(), data.geneNames.end(), gene) ==
-            data.geneNames.end()) {
-          return Status::badDataFile(
-              cellLocation(table, table.headerLineNumber, roles.geneColumn[gene]) + ": gene " +
-              shownForMessage(gene) + " is not a column of " + tables.front().sourceName);
-        }
-      }
+    } else if (auto status = checkSameGenes(tables.front(), table, roles, data.geneNames);
+               !status.ok()) {
+      return status;
     }
-    const int geneCount = static_cast<int>(data.geneNames.size());
-    const int variableCount = data.variableCount();
-
-    // With one list of times for every course, each course has exactly that many rows.
-    const int rowsPerCourse = options.rowsPerCourse > 0 ? options.rowsPerCourse
-                              : options.times           ? static_cast<int>(options.times->size())
-                                                        : 0;
     std::vector<std::vector<const TableRow*>> courses;
     if (auto status = splitIntoCourses(table, rowsPerCourse, courses); !status.ok()) {
       return status;
     }
     int raisedToFloor = 0;
     for (const auto& rows : courses) {
-      const int pointCount = static_cast<int>(rows.size());
       ImportedTimeCourse course;
-      course.origin = lineRange(table, rows);
-      if (pointCount < 2) {
-        return Status::badDataFile(course.origin + ": a time course of " +
-                                          std::to_string(pointCount) +
-                                          " row; at least 2 time points are needed");
-      }
-      if (options.times && static_cast<int>(options.times->size()) != pointCount) {
-        return Status::badDataFile(course.origin + ": a time course of " +
-                                          std::to_string(pointCount) + " rows, but " +
-                                          std::to_string(options.times->size()) +
-                                          " sampling times were given");
-      }
-      course.values = Matrix(variableCount, pointCount);
-      // Each pass reads one row, time point j + 1 of the course; the times read so far increase.
-      for (int j = 0; j < pointCount; ++j) {
-        const TableRow& row = *rows[j];
-        if (row.cells.size() > table.header.size()) {
-          bool onlyEmptyExtra = std::all_of(row.cells.begin() + static_cast<long>(table.header.size()),
-                                            row.cells.end(),
-                                            [](const std::string& cell) { return cell.empty(); });
-          if (!onlyEmptyExtra) {
-            return Status::badDataFile(
-                table.sourceName + ", line " + std::to_string(row.lineNumber) + ": " +
-                std::to_string(row.cells.size()) + " cells, but the header names " +
-                std::to_string(table.header.size()) + " columns");
-          }
-        }
-        double time = 0.0;
-        if (roles.timeColumn >= 0) {
-          if (auto status = readCell(table, row, roles.timeColumn, time); !status.ok()) {
-            return status;
-          }
-        } else {
-          time = (*options.times)[j];
-        }
-        if (j > 0 && !(time > course.times.back())) {
-          std::string where = roles.timeColumn >= 0
-                                  ? cellLocation(table, row.lineNumber, roles.timeColumn)
-                                  : table.sourceName + ", line " + std::to_string(row.lineNumber);
-          return Status::badDataFile(where + ": time " + shortestRoundTripText(time) +
-                                            " does not increase on the time of the row before (" +
-                                            shortestRoundTripText(course.times.back()) + ")");
-        }
-        course.times.push_back(time);
-        for (int g = 0; g < geneCount; ++g) {
-          const int column = roles.geneColumn[data.geneNames[g]];
-          double value = 0.0;
-          if (auto status = readCell(table, row, column, value); !status.ok()) return status;
-          if (auto status = toFileValue(table, row, column, options.scale == ValueScale::Linear,
-                                        options.linearFloor, raisedToFloor, value);
-              !status.ok()) {
-            return status;
-          }
-          course.values(g + 1, j + 1) = value;
-        }
-        for (int p = 0; p < static_cast<int>(roles.inputColumn.size()); ++p) {
-          const int column = roles.inputColumn[p];
-          double value = 0.0;
-          if (auto status = readCell(table, row, column, value); !status.ok()) return status;
-          int ignored = 0;
-          if (auto status = toFileValue(table, row, column, false, 0.0, ignored, value);
-              !status.ok()) {
-            return status;
-          }
-          course.values(geneCount + p + 1, j + 1) = value;
-        }
-        // A constant input row stays at 0.0, as allocated.
+      if (auto status = readCourse(table, rows, roles, options, data.geneNames,
+                                   data.variableCount(), raisedToFloor, course);
+          !status.ok()) {
+        return status;
       }
       data.courses.push_back(std::move(course));
     }
@@ -393,21 +447,7 @@ Status importTimeCourses(const std::vector<DelimitedTable>& tables,
                               shortestRoundTripText(options.linearFloor) + " raised to it");
     }
   }
-
-  if (static_cast<int>(data.courses.size()) > maxTimeCourses) {
-    data.warnings.push_back(std::to_string(data.courses.size()) +
-                            " time courses: Kintrace reads them all, but the data file layout "
-                            "is meant for at most " + std::to_string(maxTimeCourses) +
-                            ", and other programs reading it may stop there");
-  }
-  if (data.variableCount() > maxVariables) {
-    return Status::badDataFile(std::to_string(data.variableCount()) +
-                                      " genes and input rows, the data file holds at most " +
-                                      std::to_string(maxVariables));
-  }
-  if (auto status = checkGeneNames(data); !status.ok()) return status;
-  data.priorLinks = Matrix(data.variableCount(), data.variableCount());
-  return Status::success();
+  return finishImport(data);
 }
 
 Status applyPriorLinks(const LabelledMatrix& prior, std::string_view sourceName,
