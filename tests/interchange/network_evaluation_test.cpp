@@ -53,6 +53,36 @@ TEST(GoldStandard, RefusesValuesOtherThanMinusOneZeroOne) {
       << status.message();
 }
 
+// A name-headed matrix that does not hold together is refused, naming the line and what is wrong.
+TEST(LabelledMatrix, RefusesMatricesThatDoNotHoldTogether) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"RowTooLongForTheHeader", "A\tB\nA\t0\t1\t2\n", "line 2: a row of 4 cells"},
+      {"EmptyName", "A\t\tB\n0\t0\t0\n0\t0\t0\n0\t0\t0\n",
+       "line 1, column 2: empty name in the header"},
+      {"RepeatedName", "A\tA\n0\t0\n0\t0\n", "line 1: the name A appears twice"},
+      {"TooFewRows", "A\tB\n0\t0\n", "1 rows below the header, expected one per name (2)"},
+      {"ShortRow", "A\tB\n0\t0\n0\n", "line 3: 1 cells, expected 2"},
+      {"UnknownRowName", "A\tB\nA\t0\t0\nC\t0\t0\n", "line 3, column 1: row name C is not"},
+      {"SecondRowForAName", "A\tB\nA\t0\t0\nA\t0\t0\n", "line 3, column 1: a second row for A"},
+      {"NotANumber", "A\tB\nA\t0\tx\nB\t0\t0\n", "line 2, column 3 (B): \"x\" is not a number"},
+      {"Missing", "A\tB\n0\t\n0\t0\n", "line 2, column 2 (B): missing value"},
+  };
+  for (const Case& c : cases) {
+    DelimitedTable table;
+    ASSERT_TRUE(parseDelimitedTable(c.text, "m.tsv", table).ok()) << c.name;
+    LabelledMatrix matrix;
+    const Status status = readLabelledMatrix(table, matrix);
+    EXPECT_FALSE(status.ok()) << c.name;
+    EXPECT_NE(status.message().find(c.message), std::string::npos)
+        << c.name << ": " << status.message();
+  }
+}
+
 TEST(NetworkEvaluation, ScoresTheGeneBlockOverDistinctPairs) {
   // Gold over 3 genes (rows = target): B -> A activates, A -> B represses, C -> C self-link.
   const GoldStandard gold = goldFrom("A\tB\tC\n0\t1\t0\n-1\t0\t0\n0\t0\t1\n");
