@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+
+#include "engine/link_confidence.h"
 
 namespace kintrace {
 namespace {
@@ -26,9 +27,7 @@ std::vector<ResultLink> listLinks(const RunResults& results, double threshold) {
       const double w = results.weight(i, j);
       if (!(w > threshold) && !(w < -threshold)) continue;
       const double d = results.deviationOf(i, j);
-      const double confidence =
-          d == 0.0 ? std::numeric_limits<double>::infinity() : std::fabs(w) / d;
-      links.push_back({j, i, w, d, confidence});
+      links.push_back({j, i, w, d, linkConfidence(w, d)});
     }
   }
   std::stable_sort(links.begin(), links.end(), [](const ResultLink& a, const ResultLink& b) {

@@ -12,13 +12,6 @@
 
 namespace kintrace::interchange {
 
-double linkConfidence(double weight, double deviation) {
-  // The zero weight is tested first: 0 / 0 would otherwise rank a non-link as NaN.
-  if (weight == 0.0) return 0.0;
-  if (deviation == 0.0) return std::numeric_limits<double>::infinity();
-  return std::fabs(weight) / deviation;
-}
-
 Matrix linkConfidences(const Matrix& weights, const Matrix& deviation) {
   Matrix confidence(weights.rows(), weights.columns());
   for (int j = 1; j <= weights.columns(); ++j) {

@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support/case_name.h"
+
 namespace kintrace {
 namespace {
 
-// Test names of a parameterised suite come from the case's `name`.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
+using testing::caseName;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 

@@ -13,14 +13,12 @@
 #include "numeric/rank_one_update.h"
 #include "support/linear_programme.h"
 
+#include "test_support/case_name.h"
+
 namespace kintrace {
 namespace {
 
-// Test names of a parameterised suite come from the case's `name`.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
+using testing::caseName;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 

@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support/case_name.h"
+
 namespace kintrace {
 namespace {
 
-// Test names of a parameterised suite come from the case's `name`.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
+using testing::caseName;
 
 // ---- pickEnteringColumn -------------------------------------------------------------------
 

@@ -11,14 +11,12 @@
 #include "support/lp_reference.h"
 #include "support/recording_sink.h"
 
+#include "test_support/case_name.h"
+
 namespace kintrace {
 namespace {
 
-// Test names of a parameterised suite come from the case's `name`.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
+using testing::caseName;
 
 using testing::LinearProgramme;
 using testing::RecordingSink;

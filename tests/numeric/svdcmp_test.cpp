@@ -11,14 +11,12 @@
 
 #include "support/recording_sink.h"
 
+#include "test_support/case_name.h"
+
 namespace kintrace {
 namespace {
 
-// Test names of a parameterised suite come from the case's `name`.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
+using testing::caseName;
 
 // A dense column-major matrix with 1-based element access.
 struct Matrix {

@@ -5,16 +5,10 @@
 #include <vector>
 
 #include "output/status.h"
+#include "engine/link_confidence.h"
 #include "engine/matrix.h"
 
 namespace kintrace::interchange {
-
-// How much a link is to be trusted: |weight| / deviation, where the deviation is how far the
-// datasets still disagree with the consensus on that link (GRN.deviation.tsv). Large for a strong
-// link the datasets agree on. A zero weight is no link and has confidence 0 whatever its
-// deviation; a non-zero weight of deviation 0 (every dataset agrees exactly) has confidence
-// +infinity, ahead of every finite one. `deviation` must not be negative.
-double linkConfidence(double weight, double deviation);
 
 // linkConfidence of every entry of `weights` and `deviation` (both N x N), as an N x N matrix.
 Matrix linkConfidences(const Matrix& weights, const Matrix& deviation);
