@@ -1,6 +1,7 @@
 // Co-expression scores: rate correlation and kernel mutual information combined, then pruned.
 #include "engine/coexpression.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -46,18 +47,33 @@ Matrix computeRateCorrelation(const Matrix& rates, int columnCount, const RunObs
     mean[static_cast<std::size_t>(i)] = sum;
     spread[static_cast<std::size_t>(i)] = std::sqrt(squares);
   }
+  // The standardised rates (rates(i, q) - mean) / spread of every row that varies, row after row:
+  // each pair multiplies the same two quotients, so they are computed once per row.
+  const std::size_t width = static_cast<std::size_t>(n);
+  std::vector<double> standardised(static_cast<std::size_t>(g) * width, 0.0);
+  for (int i = 1; i <= g; ++i) {
+    const double mi = mean[static_cast<std::size_t>(i)];
+    const double si = spread[static_cast<std::size_t>(i)];
+    if (!(si > 0.0)) continue;
+    double* row = standardised.data() + static_cast<std::size_t>(i - 1) * width;
+    for (int q = 1; q <= n; ++q) {
+      row[q - 1] = (rates(i, q) - mi) / si;
+    }
+  }
   Matrix r(g, g);
   for (int i = 1; i <= g; ++i) {
     if (cancelRequested(observer)) break;
     const double mi = mean[static_cast<std::size_t>(i)];
     const double si = spread[static_cast<std::size_t>(i)];
+    const double* zi = standardised.data() + static_cast<std::size_t>(i - 1) * width;
     for (int j = i; j <= g; ++j) {
       const double mj = mean[static_cast<std::size_t>(j)];
       const double sj = spread[static_cast<std::size_t>(j)];
+      const double* zj = standardised.data() + static_cast<std::size_t>(j - 1) * width;
       double value = 0.0;
       if (si > 0.0 && sj > 0.0) {
-        for (int q = 1; q <= n; ++q) {
-          value += ((rates(i, q) - mi) / si) * ((rates(j, q) - mj) / sj);
+        for (std::size_t q = 0; q < width; ++q) {
+          value += zi[q] * zj[q];
         }
       } else if (si == sj && mi == mj) {
         value = 1.0;
@@ -68,6 +84,72 @@ Matrix computeRateCorrelation(const Matrix& rates, int columnCount, const RunObs
   }
   return r;
 }
+
+namespace {
+
+// Copies the rows of `table` (column-major) into one block, row after row: row i at
+// [(i - 1) * columns, i * columns). The kernel sums read a row sample after sample.
+std::vector<double> rowsInOneBlock(const Matrix& table) {
+  const std::size_t rows = static_cast<std::size_t>(table.rows());
+  const std::size_t columns = static_cast<std::size_t>(table.columns());
+  std::vector<double> block(rows * columns);
+  for (std::size_t j = 0; j < columns; ++j) {
+    for (std::size_t i = 0; i < rows; ++i) block[i * columns + j] = table.data()[i + j * rows];
+  }
+  return block;
+}
+
+// Kernel terms of one row x over its m samples into the m x m `terms` (row a at [a * m, a * m +
+// m)): terms[a * m + b] = factor * exp(-kernelExponentFactor * ((x[a] - x[b])^2)).
+//
+// The term of (a, b) is the term of (b, a) bit for bit: x[a] - x[b] and x[b] - x[a] round to exact
+// negatives (the data file holds finite numbers only; an overflow gives -inf and +inf), so the
+// squares and everything after them are the same numbers. Each is computed once, for a < b. On
+// the diagonal the difference is +0.0 and exp(-0.0) is exactly 1.0, so the term is the factor.
+void marginalKernelTerms(const double* x, int m, double factor, std::vector<double>& terms) {
+  const std::size_t count = static_cast<std::size_t>(m);
+  for (std::size_t a = 0; a < count; ++a) {
+    terms[a * count + a] = factor;
+    for (std::size_t b = a + 1; b < count; ++b) {
+      const double d = x[a] - x[b];
+      const double term = factor * std::exp(-kernelExponentFactor * (d * d));
+      terms[a * count + b] = term;
+      terms[b * count + a] = term;
+    }
+  }
+}
+
+// Joint kernel terms of the rows x and y over their m samples into the m x m `terms`:
+// terms[a * m + b] = factor * exp(-kernelExponentFactor * ((x[a] - x[b])^2 + (y[a] - y[b])^2)),
+// each computed once as in marginalKernelTerms.
+void jointKernelTerms(const double* x, const double* y, int m, double factor,
+                      std::vector<double>& terms) {
+  const std::size_t count = static_cast<std::size_t>(m);
+  for (std::size_t a = 0; a < count; ++a) {
+    const double xa = x[a];
+    const double ya = y[a];
+    terms[a * count + a] = factor;
+    for (std::size_t b = a + 1; b < count; ++b) {
+      const double dx = xa - x[b];
+      const double dy = ya - y[b];
+      const double term = factor * std::exp(-kernelExponentFactor * ((dx * dx) + (dy * dy)));
+      terms[a * count + b] = term;
+      terms[b * count + a] = term;
+    }
+  }
+}
+
+// Sum of row a of the m x m `terms`, added from b = 0 up: the order fixes the rounding.
+double sumOfTermRow(const std::vector<double>& terms, int m, int a) {
+  const double* row = terms.data() + static_cast<std::size_t>(a) * static_cast<std::size_t>(m);
+  double sum = 0.0;
+  for (int b = 0; b < m; ++b) {
+    sum += row[b];
+  }
+  return sum;
+}
+
+}  // namespace
 
 Matrix computeMutualInformation(const Matrix& expression, int threadCount,
                                 const RunObserver* observer) {
@@ -80,49 +162,52 @@ Matrix computeMutualInformation(const Matrix& expression, int threadCount,
   const double inverseCount = static_cast<double>(1.0f / static_cast<float>(m));
   const double jointFactor = ((0.5 / m) / kernelWidthSquared) / singlePi;
   const double marginalFactor = (inverseCount / kernelWidth) / singleSqrtTwoPi;
+  const std::vector<double> rows = rowsInOneBlock(expression);
+  const auto row = [&](int i) {
+    return rows.data() + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(m);
+  };
+  // One m x m table of kernel terms per worker, reused by every row and pair it takes.
+  const int pairCount =
+      static_cast<int>(static_cast<std::size_t>(g) * static_cast<std::size_t>(g + 1) / 2);
+  const int workers = workerCountFor(threadCount, pairCount);
+  std::vector<WorkerSlot<std::vector<double>>> scratch(static_cast<std::size_t>(workers));
+  for (auto& slot : scratch) {
+    slot.value.assign(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0.0);
+  }
 
   // Marginal kernel sums of every row at every sample; a pair uses the sums of its two rows,
-  // which are the same numbers whichever pair asks for them.
+  // which are the same numbers whichever pair asks for them. Each item writes its own column.
   Matrix marginal(m, g);  // marginal(a, i): sum over b of the kernel of row i at sample a
-  for (int i = 1; i <= g; ++i) {
+  parallelFor(g, std::min(workers, g), [&](int worker, int item) {
+    std::vector<double>& terms = scratch[static_cast<std::size_t>(worker)].value;
+    marginalKernelTerms(row(item + 1), m, marginalFactor, terms);
     for (int a = 1; a <= m; ++a) {
-      double sum = 0.0;
-      for (int b = 1; b <= m; ++b) {
-        const double d = expression(i, a) - expression(i, b);
-        sum += marginalFactor * std::exp(-kernelExponentFactor * (d * d));
-      }
-      marginal(a, i) = sum;
+      marginal(a, item + 1) = sumOfTermRow(terms, m, a - 1);
     }
-  }
+  });
 
   // Pairs (i, j), i <= j, numbered row by row; each item writes only its own two entries.
   std::vector<int> pairFirst;
   std::vector<int> pairSecond;
-  pairFirst.reserve(static_cast<std::size_t>(g) * static_cast<std::size_t>(g + 1) / 2);
-  pairSecond.reserve(pairFirst.capacity());
+  pairFirst.reserve(static_cast<std::size_t>(pairCount));
+  pairSecond.reserve(static_cast<std::size_t>(pairCount));
   for (int i = 1; i <= g; ++i) {
     for (int j = i; j <= g; ++j) {
       pairFirst.push_back(i);
       pairSecond.push_back(j);
     }
   }
-  const int pairCount = static_cast<int>(pairFirst.size());
-  // A pair costs 3 M^2 exponentials: a large file can be cancelled between two pairs instead of
-  // only after all of them.
-  parallelFor(pairCount, workerCountFor(threadCount, pairCount), [&](int, int item) {
+  // A pair costs M (M - 1) / 2 exponentials: a large file can be cancelled between two pairs
+  // instead of only after all of them.
+  parallelFor(pairCount, workers, [&](int worker, int item) {
     if (cancelRequested(observer)) return;
     const int i = pairFirst[static_cast<std::size_t>(item)];
     const int j = pairSecond[static_cast<std::size_t>(item)];
+    std::vector<double>& terms = scratch[static_cast<std::size_t>(worker)].value;
+    jointKernelTerms(row(i), row(j), m, jointFactor, terms);
     double entry = 0.0;
     for (int a = 1; a <= m; ++a) {
-      const double xa = expression(i, a);
-      const double ya = expression(j, a);
-      double joint = 0.0;
-      for (int b = 1; b <= m; ++b) {
-        const double dx = xa - expression(i, b);
-        const double dy = ya - expression(j, b);
-        joint += jointFactor * std::exp(-kernelExponentFactor * ((dx * dx) + (dy * dy)));
-      }
+      const double joint = sumOfTermRow(terms, m, a - 1);
       entry += inverseCount * std::log(joint / (marginal(a, i) * marginal(a, j)));
     }
     result(i, j) = entry;

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "test_support/case_name.h"
 
 namespace kintrace {
 namespace {
@@ -86,6 +91,136 @@ TEST(MutualInformation, SameBitsOnAnyThreadCount) {
           << "threads " << threads << " entry " << e;
   }
 }
+
+// The mutual information as a plain double loop: every kernel term computed where the sums use
+// it, each marginal sum recomputed for every pair, in the order the estimate is written down. The
+// scores must equal it bit for bit however the computation is arranged.
+Matrix plainMutualInformation(const Matrix& x) {
+  const int g = x.rows();
+  const int m = x.columns();
+  const double sigma = 0.3f;
+  const double kappa = 1.0 / (2.0 * (sigma * sigma));
+  const double inverseCount = 1.0f / static_cast<float>(m);
+  const double jointFactor =
+      ((0.5 / m) / (sigma * sigma)) / static_cast<double>(3.14159265358979f);
+  const double marginalFactor = (inverseCount / sigma) / static_cast<double>(2.50662827463100f);
+  const auto marginal = [&](int i, int a) {
+    double sum = 0.0;
+    for (int b = 1; b <= m; ++b) {
+      const double d = x(i, a) - x(i, b);
+      sum += marginalFactor * std::exp(-kappa * (d * d));
+    }
+    return sum;
+  };
+  Matrix mi(g, g);
+  for (int i = 1; i <= g; ++i) {
+    for (int j = 1; j <= g; ++j) {
+      double entry = 0.0;
+      for (int a = 1; a <= m; ++a) {
+        double joint = 0.0;
+        for (int b = 1; b <= m; ++b) {
+          const double dx = x(i, a) - x(i, b);
+          const double dy = x(j, a) - x(j, b);
+          joint += jointFactor * std::exp(-kappa * ((dx * dx) + (dy * dy)));
+        }
+        entry += inverseCount * std::log(joint / (marginal(i, a) * marginal(j, a)));
+      }
+      mi(i, j) = entry;
+    }
+  }
+  return mi;
+}
+
+struct PlainLoopCase {
+  const char* name;
+  std::vector<std::vector<double>> rows;  // gene rows over the samples
+};
+
+const PlainLoopCase plainLoopCases[] = {
+    {"OneSample", {{0.4}, {0.7}}},
+    // Rows 1 and 2 equal, row 3 one value, row 4 a value repeated at the end like a steady
+    // state, row 5 two values alternating (ties between many sample pairs), row 6 zeros of both
+    // signs.
+    {"RepeatsTiesAndConstantRows",
+     {{0.1, 0.5, 0.5, 0.9, 0.3, 0.3, 0.7},
+      {0.1, 0.5, 0.5, 0.9, 0.3, 0.3, 0.7},
+      {0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25},
+      {0.9, 0.6, 0.45, 0.4, 0.4, 0.4, 0.4},
+      {0.2, 0.8, 0.2, 0.8, 0.2, 0.8, 0.2},
+      {0.0, -0.0, 0.0, 0.3, -0.0, 0.3, 0.0}}},
+    // Far-apart samples whose kernels underflow to zero, and differences beyond the range of a
+    // double (+inf and -inf before squaring).
+    {"UnderflowAndOverflowingDifferences",
+     {{0.0, 40.0, -40.0, 0.0, 1e3},
+      {1e308, -1e308, 0.0, 1e308, -1e308},
+      {3.0, 3.0, 3.0, 3.0, 3.0},
+      {-2.5, 7.25, 1e-300, -1e-300, 1.5}}},
+};
+
+// Every entry of `actual` has the bits of the same entry of `expected`.
+void expectSameBits(const Matrix& actual, const Matrix& expected, const std::string& what) {
+  ASSERT_EQ(actual.rows(), expected.rows());
+  ASSERT_EQ(actual.columns(), expected.columns());
+  for (int i = 1; i <= expected.rows(); ++i)
+    for (int j = 1; j <= expected.columns(); ++j)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(actual(i, j)),
+                std::bit_cast<std::uint64_t>(expected(i, j)))
+          << what << " entry " << i << "," << j << ": " << actual(i, j) << " instead of "
+          << expected(i, j);
+}
+
+// The rate correlation as a plain loop: mean, spread and deviations of both rows recomputed for
+// every pair.
+Matrix plainRateCorrelation(const Matrix& rates, int n) {
+  const int g = rates.rows();
+  const auto mean = [&](int i) {
+    double sum = 0.0;
+    for (int q = 1; q <= n; ++q) sum += rates(i, q) / n;
+    return sum;
+  };
+  const auto spread = [&](int i) {
+    double squares = 0.0;
+    for (int q = 1; q <= n; ++q) squares += (rates(i, q) - mean(i)) * (rates(i, q) - mean(i));
+    return std::sqrt(squares);
+  };
+  Matrix r(g, g);
+  for (int i = 1; i <= g; ++i) {
+    for (int j = 1; j <= g; ++j) {
+      double value = 0.0;
+      if (spread(i) > 0.0 && spread(j) > 0.0) {
+        for (int q = 1; q <= n; ++q)
+          value += ((rates(i, q) - mean(i)) / spread(i)) * ((rates(j, q) - mean(j)) / spread(j));
+      } else if (spread(i) == spread(j) && mean(i) == mean(j)) {
+        value = 1.0;
+      }
+      r(i, j) = std::fabs(value);
+    }
+  }
+  return r;
+}
+
+class SameBitsAsPlainLoops : public ::testing::TestWithParam<PlainLoopCase> {};
+
+TEST_P(SameBitsAsPlainLoops, MutualInformation) {
+  const Matrix expression = rowsOf(GetParam().rows);
+  const Matrix expected = plainMutualInformation(expression);
+  for (int threads : {1, 2}) {
+    expectSameBits(computeMutualInformation(expression, threads), expected,
+                   "threads " + std::to_string(threads));
+  }
+}
+
+// The rows taken as rates, over all their columns and over all but the last.
+TEST_P(SameBitsAsPlainLoops, RateCorrelation) {
+  const Matrix rates = rowsOf(GetParam().rows);
+  for (int columns = rates.columns(); columns >= std::max(1, rates.columns() - 1); --columns) {
+    expectSameBits(computeRateCorrelation(rates, columns), plainRateCorrelation(rates, columns),
+                   std::to_string(columns) + " columns");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameBitsAsPlainLoops, ::testing::ValuesIn(plainLoopCases),
+                         testing::caseName<PlainLoopCase>);
 
 // Asks the run to stop from its `allowed`+1-th question on.
 class StopAfterQuestions : public RunObserver {
