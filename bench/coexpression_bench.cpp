@@ -1,7 +1,7 @@
 // Speed of the co-expression scores on one thread: the kernel mutual information of every pair of
 // G gene rows over M samples (about G^2 M^2 / 4 exponentials) and the rate correlation, for
 // G = 100 and 250 and M between 20 and 126 (126: the samples of a 100-gene DREAM4 file with six
-// time courses). Values in [0, 1) like normalised expression data, a few of them repeated.
+// time courses), and G = 500 with the 30 samples of a generated two-course file. Values in [0, 1) like normalised expression data, a few of them repeated.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -36,6 +36,7 @@ void BM_MutualInformation(benchmark::State& state) {
 }
 BENCHMARK(BM_MutualInformation)
     ->ArgsProduct({{100, 250}, {20, 50, 100, 126}})
+    ->Args({500, 30})  // a generated file of 500 variables and two courses
     ->Unit(benchmark::kMillisecond);
 
 void BM_RateCorrelation(benchmark::State& state) {

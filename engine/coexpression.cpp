@@ -99,54 +99,31 @@ std::vector<double> rowsInOneBlock(const Matrix& table) {
   return block;
 }
 
-// Kernel terms of one row x over its m samples into the m x m `terms` (row a at [a * m, a * m +
-// m)): terms[a * m + b] = factor * exp(-kernelExponentFactor * ((x[a] - x[b])^2)).
+// Kernel sums over m samples: sums[a] = the sum over b = 0, 1, ..., m - 1, added in that order
+// from 0.0, of factor * exp(-kernelExponentFactor * squaredDistance(a, b)), for a = 0..m-1.
+// squaredDistance(a, b) must be (x[a] - x[b])^2 summed over the rows that the kernel spans.
 //
 // The term of (a, b) is the term of (b, a) bit for bit: x[a] - x[b] and x[b] - x[a] round to exact
 // negatives (the data file holds finite numbers only; an overflow gives -inf and +inf), so the
-// squares and everything after them are the same numbers. Each is computed once, for a < b. On
-// the diagonal the difference is +0.0 and exp(-0.0) is exactly 1.0, so the term is the factor.
-void marginalKernelTerms(const double* x, int m, double factor, std::vector<double>& terms) {
+// squares and everything after them are the same numbers. Each term is therefore computed once,
+// for a < b, and added to both sums. The order of the additions stays the plain one: when row a
+// is reached, sums[a] holds the terms of b < a, which the rows before added in increasing b; then
+// come its diagonal term and the terms of b > a, in increasing b. On the diagonal the difference
+// is +0.0 and exp(-0.0) is exactly 1.0, so the term is the factor itself.
+template <typename SquaredDistance>
+void kernelSums(int m, double factor, SquaredDistance&& squaredDistance,
+                std::vector<double>& sums) {
   const std::size_t count = static_cast<std::size_t>(m);
+  std::fill(sums.begin(), sums.begin() + m, 0.0);
   for (std::size_t a = 0; a < count; ++a) {
-    terms[a * count + a] = factor;
+    double sum = sums[a] + factor;
     for (std::size_t b = a + 1; b < count; ++b) {
-      const double d = x[a] - x[b];
-      const double term = factor * std::exp(-kernelExponentFactor * (d * d));
-      terms[a * count + b] = term;
-      terms[b * count + a] = term;
+      const double term = factor * std::exp(-kernelExponentFactor * squaredDistance(a, b));
+      sum += term;
+      sums[b] += term;
     }
+    sums[a] = sum;
   }
-}
-
-// Joint kernel terms of the rows x and y over their m samples into the m x m `terms`:
-// terms[a * m + b] = factor * exp(-kernelExponentFactor * ((x[a] - x[b])^2 + (y[a] - y[b])^2)),
-// each computed once as in marginalKernelTerms.
-void jointKernelTerms(const double* x, const double* y, int m, double factor,
-                      std::vector<double>& terms) {
-  const std::size_t count = static_cast<std::size_t>(m);
-  for (std::size_t a = 0; a < count; ++a) {
-    const double xa = x[a];
-    const double ya = y[a];
-    terms[a * count + a] = factor;
-    for (std::size_t b = a + 1; b < count; ++b) {
-      const double dx = xa - x[b];
-      const double dy = ya - y[b];
-      const double term = factor * std::exp(-kernelExponentFactor * ((dx * dx) + (dy * dy)));
-      terms[a * count + b] = term;
-      terms[b * count + a] = term;
-    }
-  }
-}
-
-// Sum of row a of the m x m `terms`, added from b = 0 up: the order fixes the rounding.
-double sumOfTermRow(const std::vector<double>& terms, int m, int a) {
-  const double* row = terms.data() + static_cast<std::size_t>(a) * static_cast<std::size_t>(m);
-  double sum = 0.0;
-  for (int b = 0; b < m; ++b) {
-    sum += row[b];
-  }
-  return sum;
 }
 
 }  // namespace
@@ -166,23 +143,27 @@ Matrix computeMutualInformation(const Matrix& expression, int threadCount,
   const auto row = [&](int i) {
     return rows.data() + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(m);
   };
-  // One m x m table of kernel terms per worker, reused by every row and pair it takes.
+  // The m kernel sums of one row or pair, one vector per worker, reused by every item it takes.
   const int pairCount =
       static_cast<int>(static_cast<std::size_t>(g) * static_cast<std::size_t>(g + 1) / 2);
   const int workers = workerCountFor(threadCount, pairCount);
   std::vector<WorkerSlot<std::vector<double>>> scratch(static_cast<std::size_t>(workers));
   for (auto& slot : scratch) {
-    slot.value.assign(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0.0);
+    slot.value.assign(static_cast<std::size_t>(m), 0.0);
   }
 
   // Marginal kernel sums of every row at every sample; a pair uses the sums of its two rows,
   // which are the same numbers whichever pair asks for them. Each item writes its own column.
   Matrix marginal(m, g);  // marginal(a, i): sum over b of the kernel of row i at sample a
   parallelFor(g, std::min(workers, g), [&](int worker, int item) {
-    std::vector<double>& terms = scratch[static_cast<std::size_t>(worker)].value;
-    marginalKernelTerms(row(item + 1), m, marginalFactor, terms);
+    std::vector<double>& sums = scratch[static_cast<std::size_t>(worker)].value;
+    const double* x = row(item + 1);
+    kernelSums(m, marginalFactor, [x](std::size_t a, std::size_t b) {
+      const double d = x[a] - x[b];
+      return d * d;
+    }, sums);
     for (int a = 1; a <= m; ++a) {
-      marginal(a, item + 1) = sumOfTermRow(terms, m, a - 1);
+      marginal(a, item + 1) = sums[static_cast<std::size_t>(a - 1)];
     }
   });
 
@@ -203,11 +184,17 @@ Matrix computeMutualInformation(const Matrix& expression, int threadCount,
     if (cancelRequested(observer)) return;
     const int i = pairFirst[static_cast<std::size_t>(item)];
     const int j = pairSecond[static_cast<std::size_t>(item)];
-    std::vector<double>& terms = scratch[static_cast<std::size_t>(worker)].value;
-    jointKernelTerms(row(i), row(j), m, jointFactor, terms);
+    std::vector<double>& sums = scratch[static_cast<std::size_t>(worker)].value;
+    const double* x = row(i);
+    const double* y = row(j);
+    kernelSums(m, jointFactor, [x, y](std::size_t a, std::size_t b) {
+      const double dx = x[a] - x[b];
+      const double dy = y[a] - y[b];
+      return (dx * dx) + (dy * dy);
+    }, sums);
     double entry = 0.0;
     for (int a = 1; a <= m; ++a) {
-      const double joint = sumOfTermRow(terms, m, a - 1);
+      const double joint = sums[static_cast<std::size_t>(a - 1)];
       entry += inverseCount * std::log(joint / (marginal(a, i) * marginal(a, j)));
     }
     result(i, j) = entry;

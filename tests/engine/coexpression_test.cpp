@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,21 @@ struct PlainLoopCase {
   std::vector<std::vector<double>> rows;  // gene rows over the samples
 };
 
+void PrintTo(const PlainLoopCase& c, std::ostream* out) { *out << c.name; }
+
+// `genes` smooth rows over `samples` samples, of many different magnitudes: long sums whose
+// rounding shows any change in the order of the additions.
+std::vector<std::vector<double>> smoothCourses(int genes, int samples) {
+  std::vector<std::vector<double>> rows(static_cast<std::size_t>(genes));
+  for (int i = 0; i < genes; ++i)
+    for (int a = 0; a < samples; ++a)
+      rows[static_cast<std::size_t>(i)].push_back(0.5 + 0.45 * std::sin(0.37 * (i + 1) * a + i));
+  return rows;
+}
+
 const PlainLoopCase plainLoopCases[] = {
     {"OneSample", {{0.4}, {0.7}}},
+    {"SmoothCourses", smoothCourses(5, 40)},
     // Rows 1 and 2 equal, row 3 one value, row 4 a value repeated at the end like a steady
     // state, row 5 two values alternating (ties between many sample pairs), row 6 zeros of both
     // signs.
