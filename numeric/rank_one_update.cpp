@@ -33,6 +33,28 @@ KINTRACE_NO_VECTORIZE void updatePortable(double* const* targets, const double* 
   }
 }
 
+KINTRACE_NO_VECTORIZE void stepsPortable(double* target, const RecordedSteps& steps, int begin,
+                                         int end) {
+  for (int s = 0; s < steps.count; ++s) {
+    const double multiplier = steps.multiplier(s);
+    if (multiplier == 0.0) continue;
+    const int pivotRow = steps.pivotRows[s];
+    if (pivotRow >= begin && pivotRow < end) target[pivotRow] = -0.0;
+    const double* const source = steps.source(s);
+    KINTRACE_SCALAR_LOOP
+    for (int r = begin; r < end; ++r) target[r] = target[r] - multiplier * source[r];
+  }
+}
+
+KINTRACE_NO_VECTORIZE void rowStepPortable(double* values, const double* multipliers, int count,
+                                           double source, bool pivotRow) {
+  KINTRACE_SCALAR_LOOP
+  for (int k = 0; k < count; ++k) {
+    const double base = pivotRow ? -0.0 : values[k];
+    values[k] = multipliers[k] != 0.0 ? base - multipliers[k] * source : values[k];
+  }
+}
+
 #if defined(__x86_64__)
 
 // Each vector kernel takes the target columns two at a time, so that one load of the source
@@ -144,7 +166,253 @@ __attribute__((target("avx512f"))) void updateAvx512(double* const* targets,
   }
 }
 
+// The step kernels keep a block of rows of the target in four registers while every step passes
+// over it, so that the target is loaded and stored once however many steps there are. Where a
+// step's pivot row falls inside the block, the registers go back to memory for the -0.0 to be
+// written there and are loaded again: that happens for few steps of a block.
+
+void stepsSse2(double* target, const RecordedSteps& steps, int begin, int end) {
+  constexpr int block = 8;
+  int r = begin;
+  for (; r + block <= end; r += block) {
+    double* const t = target + r;
+    __m128d x0 = _mm_loadu_pd(t), x1 = _mm_loadu_pd(t + 2), x2 = _mm_loadu_pd(t + 4),
+            x3 = _mm_loadu_pd(t + 6);
+    for (int s = 0; s < steps.count; ++s) {
+      const double multiplier = steps.multiplier(s);
+      if (multiplier == 0.0) continue;
+      if (static_cast<unsigned>(steps.pivotRows[s] - r) < static_cast<unsigned>(block)) {
+        _mm_storeu_pd(t, x0), _mm_storeu_pd(t + 2, x1), _mm_storeu_pd(t + 4, x2),
+            _mm_storeu_pd(t + 6, x3);
+        target[steps.pivotRows[s]] = -0.0;
+        x0 = _mm_loadu_pd(t), x1 = _mm_loadu_pd(t + 2), x2 = _mm_loadu_pd(t + 4),
+        x3 = _mm_loadu_pd(t + 6);
+      }
+      const __m128d m = _mm_set1_pd(multiplier);
+      const double* const u = steps.source(s) + r;
+      x0 = _mm_sub_pd(x0, _mm_mul_pd(m, _mm_loadu_pd(u)));
+      x1 = _mm_sub_pd(x1, _mm_mul_pd(m, _mm_loadu_pd(u + 2)));
+      x2 = _mm_sub_pd(x2, _mm_mul_pd(m, _mm_loadu_pd(u + 4)));
+      x3 = _mm_sub_pd(x3, _mm_mul_pd(m, _mm_loadu_pd(u + 6)));
+    }
+    _mm_storeu_pd(t, x0), _mm_storeu_pd(t + 2, x1), _mm_storeu_pd(t + 4, x2),
+        _mm_storeu_pd(t + 6, x3);
+  }
+  if (r < end) stepsPortable(target, steps, r, end);
+}
+
+__attribute__((target("avx2"))) void stepsAvx2(double* target, const RecordedSteps& steps,
+                                               int begin, int end) {
+  constexpr int block = 16;
+  int r = begin;
+  for (; r + block <= end; r += block) {
+    double* const t = target + r;
+    __m256d x0 = _mm256_loadu_pd(t), x1 = _mm256_loadu_pd(t + 4), x2 = _mm256_loadu_pd(t + 8),
+            x3 = _mm256_loadu_pd(t + 12);
+    for (int s = 0; s < steps.count; ++s) {
+      const double multiplier = steps.multiplier(s);
+      if (multiplier == 0.0) continue;
+      if (static_cast<unsigned>(steps.pivotRows[s] - r) < static_cast<unsigned>(block)) {
+        _mm256_storeu_pd(t, x0), _mm256_storeu_pd(t + 4, x1), _mm256_storeu_pd(t + 8, x2),
+            _mm256_storeu_pd(t + 12, x3);
+        target[steps.pivotRows[s]] = -0.0;
+        x0 = _mm256_loadu_pd(t), x1 = _mm256_loadu_pd(t + 4), x2 = _mm256_loadu_pd(t + 8),
+        x3 = _mm256_loadu_pd(t + 12);
+      }
+      const __m256d m = _mm256_set1_pd(multiplier);
+      const double* const u = steps.source(s) + r;
+      x0 = _mm256_sub_pd(x0, _mm256_mul_pd(m, _mm256_loadu_pd(u)));
+      x1 = _mm256_sub_pd(x1, _mm256_mul_pd(m, _mm256_loadu_pd(u + 4)));
+      x2 = _mm256_sub_pd(x2, _mm256_mul_pd(m, _mm256_loadu_pd(u + 8)));
+      x3 = _mm256_sub_pd(x3, _mm256_mul_pd(m, _mm256_loadu_pd(u + 12)));
+    }
+    _mm256_storeu_pd(t, x0), _mm256_storeu_pd(t + 4, x1), _mm256_storeu_pd(t + 8, x2),
+        _mm256_storeu_pd(t + 12, x3);
+  }
+  if (r < end) stepsPortable(target, steps, r, end);
+}
+
+// R registers of eight rows each, from row r on, the last one masked to the rows before `end`
+// unless the block is Full: loaded once, taken through every step, stored once.
+template <int R, bool Full>
+__attribute__((target("avx512f"))) inline void stepsBlockAvx512(double* target,
+                                                                 const RecordedSteps& steps, int r,
+                                                                 int end) {
+  const __m512d negativeZero = _mm512_set1_pd(-0.0);
+  const int lastLength = end - r - 8 * (R - 1);
+  const __mmask8 last = Full || lastLength >= 8 ? static_cast<__mmask8>(0xff)
+                                                : static_cast<__mmask8>((1u << lastLength) - 1u);
+  __m512d x[R];
+#pragma GCC unroll 8
+  for (int j = 0; j < R; ++j) {
+    x[j] = Full || j < R - 1 ? _mm512_loadu_pd(target + r + 8 * j)
+                             : _mm512_maskz_loadu_pd(last, target + r + 8 * j);
+  }
+  for (int s = 0; s < steps.count; ++s) {
+    const double multiplier = steps.multiplier(s);
+    if (multiplier == 0.0) continue;
+    const unsigned offset = static_cast<unsigned>(steps.pivotRows[s] - r);
+    if (offset < static_cast<unsigned>(8 * R)) {
+      const __mmask8 lane = static_cast<__mmask8>(1u << (offset % 8));
+#pragma GCC unroll 8
+      for (int j = 0; j < R; ++j) {
+        if (static_cast<unsigned>(j) == offset / 8) x[j] = _mm512_mask_mov_pd(x[j], lane, negativeZero);
+      }
+    }
+    const __m512d m = _mm512_set1_pd(multiplier);
+    const double* const u = steps.source(s) + r;
+#pragma GCC unroll 8
+    for (int j = 0; j < R; ++j) {
+      const __m512d source = Full || j < R - 1 ? _mm512_loadu_pd(u + 8 * j)
+                                               : _mm512_maskz_loadu_pd(last, u + 8 * j);
+      x[j] = _mm512_sub_pd(x[j], _mm512_mul_pd(m, source));
+    }
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < R; ++j) {
+    if (Full || j < R - 1) {
+      _mm512_storeu_pd(target + r + 8 * j, x[j]);
+    } else {
+      _mm512_mask_storeu_pd(target + r + 8 * j, last, x[j]);
+    }
+  }
+}
+
+__attribute__((target("avx512f"))) void stepsAvx512(double* target, const RecordedSteps& steps,
+                                                    int begin, int end) {
+  constexpr int block = 64;
+  int r = begin;
+  for (; r + block <= end; r += block) stepsBlockAvx512<8, true>(target, steps, r, end);
+  switch ((end - r + 7) / 8) {
+    case 1:
+      stepsBlockAvx512<1, false>(target, steps, r, end);
+      break;
+    case 2:
+      stepsBlockAvx512<2, false>(target, steps, r, end);
+      break;
+    case 3:
+      stepsBlockAvx512<3, false>(target, steps, r, end);
+      break;
+    case 4:
+      stepsBlockAvx512<4, false>(target, steps, r, end);
+      break;
+    case 5:
+      stepsBlockAvx512<5, false>(target, steps, r, end);
+      break;
+    case 6:
+      stepsBlockAvx512<6, false>(target, steps, r, end);
+      break;
+    case 7:
+      stepsBlockAvx512<7, false>(target, steps, r, end);
+      break;
+    case 8:
+      stepsBlockAvx512<8, false>(target, steps, r, end);
+      break;
+    default:
+      break;
+  }
+}
+
+// The row kernels pick with a mask: a lane whose multiplier is 0 keeps its value, the others get
+// (value, or -0.0 in the pivot row) - multiplier * source. A NaN multiplier compares unequal to 0,
+// as in the scalar test.
+
+void rowStepSse2(double* values, const double* multipliers, int count, double source,
+                 bool pivotRow) {
+  const __m128d s = _mm_set1_pd(source);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d negativeZero = _mm_set1_pd(-0.0);
+  const int vectorEnd = count - count % 2;
+  for (int k = 0; k < vectorEnd; k += 2) {
+    const __m128d x = _mm_loadu_pd(values + k);
+    const __m128d m = _mm_loadu_pd(multipliers + k);
+    const __m128d changed = _mm_cmpneq_pd(m, zero);
+    const __m128d updated = _mm_sub_pd(pivotRow ? negativeZero : x, _mm_mul_pd(m, s));
+    _mm_storeu_pd(values + k, _mm_or_pd(_mm_and_pd(changed, updated), _mm_andnot_pd(changed, x)));
+  }
+  if (vectorEnd < count) {
+    rowStepPortable(values + vectorEnd, multipliers + vectorEnd, count - vectorEnd, source,
+                    pivotRow);
+  }
+}
+
+__attribute__((target("avx2"))) void rowStepAvx2(double* values, const double* multipliers,
+                                                 int count, double source, bool pivotRow) {
+  const __m256d s = _mm256_set1_pd(source);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d negativeZero = _mm256_set1_pd(-0.0);
+  const int vectorEnd = count - count % 4;
+  for (int k = 0; k < vectorEnd; k += 4) {
+    const __m256d x = _mm256_loadu_pd(values + k);
+    const __m256d m = _mm256_loadu_pd(multipliers + k);
+    const __m256d changed = _mm256_cmp_pd(m, zero, _CMP_NEQ_UQ);
+    const __m256d updated = _mm256_sub_pd(pivotRow ? negativeZero : x, _mm256_mul_pd(m, s));
+    _mm256_storeu_pd(values + k, _mm256_blendv_pd(x, updated, changed));
+  }
+  if (vectorEnd < count) {
+    rowStepPortable(values + vectorEnd, multipliers + vectorEnd, count - vectorEnd, source,
+                    pivotRow);
+  }
+}
+
+__attribute__((target("avx512f"))) void rowStepAvx512(double* values, const double* multipliers,
+                                                      int count, double source, bool pivotRow) {
+  const __m512d s = _mm512_set1_pd(source);
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d negativeZero = _mm512_set1_pd(-0.0);
+  for (int k = 0; k < count; k += 8) {
+    const int length = count - k < 8 ? count - k : 8;
+    const __mmask8 lanes = static_cast<__mmask8>((1u << length) - 1u);
+    const __m512d x = _mm512_maskz_loadu_pd(lanes, values + k);
+    const __m512d m = _mm512_maskz_loadu_pd(lanes, multipliers + k);
+    const __mmask8 changed = _mm512_mask_cmp_pd_mask(lanes, m, zero, _CMP_NEQ_UQ);
+    const __m512d updated = _mm512_mask_sub_pd(x, changed, pivotRow ? negativeZero : x,
+                                               _mm512_mul_pd(m, s));
+    _mm512_mask_storeu_pd(values + k, lanes, updated);
+  }
+}
+
 #endif
+
+using RowStepKernel = void (*)(double*, const double*, int, double, bool);
+
+RowStepKernel rowStepKernelFor(VectorKernel kernel) {
+#if defined(__x86_64__)
+  switch (kernel) {
+    case VectorKernel::portable:
+      return rowStepPortable;
+    case VectorKernel::sse2:
+      return rowStepSse2;
+    case VectorKernel::avx2:
+      return rowStepAvx2;
+    case VectorKernel::avx512:
+      return rowStepAvx512;
+  }
+#else
+  (void)kernel;
+#endif
+  return rowStepPortable;
+}
+
+using StepsKernel = void (*)(double*, const RecordedSteps&, int, int);
+
+StepsKernel stepsKernelFor(VectorKernel kernel) {
+#if defined(__x86_64__)
+  switch (kernel) {
+    case VectorKernel::portable:
+      return stepsPortable;
+    case VectorKernel::sse2:
+      return stepsSse2;
+    case VectorKernel::avx2:
+      return stepsAvx2;
+    case VectorKernel::avx512:
+      return stepsAvx512;
+  }
+#else
+  (void)kernel;
+#endif
+  return stepsPortable;
+}
 
 Kernel kernelFor(VectorKernel kernel) {
 #if defined(__x86_64__)
@@ -168,12 +436,14 @@ struct ActiveKernel {
   VectorKernel startup;
   std::atomic<VectorKernel> kind;
   std::atomic<Kernel> function;
+  std::atomic<StepsKernel> steps;
+  std::atomic<RowStepKernel> rowStep;
 };
 
 ActiveKernel& activeKernel() {
   static ActiveKernel active = [] {
     const VectorKernel kind = chooseVectorKernel(std::getenv("KINTRACE_PORTABLE_KERNEL"));
-    return ActiveKernel{kind, kind, kernelFor(kind)};
+    return ActiveKernel{kind, kind, kernelFor(kind), stepsKernelFor(kind), rowStepKernelFor(kind)};
   }();
   return active;
 }
@@ -233,6 +503,8 @@ bool setVectorKernel(VectorKernel kernel) {
   ActiveKernel& active = activeKernel();
   active.kind.store(kernel, std::memory_order_relaxed);
   active.function.store(kernelFor(kernel), std::memory_order_relaxed);
+  active.steps.store(stepsKernelFor(kernel), std::memory_order_relaxed);
+  active.rowStep.store(rowStepKernelFor(kernel), std::memory_order_relaxed);
   return true;
 }
 
@@ -240,6 +512,16 @@ void rankOneUpdate(double* const* targets, const double* multipliers, int target
                    const double* source, int rowCount) {
   activeKernel().function.load(std::memory_order_relaxed)(targets, multipliers, targetCount,
                                                           source, rowCount);
+}
+
+void applyExchangeSteps(double* target, const RecordedSteps& steps, int begin, int end) {
+  activeKernel().steps.load(std::memory_order_relaxed)(target, steps, begin, end);
+}
+
+void applyExchangeStepToRow(double* values, const double* multipliers, int count, double source,
+                            bool pivotRow) {
+  activeKernel().rowStep.load(std::memory_order_relaxed)(values, multipliers, count, source,
+                                                         pivotRow);
 }
 
 }  // namespace kintrace

@@ -105,11 +105,20 @@ void pickEnteringColumn(const Tableau& a, int tableauRow, std::span<const int> c
                        byMagnitude, kp, bmax);
 }
 
-void pickEnteringColumn(const Tableau& a, int m, std::span<const char> roles, int tableauRow,
+void pickEnteringColumn(std::span<const double> row, std::span<const int> candidates,
+                        bool byMagnitude, int& kp, double& bmax) {
+  pickEnteringColumnBy([&](int, int k) { return row[static_cast<std::size_t>(k)]; }, 0, candidates,
+                       byMagnitude, kp, bmax);
+}
+
+void pickEnteringColumn(std::span<const double> row, std::span<const char> roles,
                         std::span<const int> candidates, bool byMagnitude, int& kp,
                         double& bmax) {
-  pickEnteringColumnBy([&](int row, int k) { return plainEntry(a, m, roles, row, k); },
-                       tableauRow, candidates, byMagnitude, kp, bmax);
+  auto entry = [&](int, int k) {
+    const std::size_t index = static_cast<std::size_t>(k);
+    return roles[index] == derivedColumn ? partnerEntry(row[index - 1]) : row[index];
+  };
+  pickEnteringColumnBy(entry, 0, candidates, byMagnitude, kp, bmax);
 }
 
 int pickPivotRow(const Tableau& a, int m, int n, int kp) {
@@ -121,11 +130,14 @@ int pickPivotRow(const Tableau& a, int m, int n, int kp) {
                         limitingRows(pivotColumn, m, rows), a, n, kp);
 }
 
-int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
-                 ParkedColumns& parked, PivotScratch& scratch) {
+int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> roles,
+                 const DeferredColumns& deferred, PivotScratch& scratch, int& lateReads) {
   auto entry = [&](int row, int k) {
-    if (roles[static_cast<std::size_t>(k)] == parkedColumn) parked.catchUp(a, k);
-    return plainEntry(a, m, roles, row, k);
+    const bool derived = roles[static_cast<std::size_t>(k)] == derivedColumn;
+    const int column = derived ? k - 1 : k;
+    if (deferred.behind(column)) ++lateReads;
+    const double value = deferred.current(a, column, row - 1);
+    return derived ? partnerEntry(value) : value;
   };
   const double* const pivotColumn = a.column(kp + 1);
   const double* const constants = a.column(1);
@@ -173,8 +185,9 @@ void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
   pivotColumn[pivotRow] = piv;
 }
 
-long long pivotTableauPaired(Tableau& a, int m, int lastRow, int n, int ip, int kp,
-                             std::span<char> roles, PivotScratch& scratch) {
+long long pivotTableauDeferred(Tableau& a, int m, int lastRow, int n, int ip, int kp,
+                               std::span<char> roles, DeferredColumns& deferred,
+                               PivotScratch& scratch) {
   // 0-based positions within a column: rows [0, rowEnd) take part, pivotRow is the pivot's, and
   // the work row m + 2 sits at position m + 1.
   const int rowEnd = lastRow + 1;
@@ -185,72 +198,66 @@ long long pivotTableauPaired(Tableau& a, int m, int lastRow, int n, int ip, int 
 
   scale(pivotColumn, piv, 0, pivotRow);
   scale(pivotColumn, piv, pivotRow + 1, rowEnd);
-
-  // The columns to update, with their old pivot-row entries as multipliers. A column whose
-  // pivot-row entry is exactly 0 is skipped, as in the plain layout (a derived partner's entry is
-  // then 0 too); parked columns are left to the record of the steps; the pivot column is scaled
-  // above. Picked without branches on the entries, so that the loads from the columns do not
-  // wait for each other.
-  std::vector<double>& pivotRowValues = scratch.pivotRow;
-  pivotRowValues.resize(static_cast<std::size_t>(n) + 1);
-  std::vector<int>& chosen = scratch.targetVariables;
-  chosen.resize(static_cast<std::size_t>(n) + 2);
-  std::size_t chosenCount = 0;
-  for (int k = 0; k <= n; ++k) {
-    const char role = roles[static_cast<std::size_t>(k)];
-    if (role != ownColumn && role != storedColumn) continue;
-    const double multiplier = a.column(k + 1)[pivotRow];
-    pivotRowValues[static_cast<std::size_t>(k)] = multiplier;
-    chosen[chosenCount] = k;
-    chosenCount += multiplier != 0.0 ? 1 : 0;
-  }
-
-  // For a pair, the partner's objective and work-row entries are updated here with the partner's
-  // multiplier, which is exactly the negated stored one.
-  std::vector<double*>& targets = scratch.targets;
-  std::vector<double>& multipliers = scratch.multipliers;
-  targets.clear();
-  multipliers.clear();
-  long long plainColumns = 0;
-  for (std::size_t c = 0; c < chosenCount; ++c) {
-    const int k = chosen[c];
-    if (k == kp) continue;
-    double* const column = a.column(k + 1);
-    const double multiplier = pivotRowValues[static_cast<std::size_t>(k)];
-    if (roles[static_cast<std::size_t>(k)] == storedColumn) {
-      double* const partner = a.column(k + 2);
-      const double stored = -multiplier * piv;
-      if (stored == 0.0 && !std::signbit(stored)) {
-        // An underflow to +0.0 would leave -0.0 in the partner, which the pair cannot derive:
-        // from here on the partner keeps its own column (whose pivot-row entry, -multiplier, is
-        // not zero) and is updated as one.
-        splitColumnPair(a, m, roles, k);
-        targets.push_back(partner);
-        multipliers.push_back(partner[pivotRow]);
-        partner[pivotRow] = -0.0;
-      } else {
-        ++plainColumns;
-        const double partnerMultiplier = -multiplier;
-        partner[0] = partner[0] - partnerMultiplier * pivotColumn[0];
-        if (workRowTakesPart) {
-          partner[m + 1] = partner[m + 1] - partnerMultiplier * pivotColumn[m + 1];
-        }
-      }
-    }
-    targets.push_back(column);
-    multipliers.push_back(multiplier);
-    column[pivotRow] = -0.0;  // see below
-  }
-  const int targetCount = static_cast<int>(targets.size());
-  plainColumns += targetCount;
-
-  // One rank-1 update down the whole of every target column, the pivot row included: there the
-  // pivot column holds piv and the target -0.0, so the update writes -0.0 - multiplier * piv,
-  // which has exactly the bits of -multiplier * piv (negation is exact, and -0.0 - y is -y for
-  // every y but a NaN, zeros of either sign included; a NaN sends the programme to the plain
-  // layout anyway). One pass over whole columns runs faster than two around the pivot row.
   pivotColumn[pivotRow] = piv;
-  rankOneUpdate(targets.data(), multipliers.data(), targetCount, pivotColumn, rowEnd);
+
+  // Every column's multiplier is its pivot-row entry as the steps so far leave it. The record
+  // gets 0 for what the step does not subtract with in the constraint rows: the pivot column, the
+  // derived partners (their constraint entries follow the stored column) and the columns whose
+  // entry is exactly 0, which the plain layout leaves alone. The objective and work rows take
+  // every column's own multiplier, the partner's being the negated stored one.
+  std::vector<double>& multipliers = scratch.pivotRow;
+  std::vector<double>& rowMultipliers = scratch.rowMultipliers;
+  deferred.currentRow(a, pivotRow, multipliers);
+  rowMultipliers.assign(multipliers.begin(), multipliers.end());
+
+  // The constants, which the ratio test reads whole at every step. One pass down the whole
+  // column, the pivot row included: there the pivot column holds piv and the target -0.0, so the
+  // update writes -0.0 - multiplier * piv, which has exactly the bits of -multiplier * piv
+  // (negation is exact, and -0.0 - y is -y for every y but a NaN, zeros of either sign included;
+  // a NaN sends the programme to the plain layout anyway). The deferred columns get their
+  // pivot-row entries the same way.
+  long long plainColumns = 0;
+  if (const double constantsMultiplier = multipliers[0]; constantsMultiplier != 0.0) {
+    double* const constants = a.column(1);
+    constants[pivotRow] = -0.0;
+    rankOneUpdate(&constants, &constantsMultiplier, 1, pivotColumn, rowEnd);
+    ++plainColumns;
+  }
+  multipliers[0] = 0.0;
+  rowMultipliers[0] = 0.0;
+  const std::size_t pivotIndex = static_cast<std::size_t>(kp);
+  multipliers[pivotIndex] = 0.0;
+  rowMultipliers[pivotIndex] = 0.0;
+
+  // Pairs. A pair whose stored pivot-row entry would underflow to +0.0 would leave -0.0 in the
+  // partner, which the pair cannot derive: from here on the partner keeps its own column, written
+  // from the stored one as it stands before this step, and is updated as one (its multiplier,
+  // -multiplier, is not zero). Otherwise the partner's objective and work entries take the
+  // negated stored multiplier (0 where the stored one is 0), and its constraint entries follow
+  // the stored column.
+  for (int k = 1; k < n; ++k) {
+    const std::size_t index = static_cast<std::size_t>(k);
+    if (roles[index] != storedColumn) continue;
+    const double multiplier = multipliers[index];
+    const double stored = -multiplier * piv;
+    if (multiplier != 0.0 && stored == 0.0 && !std::signbit(stored)) {
+      deferred.catchUp(a, k);
+      splitColumnPair(a, m, roles, k);
+      deferred.markUpToDate(k + 1);
+      multipliers[index + 1] = a.column(k + 2)[pivotRow];
+      rowMultipliers[index + 1] = multipliers[index + 1];
+    } else {
+      rowMultipliers[index + 1] = partnerEntry(multiplier);
+      multipliers[index + 1] = 0.0;
+    }
+    ++k;
+  }
+  for (int k = 1; k <= n; ++k) {
+    plainColumns += rowMultipliers[static_cast<std::size_t>(k)] != 0.0 ? 1 : 0;
+  }
+  deferred.updateEagerRows(rowMultipliers, pivotColumn[0], pivotColumn[m + 1], workRowTakesPart);
+  deferred.takeEagerEntries(a, kp);
+  deferred.recordStep(a, pivotRow, kp, multipliers);
   return plainColumns * (rowEnd - 1);
 }
 

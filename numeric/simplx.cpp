@@ -37,8 +37,8 @@ void negateRow(Tableau& a, int tableauRow, int columnCount) {
 
 // One solution of the programme in `a` with the steps of the plain layout (paired == false) or
 // of the paired layout. In the paired layout `a` is left with stale constraint entries in the
-// derived columns described by work.columnRoles, and with the parked columns some steps behind
-// (work.parked holds those steps).
+// derived columns described by work.columnRoles, and with the constraint rows of its columns some
+// steps behind (work.deferred holds those steps).
 void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
            std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
            bool paired, SimplexTrace* trace) {
@@ -73,32 +73,50 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
     work.pairCount = findColumnPairs(a, m, n, roles);
   }
   const std::span<char> pairs(roles);
-  ParkedColumns& parked = work.parked;
-  if (paired) parked.reset(a.rowCount(), n);
+  DeferredColumns& deferred = work.deferred;
+  if (paired) {
+    deferred.reset(a.rowCount(), m, n, work.recordedStepLimit);
+    deferred.loadEagerRows(a);
+  }
 
   auto candidateSpan = [&] {
     return std::span<const int>(candidates.data(), static_cast<std::size_t>(candidateCount));
   };
-  // Rows 1 and m + 2 are up to date in every column; only constraint rows need the pairs.
+  // The paired layout holds rows 1 and m + 2 in `deferred`, and reads a constraint row as the
+  // deferred steps leave it.
   auto pickEntering = [&](int tableauRow, bool byMagnitude, int& kp, double& bmax) {
-    if (paired && tableauRow >= 2 && tableauRow <= m + 1) {
-      pickEnteringColumn(a, m, pairs, tableauRow, candidateSpan(), byMagnitude, kp, bmax);
-    } else {
+    if (!paired) {
       pickEnteringColumn(a, tableauRow, candidateSpan(), byMagnitude, kp, bmax);
+    } else if (tableauRow == 1 || tableauRow == auxRow) {
+      pickEnteringColumn(tableauRow == 1 ? deferred.objectiveRow() : deferred.workRow(),
+                         candidateSpan(), byMagnitude, kp, bmax);
+    } else {
+      deferred.currentRow(a, tableauRow - 1, work.pivotScratch.pivotRow);
+      pickEnteringColumn(work.pivotScratch.pivotRow, pairs, candidateSpan(), byMagnitude, kp,
+                         bmax);
     }
   };
-  // The entering column gets its own entries before the ratio test reads it.
+  // The entering column gets its own, up-to-date entries before the ratio test reads it.
+  auto prepareEntering = [&](int kp) {
+    const char role = pairs[static_cast<std::size_t>(kp)];
+    const int first = role == derivedColumn ? kp - 1 : kp;
+    deferred.catchUp(a, first);
+    if (role == storedColumn || role == derivedColumn) {
+      splitColumnPair(a, m, pairs, kp);
+      deferred.markUpToDate(first + 1);
+    }
+    deferred.writeEagerEntries(a, kp);
+  };
   auto pickRow = [&](int kp) {
     if (!paired) return pickPivotRow(a, m, n, kp);
-    splitColumnPair(a, m, pairs, kp);
-    return pickPivotRow(a, m, n, kp, pairs, parked, work.pivotScratch);
+    prepareEntering(kp);
+    return pickPivotRow(a, m, n, kp, pairs, deferred, work.pivotScratch, work.lateEntryReads);
   };
   auto pivot = [&](int lastRow, int ip, int kp) {
     if (paired) {
-      splitColumnPair(a, m, pairs, kp);
+      prepareEntering(kp);
       work.updatedEntryCount +=
-          pivotTableauPaired(a, m, lastRow, n, ip, kp, pairs, work.pivotScratch);
-      if (parked.any()) parked.recordStep(a, ip, lastRow + 1, kp);
+          pivotTableauDeferred(a, m, lastRow, n, ip, kp, pairs, deferred, work.pivotScratch);
     } else {
       pivotTableau(a, lastRow, n, ip, kp);
     }
@@ -112,7 +130,7 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
       return;
     }
     work.traceView = a;
-    parked.writeUpToDate(work.traceView);
+    deferred.writeUpToDate(work.traceView);
     writeDerivedColumns(work.traceView, m, pairs);
     trace->afterPivot(work.traceView, nonBasicList, basicList);
   };
@@ -133,6 +151,7 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
       for (int i = lastLe + 1; i <= m; ++i) sum += column[i];
       column[auxRow - 1] = -sum;
     }
+    if (paired) deferred.loadEagerRows(a);
 
     // Each pass makes one exchange step, or ends phase 1: infeasible when the auxiliary objective
     // can rise no further below zero, on to phase 2 when it has reached zero and no artificial
@@ -157,7 +176,7 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
           }
         }
         if (ip == 0) {
-          if (paired && geCount > 0) parked.catchUpAll(a);
+          if (paired && geCount > 0) deferred.catchUpAll(a);
           for (int row = lastLe + 1; row <= lastGe; ++row) {
             if (surplus[row - lastLe]) negateRow(a, row + 1, n + 1);
           }
@@ -180,13 +199,9 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
       const int leaving = basicList[ip - 1];
       if (leaving >= firstArtificial) {
         // An artificial variable that has left never re-enters: its column is no candidate any
-        // more, and the paired layout parks it.
+        // more.
         removeCandidate(candidates, candidateCount, kp);
-        if (paired) {
-          pairs[static_cast<std::size_t>(kp)] = parkedColumn;
-          parked.park(kp);
-          ++work.parkedCount;
-        }
+        ++work.retiredArtificialCount;
       } else {
         const int geIndex = leaving - lastLe - n;
         if (geIndex >= 1 && geIndex <= geCount && surplus[geIndex]) {
@@ -194,6 +209,7 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
           a.at(auxRow, kp + 1) += 1.0;
           double* const column = a.column(kp + 1);
           for (int r = 0; r < auxRow; ++r) column[r] = -column[r];
+          if (paired) deferred.takeEagerEntries(a, kp);
         }
       }
       exchange(ip, kp);
@@ -248,8 +264,8 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
 
   work.pivotCount = 0;
   work.pairCount = 0;
-  work.parkedCount = 0;
-  work.parkedColumnReads = 0;
+  work.retiredArtificialCount = 0;
+  work.lateEntryReads = 0;
   work.solvedAgainInPlainLayout = false;
   work.updatedEntryCount = 0;
   if (layout == SimplexLayout::plain) {
@@ -259,9 +275,7 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
 
   work.input = a;
   solve(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, true, trace);
-  work.parked.catchUpAll(a);
-  work.updatedEntryCount += work.parked.updatedEntryCount();
-  work.parkedColumnReads = work.parked.lateReadCount();
+  work.deferred.catchUpAll(a);
   writeDerivedColumns(a, m, work.columnRoles);
   // Once a NaN has appeared it stays in the tableau (no step turns a NaN into a number), so a
   // final tableau without NaN had none on the way, and the rule of the pairs held at every step.

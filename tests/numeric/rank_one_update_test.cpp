@@ -81,6 +81,101 @@ TEST(RankOneUpdate, EveryKernelMatchesScalarArithmeticBitForBit) {
   setVectorKernel(previous);
 }
 
+// Several recorded steps on one stretch of a column: every kernel gives the bits of the steps
+// worked one after the other in scalar code (pivot-row entry reset to -0.0, then one rounded
+// multiply and one rounded subtract per entry, steps with a zero multiplier skipped), for
+// stretches that fill whole vector blocks, end inside one, or start past the column's first
+// entry; entries outside the stretch are left alone.
+TEST(ApplyExchangeSteps, EveryKernelMatchesStepByStepScalarArithmetic) {
+  const VectorKernel previous = activeVectorKernel();
+  std::mt19937_64 rng(11);
+  for (VectorKernel kernel : allVectorKernels) {
+    if (!setVectorKernel(kernel)) continue;
+    for (int end : {1, 2, 7, 8, 9, 31, 32, 33, 63, 64, 65, 100, 128, 130, 251}) {
+      for (int begin : {0, 1}) {
+        if (begin >= end) continue;
+        for (int stepCount : {0, 1, 5, 13}) {
+          SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " stretch [" +
+                       std::to_string(begin) + ", " + std::to_string(end) + ") steps=" +
+                       std::to_string(stepCount));
+          const int length = end + 3;  // three guard entries past the stretch
+          std::vector<double> sources(static_cast<std::size_t>(length) * (stepCount + 1));
+          for (double& x : sources) x = interestingValue(rng);
+          std::vector<double> multipliers(static_cast<std::size_t>(stepCount) + 1);
+          std::vector<int> pivotRows(static_cast<std::size_t>(stepCount) + 1);
+          std::uniform_int_distribution<int> row(0, end + 1);
+          for (int s = 0; s < stepCount; ++s) {
+            // Every third step leaves the column alone; pivot rows fall inside and outside.
+            multipliers[static_cast<std::size_t>(s)] = s % 3 == 2 ? 0.0 : interestingValue(rng);
+            pivotRows[static_cast<std::size_t>(s)] = row(rng);
+          }
+          std::vector<double> column(static_cast<std::size_t>(length));
+          for (double& x : column) x = interestingValue(rng);
+          std::vector<double> expected = column;
+          for (int s = 0; s < stepCount; ++s) {
+            const double multiplier = multipliers[static_cast<std::size_t>(s)];
+            if (multiplier == 0.0) continue;
+            const int pivotRow = pivotRows[static_cast<std::size_t>(s)];
+            if (pivotRow >= begin && pivotRow < end) expected[static_cast<std::size_t>(pivotRow)] = -0.0;
+            for (int r = begin; r < end; ++r) {
+              const volatile double product =
+                  multiplier * sources[static_cast<std::size_t>(s) * length + r];
+              expected[static_cast<std::size_t>(r)] = expected[static_cast<std::size_t>(r)] - product;
+            }
+          }
+          RecordedSteps steps;
+          steps.sources = sources.data();
+          steps.sourceStride = static_cast<std::size_t>(length);
+          steps.multipliers = multipliers.data();
+          steps.multiplierStride = 1;
+          steps.pivotRows = pivotRows.data();
+          steps.count = stepCount;
+          applyExchangeSteps(column.data(), steps, begin, end);
+          for (std::size_t at = 0; at < column.size(); ++at) {
+            ASSERT_EQ(bits(column[at]), bits(expected[at])) << "entry " << at;
+          }
+        }
+      }
+    }
+  }
+  setVectorKernel(previous);
+}
+
+// One step on a row of entries: every kernel keeps the entries whose multiplier is 0 and gives the
+// others (entry, or -0.0 in the pivot row) minus one rounded product, as scalar code does.
+TEST(ApplyExchangeStepToRow, EveryKernelMatchesScalarArithmetic) {
+  const VectorKernel previous = activeVectorKernel();
+  std::mt19937_64 rng(13);
+  for (VectorKernel kernel : allVectorKernels) {
+    if (!setVectorKernel(kernel)) continue;
+    for (int count : {0, 1, 3, 4, 8, 9, 17, 101}) {
+      for (bool pivotRow : {false, true}) {
+        SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count) +
+                     (pivotRow ? " pivot row" : ""));
+        std::vector<double> values(static_cast<std::size_t>(count) + 2);
+        std::vector<double> multipliers(values.size());
+        for (double& x : values) x = interestingValue(rng);
+        for (double& m : multipliers) m = interestingValue(rng);
+        if (count > 0) multipliers[0] = std::numeric_limits<double>::quiet_NaN();
+        const double source = interestingValue(rng);
+        std::vector<double> expected = values;
+        for (int k = 0; k < count; ++k) {
+          const double m = multipliers[static_cast<std::size_t>(k)];
+          if (m == 0.0) continue;
+          const volatile double product = m * source;
+          const double base = pivotRow ? -0.0 : expected[static_cast<std::size_t>(k)];
+          expected[static_cast<std::size_t>(k)] = base - product;
+        }
+        applyExchangeStepToRow(values.data(), multipliers.data(), count, source, pivotRow);
+        for (std::size_t at = 0; at < values.size(); ++at) {
+          ASSERT_EQ(bits(values[at]), bits(expected[at])) << "entry " << at;
+        }
+      }
+    }
+  }
+  setVectorKernel(previous);
+}
+
 TEST(RankOneUpdate, PortableAndSse2AreAlwaysAvailable) {
   EXPECT_TRUE(vectorKernelSupported(VectorKernel::portable));
   EXPECT_TRUE(vectorKernelSupported(VectorKernel::sse2));

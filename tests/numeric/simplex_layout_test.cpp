@@ -72,11 +72,13 @@ struct LayoutCase {
   int n = 0;
   bool expectPairs = true;
   bool expectDerivedToEnter = true;  // a partner held as derived enters the basis at some step
-  bool expectParkedReads = false;    // the ratio test's tie-break reads a parked column behind
+  bool expectLateReads = false;  // the ratio test's tie-break reads entries behind the record
 };
 
-void solveIn(SimplexLayout layout, const LayoutCase& c, Solution& run) {
+void solveIn(SimplexLayout layout, const LayoutCase& c, Solution& run,
+             int recordedStepLimit = DeferredColumns::defaultRecordedStepLimit) {
   run.tableau = c.tableau;
+  run.work.recordedStepLimit = recordedStepLimit;
   const int m = c.m1 + c.m2 + c.m3;
   simplxWithLayout(run.tableau, m, c.n, c.m1, c.m2, c.m3, run.returnCode, run.nonBasicList,
                    run.basicList, run.work, nullptr, layout, &run.trace);
@@ -119,10 +121,10 @@ LayoutCase sparseIntegerRows() {
   std::uniform_int_distribution<int> rhs(0, 2);
   std::uniform_int_distribution<int> oneInThree(0, 2);
   LayoutCase c;
-  c.name = "TieBreakReadsParkedColumns";
+  c.name = "TieBreakReadsColumnsBehind";
   c.m3 = 6;
   c.n = 10;
-  c.expectParkedReads = true;
+  c.expectLateReads = true;
   c.tableau = Tableau(c.m3 + 2, c.n + 1);
   for (int k = 2; k <= c.n + 1; ++k) c.tableau.at(1, k) = entry(rng);
   for (int i = 2; i <= c.m3 + 1; ++i) {
@@ -172,6 +174,9 @@ std::vector<LayoutCase> layoutCases() {
       network("NoNullSpace", {.n = 8, .z = 0, .fixed = 2}, 6),
       network("LargerNetworkRow",
               {.n = 40, .z = 32, .fixed = 4, .unusedPairs = 4, .zeroRhsEvery = 7}, 7),
+      // Columns longer than the kernels' widest block of rows.
+      network("SeventyRowNetworkRow",
+              {.n = 70, .z = 60, .fixed = 4, .unusedPairs = 3, .zeroRhsEvery = 9}, 8),
       underflowInPivotRow(),
       sparseIntegerRows(),
       mixedRows(),
@@ -181,9 +186,9 @@ std::vector<LayoutCase> layoutCases() {
 class PairedLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 // After every exchange step, and at the end, the paired layout holds the plain layout's bits in
-// the whole tableau and the same lists, with every vector kernel this processor runs. It parks the
-// column of every artificial variable that leaves the basis (those the plain layout ends with
-// among its non-basic variables, since none re-enters) and still shows it up to date.
+// the whole tableau and the same lists, with every vector kernel this processor runs and with
+// records of exchange steps brought up to date after every step, every few steps, or as late as
+// the solver allows.
 TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
   const LayoutCase& c = GetParam();
   Solution plain;
@@ -198,27 +203,31 @@ TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
   const VectorKernel previous = activeVectorKernel();
   for (VectorKernel kernel : allVectorKernels) {
     if (!setVectorKernel(kernel)) continue;
-    SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " kernel");
-    Solution paired;
-    solveIn(SimplexLayout::paired, c, paired);
-    EXPECT_FALSE(paired.work.solvedAgainInPlainLayout);
-    EXPECT_EQ(paired.work.pairCount, c.expectPairs ? pairs : 0);
-    ASSERT_EQ(paired.trace.steps.size(), plain.trace.steps.size());
-    for (std::size_t step = 0; step < plain.trace.steps.size(); ++step) {
-      const Step& expected = plain.trace.steps[step];
-      const Step& actual = paired.trace.steps[step];
-      ASSERT_EQ(firstDifference(expected.tableau, actual.tableau), "") << "after pivot " << step + 1;
-      ASSERT_EQ(actual.nonBasicList, expected.nonBasicList) << "after pivot " << step + 1;
-      ASSERT_EQ(actual.basicList, expected.basicList) << "after pivot " << step + 1;
-    }
-    EXPECT_EQ(paired.returnCode, plain.returnCode);
-    EXPECT_EQ(firstDifference(plain.tableau, paired.tableau), "");
-    EXPECT_EQ(paired.nonBasicList, plain.nonBasicList);
-    EXPECT_EQ(paired.basicList, plain.basicList);
-    EXPECT_EQ(paired.work.pivotCount, plain.work.pivotCount);
-    EXPECT_EQ(paired.work.parkedCount, leftArtificials);
-    if (c.expectParkedReads) {
-      EXPECT_GT(paired.work.parkedColumnReads, 0);
+    for (int recordedStepLimit : {1, 3, DeferredColumns::defaultRecordedStepLimit, 1000}) {
+      SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " kernel, record of " +
+                   std::to_string(recordedStepLimit) + " steps");
+      Solution paired;
+      solveIn(SimplexLayout::paired, c, paired, recordedStepLimit);
+      EXPECT_FALSE(paired.work.solvedAgainInPlainLayout);
+      EXPECT_EQ(paired.work.pairCount, c.expectPairs ? pairs : 0);
+      ASSERT_EQ(paired.trace.steps.size(), plain.trace.steps.size());
+      for (std::size_t step = 0; step < plain.trace.steps.size(); ++step) {
+        const Step& expected = plain.trace.steps[step];
+        const Step& actual = paired.trace.steps[step];
+        ASSERT_EQ(firstDifference(expected.tableau, actual.tableau), "")
+            << "after pivot " << step + 1;
+        ASSERT_EQ(actual.nonBasicList, expected.nonBasicList) << "after pivot " << step + 1;
+        ASSERT_EQ(actual.basicList, expected.basicList) << "after pivot " << step + 1;
+      }
+      EXPECT_EQ(paired.returnCode, plain.returnCode);
+      EXPECT_EQ(firstDifference(plain.tableau, paired.tableau), "");
+      EXPECT_EQ(paired.nonBasicList, plain.nonBasicList);
+      EXPECT_EQ(paired.basicList, plain.basicList);
+      EXPECT_EQ(paired.work.pivotCount, plain.work.pivotCount);
+      EXPECT_EQ(paired.work.retiredArtificialCount, leftArtificials);
+      if (c.expectLateReads && recordedStepLimit > 1) {
+        EXPECT_GT(paired.work.lateEntryReads, 0);
+      }
     }
   }
   setVectorKernel(previous);

@@ -24,10 +24,9 @@
 namespace kintrace {
 
 // What the tableau column of a variable holds: its own entries, the entries of the first variable
-// of a pair (whose partner is the next variable), entries that are out of date in the
-// constraint rows because they are derived from the previous variable's column, or its own
-// entries as they were some exchange steps ago (a parked column, see parked_columns.h).
-enum ColumnRole : char { ownColumn = 0, storedColumn = 1, derivedColumn = 2, parkedColumn = 3 };
+// of a pair (whose partner is the next variable), or entries that are out of date in the
+// constraint rows because they are derived from the previous variable's column.
+enum ColumnRole : char { ownColumn = 0, storedColumn = 1, derivedColumn = 2 };
 
 // The partner's constraint entry of a stored entry `stored`.
 inline double partnerEntry(double stored) { return stored != 0.0 ? -stored : 0.0; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace kintrace {
@@ -25,16 +26,16 @@ bool vectorKernelSupported(VectorKernel kernel);
 // but "" or "0"; otherwise the widest kernel this processor supports.
 VectorKernel chooseVectorKernel(const char* portableSetting);
 
-// The kernel rankOneUpdate runs now. The first call reads KINTRACE_PORTABLE_KERNEL and applies
-// chooseVectorKernel.
+// The kernel rankOneUpdate and applyExchangeSteps run now. The first call reads
+// KINTRACE_PORTABLE_KERNEL and applies chooseVectorKernel.
 VectorKernel activeVectorKernel();
 
 // The kernel the first call of activeVectorKernel chose from the environment; setVectorKernel
 // does not change it.
 VectorKernel startupVectorKernel();
 
-// Makes rankOneUpdate run `kernel` from now on, in every thread (for tests and benchmarks).
-// Returns false and changes nothing when this processor cannot run it.
+// Makes rankOneUpdate and applyExchangeSteps run `kernel` from now on, in every thread (for tests
+// and benchmarks). Returns false and changes nothing when this processor cannot run it.
 bool setVectorKernel(VectorKernel kernel);
 
 // For every t in [0, targetCount) and r in [0, rowCount):
@@ -42,5 +43,34 @@ bool setVectorKernel(VectorKernel kernel);
 // The target columns must not overlap each other or `source`.
 void rankOneUpdate(double* const* targets, const double* multipliers, int targetCount,
                    const double* source, int rowCount);
+
+// Exchange steps as a record keeps them for one column: step s has its scaled pivot column at
+// sources + s * sourceStride, the column's multiplier at multipliers[s * multiplierStride] (0 when
+// the step leaves the column alone) and its pivot row at pivotRows[s].
+struct RecordedSteps {
+  const double* sources = nullptr;
+  std::size_t sourceStride = 0;
+  const double* multipliers = nullptr;
+  std::size_t multiplierStride = 0;
+  const int* pivotRows = nullptr;
+  int count = 0;
+  const double* source(int s) const { return sources + static_cast<std::size_t>(s) * sourceStride; }
+  double multiplier(int s) const { return multipliers[static_cast<std::size_t>(s) * multiplierStride]; }
+};
+
+// The recorded steps on one stretch [begin, end) of a column, in order: for every step s whose
+// multiplier is not 0 (a NaN counts as not 0), the entry at its pivot row (when it lies in the
+// stretch) first becomes -0.0, then
+//   target[r] = target[r] - multiplier(s) * source(s)[r]   for every r in [begin, end).
+// Each element therefore goes through exactly the operations of the rank-1 updates of those steps
+// with the pivot row's entry reset, in the same order. `target` must not overlap any source.
+void applyExchangeSteps(double* target, const RecordedSteps& steps, int begin, int end);
+
+// One exchange step on entries of one row of several columns: for every k in [0, count) whose
+// multipliers[k] is not 0 (a NaN counts as not 0),
+//   values[k] = (pivotRow ? -0.0 : values[k]) - multipliers[k] * source,
+// the operations applyExchangeSteps makes on an entry of that row; the others keep their value.
+void applyExchangeStepToRow(double* values, const double* multipliers, int count, double source,
+                            bool pivotRow);
 
 }  // namespace kintrace

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "numeric/parked_columns.h"
+#include "numeric/deferred_columns.h"
 #include "numeric/simplx.h"
 
 namespace kintrace {
@@ -35,29 +35,40 @@ int pickPivotRow(const Tableau& a, int m, int n, int kp);
 // are. The pivot must be non-zero; nothing outside the stated block is touched.
 void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp);
 
-// ---- The same steps on the paired layout (see column_pairs.h) -------------------------------
-// `roles` describes the pairs of `a`; every value these steps read or compare is the one the plain
-// layout would hold, and they write bits equal to the plain layout's wherever the paired layout
-// keeps a value up to date.
+// ---- The same steps on the paired layout with deferred constraint rows ---------------------
+// `roles` describes the pairs of `a` (see column_pairs.h) and `deferred` the exchange steps its
+// constraint rows have not seen yet (see deferred_columns.h); every value these steps read or
+// compare is the one the plain layout would hold, and they write bits equal to the plain
+// layout's wherever the paired layout keeps a value up to date.
 
-// pickEnteringColumn on tableau row `tableauRow` of a paired tableau with m constraints.
-void pickEnteringColumn(const Tableau& a, int m, std::span<const char> roles, int tableauRow,
+// pickEnteringColumn over a row given as the values of variables 0..n (the objective or work row
+// DeferredColumns holds).
+void pickEnteringColumn(std::span<const double> row, std::span<const int> candidates,
+                        bool byMagnitude, int& kp, double& bmax);
+
+// pickEnteringColumn over one constraint row, given as the values of variables 0..n that
+// DeferredColumns::currentRow reads: a derived partner's value is that of its stored column under
+// the rule of the pairs.
+void pickEnteringColumn(std::span<const double> row, std::span<const char> roles,
                         std::span<const int> candidates, bool byMagnitude, int& kp, double& bmax);
 
-// pickPivotRow on a paired tableau; column kp must hold its own entries (split it first). A parked
-// column the tie-break reads is first brought up to date through `parked`; nothing else in `a`
-// changes. `scratch` holds the list of the constraints compared.
-int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
-                 ParkedColumns& parked, PivotScratch& scratch);
+// pickPivotRow on a paired tableau with deferred constraint rows; column kp must hold its own
+// up-to-date entries. The tie-break reads the other columns' entries as they stand now, and adds
+// to `lateReads` each entry it reads that is behind the record. `scratch` holds the list of the
+// constraints compared.
+int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> roles,
+                 const DeferredColumns& deferred, PivotScratch& scratch, int& lateReads);
 
-// pivotTableau on a paired tableau with m constraints: the same exchange step, made with
-// rankOneUpdate on the stored and own columns only; derived columns get their objective (and, when
-// lastRow is m + 1, work-row) entries updated, and keep stale constraint entries; parked columns
-// are not touched (the caller records the step for them). Column kp must
-// hold its own entries. A pair whose stored pivot-row entry would become +0.0 is split first (see
-// column_pairs.h), so `roles` may change. Returns the number of entries the plain layout would
-// have updated outside the pivot row and column (for flop counts).
-long long pivotTableauPaired(Tableau& a, int m, int lastRow, int n, int ip, int kp,
-                             std::span<char> roles, PivotScratch& scratch);
+// pivotTableau on a paired tableau with m constraints and deferred constraint rows: the same
+// exchange step, made at once on the constants column, the pivot column and the objective (and,
+// when lastRow is m + 1, work) row that `deferred` holds, and recorded in `deferred` for the
+// constraint rows of the other columns. Column kp must hold its own up-to-date entries, its
+// objective and work entries included. A pair whose stored
+// pivot-row entry would become +0.0 is split first (see column_pairs.h), so `roles` may change.
+// Returns the number of entries the plain layout would have updated outside the pivot row and
+// column (for flop counts).
+long long pivotTableauDeferred(Tableau& a, int m, int lastRow, int n, int ip, int kp,
+                               std::span<char> roles, DeferredColumns& deferred,
+                               PivotScratch& scratch);
 
 }  // namespace kintrace

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "numeric/numerical_warnings.h"
-#include "numeric/parked_columns.h"
+#include "numeric/deferred_columns.h"
 #include "numeric/tableau.h"
 
 namespace kintrace {
@@ -25,14 +25,11 @@ inline constexpr int simplexPivotLimitReached = 2;
 // is only reached by a solver going round in circles.
 inline constexpr int simplexPivotLimit(int m, int n) { return 50 * (m + n) + 100; }
 
-// Scratch lists of one exchange step on the paired layout (the columns to update and their
-// multipliers, the pivot row, the rows of the ratio test), kept so that steps allocate nothing
-// once they have grown.
+// Scratch lists of one exchange step on the paired layout (a constraint row as it stands, the
+// rows of the ratio test), kept so that steps allocate nothing once they have grown.
 struct PivotScratch {
-  std::vector<double*> targets;
-  std::vector<double> multipliers;
-  std::vector<int> targetVariables;
-  std::vector<double> pivotRow;  // the pivot row's entries, variable by variable
+  std::vector<double> pivotRow;  // a constraint row's entries, variable by variable
+  std::vector<double> rowMultipliers;  // the multipliers of the objective and work rows
   std::vector<int> limitingRows;  // the constraints the ratio test compares
 };
 
@@ -44,18 +41,20 @@ struct SimplexWorkspace {
   std::vector<char> surplusNotYetBasic;
   std::vector<char> columnRoles;
   PivotScratch pivotScratch;
-  ParkedColumns parked;
+  DeferredColumns deferred;
+  // Exchange steps the paired layout records before it brings every column up to date (>= 1).
+  int recordedStepLimit = DeferredColumns::defaultRecordedStepLimit;
   Tableau input;
   Tableau traceView;
   // Statistics of the last simplx call: exchange steps (both phases); column pairs the paired
-  // layout found; columns it parked, and the times the ratio test's tie-break had to bring a
-  // parked column up to date; whether it had to solve the programme again in the plain layout;
-  // entries the plain layout's exchange steps update (outside pivot row and column), for flop
-  // counts.
+  // layout found; artificial variables that left the basis (and are no candidates any more);
+  // entries the ratio test's tie-break read from columns behind the recorded steps; whether it
+  // had to solve the programme again in the plain layout; entries the plain layout's exchange
+  // steps update (outside pivot row and column), for flop counts.
   int pivotCount = 0;
   int pairCount = 0;
-  int parkedCount = 0;
-  int parkedColumnReads = 0;
+  int retiredArtificialCount = 0;
+  int lateEntryReads = 0;
   bool solvedAgainInPlainLayout = false;
   long long updatedEntryCount = 0;
 };

@@ -1,0 +1,141 @@
+#include "numeric/deferred_columns.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+
+#include "numeric/rank_one_update.h"
+
+namespace kintrace {
+
+void DeferredColumns::reset(int rowCount, int constraintCount, int variableCount,
+                            int recordedStepLimit) {
+  assert(recordedStepLimit >= 1 && constraintCount + 2 <= rowCount);
+  rowCount_ = rowCount;
+  stride_ = paddedColumnLength(rowCount);
+  constraintCount_ = constraintCount;
+  variableCount_ = variableCount;
+  recordedStepLimit_ = recordedStepLimit;
+  seen_.assign(static_cast<std::size_t>(variableCount) + 1, 0);
+  pivotRows_.clear();
+  sources_.resize(static_cast<std::size_t>(recordedStepLimit) * static_cast<std::size_t>(stride_));
+  multipliers_.resize(static_cast<std::size_t>(recordedStepLimit) *
+                      (static_cast<std::size_t>(variableCount) + 1));
+
+}
+
+double DeferredColumns::current(const Tableau& a, int variable, int position) const {
+  double x = a.column(variable + 1)[position];
+  const int count = static_cast<int>(pivotRows_.size());
+  for (int step = seen_[static_cast<std::size_t>(variable)]; step < count; ++step) {
+    const double multiplier = multipliersOf(step)[variable];
+    if (multiplier == 0.0) continue;
+    // As in the exchange step: the pivot row's entry becomes -0.0 - multiplier * piv.
+    if (pivotRows_[static_cast<std::size_t>(step)] == position) x = -0.0;
+    x = x - multiplier * source(step)[position];
+  }
+  return x;
+}
+
+void DeferredColumns::currentRow(const Tableau& a, int position, std::vector<double>& row) const {
+  const std::size_t size = static_cast<std::size_t>(variableCount_) + 1;
+  row.resize(size);
+  double* const values = row.data();
+  for (std::size_t k = 0; k < size; ++k) values[k] = a.column(static_cast<int>(k) + 1)[position];
+  // Column by column the steps apply in order; a multiplier of 0 leaves the column alone, which
+  // also covers the steps a column has already seen.
+  const int count = static_cast<int>(pivotRows_.size());
+  for (int step = 0; step < count; ++step) {
+    applyExchangeStepToRow(values, multipliersOf(step), static_cast<int>(size),
+                           source(step)[position],
+                           pivotRows_[static_cast<std::size_t>(step)] == position);
+  }
+}
+
+void DeferredColumns::applySteps(double* column, int variable, int first) const {
+  const int count = static_cast<int>(pivotRows_.size());
+  if (first >= count) return;
+  const std::size_t stride = static_cast<std::size_t>(variableCount_) + 1;
+  RecordedSteps steps;
+  steps.sources = source(first);
+  steps.sourceStride = static_cast<std::size_t>(stride_);
+  steps.multipliers = multipliersOf(first) + variable;
+  steps.multiplierStride = stride;
+  steps.pivotRows = pivotRows_.data() + first;
+  steps.count = count - first;
+  // The steps run from position 0, where the column starts on a cache line, so that the vector
+  // loads stay within lines; what they leave at position 0 is overwritten from objective_ before
+  // anything reads the tableau's objective row.
+  applyExchangeSteps(column, steps, 0, constraintCount_ + 1);
+}
+
+void DeferredColumns::catchUp(Tableau& a, int variable) {
+  int& seen = seen_[static_cast<std::size_t>(variable)];
+  const int count = static_cast<int>(pivotRows_.size());
+  if (seen == count) return;
+  applySteps(a.column(variable + 1), variable, seen);
+  for (int step = seen; step < count; ++step) multipliersOf(step)[variable] = 0.0;
+  seen = count;
+}
+
+void DeferredColumns::recordStep(Tableau& a, int pivotRow, int kp,
+                                 std::span<const double> multipliers) {
+  assert(multipliers.size() == static_cast<std::size_t>(variableCount_) + 1);
+  const int step = static_cast<int>(pivotRows_.size());
+  const double* const pivotColumn = a.column(kp + 1);
+  std::copy(pivotColumn, pivotColumn + rowCount_,
+            sources_.begin() + static_cast<std::ptrdiff_t>(step) * stride_);
+  std::copy(multipliers.begin(), multipliers.end(), multipliersOf(step));
+  pivotRows_.push_back(pivotRow);
+  if (step + 1 == recordedStepLimit_) catchUpAll(a);
+}
+
+void DeferredColumns::catchUpAll(Tableau& a) {
+  for (int variable = 1; variable <= variableCount_; ++variable) {
+    applySteps(a.column(variable + 1), variable, seen_[static_cast<std::size_t>(variable)]);
+  }
+  writeEagerRows(a);
+  pivotRows_.clear();
+  std::fill(seen_.begin(), seen_.end(), 0);
+}
+
+void DeferredColumns::writeUpToDate(Tableau& copy) const {
+  for (int variable = 1; variable <= variableCount_; ++variable) {
+    applySteps(copy.column(variable + 1), variable, seen_[static_cast<std::size_t>(variable)]);
+  }
+  writeEagerRows(copy);
+}
+
+void DeferredColumns::loadEagerRows(const Tableau& a) {
+  const std::size_t size = static_cast<std::size_t>(variableCount_) + 1;
+  objective_.resize(size);
+  work_.resize(size);
+  for (std::size_t k = 0; k < size; ++k) takeEagerEntries(a, static_cast<int>(k));
+}
+
+void DeferredColumns::writeEagerEntries(Tableau& a, int variable) const {
+  double* const column = a.column(variable + 1);
+  column[0] = objective_[static_cast<std::size_t>(variable)];
+  column[constraintCount_ + 1] = work_[static_cast<std::size_t>(variable)];
+}
+
+void DeferredColumns::takeEagerEntries(const Tableau& a, int variable) {
+  const double* const column = a.column(variable + 1);
+  objective_[static_cast<std::size_t>(variable)] = column[0];
+  work_[static_cast<std::size_t>(variable)] = column[constraintCount_ + 1];
+}
+
+void DeferredColumns::writeEagerRows(Tableau& a) const {
+  for (int variable = 1; variable <= variableCount_; ++variable) writeEagerEntries(a, variable);
+}
+
+void DeferredColumns::updateEagerRows(std::span<const double> multipliers, double objectiveSource,
+                                      double workSource, bool workRowTakesPart) {
+  const int size = variableCount_ + 1;
+  applyExchangeStepToRow(objective_.data(), multipliers.data(), size, objectiveSource, false);
+  if (workRowTakesPart) {
+    applyExchangeStepToRow(work_.data(), multipliers.data(), size, workSource, false);
+  }
+}
+
+}  // namespace kintrace

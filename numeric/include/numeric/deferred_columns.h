@@ -1,0 +1,131 @@
+#pragma once
+
+// Exchange steps applied to the constraint rows of the tableau a few steps at a time.
+//
+// An exchange step changes every entry of the tableau, but the next step reads only a few of
+// them: the objective row (or the work row) to choose the entering column, the entering column and
+// the constants for the ratio test, and the pivot row for the multipliers. The solver therefore
+// keeps up to date at every step only the constants column, the entering column, and the
+// objective and work rows, which it holds here row by row (contiguous, where the tableau would
+// scatter them over a cache line per column), and records each step instead: its pivot row, its scaled pivot column and the
+// multiplier of every column (the column's pivot-row entry; 0 where the step leaves the column
+// alone). The constraint rows of the other columns are brought up to date later, several recorded
+// steps at a time, by the very operations in the very order the steps would have applied to
+// them, so every entry gets the same bits; the steps only touch it later, all at once, while it
+// sits in a register. Any single entry can also be read as it stands now, from its stale value and
+// the record.
+//
+// Positions below are 0-based places in a tableau column: 0 is the objective row, 1..m the
+// constraints, m + 1 the work row. Variables are numbered as in the tableau's columns minus one:
+// variable k sits in column k + 1; variable 0, the constants, is never deferred.
+
+#include <span>
+#include <vector>
+
+#include "numeric/aligned_vector.h"
+#include "numeric/tableau.h"
+
+namespace kintrace {
+
+class DeferredColumns {
+ public:
+  // Exchange steps recorded before every column is brought up to date and the record cleared.
+  // Reading an entry as it stands now costs a pass over the steps recorded since; bringing a
+  // column up to date costs one load and one store per entry however many steps it takes, so a
+  // few steps serve best.
+  static constexpr int defaultRecordedStepLimit = 12;
+
+  // Forgets every recorded step, for a tableau of `rowCount` rows, `constraintCount` constraints
+  // and `variableCount` variables, keeping at most `recordedStepLimit` (>= 1) steps.
+  void reset(int rowCount, int constraintCount, int variableCount, int recordedStepLimit);
+
+  // Copies the objective and work rows (positions 0 and m + 1) of `a` here; from then on these
+  // copies are the up-to-date ones, and `a` holds them again after catchUpAll.
+  void loadEagerRows(const Tableau& a);
+
+  // The objective and work rows, variables 0..n (variable 0's entries are the tableau's own).
+  std::span<const double> objectiveRow() const { return objective_; }
+  std::span<const double> workRow() const { return work_; }
+
+  // Writes the objective and work entries of `variable` into its tableau column, or takes them
+  // from there (after the solver changed the column itself).
+  void writeEagerEntries(Tableau& a, int variable) const;
+  void takeEagerEntries(const Tableau& a, int variable);
+
+  // The exchange step on the objective row, and on the work row when `workRowTakesPart`: for
+  // every variable whose multiplier is not 0, entry - multiplier * (the scaled pivot column's
+  // entry in that row). `multipliers` has n + 1 values.
+  void updateEagerRows(std::span<const double> multipliers, double objectiveSource,
+                       double workSource, bool workRowTakesPart);
+
+  // True when some step is recorded that column `variable` has not seen.
+  bool behind(int variable) const {
+    return seen_[static_cast<std::size_t>(variable)] < static_cast<int>(pivotRows_.size());
+  }
+
+  // The entry at `position` (1..m) of the column of `variable` as the steps would have left it.
+  double current(const Tableau& a, int variable, int position) const;
+
+  // The entries at `position` (1..m) of every column (variables 0..n) as the steps would have left
+  // them, into `row` (resized to n + 1). Columns whose constraint entries the solver keeps
+  // elsewhere (derived partners) read their stale entry.
+  void currentRow(const Tableau& a, int position, std::vector<double>& row) const;
+
+  // Brings the constraint rows of the column of `variable` up to date.
+  void catchUp(Tableau& a, int variable);
+
+  // Tells the record that the constraint rows of `variable` have just been written whole, up to
+  // date (a partner split from its pair). Every recorded multiplier of it must be 0.
+  void markUpToDate(int variable) {
+    seen_[static_cast<std::size_t>(variable)] = static_cast<int>(pivotRows_.size());
+  }
+
+  // Records the exchange step just made on `a` with pivot row `pivotRow` (1..m) and the column of
+  // `kp` as its scaled pivot column (the pivot's reciprocal at `pivotRow`), and `multipliers`
+  // (n + 1 values: for every variable the pivot-row entry the step subtracted with, 0 for the
+  // columns it left alone or keeps up to date itself). When the record is full, every column of
+  // `a` is brought up to date and the record cleared.
+  void recordStep(Tableau& a, int pivotRow, int kp, std::span<const double> multipliers);
+
+  // Brings every column of `a` up to date, writes the objective and work rows back into it, and
+  // clears the record.
+  void catchUpAll(Tableau& a);
+
+  // Writes the up-to-date entries of every column into `copy`, a copy of the solver's tableau;
+  // the solver's own tableau and the record are left as they are.
+  void writeUpToDate(Tableau& copy) const;
+
+ private:
+  const double* source(int step) const {
+    return sources_.data() + static_cast<std::size_t>(step) * static_cast<std::size_t>(stride_);
+  }
+  const double* multipliersOf(int step) const {
+    return multipliers_.data() +
+           static_cast<std::size_t>(step) * static_cast<std::size_t>(variableCount_ + 1);
+  }
+  double* multipliersOf(int step) {
+    return multipliers_.data() +
+           static_cast<std::size_t>(step) * static_cast<std::size_t>(variableCount_ + 1);
+  }
+  // Applies to `column` the recorded steps from `first` on; its constraint positions get the
+  // steps' bits, its objective position a value of no use (the up-to-date one is held here).
+  void applySteps(double* column, int variable, int first) const;
+  // Writes the objective and work rows into the columns of variables 1..n of `a`.
+  void writeEagerRows(Tableau& a) const;
+
+  int rowCount_ = 0;
+  int stride_ = 0;  // of the scaled pivot columns, padded as the tableau's columns
+  int constraintCount_ = 0;
+  int variableCount_ = 0;
+  int recordedStepLimit_ = defaultRecordedStepLimit;
+  std::vector<int> seen_;  // per variable: recorded steps applied to its column
+  std::vector<int> pivotRows_;  // per recorded step
+  AlignedDoubles sources_;  // the scaled pivot column of each recorded step, stride_ each
+  // The multipliers of each recorded step, variableCount_ + 1 each. A column's multipliers of the
+  // steps it has seen are 0, so that reading a whole row needs no per-column bookkeeping.
+  std::vector<double> multipliers_;
+  AlignedDoubles objective_;  // position 0 of every column, variables 0..n
+  AlignedDoubles work_;  // position m + 1 of every column
+};
+
+}  // namespace kintrace
