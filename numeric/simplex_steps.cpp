@@ -1,6 +1,8 @@
 #include "numeric/simplex_steps.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <vector>
 
@@ -235,9 +237,9 @@ long long pivotTableauDeferred(Tableau& a, int m, int lastRow, int n, int ip, in
   // -multiplier, is not zero). Otherwise the partner's objective and work entries take the
   // negated stored multiplier (0 where the stored one is 0), and its constraint entries follow
   // the stored column.
-  for (int k = 1; k < n; ++k) {
+  for (const int k : scratch.pairFirsts) {
     const std::size_t index = static_cast<std::size_t>(k);
-    if (roles[index] != storedColumn) continue;
+    if (roles[index] != storedColumn) continue;  // split earlier
     const double multiplier = multipliers[index];
     const double stored = -multiplier * piv;
     if (multiplier != 0.0 && stored == 0.0 && !std::signbit(stored)) {
@@ -250,10 +252,13 @@ long long pivotTableauDeferred(Tableau& a, int m, int lastRow, int n, int ip, in
       rowMultipliers[index + 1] = partnerEntry(multiplier);
       multipliers[index + 1] = 0.0;
     }
-    ++k;
   }
+  // Columns the plain layout would update: those with a multiplier other than +-0.0 (a NaN
+  // counts), told apart by their bits without the sign so that the count runs in vectors.
   for (int k = 1; k <= n; ++k) {
-    plainColumns += rowMultipliers[static_cast<std::size_t>(k)] != 0.0 ? 1 : 0;
+    const std::uint64_t magnitudeBits =
+        std::bit_cast<std::uint64_t>(rowMultipliers[static_cast<std::size_t>(k)]) << 1;
+    plainColumns += magnitudeBits != 0 ? 1 : 0;
   }
   deferred.updateEagerRows(rowMultipliers, pivotColumn[0], pivotColumn[m + 1], workRowTakesPart);
   deferred.takeEagerEntries(a, kp);

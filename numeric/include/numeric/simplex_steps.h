@@ -63,10 +63,10 @@ int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> r
 // exchange step, made at once on the constants column, the pivot column and the objective (and,
 // when lastRow is m + 1, work) row that `deferred` holds, and recorded in `deferred` for the
 // constraint rows of the other columns. Column kp must hold its own up-to-date entries, its
-// objective and work entries included. A pair whose stored
-// pivot-row entry would become +0.0 is split first (see column_pairs.h), so `roles` may change.
-// Returns the number of entries the plain layout would have updated outside the pivot row and
-// column (for flop counts).
+// objective and work entries included; scratch.pairFirsts must list the first variable of every
+// pair (a split one may stay listed). A pair whose stored pivot-row entry would become +0.0 is
+// split first (see column_pairs.h), so `roles` may change. Returns the number of entries the
+// plain layout would have updated outside the pivot row and column (for flop counts).
 long long pivotTableauDeferred(Tableau& a, int m, int lastRow, int n, int ip, int kp,
                                std::span<char> roles, DeferredColumns& deferred,
                                PivotScratch& scratch);
