@@ -166,70 +166,165 @@ __attribute__((target("avx512f"))) void updateAvx512(double* const* targets,
   }
 }
 
-// The step kernels keep a block of rows of the target in four registers while every step passes
-// over it, so that the target is loaded and stored once however many steps there are. Where a
-// step's pivot row falls inside the block, the registers go back to memory for the -0.0 to be
-// written there and are loaded again: that happens for few steps of a block.
+// The step kernels keep a block of rows of the target in registers while every step passes over
+// it, so that the target is loaded and stored once however many steps there are; a step whose
+// pivot row falls inside the block first puts -0.0 into that lane. Each element still gets its
+// own multiply and subtract per step, so the order of blocks does not matter.
+
+// R registers of two rows each, from row r on.
+template <int R>
+inline void stepsBlockSse2(double* target, const RecordedSteps& steps, int r) {
+  const __m128d negativeZero = _mm_set1_pd(-0.0);
+  const __m128d laneMasks[2] = {_mm_castsi128_pd(_mm_set_epi64x(0, -1)),
+                                _mm_castsi128_pd(_mm_set_epi64x(-1, 0))};
+  __m128d x[R];
+#pragma GCC unroll 8
+  for (int j = 0; j < R; ++j) x[j] = _mm_loadu_pd(target + r + 2 * j);
+  for (int s = 0; s < steps.count; ++s) {
+    const double multiplier = steps.multiplier(s);
+    if (multiplier == 0.0) continue;
+    const unsigned offset = static_cast<unsigned>(steps.pivotRows[s] - r);
+    if (offset < static_cast<unsigned>(2 * R)) {
+      const __m128d lane = laneMasks[offset % 2];
+#pragma GCC unroll 8
+      for (int j = 0; j < R; ++j) {
+        if (static_cast<unsigned>(j) == offset / 2) {
+          x[j] = _mm_or_pd(_mm_andnot_pd(lane, x[j]), _mm_and_pd(lane, negativeZero));
+        }
+      }
+    }
+    const __m128d m = _mm_set1_pd(multiplier);
+    const double* const u = steps.source(s) + r;
+#pragma GCC unroll 8
+    for (int j = 0; j < R; ++j) x[j] = _mm_sub_pd(x[j], _mm_mul_pd(m, _mm_loadu_pd(u + 2 * j)));
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < R; ++j) _mm_storeu_pd(target + r + 2 * j, x[j]);
+}
 
 void stepsSse2(double* target, const RecordedSteps& steps, int begin, int end) {
-  constexpr int block = 8;
   int r = begin;
-  for (; r + block <= end; r += block) {
-    double* const t = target + r;
-    __m128d x0 = _mm_loadu_pd(t), x1 = _mm_loadu_pd(t + 2), x2 = _mm_loadu_pd(t + 4),
-            x3 = _mm_loadu_pd(t + 6);
-    for (int s = 0; s < steps.count; ++s) {
-      const double multiplier = steps.multiplier(s);
-      if (multiplier == 0.0) continue;
-      if (static_cast<unsigned>(steps.pivotRows[s] - r) < static_cast<unsigned>(block)) {
-        _mm_storeu_pd(t, x0), _mm_storeu_pd(t + 2, x1), _mm_storeu_pd(t + 4, x2),
-            _mm_storeu_pd(t + 6, x3);
-        target[steps.pivotRows[s]] = -0.0;
-        x0 = _mm_loadu_pd(t), x1 = _mm_loadu_pd(t + 2), x2 = _mm_loadu_pd(t + 4),
-        x3 = _mm_loadu_pd(t + 6);
-      }
-      const __m128d m = _mm_set1_pd(multiplier);
-      const double* const u = steps.source(s) + r;
-      x0 = _mm_sub_pd(x0, _mm_mul_pd(m, _mm_loadu_pd(u)));
-      x1 = _mm_sub_pd(x1, _mm_mul_pd(m, _mm_loadu_pd(u + 2)));
-      x2 = _mm_sub_pd(x2, _mm_mul_pd(m, _mm_loadu_pd(u + 4)));
-      x3 = _mm_sub_pd(x3, _mm_mul_pd(m, _mm_loadu_pd(u + 6)));
-    }
-    _mm_storeu_pd(t, x0), _mm_storeu_pd(t + 2, x1), _mm_storeu_pd(t + 4, x2),
-        _mm_storeu_pd(t + 6, x3);
+  for (; r + 16 <= end; r += 16) stepsBlockSse2<8>(target, steps, r);
+  switch ((end - r) / 2) {
+    case 1:
+      stepsBlockSse2<1>(target, steps, r);
+      break;
+    case 2:
+      stepsBlockSse2<2>(target, steps, r);
+      break;
+    case 3:
+      stepsBlockSse2<3>(target, steps, r);
+      break;
+    case 4:
+      stepsBlockSse2<4>(target, steps, r);
+      break;
+    case 5:
+      stepsBlockSse2<5>(target, steps, r);
+      break;
+    case 6:
+      stepsBlockSse2<6>(target, steps, r);
+      break;
+    case 7:
+      stepsBlockSse2<7>(target, steps, r);
+      break;
+    default:
+      break;
   }
+  r += (end - r) / 2 * 2;
   if (r < end) stepsPortable(target, steps, r, end);
+}
+
+// R registers of four rows each, from row r on. All R registers are loaded whole (the caller
+// guarantees that the target and every source extend to the next multiple of four rows), and the
+// last one is stored only for the rows before `end` unless the block is Full.
+template <int R, bool Full>
+__attribute__((target("avx2"))) inline void stepsBlockAvx2(double* target,
+                                                           const RecordedSteps& steps, int r,
+                                                           int end) {
+  const __m256d negativeZero = _mm256_set1_pd(-0.0);
+  const __m256d laneMasks[4] = {_mm256_castsi256_pd(_mm256_set_epi64x(0, 0, 0, -1)),
+                                _mm256_castsi256_pd(_mm256_set_epi64x(0, 0, -1, 0)),
+                                _mm256_castsi256_pd(_mm256_set_epi64x(0, -1, 0, 0)),
+                                _mm256_castsi256_pd(_mm256_set_epi64x(-1, 0, 0, 0))};
+  __m256d x[R];
+#pragma GCC unroll 12
+  for (int j = 0; j < R; ++j) x[j] = _mm256_loadu_pd(target + r + 4 * j);
+  const double* multiplierAt = steps.multipliers;
+  const double* source = steps.sources + r;
+  for (int s = 0; s < steps.count;
+       ++s, multiplierAt += steps.multiplierStride, source += steps.sourceStride) {
+    const double multiplier = *multiplierAt;
+    if (multiplier == 0.0) continue;
+    const unsigned offset = static_cast<unsigned>(steps.pivotRows[s] - r);
+    if (offset < static_cast<unsigned>(4 * R)) {
+      const __m256d lane = laneMasks[offset % 4];
+#pragma GCC unroll 12
+      for (int j = 0; j < R; ++j) {
+        if (static_cast<unsigned>(j) == offset / 4) x[j] = _mm256_blendv_pd(x[j], negativeZero, lane);
+      }
+    }
+    const __m256d m = _mm256_set1_pd(multiplier);
+#pragma GCC unroll 12
+    for (int j = 0; j < R; ++j) {
+      x[j] = _mm256_sub_pd(x[j], _mm256_mul_pd(m, _mm256_loadu_pd(source + 4 * j)));
+    }
+  }
+#pragma GCC unroll 12
+  for (int j = 0; j < R - 1; ++j) _mm256_storeu_pd(target + r + 4 * j, x[j]);
+  if (Full) {
+    _mm256_storeu_pd(target + r + 4 * (R - 1), x[R - 1]);
+  } else {
+    const int lastLength = end - r - 4 * (R - 1);
+    const __m256i last = _mm256_set_epi64x(lastLength > 3 ? -1 : 0, lastLength > 2 ? -1 : 0,
+                                           lastLength > 1 ? -1 : 0, lastLength > 0 ? -1 : 0);
+    _mm256_maskstore_pd(target + r + 4 * (R - 1), last, x[R - 1]);
+  }
 }
 
 __attribute__((target("avx2"))) void stepsAvx2(double* target, const RecordedSteps& steps,
                                                int begin, int end) {
-  constexpr int block = 16;
   int r = begin;
-  for (; r + block <= end; r += block) {
-    double* const t = target + r;
-    __m256d x0 = _mm256_loadu_pd(t), x1 = _mm256_loadu_pd(t + 4), x2 = _mm256_loadu_pd(t + 8),
-            x3 = _mm256_loadu_pd(t + 12);
-    for (int s = 0; s < steps.count; ++s) {
-      const double multiplier = steps.multiplier(s);
-      if (multiplier == 0.0) continue;
-      if (static_cast<unsigned>(steps.pivotRows[s] - r) < static_cast<unsigned>(block)) {
-        _mm256_storeu_pd(t, x0), _mm256_storeu_pd(t + 4, x1), _mm256_storeu_pd(t + 8, x2),
-            _mm256_storeu_pd(t + 12, x3);
-        target[steps.pivotRows[s]] = -0.0;
-        x0 = _mm256_loadu_pd(t), x1 = _mm256_loadu_pd(t + 4), x2 = _mm256_loadu_pd(t + 8),
-        x3 = _mm256_loadu_pd(t + 12);
-      }
-      const __m256d m = _mm256_set1_pd(multiplier);
-      const double* const u = steps.source(s) + r;
-      x0 = _mm256_sub_pd(x0, _mm256_mul_pd(m, _mm256_loadu_pd(u)));
-      x1 = _mm256_sub_pd(x1, _mm256_mul_pd(m, _mm256_loadu_pd(u + 4)));
-      x2 = _mm256_sub_pd(x2, _mm256_mul_pd(m, _mm256_loadu_pd(u + 8)));
-      x3 = _mm256_sub_pd(x3, _mm256_mul_pd(m, _mm256_loadu_pd(u + 12)));
-    }
-    _mm256_storeu_pd(t, x0), _mm256_storeu_pd(t + 4, x1), _mm256_storeu_pd(t + 8, x2),
-        _mm256_storeu_pd(t + 12, x3);
+  for (; r + 48 <= end; r += 48) stepsBlockAvx2<12, true>(target, steps, r, end);
+  switch ((end - r + 3) / 4) {
+    case 1:
+      stepsBlockAvx2<1, false>(target, steps, r, end);
+      break;
+    case 2:
+      stepsBlockAvx2<2, false>(target, steps, r, end);
+      break;
+    case 3:
+      stepsBlockAvx2<3, false>(target, steps, r, end);
+      break;
+    case 4:
+      stepsBlockAvx2<4, false>(target, steps, r, end);
+      break;
+    case 5:
+      stepsBlockAvx2<5, false>(target, steps, r, end);
+      break;
+    case 6:
+      stepsBlockAvx2<6, false>(target, steps, r, end);
+      break;
+    case 7:
+      stepsBlockAvx2<7, false>(target, steps, r, end);
+      break;
+    case 8:
+      stepsBlockAvx2<8, false>(target, steps, r, end);
+      break;
+    case 9:
+      stepsBlockAvx2<9, false>(target, steps, r, end);
+      break;
+    case 10:
+      stepsBlockAvx2<10, false>(target, steps, r, end);
+      break;
+    case 11:
+      stepsBlockAvx2<11, false>(target, steps, r, end);
+      break;
+    case 12:
+      stepsBlockAvx2<12, false>(target, steps, r, end);
+      break;
+    default:
+      break;
   }
-  if (r < end) stepsPortable(target, steps, r, end);
 }
 
 // R registers of eight rows each, from row r on, the last one masked to the rows before `end`

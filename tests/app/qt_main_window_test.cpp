@@ -134,7 +134,16 @@ class QtMainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  // The settings of the user running the tests (the window's recent files and last folder, the
+  // file dialog's history) must not steer the tests: every QSettings of the user scope lives in a
+  // folder of this test case instead.
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    settingsDir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(settingsDir_->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_->path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_->path());
+  }
   // Every test works in a fresh temporary working directory.
   void init() {
     workDir_ = std::make_unique<QTemporaryDir>();
@@ -177,6 +186,7 @@ class QtMainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
   }
 
+  std::unique_ptr<QTemporaryDir> settingsDir_;
   std::unique_ptr<QTemporaryDir> workDir_;
   QString previousDir_;
   std::vector<RecordedMessage> messages_;
@@ -346,15 +356,19 @@ void QtMainWindowTest::badDataFileShowsTheErrorAndKeepsTheWindowUsable() {
   QVERIFY(window.control(kOpenButton)->isEnabled());
 }
 
-// Calls `answer` with the first modal widget of type T that appears, polling the event loop.
+// Calls `answer` with the first modal widget of type T that appears, polling the event loop, and
+// again on later polls for as long as that widget stays open (a dialog caught before it has
+// finished opening may ignore the first answer). `answer` must give the same result when repeated.
 template <typename T, typename Answer>
 void answerNextModal(QObject* context, Answer answer) {
   auto* poll = new QTimer(context);
   QObject::connect(poll, &QTimer::timeout, context, [poll, answer] {
-    if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (modal == nullptr) return;
+    answer(modal);
+    if (!modal->isVisible()) {
       poll->stop();
       poll->deleteLater();
-      answer(modal);
     }
   });
   poll->start(10);
@@ -370,9 +384,17 @@ void QtMainWindowTest::realFileDialogAndMessageBoxCarryTheChoiceAndTheError() {
   QStringList fileTypes;
   answerNextModal<QFileDialog>(this, [&](QFileDialog* dialog) {
     if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+      fileTypes.clear();
       for (int i = 0; i < types->count(); ++i) fileTypes << types->itemText(i);
     }
-    dialog->selectFile(missing);
+    // The name typed into the dialog's own name field, as a user would: selectFile alone can be
+    // undone by the dialog's folder listing when that finishes loading after it.
+    dialog->setDirectory(QFileInfo(missing).absolutePath());
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      name->setText(QFileInfo(missing).fileName());
+    } else {
+      dialog->selectFile(missing);
+    }
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, reached through the public base
   });
   QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);

@@ -98,7 +98,9 @@ TEST(ApplyExchangeSteps, EveryKernelMatchesStepByStepScalarArithmetic) {
           SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " stretch [" +
                        std::to_string(begin) + ", " + std::to_string(end) + ") steps=" +
                        std::to_string(stepCount));
-          const int length = end + 3;  // three guard entries past the stretch
+          // Guard entries past the stretch, at least to the next multiple of eight rows, which
+          // the kernels may read.
+          const int length = (end + 7) / 8 * 8 + 3;
           std::vector<double> sources(static_cast<std::size_t>(length) * (stepCount + 1));
           for (double& x : sources) x = interestingValue(rng);
           std::vector<double> multipliers(static_cast<std::size_t>(stepCount) + 1);

@@ -63,7 +63,9 @@ struct RecordedSteps {
 // stretch) first becomes -0.0, then
 //   target[r] = target[r] - multiplier(s) * source(s)[r]   for every r in [begin, end).
 // Each element therefore goes through exactly the operations of the rank-1 updates of those steps
-// with the pivot row's entry reset, in the same order. `target` must not overlap any source.
+// with the pivot row's entry reset, in the same order. `target` must not overlap any source. The
+// kernels may read (never write) the target and every source on to the next multiple of eight
+// rows past `end`: the caller's columns must extend that far, as padded tableau columns do.
 void applyExchangeSteps(double* target, const RecordedSteps& steps, int begin, int end);
 
 // One exchange step on entries of one row of several columns: for every k in [0, count) whose
