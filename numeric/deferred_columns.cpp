@@ -87,22 +87,33 @@ void DeferredColumns::recordStep(Tableau& a, int pivotRow, int kp,
             sources_.begin() + static_cast<std::ptrdiff_t>(step) * stride_);
   std::copy(multipliers.begin(), multipliers.end(), multipliersOf(step));
   pivotRows_.push_back(pivotRow);
-  if (step + 1 == recordedStepLimit_) catchUpAll(a);
+  if (step + 1 == recordedStepLimit_) {
+    // The solver reads the objective and work rows from here until catchUpAll, so a full record
+    // only brings the constraint rows up to date.
+    applyRecord(a);
+    clearRecord();
+  }
 }
 
-void DeferredColumns::catchUpAll(Tableau& a) {
+void DeferredColumns::applyRecord(Tableau& a) const {
   for (int variable = 1; variable <= variableCount_; ++variable) {
     applySteps(a.column(variable + 1), variable, seen_[static_cast<std::size_t>(variable)]);
   }
-  writeEagerRows(a);
+}
+
+void DeferredColumns::clearRecord() {
   pivotRows_.clear();
   std::fill(seen_.begin(), seen_.end(), 0);
 }
 
+void DeferredColumns::catchUpAll(Tableau& a) {
+  applyRecord(a);
+  writeEagerRows(a);
+  clearRecord();
+}
+
 void DeferredColumns::writeUpToDate(Tableau& copy) const {
-  for (int variable = 1; variable <= variableCount_; ++variable) {
-    applySteps(copy.column(variable + 1), variable, seen_[static_cast<std::size_t>(variable)]);
-  }
+  applyRecord(copy);
   writeEagerRows(copy);
 }
 

@@ -83,8 +83,9 @@ class DeferredColumns {
   // Records the exchange step just made on `a` with pivot row `pivotRow` (1..m) and the column of
   // `kp` as its scaled pivot column (the pivot's reciprocal at `pivotRow`), and `multipliers`
   // (n + 1 values: for every variable the pivot-row entry the step subtracted with, 0 for the
-  // columns it left alone or keeps up to date itself). When the record is full, every column of
-  // `a` is brought up to date and the record cleared.
+  // columns it left alone or keeps up to date itself). When the record is full, the constraint
+  // rows of every column of `a` are brought up to date and the record cleared (the objective and
+  // work rows of `a` stay as they are until catchUpAll).
   void recordStep(Tableau& a, int pivotRow, int kp, std::span<const double> multipliers);
 
   // Brings every column of `a` up to date, writes the objective and work rows back into it, and
@@ -112,6 +113,11 @@ class DeferredColumns {
   void applySteps(double* column, int variable, int first) const;
   // Writes the objective and work rows into the columns of variables 1..n of `a`.
   void writeEagerRows(Tableau& a) const;
+  // Applies every recorded step each column of `a` has not seen; changes neither the record nor
+  // what the columns are counted to have seen.
+  void applyRecord(Tableau& a) const;
+  // Forgets every recorded step; every column counts as up to date.
+  void clearRecord();
 
   int rowCount_ = 0;
   int stride_ = 0;  // of the scaled pivot columns, padded as the tableau's columns
