@@ -273,8 +273,8 @@ TEST_P(FindColumnPairs, PairsExactlyWhereTheRuleGivesThePartner) {
   EXPECT_EQ(findColumnPairs(a, m, 2, roles), c.paired ? 1 : 0);
   if (!c.paired) return;
   EXPECT_EQ(roles, (std::vector<char>{ownColumn, storedColumn, derivedColumn}));
-  for (int i = 1; i <= m + 2; ++i) {
-    EXPECT_EQ(bits(plainEntry(a, m, roles, i, 2)), bits(a.at(i, 3))) << "row " << i;
+  for (int i = 2; i <= m + 1; ++i) {
+    EXPECT_EQ(bits(partnerEntry(a.at(i, 2))), bits(a.at(i, 3))) << "row " << i;
   }
 }
 

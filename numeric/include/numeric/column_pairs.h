@@ -36,16 +36,6 @@ inline double partnerEntry(double stored) { return stored != 0.0 ? -stored : 0.0
 // (roles[0], the constants column, is ownColumn) and returns the number of pairs. Reads only `a`.
 int findColumnPairs(const Tableau& a, int m, int n, std::vector<char>& roles);
 
-// The entry the plain layout holds at tableau row `tableauRow` (1..m + 2) of `variable` (0..n).
-inline double plainEntry(const Tableau& a, int m, std::span<const char> roles, int tableauRow,
-                         int variable) {
-  const bool constraintRow = tableauRow >= 2 && tableauRow <= m + 1;
-  if (constraintRow && roles[static_cast<std::size_t>(variable)] == derivedColumn) {
-    return partnerEntry(a.at(tableauRow, variable));
-  }
-  return a.at(tableauRow, variable + 1);
-}
-
 // Writes the derived constraint entries of the pair that holds `variable` into the partner's own
 // column and marks both variables as ownColumn. Does nothing when `variable` is not paired
 // (its role is neither storedColumn nor derivedColumn).
