@@ -44,8 +44,9 @@ BENCHMARK(BM_Svdcmp)->Args({20, 100})->Args({100, 100})->Args({500, 500})->Unit(
 // Arguments: N, layout (0 plain, 1 paired), kernel (index into allVectorKernels; the plain layout
 // uses the compiler's own vectorisation and ignores it). Counters: "pivots", the mean number of
 // exchange steps per call, and "useful_GFlops", the multiplies and subtracts the plain layout's
-// exchange steps make (counted once per programme in the paired layout, which makes the same
-// steps), per second.
+// exchange steps make (counted once per programme in the plain layout; the paired layout makes the
+// same steps, or skips some whose results nobody reads), per second. The paired layout runs as
+// the engine runs it: only the constants column of the final tableau is read.
 void BM_SimplxNetworkProgramme(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto layout = state.range(1) == 0 ? SimplexLayout::plain : SimplexLayout::paired;
@@ -68,9 +69,11 @@ void BM_SimplxNetworkProgramme(benchmark::State& state) {
     originals.push_back(testing::makeNetworkTableau(shape, rng, variables));
     a = originals.back();
     simplxWithLayout(a, n, variables, 0, 0, n, code, nonBasic, basic, work, nullptr,
-                     SimplexLayout::paired, nullptr);
+                     SimplexLayout::plain, nullptr);
     usefulEntries.push_back(work.updatedEntryCount);
   }
+  work.finalTableau =
+      layout == SimplexLayout::paired ? FinalTableau::constantsOnly : FinalTableau::whole;
   long long pivots = 0;
   double flops = 0.0;
   std::size_t next = 0;

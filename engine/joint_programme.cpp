@@ -102,6 +102,8 @@ RowProgrammeResult solveRowProgramme(JointState& state, int k, int i,
   workspace.nonBasicList.assign(static_cast<std::size_t>(variables), 0);
 
   RowProgrammeResult result;
+  // The solution is read from the constants column alone.
+  workspace.simplex.finalTableau = FinalTableau::constantsOnly;
   simplx(workspace.tableau, n, variables, 0, 0, n, result.returnCode, workspace.nonBasicList,
          workspace.basicList, workspace.simplex, warnings);
   result.objective = workspace.tableau.at(1, 1);

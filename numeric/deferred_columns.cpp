@@ -9,7 +9,7 @@
 namespace kintrace {
 
 void DeferredColumns::reset(int rowCount, int constraintCount, int variableCount,
-                            int recordedStepLimit) {
+                            int recordedStepLimit, int historyStepLimit) {
   assert(recordedStepLimit >= 1 && constraintCount + 2 <= rowCount);
   rowCount_ = rowCount;
   stride_ = paddedColumnLength(rowCount);
@@ -21,7 +21,7 @@ void DeferredColumns::reset(int rowCount, int constraintCount, int variableCount
   sources_.resize(static_cast<std::size_t>(recordedStepLimit) * static_cast<std::size_t>(stride_));
   multipliers_.resize(static_cast<std::size_t>(recordedStepLimit) *
                       (static_cast<std::size_t>(variableCount) + 1));
-
+  retired_.reset(rowCount, constraintCount, variableCount, historyStepLimit);
 }
 
 double DeferredColumns::current(const Tableau& a, int variable, int position) const {
@@ -50,6 +50,7 @@ void DeferredColumns::currentRow(const Tableau& a, int position, std::vector<dou
                            source(step)[position],
                            pivotRows_[static_cast<std::size_t>(step)] == position);
   }
+  for (const int variable : retired_.variables()) values[variable] = 0.0;
 }
 
 void DeferredColumns::applySteps(double* column, int variable, int first) const {
@@ -79,10 +80,11 @@ void DeferredColumns::catchUp(Tableau& a, int variable) {
 }
 
 void DeferredColumns::recordStep(Tableau& a, int pivotRow, int kp,
-                                 std::span<const double> multipliers) {
+                                 std::span<const double> multipliers, bool workRowTakesPart) {
   assert(multipliers.size() == static_cast<std::size_t>(variableCount_) + 1);
   const int step = static_cast<int>(pivotRows_.size());
   const double* const pivotColumn = a.column(kp + 1);
+  retired_.recordStep(a, pivotColumn, pivotRow, workRowTakesPart);
   std::copy(pivotColumn, pivotColumn + rowCount_,
             sources_.begin() + static_cast<std::ptrdiff_t>(step) * stride_);
   std::copy(multipliers.begin(), multipliers.end(), multipliersOf(step));
@@ -97,6 +99,7 @@ void DeferredColumns::recordStep(Tableau& a, int pivotRow, int kp,
 
 void DeferredColumns::applyRecord(Tableau& a) const {
   for (int variable = 1; variable <= variableCount_; ++variable) {
+    if (retired_.holds(variable)) continue;
     applySteps(a.column(variable + 1), variable, seen_[static_cast<std::size_t>(variable)]);
   }
 }
@@ -110,11 +113,13 @@ void DeferredColumns::catchUpAll(Tableau& a) {
   applyRecord(a);
   writeEagerRows(a);
   clearRecord();
+  retired_.catchUpAll(a);
 }
 
 void DeferredColumns::writeUpToDate(Tableau& copy) const {
   applyRecord(copy);
   writeEagerRows(copy);
+  retired_.writeUpToDate(copy);
 }
 
 void DeferredColumns::loadEagerRows(const Tableau& a) {
@@ -137,7 +142,9 @@ void DeferredColumns::takeEagerEntries(const Tableau& a, int variable) {
 }
 
 void DeferredColumns::writeEagerRows(Tableau& a) const {
-  for (int variable = 1; variable <= variableCount_; ++variable) writeEagerEntries(a, variable);
+  for (int variable = 1; variable <= variableCount_; ++variable) {
+    if (!retired_.holds(variable)) writeEagerEntries(a, variable);
+  }
 }
 
 void DeferredColumns::updateEagerRows(std::span<const double> multipliers, double objectiveSource,

@@ -1,8 +1,6 @@
 #include "numeric/simplex_steps.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstddef>
 #include <vector>
 
@@ -132,9 +130,15 @@ int pickPivotRow(const Tableau& a, int m, int n, int kp) {
                         limitingRows(pivotColumn, m, rows), a, n, kp);
 }
 
-int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> roles,
-                 const DeferredColumns& deferred, PivotScratch& scratch, int& lateReads) {
+int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
+                 DeferredColumns& deferred, PivotScratch& scratch, int& lateReads,
+                 int& retiredReads) {
   auto entry = [&](int row, int k) {
+    if (deferred.isRetired(k)) {
+      deferred.catchUpRetired(a, k);
+      ++retiredReads;
+      return a.at(row, k + 1);
+    }
     const bool derived = roles[static_cast<std::size_t>(k)] == derivedColumn;
     const int column = derived ? k - 1 : k;
     if (deferred.behind(column)) ++lateReads;
@@ -147,7 +151,7 @@ int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> r
                         limitingRows(pivotColumn, m, scratch.limitingRows), a, n, kp);
 }
 
-void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
+long long pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
   // 0-based positions within a column: rows [0, rowEnd) take part, pivotRow is the pivot's.
   const int rowEnd = lastRow + 1;
   const int pivotRow = ip;
@@ -162,11 +166,13 @@ void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
   // it is skipped. `waiting` holds a column not yet updated until a partner turns up.
   double* waiting = nullptr;
   double waitingMultiplier = 0.0;
+  long long updatedColumns = 0;
   for (int q = 1; q <= n + 1; ++q) {
     if (q == kp + 1) continue;
     double* const column = a.column(q);
     const double multiplier = column[pivotRow];
     if (multiplier == 0.0) continue;
+    ++updatedColumns;
     if (waiting == nullptr) {
       waiting = column;
       waitingMultiplier = multiplier;
@@ -185,9 +191,10 @@ void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
     waiting[pivotRow] = -waitingMultiplier * piv;
   }
   pivotColumn[pivotRow] = piv;
+  return updatedColumns * (rowEnd - 1);
 }
 
-long long pivotTableauDeferred(Tableau& a, int m, int lastRow, int n, int ip, int kp,
+void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp,
                                std::span<char> roles, DeferredColumns& deferred,
                                PivotScratch& scratch) {
   // 0-based positions within a column: rows [0, rowEnd) take part, pivotRow is the pivot's, and
@@ -204,9 +211,10 @@ long long pivotTableauDeferred(Tableau& a, int m, int lastRow, int n, int ip, in
 
   // Every column's multiplier is its pivot-row entry as the steps so far leave it. The record
   // gets 0 for what the step does not subtract with in the constraint rows: the pivot column, the
-  // derived partners (their constraint entries follow the stored column) and the columns whose
-  // entry is exactly 0, which the plain layout leaves alone. The objective and work rows take
-  // every column's own multiplier, the partner's being the negated stored one.
+  // derived partners (their constraint entries follow the stored column), the columns whose
+  // entry is exactly 0, which the plain layout leaves alone, and the retired columns, which
+  // currentRow reads as 0 and which catch up from their own history. The objective and work rows
+  // take every other column's own multiplier, the partner's being the negated stored one.
   std::vector<double>& multipliers = scratch.pivotRow;
   std::vector<double>& rowMultipliers = scratch.rowMultipliers;
   deferred.currentRow(a, pivotRow, multipliers);
@@ -218,12 +226,10 @@ long long pivotTableauDeferred(Tableau& a, int m, int lastRow, int n, int ip, in
   // (negation is exact, and -0.0 - y is -y for every y but a NaN, zeros of either sign included;
   // a NaN sends the programme to the plain layout anyway). The deferred columns get their
   // pivot-row entries the same way.
-  long long plainColumns = 0;
   if (const double constantsMultiplier = multipliers[0]; constantsMultiplier != 0.0) {
     double* const constants = a.column(1);
     constants[pivotRow] = -0.0;
     rankOneUpdate(&constants, &constantsMultiplier, 1, pivotColumn, rowEnd);
-    ++plainColumns;
   }
   multipliers[0] = 0.0;
   rowMultipliers[0] = 0.0;
@@ -253,17 +259,9 @@ long long pivotTableauDeferred(Tableau& a, int m, int lastRow, int n, int ip, in
       multipliers[index + 1] = 0.0;
     }
   }
-  // Columns the plain layout would update: those with a multiplier other than +-0.0 (a NaN
-  // counts), told apart by their bits without the sign so that the count runs in vectors.
-  for (int k = 1; k <= n; ++k) {
-    const std::uint64_t magnitudeBits =
-        std::bit_cast<std::uint64_t>(rowMultipliers[static_cast<std::size_t>(k)]) << 1;
-    plainColumns += magnitudeBits != 0 ? 1 : 0;
-  }
   deferred.updateEagerRows(rowMultipliers, pivotColumn[0], pivotColumn[m + 1], workRowTakesPart);
   deferred.takeEagerEntries(a, kp);
-  deferred.recordStep(a, pivotRow, kp, multipliers);
-  return plainColumns * (rowEnd - 1);
+  deferred.recordStep(a, pivotRow, kp, multipliers, workRowTakesPart);
 }
 
 }  // namespace kintrace

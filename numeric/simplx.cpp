@@ -80,7 +80,10 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
   const std::span<char> pairs(roles);
   DeferredColumns& deferred = work.deferred;
   if (paired) {
-    deferred.reset(a.rowCount(), m, n, work.recordedStepLimit);
+    const int historyStepLimit = work.retiredHistoryStepLimit > 0
+                                     ? work.retiredHistoryStepLimit
+                                     : RetiredColumns::defaultHistoryStepLimit(a.rowCount());
+    deferred.reset(a.rowCount(), m, n, work.recordedStepLimit, historyStepLimit);
     deferred.loadEagerRows(a);
   }
 
@@ -115,15 +118,15 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
   auto pickRow = [&](int kp) {
     if (!paired) return pickPivotRow(a, m, n, kp);
     prepareEntering(kp);
-    return pickPivotRow(a, m, n, kp, pairs, deferred, work.pivotScratch, work.lateEntryReads);
+    return pickPivotRow(a, m, n, kp, pairs, deferred, work.pivotScratch, work.lateEntryReads,
+                        work.retiredColumnReads);
   };
   auto pivot = [&](int lastRow, int ip, int kp) {
     if (paired) {
       prepareEntering(kp);
-      work.updatedEntryCount +=
-          pivotTableauDeferred(a, m, lastRow, n, ip, kp, pairs, deferred, work.pivotScratch);
+      pivotTableauDeferred(a, m, lastRow, ip, kp, pairs, deferred, work.pivotScratch);
     } else {
-      pivotTableau(a, lastRow, n, ip, kp);
+      work.updatedEntryCount += pivotTableau(a, lastRow, n, ip, kp);
     }
     ++work.pivotCount;
   };
@@ -204,9 +207,10 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
       const int leaving = basicList[ip - 1];
       if (leaving >= firstArtificial) {
         // An artificial variable that has left never re-enters: its column is no candidate any
-        // more.
+        // more, and the paired layout's steps pass it by.
         removeCandidate(candidates, candidateCount, kp);
         ++work.retiredArtificialCount;
+        if (paired) deferred.retire(kp);
       } else {
         const int geIndex = leaving - lastLe - n;
         if (geIndex >= 1 && geIndex <= geCount && surplus[geIndex]) {
@@ -271,6 +275,7 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
   work.pairCount = 0;
   work.retiredArtificialCount = 0;
   work.lateEntryReads = 0;
+  work.retiredColumnReads = 0;
   work.solvedAgainInPlainLayout = false;
   work.updatedEntryCount = 0;
   if (layout == SimplexLayout::plain) {
@@ -280,12 +285,21 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
 
   work.input = a;
   solve(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, true, trace);
-  work.deferred.catchUpAll(a);
-  writeDerivedColumns(a, m, work.columnRoles);
   // Once a NaN has appeared it stays in the tableau (no step turns a NaN into a number), so a
   // final tableau without NaN had none on the way, and the rule of the pairs held at every step.
   // With one, the partner of a pair may need a sign bit the rule does not give: solve again.
-  if (holdsNaN(a, m + 2, n + 1)) {
+  // When only the constants are read, only their bits matter: every decision of the solver is a
+  // comparison, which a NaN's sign bit does not change, and no step turns a NaN into a number, so
+  // constants without NaN have the plain layout's bits whatever other columns hold.
+  bool sawNaN = false;
+  if (work.finalTableau == FinalTableau::whole) {
+    work.deferred.catchUpAll(a);
+    writeDerivedColumns(a, m, work.columnRoles);
+    sawNaN = holdsNaN(a, m + 2, n + 1);
+  } else {
+    sawNaN = holdsNaN(a, m + 2, 1);
+  }
+  if (sawNaN) {
     a = work.input;
     work.pivotCount = 0;
     work.solvedAgainInPlainLayout = true;

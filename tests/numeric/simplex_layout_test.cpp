@@ -73,12 +73,23 @@ struct LayoutCase {
   bool expectPairs = true;
   bool expectDerivedToEnter = true;  // a partner held as derived enters the basis at some step
   bool expectLateReads = false;  // the ratio test's tie-break reads entries behind the record
+  // ... and reads columns of artificial variables that left the basis some steps before
+  bool expectRetiredReads = false;
+};
+
+// How the paired layout keeps its deferred steps, and what the caller reads at the end.
+struct DeferralSettings {
+  int recordedStepLimit = DeferredColumns::defaultRecordedStepLimit;
+  int retiredHistoryStepLimit = 0;
+  FinalTableau finalTableau = FinalTableau::whole;
 };
 
 void solveIn(SimplexLayout layout, const LayoutCase& c, Solution& run,
-             int recordedStepLimit = DeferredColumns::defaultRecordedStepLimit) {
+             DeferralSettings settings = {}) {
   run.tableau = c.tableau;
-  run.work.recordedStepLimit = recordedStepLimit;
+  run.work.recordedStepLimit = settings.recordedStepLimit;
+  run.work.retiredHistoryStepLimit = settings.retiredHistoryStepLimit;
+  run.work.finalTableau = settings.finalTableau;
   const int m = c.m1 + c.m2 + c.m3;
   simplxWithLayout(run.tableau, m, c.n, c.m1, c.m2, c.m3, run.returnCode, run.nonBasicList,
                    run.basicList, run.work, nullptr, layout, &run.trace);
@@ -125,6 +136,7 @@ LayoutCase sparseIntegerRows() {
   c.m3 = 6;
   c.n = 10;
   c.expectLateReads = true;
+  c.expectRetiredReads = true;
   c.tableau = Tableau(c.m3 + 2, c.n + 1);
   for (int k = 2; k <= c.n + 1; ++k) c.tableau.at(1, k) = entry(rng);
   for (int i = 2; i <= c.m3 + 1; ++i) {
@@ -185,10 +197,19 @@ std::vector<LayoutCase> layoutCases() {
 
 class PairedLayout : public ::testing::TestWithParam<LayoutCase> {};
 
+// The constant part of a tableau: column 1, where the solution is read.
+Tableau constantsOf(const Tableau& a) {
+  Tableau constants(a.rowCount(), 1);
+  for (int i = 1; i <= a.rowCount(); ++i) constants.at(i, 1) = a.at(i, 1);
+  return constants;
+}
+
 // After every exchange step, and at the end, the paired layout holds the plain layout's bits in
-// the whole tableau and the same lists, with every vector kernel this processor runs and with
-// records of exchange steps brought up to date after every step, every few steps, or as late as
-// the solver allows.
+// the whole tableau and the same lists, with every vector kernel this processor runs; with records
+// of exchange steps brought up to date after every step, every few steps, or as late as the solver
+// allows; with the columns of artificial variables that left the basis brought up to date only at
+// the end or every two steps; and, when the caller reads only the constants, in column 1 at the
+// end.
 TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
   const LayoutCase& c = GetParam();
   Solution plain;
@@ -200,14 +221,27 @@ TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
   int leftArtificials = 0;
   for (int variable : plain.nonBasicList) leftArtificials += variable > c.n + c.m1 + c.m2 ? 1 : 0;
 
+  const std::vector<DeferralSettings> allSettings = {
+      {.recordedStepLimit = 1},
+      {.recordedStepLimit = 3, .retiredHistoryStepLimit = 2},
+      {.recordedStepLimit = DeferredColumns::defaultRecordedStepLimit},
+      {.recordedStepLimit = DeferredColumns::defaultRecordedStepLimit,
+       .finalTableau = FinalTableau::constantsOnly},
+      {.recordedStepLimit = 1000, .finalTableau = FinalTableau::constantsOnly},
+      {.recordedStepLimit = 3, .retiredHistoryStepLimit = 2,
+       .finalTableau = FinalTableau::constantsOnly},
+  };
   const VectorKernel previous = activeVectorKernel();
   for (VectorKernel kernel : allVectorKernels) {
     if (!setVectorKernel(kernel)) continue;
-    for (int recordedStepLimit : {1, 3, DeferredColumns::defaultRecordedStepLimit, 1000}) {
+    for (const DeferralSettings& settings : allSettings) {
+      const bool whole = settings.finalTableau == FinalTableau::whole;
       SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " kernel, record of " +
-                   std::to_string(recordedStepLimit) + " steps");
+                   std::to_string(settings.recordedStepLimit) + " steps, history of " +
+                   std::to_string(settings.retiredHistoryStepLimit) + " steps, " +
+                   (whole ? "whole tableau" : "constants only"));
       Solution paired;
-      solveIn(SimplexLayout::paired, c, paired, recordedStepLimit);
+      solveIn(SimplexLayout::paired, c, paired, settings);
       EXPECT_FALSE(paired.work.solvedAgainInPlainLayout);
       EXPECT_EQ(paired.work.pairCount, c.expectPairs ? pairs : 0);
       ASSERT_EQ(paired.trace.steps.size(), plain.trace.steps.size());
@@ -220,14 +254,19 @@ TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
         ASSERT_EQ(actual.basicList, expected.basicList) << "after pivot " << step + 1;
       }
       EXPECT_EQ(paired.returnCode, plain.returnCode);
-      EXPECT_EQ(firstDifference(plain.tableau, paired.tableau), "");
+      if (whole) {
+        EXPECT_EQ(firstDifference(plain.tableau, paired.tableau), "");
+      } else {
+        EXPECT_EQ(firstDifference(constantsOf(plain.tableau), constantsOf(paired.tableau)), "");
+      }
       EXPECT_EQ(paired.nonBasicList, plain.nonBasicList);
       EXPECT_EQ(paired.basicList, plain.basicList);
       EXPECT_EQ(paired.work.pivotCount, plain.work.pivotCount);
       EXPECT_EQ(paired.work.retiredArtificialCount, leftArtificials);
-      if (c.expectLateReads && recordedStepLimit > 1) {
+      if (c.expectLateReads && settings.recordedStepLimit > 1) {
         EXPECT_GT(paired.work.lateEntryReads, 0);
       }
+      EXPECT_EQ(paired.work.retiredColumnReads > 0, c.expectRetiredReads);
     }
   }
   setVectorKernel(previous);
@@ -308,14 +347,18 @@ TEST(PairedLayoutNaN, ProgrammeWithANaNIsSolvedAgainInThePlainLayout) {
   c.tableau.at(3, 4) = -1.0;
   Solution plain;
   solveIn(SimplexLayout::plain, c, plain);
-  Solution paired;
-  solveIn(SimplexLayout::paired, c, paired);
-  EXPECT_EQ(paired.work.pairCount, 1);
-  EXPECT_TRUE(paired.work.solvedAgainInPlainLayout);
-  EXPECT_EQ(paired.returnCode, plain.returnCode);
-  EXPECT_EQ(firstDifference(plain.tableau, paired.tableau), "");
-  EXPECT_EQ(paired.basicList, plain.basicList);
-  EXPECT_EQ(paired.nonBasicList, plain.nonBasicList);
+  for (FinalTableau finalTableau : {FinalTableau::whole, FinalTableau::constantsOnly}) {
+    const bool whole = finalTableau == FinalTableau::whole;
+    SCOPED_TRACE(whole ? "whole tableau" : "constants only");
+    Solution paired;
+    solveIn(SimplexLayout::paired, c, paired, {.finalTableau = finalTableau});
+    EXPECT_EQ(paired.work.pairCount, 1);
+    EXPECT_TRUE(paired.work.solvedAgainInPlainLayout);
+    EXPECT_EQ(paired.returnCode, plain.returnCode);
+    EXPECT_EQ(firstDifference(plain.tableau, paired.tableau), "");
+    EXPECT_EQ(paired.basicList, plain.basicList);
+    EXPECT_EQ(paired.nonBasicList, plain.nonBasicList);
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "numeric/aligned_vector.h"
+#include "numeric/retired_columns.h"
 #include "numeric/tableau.h"
 
 namespace kintrace {
@@ -35,9 +36,20 @@ class DeferredColumns {
   // few steps serve best.
   static constexpr int defaultRecordedStepLimit = 12;
 
-  // Forgets every recorded step, for a tableau of `rowCount` rows, `constraintCount` constraints
-  // and `variableCount` variables, keeping at most `recordedStepLimit` (>= 1) steps.
-  void reset(int rowCount, int constraintCount, int variableCount, int recordedStepLimit);
+  // Forgets every recorded step and retired column, for a tableau of `rowCount` rows,
+  // `constraintCount` constraints and `variableCount` variables, keeping at most
+  // `recordedStepLimit` (>= 1) steps and a history of at most `historyStepLimit` (>= 1) steps for
+  // the retired columns (see retired_columns.h).
+  void reset(int rowCount, int constraintCount, int variableCount, int recordedStepLimit,
+             int historyStepLimit);
+
+  // Retires `variable`, an artificial variable's column that has just been the pivot column (so
+  // every entry of it, the objective and work entries included, is up to date in the tableau):
+  // from here on the steps pass it by, its objective and work entries here go stale, and
+  // currentRow reads it as 0. Bring it up to date with catchUpRetired before reading it.
+  void retire(int variable) { retired_.retire(variable); }
+  bool isRetired(int variable) const { return retired_.holds(variable); }
+  void catchUpRetired(Tableau& a, int variable) { retired_.catchUp(a, variable); }
 
   // Copies the objective and work rows (positions 0 and m + 1) of `a` here; from then on these
   // copies are the up-to-date ones, and `a` holds them again after catchUpAll.
@@ -68,7 +80,7 @@ class DeferredColumns {
 
   // The entries at `position` (1..m) of every column (variables 0..n) as the steps would have left
   // them, into `row` (resized to n + 1). Columns whose constraint entries the solver keeps
-  // elsewhere (derived partners) read their stale entry.
+  // elsewhere (derived partners) read their stale entry, and retired columns read 0.
   void currentRow(const Tableau& a, int position, std::vector<double>& row) const;
 
   // Brings the constraint rows of the column of `variable` up to date.
@@ -83,17 +95,19 @@ class DeferredColumns {
   // Records the exchange step just made on `a` with pivot row `pivotRow` (1..m) and the column of
   // `kp` as its scaled pivot column (the pivot's reciprocal at `pivotRow`), and `multipliers`
   // (n + 1 values: for every variable the pivot-row entry the step subtracted with, 0 for the
-  // columns it left alone or keeps up to date itself). When the record is full, the constraint
-  // rows of every column of `a` are brought up to date and the record cleared (the objective and
-  // work rows of `a` stay as they are until catchUpAll).
-  void recordStep(Tableau& a, int pivotRow, int kp, std::span<const double> multipliers);
+  // columns it left alone or keeps up to date itself, and for every retired column).
+  // `workRowTakesPart` tells whether the step covered the work row. When the record is full, the
+  // constraint rows of every column of `a` but the retired ones are brought up to date and the
+  // record cleared (the objective and work rows of `a` stay as they are until catchUpAll).
+  void recordStep(Tableau& a, int pivotRow, int kp, std::span<const double> multipliers,
+                  bool workRowTakesPart);
 
-  // Brings every column of `a` up to date, writes the objective and work rows back into it, and
-  // clears the record.
+  // Brings every column of `a` up to date, the retired ones included, writes the objective and
+  // work rows back into it, and clears the record.
   void catchUpAll(Tableau& a);
 
-  // Writes the up-to-date entries of every column into `copy`, a copy of the solver's tableau;
-  // the solver's own tableau and the record are left as they are.
+  // Writes the up-to-date entries of every column, the retired ones included, into `copy`, a copy
+  // of the solver's tableau; the solver's own tableau and the record are left as they are.
   void writeUpToDate(Tableau& copy) const;
 
  private:
@@ -111,10 +125,11 @@ class DeferredColumns {
   // Applies to `column` the recorded steps from `first` on; its constraint positions get the
   // steps' bits, its objective position a value of no use (the up-to-date one is held here).
   void applySteps(double* column, int variable, int first) const;
-  // Writes the objective and work rows into the columns of variables 1..n of `a`.
+  // Writes the objective and work rows into the columns of variables 1..n of `a`, retired ones
+  // excepted.
   void writeEagerRows(Tableau& a) const;
-  // Applies every recorded step each column of `a` has not seen; changes neither the record nor
-  // what the columns are counted to have seen.
+  // Applies every recorded step each column of `a` but the retired ones has not seen; changes
+  // neither the record nor what the columns are counted to have seen.
   void applyRecord(Tableau& a) const;
   // Forgets every recorded step; every column counts as up to date.
   void clearRecord();
@@ -132,6 +147,7 @@ class DeferredColumns {
   std::vector<double> multipliers_;
   AlignedDoubles objective_;  // position 0 of every column, variables 0..n
   AlignedDoubles work_;  // position m + 1 of every column
+  RetiredColumns retired_;
 };
 
 }  // namespace kintrace

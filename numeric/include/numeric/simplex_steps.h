@@ -32,8 +32,9 @@ int pickPivotRow(const Tableau& a, int m, int n, int kp);
 // 1..n + 1: the pivot becomes its reciprocal piv, the rest of its column is multiplied by piv, the
 // rest of its row by -piv, and every other entry loses (its row's new pivot-column entry) times
 // (its column's old pivot-row entry). Columns whose pivot-row entry is exactly 0 are left as they
-// are. The pivot must be non-zero; nothing outside the stated block is touched.
-void pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp);
+// are. The pivot must be non-zero; nothing outside the stated block is touched. Returns the number
+// of entries updated outside the pivot row and column (for flop counts).
+long long pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp);
 
 // ---- The same steps on the paired layout with deferred constraint rows ---------------------
 // `roles` describes the pairs of `a` (see column_pairs.h) and `deferred` the exchange steps its
@@ -54,10 +55,12 @@ void pickEnteringColumn(std::span<const double> row, std::span<const char> roles
 
 // pickPivotRow on a paired tableau with deferred constraint rows; column kp must hold its own
 // up-to-date entries. The tie-break reads the other columns' entries as they stand now, and adds
-// to `lateReads` each entry it reads that is behind the record. `scratch` holds the list of the
+// to `lateReads` each entry it reads that is behind the record. A retired column it reads is
+// first brought up to date in `a`, and counted in `retiredReads`. `scratch` holds the list of the
 // constraints compared.
-int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> roles,
-                 const DeferredColumns& deferred, PivotScratch& scratch, int& lateReads);
+int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
+                 DeferredColumns& deferred, PivotScratch& scratch, int& lateReads,
+                 int& retiredReads);
 
 // pivotTableau on a paired tableau with m constraints and deferred constraint rows: the same
 // exchange step, made at once on the constants column, the pivot column and the objective (and,
@@ -65,9 +68,8 @@ int pickPivotRow(const Tableau& a, int m, int n, int kp, std::span<const char> r
 // constraint rows of the other columns. Column kp must hold its own up-to-date entries, its
 // objective and work entries included; scratch.pairFirsts must list the first variable of every
 // pair (a split one may stay listed). A pair whose stored pivot-row entry would become +0.0 is
-// split first (see column_pairs.h), so `roles` may change. Returns the number of entries the
-// plain layout would have updated outside the pivot row and column (for flop counts).
-long long pivotTableauDeferred(Tableau& a, int m, int lastRow, int n, int ip, int kp,
+// split first (see column_pairs.h), so `roles` may change. Retired columns are passed by.
+void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp,
                                std::span<char> roles, DeferredColumns& deferred,
                                PivotScratch& scratch);
 

@@ -34,6 +34,12 @@ struct PivotScratch {
   std::vector<int> limitingRows;  // the constraints the ratio test compares
 };
 
+// What the caller of simplx reads of the final tableau: all of it, or only column 1 (the
+// constants, which with the lists give the solution). With constantsOnly the solver leaves the
+// other columns as they stand, some of them several exchange steps behind, and skips the steps on
+// the columns of artificial variables that have left the basis altogether.
+enum class FinalTableau { whole, constantsOnly };
+
 // Scratch storage of one simplx call (candidate column list, flags of the ">=" rows, the pairs of
 // the paired layout, a copy of the input), kept by the caller so that repeated calls allocate
 // nothing once it has grown.
@@ -45,17 +51,23 @@ struct SimplexWorkspace {
   DeferredColumns deferred;
   // Exchange steps the paired layout records before it brings every column up to date (>= 1).
   int recordedStepLimit = DeferredColumns::defaultRecordedStepLimit;
+  // Exchange steps the paired layout keeps for the columns of artificial variables that left the
+  // basis before it brings them up to date (0: RetiredColumns::defaultHistoryStepLimit).
+  int retiredHistoryStepLimit = 0;
+  FinalTableau finalTableau = FinalTableau::whole;
   Tableau input;
   Tableau traceView;
   // Statistics of the last simplx call: exchange steps (both phases); column pairs the paired
   // layout found; artificial variables that left the basis (and are no candidates any more);
-  // entries the ratio test's tie-break read from columns behind the recorded steps; whether it
-  // had to solve the programme again in the plain layout; entries the plain layout's exchange
-  // steps update (outside pivot row and column), for flop counts.
+  // entries the ratio test's tie-break read from columns behind the recorded steps, and the
+  // retired columns it brought up to date to read them; whether it had to solve the programme
+  // again in the plain layout; entries the plain layout's exchange steps update (outside pivot
+  // row and column), for flop counts, counted by the plain layout only.
   int pivotCount = 0;
   int pairCount = 0;
   int retiredArtificialCount = 0;
   int lateEntryReads = 0;
+  int retiredColumnReads = 0;
   bool solvedAgainInPlainLayout = false;
   long long updatedEntryCount = 0;
 };
@@ -68,7 +80,8 @@ struct SimplexWorkspace {
 // simplexPivotLimitReached after simplexPivotLimit(m, n) exchange steps), the non-basic
 // list (n entries: nonBasicList[j - 1] is the variable held at zero in tableau column j + 1) and
 // the basic list (m entries: basicList[i - 1] is the variable basic in constraint i, whose value is
-// then a.at(i + 1, 1)); both lists are resized by the call. The final tableau is left in `a`;
+// then a.at(i + 1, 1)); both lists are resized by the call. The final tableau is left in `a`
+// (only its column 1 when work.finalTableau is FinalTableau::constantsOnly);
 // a.at(1, 1) is the optimum when the code is simplexOptimal; on the other codes the lists and the
 // tableau describe the basis where the solver stopped. Input faults ("bad input constraint counts
 // in simplx", one "bad input tableau in simplx" per negative right-hand side) go to `warnings`
