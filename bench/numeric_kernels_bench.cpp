@@ -75,6 +75,8 @@ void BM_SimplxNetworkProgramme(benchmark::State& state) {
   work.finalTableau =
       layout == SimplexLayout::paired ? FinalTableau::constantsOnly : FinalTableau::whole;
   long long pivots = 0;
+  long long retired = 0;
+  long long retiredReads = 0;
   double flops = 0.0;
   std::size_t next = 0;
   for (auto _ : state) {
@@ -82,6 +84,8 @@ void BM_SimplxNetworkProgramme(benchmark::State& state) {
     simplxWithLayout(a, n, variables, 0, 0, n, code, nonBasic, basic, work, nullptr, layout,
                      nullptr);
     pivots += work.pivotCount;
+    retired += work.retiredArtificialCount;
+    retiredReads += work.retiredColumnReads;
     flops += 2.0 * static_cast<double>(usefulEntries[next]);
     next = (next + 1) % originals.size();
     benchmark::DoNotOptimize(code);
@@ -92,6 +96,10 @@ void BM_SimplxNetworkProgramme(benchmark::State& state) {
                  std::string(vectorKernelName(kernel)));
   state.counters["pivots"] =
       benchmark::Counter(static_cast<double>(pivots), benchmark::Counter::kAvgIterations);
+  state.counters["retired"] =
+      benchmark::Counter(static_cast<double>(retired), benchmark::Counter::kAvgIterations);
+  state.counters["retired_reads"] =
+      benchmark::Counter(static_cast<double>(retiredReads), benchmark::Counter::kAvgIterations);
   state.counters["columns"] = variables;
   state.counters["useful_GFlops"] = benchmark::Counter(flops * 1e-9, benchmark::Counter::kIsRate);
 }
