@@ -8,12 +8,15 @@
 #   --iterations K   stop each run once iteration K has been reported (the output files are then
 #                    incomplete; only the run logs' common part is compared)
 #   --threads T      threads for both builds (default 1)
+#   --cpus LIST      run both builds on these processors only (taskset -c LIST); on a machine
+#                    whose processors differ in speed, a single-threaded comparison is otherwise
+#                    at the mercy of where the scheduler puts each run
 #
 # Each run happens in WORK_DIR/<data file name>/{old,new}; progress.txt there holds the program's
 # progress lines, each prefixed with the seconds since the start.
 set -euo pipefail
 
-usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 [ $# -ge 4 ] || usage
 old_cli=$(realpath "$1")
 new_cli=$(realpath "$2")
@@ -21,11 +24,13 @@ work_dir=$(realpath -m "$3")
 shift 3
 iterations=0
 threads=1
+cpus=""
 files=()
 while [ $# -gt 0 ]; do
   case $1 in
     --iterations) iterations=$2; shift 2 ;;
     --threads) threads=$2; shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
     *) files+=("$(realpath "$1")"); shift ;;
   esac
 done
@@ -52,8 +57,10 @@ run_one() {
   : > "$folder/raw_progress.txt"
   local start
   start=$(date +%s.%N)
+  local pin=()
+  [ -n "$cpus" ] && pin=(taskset -c "$cpus")
   (cd "$folder" && perf stat -x, -e task-clock -o perf.txt -- \
-     stdbuf -oL "$cli" infer "$data" --threads "$threads" >> raw_progress.txt 2>&1) &
+     "${pin[@]}" stdbuf -oL "$cli" infer "$data" --threads "$threads" >> raw_progress.txt 2>&1) &
   local runner=$!
   # Stamp each progress line with its arrival time; stop after the asked iteration.
   : > "$folder/progress.txt"
