@@ -1,6 +1,8 @@
 #include "numeric/rank_one_update.h"
 
+#include <array>
 #include <atomic>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 
@@ -338,7 +340,7 @@ __attribute__((target("avx512f"))) inline void stepsBlockAvx512(double* target,
   const __mmask8 last = Full || lastLength >= 8 ? static_cast<__mmask8>(0xff)
                                                 : static_cast<__mmask8>((1u << lastLength) - 1u);
   __m512d x[R];
-#pragma GCC unroll 8
+#pragma GCC unroll 24
   for (int j = 0; j < R; ++j) {
     x[j] = Full || j < R - 1 ? _mm512_loadu_pd(target + r + 8 * j)
                              : _mm512_maskz_loadu_pd(last, target + r + 8 * j);
@@ -349,21 +351,21 @@ __attribute__((target("avx512f"))) inline void stepsBlockAvx512(double* target,
     const unsigned offset = static_cast<unsigned>(steps.pivotRows[s] - r);
     if (offset < static_cast<unsigned>(8 * R)) {
       const __mmask8 lane = static_cast<__mmask8>(1u << (offset % 8));
-#pragma GCC unroll 8
+#pragma GCC unroll 24
       for (int j = 0; j < R; ++j) {
         if (static_cast<unsigned>(j) == offset / 8) x[j] = _mm512_mask_mov_pd(x[j], lane, negativeZero);
       }
     }
     const __m512d m = _mm512_set1_pd(multiplier);
     const double* const u = steps.source(s) + r;
-#pragma GCC unroll 8
+#pragma GCC unroll 24
     for (int j = 0; j < R; ++j) {
       const __m512d source = Full || j < R - 1 ? _mm512_loadu_pd(u + 8 * j)
                                                : _mm512_maskz_loadu_pd(last, u + 8 * j);
       x[j] = _mm512_sub_pd(x[j], _mm512_mul_pd(m, source));
     }
   }
-#pragma GCC unroll 8
+#pragma GCC unroll 24
   for (int j = 0; j < R; ++j) {
     if (Full || j < R - 1) {
       _mm512_storeu_pd(target + r + 8 * j, x[j]);
@@ -373,38 +375,29 @@ __attribute__((target("avx512f"))) inline void stepsBlockAvx512(double* target,
   }
 }
 
+using StepsBlock = void (*)(double*, const RecordedSteps&, int, int);
+
+template <int... Registers>
+constexpr std::array<StepsBlock, sizeof...(Registers)> avx512StepsBlocks(
+    std::integer_sequence<int, Registers...>) {
+  return {stepsBlockAvx512<Registers + 1, false>...};
+}
+
+// Up to 24 of the 32 vector registers hold the column (192 rows), the rest the multiplier, the
+// source and -0.0; a longer column is cut into blocks of as even a size as that allows. The fewer
+// the blocks, the fewer times each step's multiplier is loaded and tested.
 __attribute__((target("avx512f"))) void stepsAvx512(double* target, const RecordedSteps& steps,
                                                     int begin, int end) {
-  constexpr int block = 64;
-  int r = begin;
-  for (; r + block <= end; r += block) stepsBlockAvx512<8, true>(target, steps, r, end);
-  switch ((end - r + 7) / 8) {
-    case 1:
-      stepsBlockAvx512<1, false>(target, steps, r, end);
-      break;
-    case 2:
-      stepsBlockAvx512<2, false>(target, steps, r, end);
-      break;
-    case 3:
-      stepsBlockAvx512<3, false>(target, steps, r, end);
-      break;
-    case 4:
-      stepsBlockAvx512<4, false>(target, steps, r, end);
-      break;
-    case 5:
-      stepsBlockAvx512<5, false>(target, steps, r, end);
-      break;
-    case 6:
-      stepsBlockAvx512<6, false>(target, steps, r, end);
-      break;
-    case 7:
-      stepsBlockAvx512<7, false>(target, steps, r, end);
-      break;
-    case 8:
-      stepsBlockAvx512<8, false>(target, steps, r, end);
-      break;
-    default:
-      break;
+  constexpr int maxRegisters = 24;
+  static constexpr std::array<StepsBlock, maxRegisters> blocks =
+      avx512StepsBlocks(std::make_integer_sequence<int, maxRegisters>{});
+  int registers = (end - begin + 7) / 8;
+  int blockCount = (registers + maxRegisters - 1) / maxRegisters;
+  for (int r = begin; blockCount > 0; --blockCount) {
+    const int blockRegisters = (registers + blockCount - 1) / blockCount;
+    blocks[static_cast<std::size_t>(blockRegisters - 1)](target, steps, r, end);
+    r += 8 * blockRegisters;
+    registers -= blockRegisters;
   }
 }
 

@@ -84,14 +84,14 @@ TEST(RankOneUpdate, EveryKernelMatchesScalarArithmeticBitForBit) {
 // Several recorded steps on one stretch of a column: every kernel gives the bits of the steps
 // worked one after the other in scalar code (pivot-row entry reset to -0.0, then one rounded
 // multiply and one rounded subtract per entry, steps with a zero multiplier skipped), for
-// stretches that fill whole vector blocks, end inside one, or start past the column's first
-// entry; entries outside the stretch are left alone.
+// stretches that fill whole vector blocks, end inside one, span several, or start past the
+// column's first entry; entries outside the stretch are left alone.
 TEST(ApplyExchangeSteps, EveryKernelMatchesStepByStepScalarArithmetic) {
   const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(11);
   for (VectorKernel kernel : allVectorKernels) {
     if (!setVectorKernel(kernel)) continue;
-    for (int end : {1, 2, 7, 8, 9, 31, 32, 33, 63, 64, 65, 100, 128, 130, 251}) {
+    for (int end : {1, 2, 7, 8, 9, 31, 32, 33, 63, 64, 65, 100, 128, 130, 192, 193, 251, 400}) {
       for (int begin : {0, 1}) {
         if (begin >= end) continue;
         for (int stepCount : {0, 1, 5, 13}) {
