@@ -98,10 +98,23 @@ void DeferredColumns::recordStep(Tableau& a, int pivotRow, int kp,
 }
 
 void DeferredColumns::applyRecord(Tableau& a) const {
+  const int count = static_cast<int>(pivotRows_.size());
+  if (count == 0) return;
+  targets_.clear();
   for (int variable = 1; variable <= variableCount_; ++variable) {
-    if (retired_.holds(variable)) continue;
-    applySteps(a.column(variable + 1), variable, seen_[static_cast<std::size_t>(variable)]);
+    const int first = seen_[static_cast<std::size_t>(variable)];
+    if (first >= count || retired_.holds(variable)) continue;
+    targets_.push_back({a.column(variable + 1), static_cast<std::size_t>(variable), first});
   }
+  RecordedSteps steps;
+  steps.sources = source(0);
+  steps.sourceStride = static_cast<std::size_t>(stride_);
+  steps.multipliers = multipliers_.data();
+  steps.multiplierStride = static_cast<std::size_t>(variableCount_) + 1;
+  steps.pivotRows = pivotRows_.data();
+  steps.count = count;
+  // As in applySteps, from position 0.
+  applyExchangeStepsToColumns(targets_, steps, 0, constraintCount_ + 1);
 }
 
 void DeferredColumns::clearRecord() {

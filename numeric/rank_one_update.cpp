@@ -483,6 +483,43 @@ RowStepKernel rowStepKernelFor(VectorKernel kernel) {
 }
 
 using StepsKernel = void (*)(double*, const RecordedSteps&, int, int);
+using ColumnsStepsKernel = void (*)(std::span<const StepsTarget>, const RecordedSteps&, int, int);
+
+// The steps on every target with one kernel, called directly.
+template <StepsKernel Steps>
+void stepsOnColumns(std::span<const StepsTarget> targets, const RecordedSteps& steps, int begin,
+                    int end) {
+  for (const StepsTarget& target : targets) {
+    if (target.first >= steps.count) continue;
+    const std::size_t first = static_cast<std::size_t>(target.first);
+    RecordedSteps own;
+    own.sources = steps.sources + first * steps.sourceStride;
+    own.sourceStride = steps.sourceStride;
+    own.multipliers = steps.multipliers + target.multiplierOffset + first * steps.multiplierStride;
+    own.multiplierStride = steps.multiplierStride;
+    own.pivotRows = steps.pivotRows + first;
+    own.count = steps.count - target.first;
+    Steps(target.column, own, begin, end);
+  }
+}
+
+ColumnsStepsKernel columnsStepsKernelFor(VectorKernel kernel) {
+#if defined(__x86_64__)
+  switch (kernel) {
+    case VectorKernel::portable:
+      return stepsOnColumns<stepsPortable>;
+    case VectorKernel::sse2:
+      return stepsOnColumns<stepsSse2>;
+    case VectorKernel::avx2:
+      return stepsOnColumns<stepsAvx2>;
+    case VectorKernel::avx512:
+      return stepsOnColumns<stepsAvx512>;
+  }
+#else
+  (void)kernel;
+#endif
+  return stepsOnColumns<stepsPortable>;
+}
 
 StepsKernel stepsKernelFor(VectorKernel kernel) {
 #if defined(__x86_64__)
@@ -525,13 +562,19 @@ struct ActiveKernel {
   std::atomic<VectorKernel> kind;
   std::atomic<Kernel> function;
   std::atomic<StepsKernel> steps;
+  std::atomic<ColumnsStepsKernel> columnsSteps;
   std::atomic<RowStepKernel> rowStep;
 };
 
 ActiveKernel& activeKernel() {
   static ActiveKernel active = [] {
     const VectorKernel kind = chooseVectorKernel(std::getenv("KINTRACE_PORTABLE_KERNEL"));
-    return ActiveKernel{kind, kind, kernelFor(kind), stepsKernelFor(kind), rowStepKernelFor(kind)};
+    return ActiveKernel{kind,
+                        kind,
+                        kernelFor(kind),
+                        stepsKernelFor(kind),
+                        columnsStepsKernelFor(kind),
+                        rowStepKernelFor(kind)};
   }();
   return active;
 }
@@ -592,6 +635,7 @@ bool setVectorKernel(VectorKernel kernel) {
   active.kind.store(kernel, std::memory_order_relaxed);
   active.function.store(kernelFor(kernel), std::memory_order_relaxed);
   active.steps.store(stepsKernelFor(kernel), std::memory_order_relaxed);
+  active.columnsSteps.store(columnsStepsKernelFor(kernel), std::memory_order_relaxed);
   active.rowStep.store(rowStepKernelFor(kernel), std::memory_order_relaxed);
   return true;
 }
@@ -604,6 +648,11 @@ void rankOneUpdate(double* const* targets, const double* multipliers, int target
 
 void applyExchangeSteps(double* target, const RecordedSteps& steps, int begin, int end) {
   activeKernel().steps.load(std::memory_order_relaxed)(target, steps, begin, end);
+}
+
+void applyExchangeStepsToColumns(std::span<const StepsTarget> targets, const RecordedSteps& steps,
+                                 int begin, int end) {
+  activeKernel().columnsSteps.load(std::memory_order_relaxed)(targets, steps, begin, end);
 }
 
 void applyExchangeStepToRow(double* values, const double* multipliers, int count, double source,

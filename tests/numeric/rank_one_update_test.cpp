@@ -143,6 +143,66 @@ TEST(ApplyExchangeSteps, EveryKernelMatchesStepByStepScalarArithmetic) {
   setVectorKernel(previous);
 }
 
+// Several columns at once, each with its own multipliers and its own first unseen step: every
+// column ends with the bits the single-column kernel gives it, and a column that has seen every
+// step is left alone.
+TEST(ApplyExchangeStepsToColumns, EachColumnGetsWhatTheSingleColumnKernelGives) {
+  const VectorKernel previous = activeVectorKernel();
+  std::mt19937_64 rng(17);
+  constexpr int length = 104;  // 101 rows, padded to a multiple of eight
+  constexpr int rows = 101;
+  constexpr int stepCount = 6;
+  constexpr int columnCount = 5;
+  const std::vector<int> firsts = {0, 2, 5, stepCount, 1};
+  std::vector<double> sources(static_cast<std::size_t>(length) * stepCount);
+  for (double& x : sources) x = interestingValue(rng);
+  std::vector<int> pivotRows(stepCount);
+  std::uniform_int_distribution<int> row(0, rows - 1);
+  for (int& r : pivotRows) r = row(rng);
+  // Multipliers laid out as a record keeps them: one row of columnCount values per step.
+  std::vector<double> multipliers(static_cast<std::size_t>(stepCount) * columnCount);
+  for (std::size_t at = 0; at < multipliers.size(); ++at) {
+    multipliers[at] = at % 4 == 3 ? 0.0 : interestingValue(rng);
+  }
+  RecordedSteps steps;
+  steps.sources = sources.data();
+  steps.sourceStride = length;
+  steps.multipliers = multipliers.data();
+  steps.multiplierStride = columnCount;
+  steps.pivotRows = pivotRows.data();
+  steps.count = stepCount;
+  std::vector<double> start(static_cast<std::size_t>(length) * columnCount);
+  for (double& x : start) x = interestingValue(rng);
+
+  for (VectorKernel kernel : allVectorKernels) {
+    if (!setVectorKernel(kernel)) continue;
+    SCOPED_TRACE(std::string(vectorKernelName(kernel)));
+    std::vector<double> expected = start;
+    std::vector<double> actual = start;
+    std::vector<StepsTarget> targets;
+    for (int t = 0; t < columnCount; ++t) {
+      const std::size_t first = static_cast<std::size_t>(firsts[static_cast<std::size_t>(t)]);
+      RecordedSteps own = steps;
+      own.sources += first * length;
+      own.multipliers += static_cast<std::size_t>(t) + first * columnCount;
+      own.pivotRows += first;
+      own.count = stepCount - static_cast<int>(first);
+      if (own.count > 0) applyExchangeSteps(expected.data() + t * length, own, 0, rows);
+      targets.push_back({actual.data() + t * length, static_cast<std::size_t>(t),
+                         static_cast<int>(first)});
+    }
+    applyExchangeStepsToColumns(targets, steps, 0, rows);
+    for (std::size_t at = 0; at < actual.size(); ++at) {
+      ASSERT_EQ(bits(actual[at]), bits(expected[at])) << "entry " << at;
+    }
+    // The column that had seen every step (the fourth) is untouched.
+    for (int r = 0; r < length; ++r) {
+      ASSERT_EQ(bits(actual[3 * length + r]), bits(start[3 * length + r])) << "row " << r;
+    }
+  }
+  setVectorKernel(previous);
+}
+
 // One step on a row of entries: every kernel keeps the entries whose multiplier is 0 and gives the
 // others (entry, or -0.0 in the pivot row) minus one rounded product, as scalar code does.
 TEST(ApplyExchangeStepToRow, EveryKernelMatchesScalarArithmetic) {

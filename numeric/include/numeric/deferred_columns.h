@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "numeric/aligned_vector.h"
+#include "numeric/rank_one_update.h"
 #include "numeric/retired_columns.h"
 #include "numeric/tableau.h"
 
@@ -148,6 +149,7 @@ class DeferredColumns {
   AlignedDoubles objective_;  // position 0 of every column, variables 0..n
   AlignedDoubles work_;  // position m + 1 of every column
   RetiredColumns retired_;
+  mutable std::vector<StepsTarget> targets_;  // scratch of applyRecord
 };
 
 }  // namespace kintrace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace kintrace {
@@ -67,6 +68,20 @@ struct RecordedSteps {
 // kernels may read (never write) the target and every source on to the next multiple of eight
 // rows past `end`: the caller's columns must extend that far, as padded tableau columns do.
 void applyExchangeSteps(double* target, const RecordedSteps& steps, int begin, int end);
+
+// One column's part in applyExchangeStepsToColumns: the column, where its multipliers start, and
+// the first recorded step it has not seen.
+struct StepsTarget {
+  double* column = nullptr;
+  std::size_t multiplierOffset = 0;
+  int first = 0;
+};
+
+// applyExchangeSteps on every target: the column of target t takes the steps from step
+// targets[t].first on, with its multiplier of step s at
+// steps.multipliers[targets[t].multiplierOffset + s * steps.multiplierStride].
+void applyExchangeStepsToColumns(std::span<const StepsTarget> targets, const RecordedSteps& steps,
+                                 int begin, int end);
 
 // One exchange step on entries of one row of several columns: for every k in [0, count) whose
 // multipliers[k] is not 0 (a NaN counts as not 0),
