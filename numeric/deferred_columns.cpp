@@ -21,6 +21,8 @@ void DeferredColumns::reset(int rowCount, int constraintCount, int variableCount
   sources_.resize(static_cast<std::size_t>(recordedStepLimit) * static_cast<std::size_t>(stride_));
   multipliers_.resize(static_cast<std::size_t>(recordedStepLimit) *
                       (static_cast<std::size_t>(variableCount) + 1));
+  rowSources_.resize(static_cast<std::size_t>(recordedStepLimit));
+  rowIsPivotRow_.resize(static_cast<std::size_t>(recordedStepLimit));
   retired_.reset(rowCount, constraintCount, variableCount, historyStepLimit);
 }
 
@@ -45,10 +47,19 @@ void DeferredColumns::currentRow(const Tableau& a, int position, std::vector<dou
   // Column by column the steps apply in order; a multiplier of 0 leaves the column alone, which
   // also covers the steps a column has already seen.
   const int count = static_cast<int>(pivotRows_.size());
-  for (int step = 0; step < count; ++step) {
-    applyExchangeStepToRow(values, multipliersOf(step), static_cast<int>(size),
-                           source(step)[position],
-                           pivotRows_[static_cast<std::size_t>(step)] == position);
+  if (count > 0) {
+    for (int step = 0; step < count; ++step) {
+      const std::size_t at = static_cast<std::size_t>(step);
+      rowSources_[at] = source(step)[position];
+      rowIsPivotRow_[at] = pivotRows_[at] == position ? 1 : 0;
+    }
+    RecordedRowSteps steps;
+    steps.multipliers = multipliers_.data();
+    steps.multiplierStride = size;
+    steps.sources = rowSources_.data();
+    steps.pivotRows = rowIsPivotRow_.data();
+    steps.count = count;
+    applyExchangeStepsToRow(values, steps, static_cast<int>(size));
   }
   for (const int variable : retired_.variables()) values[variable] = 0.0;
 }

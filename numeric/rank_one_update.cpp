@@ -57,6 +57,15 @@ KINTRACE_NO_VECTORIZE void rowStepPortable(double* values, const double* multipl
   }
 }
 
+// Several steps on a row, one single-step kernel call each.
+template <void (*RowStep)(double*, const double*, int, double, bool)>
+void rowStepsOneByOne(double* values, const RecordedRowSteps& steps, int count) {
+  const double* multipliers = steps.multipliers;
+  for (int s = 0; s < steps.count; ++s, multipliers += steps.multiplierStride) {
+    RowStep(values, multipliers, count, steps.sources[s], steps.pivotRows[s] != 0);
+  }
+}
+
 #if defined(__x86_64__)
 
 // Each vector kernel takes the target columns two at a time, so that one load of the source
@@ -460,7 +469,128 @@ __attribute__((target("avx512f"))) void rowStepAvx512(double* values, const doub
   }
 }
 
+// Several steps on a row of entries, R registers of four entries at a time from entry k: the
+// registers are loaded once, taken through every step, and stored once. Every register is whole.
+template <int R>
+__attribute__((target("avx2"))) inline void rowStepsBlockAvx2(double* values,
+                                                              const RecordedRowSteps& steps,
+                                                              int k) {
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d negativeZero = _mm256_set1_pd(-0.0);
+  __m256d x[R];
+#pragma GCC unroll 8
+  for (int j = 0; j < R; ++j) x[j] = _mm256_loadu_pd(values + k + 4 * j);
+  const double* multipliers = steps.multipliers + k;
+  for (int s = 0; s < steps.count; ++s, multipliers += steps.multiplierStride) {
+    const __m256d source = _mm256_set1_pd(steps.sources[s]);
+    const bool pivotRow = steps.pivotRows[s] != 0;
+#pragma GCC unroll 8
+    for (int j = 0; j < R; ++j) {
+      const __m256d m = _mm256_loadu_pd(multipliers + 4 * j);
+      const __m256d changed = _mm256_cmp_pd(m, zero, _CMP_NEQ_UQ);
+      const __m256d updated =
+          _mm256_sub_pd(pivotRow ? negativeZero : x[j], _mm256_mul_pd(m, source));
+      x[j] = _mm256_blendv_pd(x[j], updated, changed);
+    }
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < R; ++j) _mm256_storeu_pd(values + k + 4 * j, x[j]);
+}
+
+__attribute__((target("avx2"))) void rowStepsAvx2(double* values, const RecordedRowSteps& steps,
+                                                  int count) {
+  int k = 0;
+  for (; k + 16 <= count; k += 16) rowStepsBlockAvx2<4>(values, steps, k);
+  for (; k + 4 <= count; k += 4) rowStepsBlockAvx2<1>(values, steps, k);
+  if (k == count) return;
+  RecordedRowSteps rest = steps;
+  rest.multipliers += k;
+  rowStepsOneByOne<rowStepPortable>(values + k, rest, count - k);
+}
+
+// The same with R registers of eight entries, the last one masked to the entries before `count`
+// unless the block is Full.
+template <int R, bool Full>
+__attribute__((target("avx512f"))) inline void rowStepsBlockAvx512(double* values,
+                                                                    const RecordedRowSteps& steps,
+                                                                    int k, int count) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d negativeZero = _mm512_set1_pd(-0.0);
+  const int lastLength = count - k - 8 * (R - 1);
+  const __mmask8 last = Full || lastLength >= 8 ? static_cast<__mmask8>(0xff)
+                                                : static_cast<__mmask8>((1u << lastLength) - 1u);
+  __m512d x[R];
+#pragma GCC unroll 8
+  for (int j = 0; j < R; ++j) {
+    x[j] = Full || j < R - 1 ? _mm512_loadu_pd(values + k + 8 * j)
+                             : _mm512_maskz_loadu_pd(last, values + k + 8 * j);
+  }
+  const double* multipliers = steps.multipliers + k;
+  for (int s = 0; s < steps.count; ++s, multipliers += steps.multiplierStride) {
+    const __m512d source = _mm512_set1_pd(steps.sources[s]);
+    const bool pivotRow = steps.pivotRows[s] != 0;
+#pragma GCC unroll 8
+    for (int j = 0; j < R; ++j) {
+      const __m512d m = Full || j < R - 1 ? _mm512_loadu_pd(multipliers + 8 * j)
+                                          : _mm512_maskz_loadu_pd(last, multipliers + 8 * j);
+      const __mmask8 changed = _mm512_cmp_pd_mask(m, zero, _CMP_NEQ_UQ);
+      x[j] = _mm512_mask_sub_pd(x[j], changed, pivotRow ? negativeZero : x[j],
+                                _mm512_mul_pd(m, source));
+    }
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < R; ++j) {
+    if (Full || j < R - 1) {
+      _mm512_storeu_pd(values + k + 8 * j, x[j]);
+    } else {
+      _mm512_mask_storeu_pd(values + k + 8 * j, last, x[j]);
+    }
+  }
+}
+
+__attribute__((target("avx512f"))) void rowStepsAvx512(double* values,
+                                                       const RecordedRowSteps& steps, int count) {
+  int k = 0;
+  for (; k + 32 <= count; k += 32) rowStepsBlockAvx512<4, true>(values, steps, k, count);
+  switch ((count - k + 7) / 8) {
+    case 1:
+      rowStepsBlockAvx512<1, false>(values, steps, k, count);
+      break;
+    case 2:
+      rowStepsBlockAvx512<2, false>(values, steps, k, count);
+      break;
+    case 3:
+      rowStepsBlockAvx512<3, false>(values, steps, k, count);
+      break;
+    case 4:
+      rowStepsBlockAvx512<4, false>(values, steps, k, count);
+      break;
+    default:
+      break;
+  }
+}
+
 #endif
+
+using RowStepsKernel = void (*)(double*, const RecordedRowSteps&, int);
+
+RowStepsKernel rowStepsKernelFor(VectorKernel kernel) {
+#if defined(__x86_64__)
+  switch (kernel) {
+    case VectorKernel::portable:
+      return rowStepsOneByOne<rowStepPortable>;
+    case VectorKernel::sse2:
+      return rowStepsOneByOne<rowStepSse2>;
+    case VectorKernel::avx2:
+      return rowStepsAvx2;
+    case VectorKernel::avx512:
+      return rowStepsAvx512;
+  }
+#else
+  (void)kernel;
+#endif
+  return rowStepsOneByOne<rowStepPortable>;
+}
 
 using RowStepKernel = void (*)(double*, const double*, int, double, bool);
 
@@ -564,6 +694,7 @@ struct ActiveKernel {
   std::atomic<StepsKernel> steps;
   std::atomic<ColumnsStepsKernel> columnsSteps;
   std::atomic<RowStepKernel> rowStep;
+  std::atomic<RowStepsKernel> rowSteps;
 };
 
 ActiveKernel& activeKernel() {
@@ -574,7 +705,8 @@ ActiveKernel& activeKernel() {
                         kernelFor(kind),
                         stepsKernelFor(kind),
                         columnsStepsKernelFor(kind),
-                        rowStepKernelFor(kind)};
+                        rowStepKernelFor(kind),
+                        rowStepsKernelFor(kind)};
   }();
   return active;
 }
@@ -637,6 +769,7 @@ bool setVectorKernel(VectorKernel kernel) {
   active.steps.store(stepsKernelFor(kernel), std::memory_order_relaxed);
   active.columnsSteps.store(columnsStepsKernelFor(kernel), std::memory_order_relaxed);
   active.rowStep.store(rowStepKernelFor(kernel), std::memory_order_relaxed);
+  active.rowSteps.store(rowStepsKernelFor(kernel), std::memory_order_relaxed);
   return true;
 }
 
@@ -659,6 +792,10 @@ void applyExchangeStepToRow(double* values, const double* multipliers, int count
                             bool pivotRow) {
   activeKernel().rowStep.load(std::memory_order_relaxed)(values, multipliers, count, source,
                                                          pivotRow);
+}
+
+void applyExchangeStepsToRow(double* values, const RecordedRowSteps& steps, int count) {
+  activeKernel().rowSteps.load(std::memory_order_relaxed)(values, steps, count);
 }
 
 }  // namespace kintrace

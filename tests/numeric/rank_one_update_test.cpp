@@ -238,6 +238,62 @@ TEST(ApplyExchangeStepToRow, EveryKernelMatchesScalarArithmetic) {
   setVectorKernel(previous);
 }
 
+// Several steps on a row of entries: every kernel gives the bits of the single steps made one
+// after the other in scalar code, for rows that fill whole vector blocks or end inside one, with
+// zero and NaN multipliers, and with the row as the pivot row of some steps.
+TEST(ApplyExchangeStepsToRow, EveryKernelMatchesTheStepsOneAfterTheOther) {
+  const VectorKernel previous = activeVectorKernel();
+  std::mt19937_64 rng(19);
+  for (VectorKernel kernel : allVectorKernels) {
+    if (!setVectorKernel(kernel)) continue;
+    for (int count : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 63, 101, 181}) {
+      for (int stepCount : {1, 4, 12}) {
+        SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count) +
+                     " steps=" + std::to_string(stepCount));
+        // Multipliers past `count` (up to the next multiple of eight) are there to be read, as in
+        // the record, and must not matter.
+        const std::size_t stride = static_cast<std::size_t>(count) + 9;
+        std::vector<double> multipliers(stride * static_cast<std::size_t>(stepCount));
+        for (std::size_t at = 0; at < multipliers.size(); ++at) {
+          multipliers[at] = at % 3 == 1 ? 0.0 : interestingValue(rng);
+        }
+        multipliers[0] = std::numeric_limits<double>::quiet_NaN();
+        std::vector<double> sources(static_cast<std::size_t>(stepCount));
+        std::vector<unsigned char> pivotRows(static_cast<std::size_t>(stepCount));
+        for (int s = 0; s < stepCount; ++s) {
+          sources[static_cast<std::size_t>(s)] = interestingValue(rng);
+          pivotRows[static_cast<std::size_t>(s)] = s % 3 == 2 ? 1 : 0;
+        }
+        std::vector<double> values(stride);
+        for (double& x : values) x = interestingValue(rng);
+        std::vector<double> expected = values;
+        for (int s = 0; s < stepCount; ++s) {
+          for (int k = 0; k < count; ++k) {
+            const double m = multipliers[static_cast<std::size_t>(s) * stride + k];
+            if (m == 0.0) continue;
+            const volatile double product = m * sources[static_cast<std::size_t>(s)];
+            const double base = pivotRows[static_cast<std::size_t>(s)] != 0
+                                    ? -0.0
+                                    : expected[static_cast<std::size_t>(k)];
+            expected[static_cast<std::size_t>(k)] = base - product;
+          }
+        }
+        RecordedRowSteps steps;
+        steps.multipliers = multipliers.data();
+        steps.multiplierStride = stride;
+        steps.sources = sources.data();
+        steps.pivotRows = pivotRows.data();
+        steps.count = stepCount;
+        applyExchangeStepsToRow(values.data(), steps, count);
+        for (std::size_t at = 0; at < values.size(); ++at) {
+          ASSERT_EQ(bits(values[at]), bits(expected[at])) << "entry " << at;
+        }
+      }
+    }
+  }
+  setVectorKernel(previous);
+}
+
 TEST(RankOneUpdate, PortableAndSse2AreAlwaysAvailable) {
   EXPECT_TRUE(vectorKernelSupported(VectorKernel::portable));
   EXPECT_TRUE(vectorKernelSupported(VectorKernel::sse2));

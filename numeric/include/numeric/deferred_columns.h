@@ -150,6 +150,10 @@ class DeferredColumns {
   AlignedDoubles work_;  // position m + 1 of every column
   RetiredColumns retired_;
   mutable std::vector<StepsTarget> targets_;  // scratch of applyRecord
+  // Scratch of currentRow: each recorded step's source entry in the row read, and whether the row
+  // is the step's pivot row.
+  mutable std::vector<double> rowSources_;
+  mutable std::vector<unsigned char> rowIsPivotRow_;
 };
 
 }  // namespace kintrace

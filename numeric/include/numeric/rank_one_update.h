@@ -90,4 +90,20 @@ void applyExchangeStepsToColumns(std::span<const StepsTarget> targets, const Rec
 void applyExchangeStepToRow(double* values, const double* multipliers, int count, double source,
                             bool pivotRow);
 
+// Exchange steps as a record keeps them for one row of several columns: step s has the columns'
+// multipliers at multipliers + s * multiplierStride (one per column, 0 where the step leaves the
+// column alone), the row's entry of its scaled pivot column at sources[s], and pivotRows[s] != 0
+// when the row is the step's pivot row.
+struct RecordedRowSteps {
+  const double* multipliers = nullptr;
+  std::size_t multiplierStride = 0;
+  const double* sources = nullptr;
+  const unsigned char* pivotRows = nullptr;
+  int count = 0;
+};
+
+// applyExchangeStepToRow for every recorded step in order, on values[0..count): each entry gets
+// exactly the operations of those single steps, but is loaded and stored once.
+void applyExchangeStepsToRow(double* values, const RecordedRowSteps& steps, int count);
+
 }  // namespace kintrace
