@@ -29,6 +29,13 @@ void RetiredColumns::reset(int rowCount, int constraintCount, int variableCount,
   seen_.assign(static_cast<std::size_t>(variableCount) + 1, 0);
   pivotRows_.clear();
   workRowTookPart_.clear();
+  // Room for the history of a usual solution (a few times m + n steps) at once, so that it
+  // rarely moves: a growing vector copies what it holds and, for a moment, holds it twice. The
+  // room is address space only until the history fills it.
+  const std::size_t usualSteps = static_cast<std::size_t>(
+      std::min(historyStepLimit, 8 * (constraintCount + variableCount) + 64));
+  const std::size_t usualLength = usualSteps * static_cast<std::size_t>(stride_);
+  if (sources_.capacity() < usualLength) sources_.reserve(usualLength);
 }
 
 int RetiredColumns::defaultHistoryStepLimit(int rowCount) {
