@@ -1,21 +1,14 @@
 #include "numeric/retired_columns.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 
+#include "numeric/rank_one_update.h"
+
 namespace kintrace {
 
-namespace {
-
-// target[r] = target[r] - multiplier * source[r] for r in [begin, end), one rounded multiply and
-// one rounded subtract per entry.
-void subtractMultiple(double* __restrict__ target, const double* __restrict__ source,
-                      double multiplier, int begin, int end) {
-  for (int r = begin; r < end; ++r) target[r] = target[r] - multiplier * source[r];
-}
-
-}  // namespace
 
 void RetiredColumns::reset(int rowCount, int constraintCount, int variableCount,
                            int historyStepLimit) {
@@ -65,40 +58,75 @@ void RetiredColumns::recordStep(Tableau& a, const double* pivotColumn, int pivot
   if (static_cast<int>(pivotRows_.size()) >= historyStepLimit_) catchUpAll(a);
 }
 
-void RetiredColumns::applyHistory(double* column, int first) const {
-  const int count = static_cast<int>(pivotRows_.size());
-  for (int step = first; step < count; ++step) {
-    const int pivotRow = pivotRows_[static_cast<std::size_t>(step)];
-    const double multiplier = column[pivotRow];
-    if (multiplier == 0.0) continue;
-    const double* const pivotColumn = source(step);
-    const int rowEnd = constraintCount_ + (workRowTookPart_[static_cast<std::size_t>(step)] ? 2 : 1);
-    subtractMultiple(column, pivotColumn, multiplier, 0, pivotRow);
-    subtractMultiple(column, pivotColumn, multiplier, pivotRow + 1, rowEnd);
-    column[pivotRow] = -multiplier * pivotColumn[pivotRow];
+void RetiredColumns::applyHistory(double* column, int first, int end) const {
+  // A few steps at a time, with the register-blocked kernel. Its multipliers are the column's own
+  // pivot-row entries as the steps before leave them, which are worked out first, entry by entry,
+  // by the same operations the kernel then applies to every row. The work row, which only some
+  // steps cover, takes its steps after the kernel; no step has it as its pivot row.
+  constexpr int stepsAtOnce = 16;
+  std::array<double, stepsAtOnce> multipliers{};
+  const int workRow = constraintCount_ + 1;
+  for (int from = first; from < end; from += stepsAtOnce) {
+    const int count = std::min(stepsAtOnce, end - from);
+    for (int s = 0; s < count; ++s) {
+      const int pivotRow = pivotRows_[static_cast<std::size_t>(from + s)];
+      double x = column[pivotRow];
+      for (int t = 0; t < s; ++t) {
+        const double multiplier = multipliers[static_cast<std::size_t>(t)];
+        if (multiplier == 0.0) continue;
+        if (pivotRows_[static_cast<std::size_t>(from + t)] == pivotRow) x = -0.0;
+        x = x - multiplier * source(from + t)[pivotRow];
+      }
+      multipliers[static_cast<std::size_t>(s)] = x;
+    }
+    RecordedSteps steps;
+    steps.sources = source(from);
+    steps.sourceStride = static_cast<std::size_t>(stride_);
+    steps.multipliers = multipliers.data();
+    steps.multiplierStride = 1;
+    steps.pivotRows = pivotRows_.data() + from;
+    steps.count = count;
+    applyExchangeSteps(column, steps, 0, workRow);
+    for (int s = 0; s < count; ++s) {
+      const double multiplier = multipliers[static_cast<std::size_t>(s)];
+      if (multiplier == 0.0 || workRowTookPart_[static_cast<std::size_t>(from + s)] == 0) continue;
+      column[workRow] = column[workRow] - multiplier * source(from + s)[workRow];
+    }
   }
 }
 
 void RetiredColumns::catchUp(Tableau& a, int variable) {
   assert(holds(variable));
   int& seen = seen_[static_cast<std::size_t>(variable)];
-  applyHistory(a.column(variable + 1), seen);
-  seen = static_cast<int>(pivotRows_.size());
+  const int count = static_cast<int>(pivotRows_.size());
+  applyHistory(a.column(variable + 1), seen, count);
+  seen = count;
+}
+
+void RetiredColumns::applyHistoryToAll(Tableau& a) const {
+  // Step by step down each column would read the whole history once per column; a stretch of
+  // steps that stays in the cache goes to every column in turn instead. Each column still takes
+  // its steps in order.
+  constexpr std::size_t cachedBytes = std::size_t{256} << 10;
+  const int stretch = std::max(
+      1, static_cast<int>(cachedBytes / (static_cast<std::size_t>(stride_) * sizeof(double))));
+  const int count = static_cast<int>(pivotRows_.size());
+  for (int first = 0; first < count; first += stretch) {
+    const int end = std::min(count, first + stretch);
+    for (const int variable : variables_) {
+      const int seen = seen_[static_cast<std::size_t>(variable)];
+      if (seen < end) applyHistory(a.column(variable + 1), std::max(seen, first), end);
+    }
+  }
 }
 
 void RetiredColumns::catchUpAll(Tableau& a) {
-  for (const int variable : variables_) {
-    applyHistory(a.column(variable + 1), seen_[static_cast<std::size_t>(variable)]);
-    seen_[static_cast<std::size_t>(variable)] = 0;
-  }
+  applyHistoryToAll(a);
+  for (const int variable : variables_) seen_[static_cast<std::size_t>(variable)] = 0;
   pivotRows_.clear();
   workRowTookPart_.clear();
 }
 
-void RetiredColumns::writeUpToDate(Tableau& copy) const {
-  for (const int variable : variables_) {
-    applyHistory(copy.column(variable + 1), seen_[static_cast<std::size_t>(variable)]);
-  }
-}
+void RetiredColumns::writeUpToDate(Tableau& copy) const { applyHistoryToAll(copy); }
 
 }  // namespace kintrace

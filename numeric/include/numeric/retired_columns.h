@@ -62,8 +62,10 @@ class RetiredColumns {
   const double* source(int step) const {
     return sources_.data() + static_cast<std::size_t>(step) * static_cast<std::size_t>(stride_);
   }
-  // Applies the history from step `first` on to `column`.
-  void applyHistory(double* column, int first) const;
+  // Applies history steps [first, end) to `column`.
+  void applyHistory(double* column, int first, int end) const;
+  // Applies to every retired column of `a` the history steps it has not seen.
+  void applyHistoryToAll(Tableau& a) const;
 
   int rowCount_ = 0;
   int stride_ = 0;
