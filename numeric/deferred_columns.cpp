@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <limits>
 
 #include "numeric/rank_one_update.h"
 
@@ -24,6 +25,13 @@ void DeferredColumns::reset(int rowCount, int constraintCount, int variableCount
   rowSources_.resize(static_cast<std::size_t>(recordedStepLimit));
   rowIsPivotRow_.resize(static_cast<std::size_t>(recordedStepLimit));
   retired_.reset(rowCount, constraintCount, variableCount, historyStepLimit);
+}
+
+void DeferredColumns::retire(int variable) {
+  retired_.retire(variable);
+  const std::size_t at = static_cast<std::size_t>(variable);
+  objective_[at] = std::numeric_limits<double>::quiet_NaN();
+  work_[at] = std::numeric_limits<double>::quiet_NaN();
 }
 
 double DeferredColumns::current(const Tableau& a, int variable, int position) const {

@@ -6,6 +6,7 @@
 
 #include "numeric/column_pairs.h"
 #include "numeric/rank_one_update.h"
+#include "numeric/row_maximum.h"
 
 namespace kintrace {
 
@@ -109,6 +110,24 @@ void pickEnteringColumn(std::span<const double> row, std::span<const int> candid
                         bool byMagnitude, int& kp, double& bmax) {
   pickEnteringColumnBy([&](int, int k) { return row[static_cast<std::size_t>(k)]; }, 0, candidates,
                        byMagnitude, kp, bmax);
+}
+
+void pickEnteringColumnInHeldRow(std::span<const double> row, std::span<const int> candidates,
+                                 int& kp, double& bmax) {
+  if (candidates.empty()) {
+    bmax = 0.0;
+    return;
+  }
+  const std::size_t first = static_cast<std::size_t>(candidates[0]);
+  if (std::isnan(row[first])) {
+    kp = candidates[0];
+    bmax = row[first];
+    return;
+  }
+  // The first candidate is a number, so the search finds one.
+  const int k = 1 + firstLargestEntry(row.data() + 1, static_cast<int>(row.size()) - 1);
+  kp = k;
+  bmax = row[static_cast<std::size_t>(k)];
 }
 
 void pickEnteringColumn(std::span<const double> row, std::span<const char> roles,

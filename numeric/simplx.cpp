@@ -96,8 +96,13 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
     if (!paired) {
       pickEnteringColumn(a, tableauRow, candidateSpan(), byMagnitude, kp, bmax);
     } else if (tableauRow == 1 || tableauRow == auxRow) {
-      pickEnteringColumn(tableauRow == 1 ? deferred.objectiveRow() : deferred.workRow(),
-                         candidateSpan(), byMagnitude, kp, bmax);
+      const std::span<const double> row =
+          tableauRow == 1 ? deferred.objectiveRow() : deferred.workRow();
+      if (byMagnitude) {
+        pickEnteringColumn(row, candidateSpan(), true, kp, bmax);
+      } else {
+        pickEnteringColumnInHeldRow(row, candidateSpan(), kp, bmax);
+      }
     } else {
       deferred.currentRow(a, tableauRow - 1, work.pivotScratch.pivotRow);
       pickEnteringColumn(work.pivotScratch.pivotRow, pairs, candidateSpan(), byMagnitude, kp,

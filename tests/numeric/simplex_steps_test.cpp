@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "numeric/rank_one_update.h"
 #include "test_support/case_name.h"
 
 namespace kintrace {
@@ -56,6 +61,81 @@ INSTANTIATE_TEST_SUITE_P(
         EnteringCase{"MagnitudeTieKeepsTheEarlier", {6, -6}, {2, 1}, true, 2, -6},
         EnteringCase{"EmptyListLeavesKpAndGivesZero", {4, 5}, {}, false, 7, 0}),
     caseName<EnteringCase>);
+
+// The vector search over a held row gives what the candidate-by-candidate rule gives, bit for
+// bit, on every kernel, when the non-candidates hold NaN: ties, zeros of both signs, infinities,
+// NaN candidates (first or later), rows of odd lengths and a largest entry past the last full
+// vector.
+struct HeldRowCase {
+  std::string name;
+  std::vector<double> entries;  // variables 1..n
+  std::vector<int> retired;     // variables that are no candidates (their entries become NaN)
+};
+
+class PickEnteringColumnInHeldRow : public ::testing::TestWithParam<HeldRowCase> {};
+
+TEST_P(PickEnteringColumnInHeldRow, MatchesTheSequentialRule) {
+  const HeldRowCase& c = GetParam();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const int n = static_cast<int>(c.entries.size());
+  std::vector<double> row(c.entries.size() + 1, 123.0);  // variable 0, the constants, is no candidate
+  std::vector<int> candidates;
+  for (int k = 1; k <= n; ++k) {
+    const bool retired = std::find(c.retired.begin(), c.retired.end(), k) != c.retired.end();
+    row[static_cast<std::size_t>(k)] = retired ? nan : c.entries[static_cast<std::size_t>(k - 1)];
+    if (!retired) candidates.push_back(k);
+  }
+  int expectedKp = -5;
+  double expectedBmax = -7.0;
+  pickEnteringColumn(row, candidates, false, expectedKp, expectedBmax);
+  const VectorKernel previous = activeVectorKernel();
+  for (VectorKernel kernel : allVectorKernels) {
+    if (!setVectorKernel(kernel)) continue;
+    SCOPED_TRACE(std::string(vectorKernelName(kernel)));
+    int kp = -5;
+    double bmax = -7.0;
+    pickEnteringColumnInHeldRow(row, candidates, kp, bmax);
+    EXPECT_EQ(kp, expectedKp);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(bmax), std::bit_cast<std::uint64_t>(expectedBmax));
+  }
+  setVectorKernel(previous);
+}
+
+std::vector<HeldRowCase> heldRowCases() {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  std::vector<HeldRowCase> cases = {
+      {"LargestInTheMiddle", {1, 5, 3, 4, 2, 0, -1, 2, 3}, {}},
+      {"TieKeepsTheFirst", {1, 5, 3, 5, 2, 5, 0, 1, 5}, {}},
+      {"RetiredLargestIsPassedBy", {1, 9, 3, 4, 2, 9, 0, 1}, {2, 6}},
+      {"FirstCandidateRetiredTwice", {9, 9, 3, 4, 2, 1, 0, 3, 3}, {1, 2}},
+      {"NegativeZeroBeforePositiveZero", {-1, -0.0, 0.0, -2}, {}},
+      {"PositiveZeroBeforeNegativeZero", {-1, 0.0, -0.0, -2, -3, -4, -5, -6, -7}, {}},
+      {"InfinityWins", {1, inf, 3, inf, 2, 1, 0, 1, 2, 3, 4}, {}},
+      {"AllMinusInfinity", {-inf, -inf, -inf, -inf, -inf, -inf, -inf, -inf, -inf}, {3}},
+      {"FirstCandidateNaN", {nan, 5, 3, 9, 2}, {}},
+      {"FirstCandidateNaNAfterRetired", {9, nan, 3, 9, 2}, {1}},
+      {"LaterNaNsNeverWin", {1, nan, 3, nan, 2, nan, 0, nan, 3, nan}, {}},
+      {"MinusInfinityThenNaNs", {-inf, nan, nan, nan, nan, nan, nan, nan, nan}, {}},
+      {"SubnormalDifference", {tiny, 2 * tiny, 0.0, tiny, 2 * tiny, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
+      {"SingleCandidate", {4}, {}},
+      {"EveryCandidateRetired", {1, 2, 3}, {1, 2, 3}},
+  };
+  // Long rows with the largest entry near the end, past every full vector.
+  std::vector<double> longRow(37);
+  for (std::size_t k = 0; k < longRow.size(); ++k) longRow[k] = std::sin(static_cast<double>(k));
+  longRow[36] = 2.0;
+  cases.push_back({"LargestInTheLastPartialVector", longRow, {}});
+  longRow[36] = -2.0;
+  longRow[20] = 2.0;
+  longRow[30] = 2.0;
+  cases.push_back({"TieAcrossVectors", longRow, {21}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PickEnteringColumnInHeldRow, ::testing::ValuesIn(heldRowCases()),
+                         caseName<HeldRowCase>);
 
 // ---- pickPivotRow ---------------------------------------------------------------------------
 

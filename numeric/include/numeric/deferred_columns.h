@@ -46,9 +46,10 @@ class DeferredColumns {
 
   // Retires `variable`, an artificial variable's column that has just been the pivot column (so
   // every entry of it, the objective and work entries included, is up to date in the tableau):
-  // from here on the steps pass it by, its objective and work entries here go stale, and
-  // currentRow reads it as 0. Bring it up to date with catchUpRetired before reading it.
-  void retire(int variable) { retired_.retire(variable); }
+  // from here on the steps pass it by, its objective and work entries here read NaN (which a
+  // search for the largest entry passes by), and currentRow reads it as 0. Bring it up to date
+  // with catchUpRetired before reading it.
+  void retire(int variable);
   bool isRetired(int variable) const { return retired_.holds(variable); }
   void catchUpRetired(Tableau& a, int variable) { retired_.catchUp(a, variable); }
 

@@ -47,6 +47,15 @@ long long pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp);
 void pickEnteringColumn(std::span<const double> row, std::span<const int> candidates,
                         bool byMagnitude, int& kp, double& bmax);
 
+// pickEnteringColumn over a row of variables 0..n whose entries for variables outside
+// `candidates` are all NaN (the objective and work rows DeferredColumns holds: its retired columns
+// are the only non-candidates, and it keeps their entries NaN), found with a vector search for the
+// first largest entry. Gives the same kp and bmax as pickEnteringColumn(row, candidates, false,
+// ...): value - bmax > 0 holds exactly when value > bmax, so the sequential rule keeps the first
+// candidate with the largest value, NaNs never winning, unless the first candidate is a NaN.
+void pickEnteringColumnInHeldRow(std::span<const double> row, std::span<const int> candidates,
+                                 int& kp, double& bmax);
+
 // pickEnteringColumn over one constraint row, given as the values of variables 0..n that
 // DeferredColumns::currentRow reads: a derived partner's value is that of its stored column under
 // the rule of the pairs.
