@@ -72,28 +72,26 @@ void DeferredColumns::currentRow(const Tableau& a, int position, std::vector<dou
   for (const int variable : retired_.variables()) values[variable] = 0.0;
 }
 
-void DeferredColumns::applySteps(double* column, int variable, int first) const {
-  const int count = static_cast<int>(pivotRows_.size());
-  if (first >= count) return;
-  const std::size_t stride = static_cast<std::size_t>(variableCount_) + 1;
+void DeferredColumns::applyToColumns(std::span<const StepsTarget> targets) const {
   RecordedSteps steps;
-  steps.sources = source(first);
+  steps.sources = source(0);
   steps.sourceStride = static_cast<std::size_t>(stride_);
-  steps.multipliers = multipliersOf(first) + variable;
-  steps.multiplierStride = stride;
-  steps.pivotRows = pivotRows_.data() + first;
-  steps.count = count - first;
-  // The steps run from position 0, where the column starts on a cache line, so that the vector
+  steps.multipliers = multipliers_.data();
+  steps.multiplierStride = static_cast<std::size_t>(variableCount_) + 1;
+  steps.pivotRows = pivotRows_.data();
+  steps.count = static_cast<int>(pivotRows_.size());
+  // The steps run from position 0, where a column starts on a cache line, so that the vector
   // loads stay within lines; what they leave at position 0 is overwritten from objective_ before
   // anything reads the tableau's objective row.
-  applyExchangeSteps(column, steps, 0, constraintCount_ + 1);
+  applyExchangeStepsToColumns(targets, steps, 0, constraintCount_ + 1);
 }
 
 void DeferredColumns::catchUp(Tableau& a, int variable) {
   int& seen = seen_[static_cast<std::size_t>(variable)];
   const int count = static_cast<int>(pivotRows_.size());
   if (seen == count) return;
-  applySteps(a.column(variable + 1), variable, seen);
+  const StepsTarget target{a.column(variable + 1), static_cast<std::size_t>(variable), seen};
+  applyToColumns(std::span<const StepsTarget>(&target, 1));
   for (int step = seen; step < count; ++step) multipliersOf(step)[variable] = 0.0;
   seen = count;
 }
@@ -125,15 +123,7 @@ void DeferredColumns::applyRecord(Tableau& a) const {
     if (first >= count || retired_.holds(variable)) continue;
     targets_.push_back({a.column(variable + 1), static_cast<std::size_t>(variable), first});
   }
-  RecordedSteps steps;
-  steps.sources = source(0);
-  steps.sourceStride = static_cast<std::size_t>(stride_);
-  steps.multipliers = multipliers_.data();
-  steps.multiplierStride = static_cast<std::size_t>(variableCount_) + 1;
-  steps.pivotRows = pivotRows_.data();
-  steps.count = count;
-  // As in applySteps, from position 0.
-  applyExchangeStepsToColumns(targets_, steps, 0, constraintCount_ + 1);
+  applyToColumns(targets_);
 }
 
 void DeferredColumns::clearRecord() {

@@ -9,7 +9,6 @@
 
 namespace kintrace {
 
-
 void RetiredColumns::reset(int rowCount, int constraintCount, int variableCount,
                            int historyStepLimit) {
   assert(historyStepLimit >= 1 && constraintCount + 2 <= rowCount);

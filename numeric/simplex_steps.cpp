@@ -213,9 +213,8 @@ long long pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
   return updatedColumns * (rowEnd - 1);
 }
 
-void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp,
-                               std::span<char> roles, DeferredColumns& deferred,
-                               PivotScratch& scratch) {
+void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp, std::span<char> roles,
+                          DeferredColumns& deferred, PivotScratch& scratch) {
   // 0-based positions within a column: rows [0, rowEnd) take part, pivotRow is the pivot's, and
   // the work row m + 2 sits at position m + 1.
   const int rowEnd = lastRow + 1;

@@ -124,9 +124,10 @@ class DeferredColumns {
     return multipliers_.data() +
            static_cast<std::size_t>(step) * static_cast<std::size_t>(variableCount_ + 1);
   }
-  // Applies to `column` the recorded steps from `first` on; its constraint positions get the
-  // steps' bits, its objective position a value of no use (the up-to-date one is held here).
-  void applySteps(double* column, int variable, int first) const;
+  // Applies to each target's column the recorded steps from its first unseen one on; the
+  // constraint positions get the steps' bits, the objective position a value of no use (the
+  // up-to-date one is held here).
+  void applyToColumns(std::span<const StepsTarget> targets) const;
   // Writes the objective and work rows into the columns of variables 1..n of `a`, retired ones
   // excepted.
   void writeEagerRows(Tableau& a) const;

@@ -78,8 +78,7 @@ int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
 // objective and work entries included; scratch.pairFirsts must list the first variable of every
 // pair (a split one may stay listed). A pair whose stored pivot-row entry would become +0.0 is
 // split first (see column_pairs.h), so `roles` may change. Retired columns are passed by.
-void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp,
-                               std::span<char> roles, DeferredColumns& deferred,
-                               PivotScratch& scratch);
+void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp, std::span<char> roles,
+                          DeferredColumns& deferred, PivotScratch& scratch);
 
 }  // namespace kintrace
