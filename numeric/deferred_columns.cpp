@@ -48,8 +48,13 @@ double DeferredColumns::current(const Tableau& a, int variable, int position) co
 }
 
 void DeferredColumns::currentRow(const Tableau& a, int position, std::vector<double>& row) const {
+  row.resize(static_cast<std::size_t>(variableCount_) + 1);
+  currentRow(a, position, std::span<double>(row));
+}
+
+void DeferredColumns::currentRow(const Tableau& a, int position, std::span<double> row) const {
   const std::size_t size = static_cast<std::size_t>(variableCount_) + 1;
-  row.resize(size);
+  assert(row.size() == size);
   double* const values = row.data();
   for (std::size_t k = 0; k < size; ++k) values[k] = a.column(static_cast<int>(k) + 1)[position];
   // Column by column the steps apply in order; a multiplier of 0 leaves the column alone, which
@@ -104,7 +109,9 @@ void DeferredColumns::recordStep(Tableau& a, int pivotRow, int kp,
   retired_.recordStep(a, pivotColumn, pivotRow, workRowTakesPart);
   std::copy(pivotColumn, pivotColumn + rowCount_,
             sources_.begin() + static_cast<std::ptrdiff_t>(step) * stride_);
-  std::copy(multipliers.begin(), multipliers.end(), multipliersOf(step));
+  if (multipliers.data() != multipliersOf(step)) {
+    std::copy(multipliers.begin(), multipliers.end(), multipliersOf(step));
+  }
   pivotRows_.push_back(pivotRow);
   if (step + 1 == recordedStepLimit_) {
     // The solver reads the objective and work rows from here until catchUpAll, so a full record
@@ -121,6 +128,13 @@ void DeferredColumns::applyRecord(Tableau& a) const {
   for (int variable = 1; variable <= variableCount_; ++variable) {
     const int first = seen_[static_cast<std::size_t>(variable)];
     if (first >= count || retired_.holds(variable)) continue;
+    // A column whose every unseen multiplier is 0 (a derived partner, or a column the steps all
+    // left alone) stays exactly as it is.
+    bool untouched = true;
+    for (int step = first; step < count && untouched; ++step) {
+      untouched = multipliersOf(step)[variable] == 0.0;
+    }
+    if (untouched) continue;
     targets_.push_back({a.column(variable + 1), static_cast<std::size_t>(variable), first});
   }
   applyToColumns(targets_);

@@ -7,6 +7,7 @@
 #include "numeric/column_pairs.h"
 #include "numeric/rank_one_update.h"
 #include "numeric/row_maximum.h"
+#include "numeric/smallest_ratio.h"
 
 namespace kintrace {
 
@@ -98,6 +99,19 @@ std::span<const int> limitingRows(const double* pivotColumn, int m, std::vector<
   return std::span<const int>(rows.data(), count);
 }
 
+// The constraints i in [1, m] with ratios[i] == value, in increasing order, written to `rows`
+// without a branch per constraint.
+std::span<const int> rowsOfRatio(const std::vector<double>& ratios, int m, double value,
+                                 std::vector<int>& rows) {
+  rows.resize(static_cast<std::size_t>(m) + 1);
+  std::size_t count = 0;
+  for (int i = 1; i <= m; ++i) {
+    rows[count] = i;
+    count += ratios[static_cast<std::size_t>(i)] == value ? 1 : 0;
+  }
+  return std::span<const int>(rows.data(), count);
+}
+
 }  // namespace
 
 void pickEnteringColumn(const Tableau& a, int tableauRow, std::span<const int> candidates,
@@ -166,8 +180,23 @@ int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
   };
   const double* const pivotColumn = a.column(kp + 1);
   const double* const constants = a.column(1);
-  return pickPivotRowBy(entry, [&](int i) { return -constants[i] / pivotColumn[i]; },
-                        limitingRows(pivotColumn, m, scratch.limitingRows), a, n, kp);
+  std::vector<double>& ratios = scratch.ratios;
+  ratios.resize(static_cast<std::size_t>(m) + 1);
+  const SmallestRatio smallest =
+      smallestRatio(constants, pivotColumn, m, pivotTolerance, ratios.data());
+  if (!smallest.anyLimiting) return 0;
+  if (smallest.anyNaN) {
+    // A NaN ratio never compares, so the order of the constraints decides what it does: the
+    // constraints go one by one.
+    return pickPivotRowBy(entry, [&](int i) { return -constants[i] / pivotColumn[i]; },
+                          limitingRows(pivotColumn, m, scratch.limitingRows), a, n, kp);
+  }
+  // Without NaNs, the constraint chosen one by one is the first of the smallest ratio or one tied
+  // with it, and ties of a larger ratio are all displaced: only the constraints of the smallest
+  // ratio need go through the rule, in the same order. (The rows of a larger tie are not compared
+  // column by column, which changes nothing but the count of entries read.)
+  return pickPivotRowBy(entry, [&](int i) { return ratios[static_cast<std::size_t>(i)]; },
+                        rowsOfRatio(ratios, m, smallest.value, scratch.limitingRows), a, n, kp);
 }
 
 long long pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
@@ -233,7 +262,7 @@ void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp, std::s
   // entry is exactly 0, which the plain layout leaves alone, and the retired columns, which
   // currentRow reads as 0 and which catch up from their own history. The objective and work rows
   // take every other column's own multiplier, the partner's being the negated stored one.
-  std::vector<double>& multipliers = scratch.pivotRow;
+  const std::span<double> multipliers = deferred.nextStepMultipliers();
   std::vector<double>& rowMultipliers = scratch.rowMultipliers;
   deferred.currentRow(a, pivotRow, multipliers);
   rowMultipliers.assign(multipliers.begin(), multipliers.end());
@@ -261,12 +290,15 @@ void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp, std::s
   // -multiplier, is not zero). Otherwise the partner's objective and work entries take the
   // negated stored multiplier (0 where the stored one is 0), and its constraint entries follow
   // the stored column.
+  // The tests are combined without branches: whether a multiplier is 0 follows no pattern, and
+  // a split is rare.
   for (const int k : scratch.pairFirsts) {
     const std::size_t index = static_cast<std::size_t>(k);
     if (roles[index] != storedColumn) continue;  // split earlier
     const double multiplier = multipliers[index];
     const double stored = -multiplier * piv;
-    if (multiplier != 0.0 && stored == 0.0 && !std::signbit(stored)) {
+    const bool underflows = (multiplier != 0.0) & (stored == 0.0) & !std::signbit(stored);
+    if (underflows) [[unlikely]] {
       deferred.catchUp(a, k);
       splitColumnPair(a, m, roles, k);
       deferred.markUpToDate(k + 1);

@@ -9,9 +9,13 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "numeric/column_pairs.h"
+#include "numeric/deferred_columns.h"
 #include "numeric/rank_one_update.h"
+#include "numeric/simplx.h"
 #include "test_support/case_name.h"
 
 namespace kintrace {
@@ -161,6 +165,34 @@ TEST_P(PickPivotRow, TakesTheSmallestRatioWithLexicographicTies) {
     for (int k = 1; k <= n; ++k) a.at(i + 1, k + 1) = c.rows[i - 1][k - 1];
   }
   EXPECT_EQ(pickPivotRow(a, m, n, c.kp), c.ip);
+
+  // The paired layout's ratio test (every column its own, nothing recorded) on every kernel.
+  std::vector<char> roles(static_cast<std::size_t>(n) + 1, ownColumn);
+  DeferredColumns deferred;
+  deferred.reset(m + 2, m, n, DeferredColumns::defaultRecordedStepLimit, 1);
+  PivotScratch scratch;
+  const VectorKernel previous = activeVectorKernel();
+  for (VectorKernel kernel : allVectorKernels) {
+    if (!setVectorKernel(kernel)) continue;
+    SCOPED_TRACE(std::string(vectorKernelName(kernel)));
+    int lateReads = 0;
+    int retiredReads = 0;
+    EXPECT_EQ(pickPivotRow(a, m, n, c.kp, roles, deferred, scratch, lateReads, retiredReads), c.ip);
+  }
+  setVectorKernel(previous);
+}
+
+// A column of 19 constraints (past two full vectors of eight) whose ratios are `ratios` at the
+// given constraints (pivot-column entry -1, constant ratio) and not limiting elsewhere.
+PivotRowCase longColumnCase(std::string name, std::vector<std::pair<int, double>> ratios, int ip) {
+  const int m = 19;
+  PivotRowCase c{std::move(name), std::vector<double>(m, 1.0),
+                 std::vector<std::vector<double>>(m, std::vector<double>{0.5, 0.0}), 1, ip};
+  for (const auto& [row, ratio] : ratios) {
+    c.constants[static_cast<std::size_t>(row - 1)] = ratio;
+    c.rows[static_cast<std::size_t>(row - 1)][0] = -1.0;
+  }
+  return c;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,7 +211,25 @@ INSTANTIATE_TEST_SUITE_P(
                      {2, 1}, {{-2, -2, 2, 10}, {-1, -1, 3, 0}}, 1, 1},
         PivotRowCase{"FullTieKeepsTheEarlierRow", {3, 3}, {{-1, 2, -4}, {-1, 2, -4}}, 1, 1},
         PivotRowCase{"EnteringColumnOtherThanTheFirst",
-                     {1, 4, 1}, {{7, -1}, {7, -1}, {7, 0}}, 2, 1}),
+                     {1, 4, 1}, {{7, -1}, {7, -1}, {7, 0}}, 2, 1},
+        // Constraints 1 and 2 tie at ratio 3 (the tie-break would pick 2), constraint 3 has 1.
+        PivotRowCase{"TieOfALargerRatioIsDisplaced",
+                     {3, 6, 1}, {{-1, -1}, {-2, -3}, {-1, 0}}, 1, 3},
+        // Ratios +0.0 (-0.0 / -1) and -0.0 (+0.0 / -1) tie; column 3 decides for constraint 2.
+        PivotRowCase{"ZerosOfBothSignsTie", {0.0, -0.0}, {{-1, 1}, {-1, 0}}, 1, 2},
+        // A NaN ratio of the first limiting constraint is kept: nothing compares below a NaN.
+        PivotRowCase{"FirstRatioNaNIsKept",
+                     {std::numeric_limits<double>::quiet_NaN(), 1, 2}, {{-1}, {-1}, {-1}}, 1, 1},
+        // A later NaN ratio never wins nor ties.
+        PivotRowCase{"LaterRatioNaNIsPassedBy",
+                     {5, std::numeric_limits<double>::quiet_NaN(), 2}, {{-1}, {-1}, {-1}}, 1, 3},
+        PivotRowCase{"InfiniteRatioIsTheOnlyOne",
+                     {std::numeric_limits<double>::infinity(), 0}, {{-1}, {1}}, 1, 1},
+        longColumnCase("SmallestInTheLastPartialVector", {{2, 5.0}, {9, 4.0}, {18, 3.0}}, 18),
+        longColumnCase("SmallestInTheFirstVector", {{3, 1.0}, {11, 2.0}, {19, 1.5}}, 3),
+        // Equal ratios in the first and last vector: the full tie keeps the earlier constraint.
+        longColumnCase("TieAcrossVectors", {{4, 2.0}, {12, 7.0}, {19, 2.0}}, 4),
+        longColumnCase("OnlyTheLastConstraintLimits", {{19, 9.0}}, 19)),
     caseName<PivotRowCase>);
 
 // ---- pivotTableau ---------------------------------------------------------------------------

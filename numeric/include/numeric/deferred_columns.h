@@ -84,6 +84,15 @@ class DeferredColumns {
   // them, into `row` (resized to n + 1). Columns whose constraint entries the solver keeps
   // elsewhere (derived partners) read their stale entry, and retired columns read 0.
   void currentRow(const Tableau& a, int position, std::vector<double>& row) const;
+  // The same into `row`, which must have n + 1 values; it may be nextStepMultipliers().
+  void currentRow(const Tableau& a, int position, std::span<double> row) const;
+
+  // Where recordStep keeps the multipliers of the next step: a caller that builds them here spares
+  // recordStep a copy. Valid until the next recordStep, catchUpAll or reset.
+  std::span<double> nextStepMultipliers() {
+    return {multipliersOf(static_cast<int>(pivotRows_.size())),
+            static_cast<std::size_t>(variableCount_) + 1};
+  }
 
   // Brings the constraint rows of the column of `variable` up to date.
   void catchUp(Tableau& a, int variable);

@@ -32,6 +32,7 @@ struct PivotScratch {
   std::vector<double> rowMultipliers;  // the multipliers of the objective and work rows
   std::vector<int> pairFirsts;  // the first variable of every pair found (some split since)
   std::vector<int> limitingRows;  // the constraints the ratio test compares
+  std::vector<double> ratios;  // the ratio test's ratio of every constraint
 };
 
 // What the caller of simplx reads of the final tableau: all of it, or only column 1 (the
