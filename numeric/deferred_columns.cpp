@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cmath>
 #include <limits>
 
 #include "numeric/rank_one_update.h"
@@ -22,6 +23,7 @@ void DeferredColumns::reset(int rowCount, int constraintCount, int variableCount
   sources_.resize(static_cast<std::size_t>(recordedStepLimit) * static_cast<std::size_t>(stride_));
   multipliers_.resize(static_cast<std::size_t>(recordedStepLimit) *
                       (static_cast<std::size_t>(variableCount) + 1));
+  magnitudes_.resize(static_cast<std::size_t>(variableCount) + 1);
   rowSources_.resize(static_cast<std::size_t>(recordedStepLimit));
   rowIsPivotRow_.resize(static_cast<std::size_t>(recordedStepLimit));
   retired_.reset(rowCount, constraintCount, variableCount, historyStepLimit);
@@ -124,18 +126,23 @@ void DeferredColumns::recordStep(Tableau& a, int pivotRow, int kp,
 void DeferredColumns::applyRecord(Tableau& a) const {
   const int count = static_cast<int>(pivotRows_.size());
   if (count == 0) return;
+  // A column whose every unseen multiplier is 0 (a derived partner, a retired column, or a column
+  // the steps all left alone) stays exactly as it is. The multipliers of the steps a column has
+  // seen are 0 too, so one pass over the record finds the others: the sum of a column's
+  // multipliers' magnitudes is 0 exactly when all of them are (a sum of non-negative numbers
+  // never rounds to 0 unless they are all 0, and a NaN stays a NaN).
+  const std::size_t size = static_cast<std::size_t>(variableCount_) + 1;
+  double* const magnitudes = magnitudes_.data();
+  std::fill(magnitudes, magnitudes + size, 0.0);
+  for (int step = 0; step < count; ++step) {
+    const double* const multipliers = multipliersOf(step);
+    for (std::size_t k = 0; k < size; ++k) magnitudes[k] += std::fabs(multipliers[k]);
+  }
   targets_.clear();
   for (int variable = 1; variable <= variableCount_; ++variable) {
-    const int first = seen_[static_cast<std::size_t>(variable)];
-    if (first >= count || retired_.holds(variable)) continue;
-    // A column whose every unseen multiplier is 0 (a derived partner, or a column the steps all
-    // left alone) stays exactly as it is.
-    bool untouched = true;
-    for (int step = first; step < count && untouched; ++step) {
-      untouched = multipliersOf(step)[variable] == 0.0;
-    }
-    if (untouched) continue;
-    targets_.push_back({a.column(variable + 1), static_cast<std::size_t>(variable), first});
+    if (magnitudes[variable] == 0.0 || retired_.holds(variable)) continue;
+    targets_.push_back({a.column(variable + 1), static_cast<std::size_t>(variable),
+                        seen_[static_cast<std::size_t>(variable)]});
   }
   applyToColumns(targets_);
 }

@@ -160,7 +160,10 @@ class DeferredColumns {
   AlignedDoubles objective_;  // position 0 of every column, variables 0..n
   AlignedDoubles work_;  // position m + 1 of every column
   RetiredColumns retired_;
-  mutable std::vector<StepsTarget> targets_;  // scratch of applyRecord
+  // Scratch of applyRecord: the columns to bring up to date, and per variable the sum of its
+  // recorded multipliers' magnitudes.
+  mutable std::vector<StepsTarget> targets_;
+  mutable std::vector<double> magnitudes_;
   // Scratch of currentRow: each recorded step's source entry in the row read, and whether the row
   // is the step's pivot row.
   mutable std::vector<double> rowSources_;
