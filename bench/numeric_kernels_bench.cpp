@@ -148,6 +148,57 @@ BENCHMARK(BM_PlainRankOneUpdate)
     ->ArgsProduct({{100, 250, 500}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMicrosecond);
 
+// The deferred exchange steps alone: a full record of 12 steps brought into every stored column
+// (Z + N of them, as in the paired layout), N + 2 rows each, every multiplier non-zero, pivot rows
+// spread over the column. Counter "GFlops": the multiplies and subtracts of those steps per second.
+void BM_ExchangeStepsOnColumns(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const VectorKernel kernel = allVectorKernels[state.range(1)];
+  if (!setVectorKernel(kernel)) {
+    state.SkipWithError("kernel not supported by this processor");
+    return;
+  }
+  constexpr int stepCount = 12;
+  const int rows = n + 2;
+  const int stride = (rows + 7) / 8 * 8;
+  const int columns = (4 * n) / 5 + n;
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<double> tableau(static_cast<std::size_t>(stride) * columns);
+  for (double& x : tableau) x = uniform(rng);
+  std::vector<double> sources(static_cast<std::size_t>(stride) * stepCount);
+  for (double& x : sources) x = uniform(rng) * 1e-3;
+  std::vector<double> multipliers(static_cast<std::size_t>(columns) * stepCount);
+  for (double& x : multipliers) x = uniform(rng);
+  std::vector<int> pivotRows(stepCount);
+  for (int s = 0; s < stepCount; ++s) pivotRows[static_cast<std::size_t>(s)] = 1 + (37 * s + 11) % n;
+  std::vector<StepsTarget> targets;
+  for (int q = 0; q < columns; ++q) {
+    targets.push_back({tableau.data() + static_cast<std::size_t>(q) * stride,
+                       static_cast<std::size_t>(q), 0});
+  }
+  RecordedSteps steps;
+  steps.sources = sources.data();
+  steps.sourceStride = static_cast<std::size_t>(stride);
+  steps.multipliers = multipliers.data();
+  steps.multiplierStride = static_cast<std::size_t>(columns);
+  steps.pivotRows = pivotRows.data();
+  steps.count = stepCount;
+  for (auto _ : state) {
+    applyExchangeStepsToColumns(targets, steps, 0, rows - 1);
+    for (double& m : multipliers) m = -m;  // keeps the values bounded over many iterations
+    benchmark::ClobberMemory();
+  }
+  setVectorKernel(chooseVectorKernel(nullptr));
+  state.SetLabel(std::string(vectorKernelName(kernel)));
+  state.counters["GFlops"] = benchmark::Counter(2e-9 * (rows - 1) * columns * stepCount,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ExchangeStepsOnColumns)
+    ->ArgNames({"N", "kernel"})
+    ->ArgsProduct({{100, 250, 500}, {0, 2, 3}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace kintrace
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
-#include <cmath>
 #include <limits>
 
 #include "numeric/rank_one_update.h"
+#include "numeric/row_sums.h"
 
 namespace kintrace {
 
@@ -136,7 +136,7 @@ void DeferredColumns::applyRecord(Tableau& a) const {
   std::fill(magnitudes, magnitudes + size, 0.0);
   for (int step = 0; step < count; ++step) {
     const double* const multipliers = multipliersOf(step);
-    for (std::size_t k = 0; k < size; ++k) magnitudes[k] += std::fabs(multipliers[k]);
+    addMagnitudes(magnitudes, multipliers, static_cast<int>(size));
   }
   targets_.clear();
   for (int variable = 1; variable <= variableCount_; ++variable) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numeric/column_pairs.h"
+#include "numeric/pair_multipliers.h"
 #include "numeric/rank_one_update.h"
 #include "numeric/row_maximum.h"
 #include "numeric/smallest_ratio.h"
@@ -263,9 +264,7 @@ void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp, std::s
   // currentRow reads as 0 and which catch up from their own history. The objective and work rows
   // take every other column's own multiplier, the partner's being the negated stored one.
   const std::span<double> multipliers = deferred.nextStepMultipliers();
-  std::vector<double>& rowMultipliers = scratch.rowMultipliers;
   deferred.currentRow(a, pivotRow, multipliers);
-  rowMultipliers.assign(multipliers.begin(), multipliers.end());
 
   // The constants, which the ratio test reads whole at every step. One pass down the whole
   // column, the pivot row included: there the pivot column holds piv and the target -0.0, so the
@@ -279,10 +278,7 @@ void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp, std::s
     rankOneUpdate(&constants, &constantsMultiplier, 1, pivotColumn, rowEnd);
   }
   multipliers[0] = 0.0;
-  rowMultipliers[0] = 0.0;
-  const std::size_t pivotIndex = static_cast<std::size_t>(kp);
-  multipliers[pivotIndex] = 0.0;
-  rowMultipliers[pivotIndex] = 0.0;
+  multipliers[static_cast<std::size_t>(kp)] = 0.0;
 
   // Pairs. A pair whose stored pivot-row entry would underflow to +0.0 would leave -0.0 in the
   // partner, which the pair cannot derive: from here on the partner keeps its own column, written
@@ -290,24 +286,19 @@ void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp, std::s
   // -multiplier, is not zero). Otherwise the partner's objective and work entries take the
   // negated stored multiplier (0 where the stored one is 0), and its constraint entries follow
   // the stored column.
-  // The tests are combined without branches: whether a multiplier is 0 follows no pattern, and
-  // a split is rare.
-  for (const int k : scratch.pairFirsts) {
+  std::vector<double>& rowMultipliers = scratch.rowMultipliers;
+  rowMultipliers.resize(multipliers.size());
+  rowMultipliers[0] = 0.0;
+  std::vector<int>& splits = scratch.splits;
+  splits.clear();
+  pairMultipliers(multipliers, rowMultipliers, roles, piv, splits);
+  for (const int k : splits) {
     const std::size_t index = static_cast<std::size_t>(k);
-    if (roles[index] != storedColumn) continue;  // split earlier
-    const double multiplier = multipliers[index];
-    const double stored = -multiplier * piv;
-    const bool underflows = (multiplier != 0.0) & (stored == 0.0) & !std::signbit(stored);
-    if (underflows) [[unlikely]] {
-      deferred.catchUp(a, k);
-      splitColumnPair(a, m, roles, k);
-      deferred.markUpToDate(k + 1);
-      multipliers[index + 1] = a.column(k + 2)[pivotRow];
-      rowMultipliers[index + 1] = multipliers[index + 1];
-    } else {
-      rowMultipliers[index + 1] = partnerEntry(multiplier);
-      multipliers[index + 1] = 0.0;
-    }
+    deferred.catchUp(a, k);
+    splitColumnPair(a, m, roles, k);
+    deferred.markUpToDate(k + 1);
+    multipliers[index + 1] = a.column(k + 2)[pivotRow];
+    rowMultipliers[index + 1] = multipliers[index + 1];
   }
   deferred.updateEagerRows(rowMultipliers, pivotColumn[0], pivotColumn[m + 1], workRowTakesPart);
   deferred.takeEagerEntries(a, kp);

@@ -72,11 +72,6 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
   } else {
     work.pairCount = findColumnPairs(a, m, n, roles);
   }
-  std::vector<int>& pairFirsts = work.pivotScratch.pairFirsts;
-  pairFirsts.clear();
-  for (int k = 1; k <= n && paired; ++k) {
-    if (roles[static_cast<std::size_t>(k)] == storedColumn) pairFirsts.push_back(k);
-  }
   const std::span<char> pairs(roles);
   DeferredColumns& deferred = work.deferred;
   if (paired) {

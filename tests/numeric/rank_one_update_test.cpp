@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/row_sums.h"
 #include "test_support/case_name.h"
 
 namespace kintrace {
@@ -231,6 +232,39 @@ TEST(ApplyExchangeStepToRow, EveryKernelMatchesScalarArithmetic) {
         applyExchangeStepToRow(values.data(), multipliers.data(), count, source, pivotRow);
         for (std::size_t at = 0; at < values.size(); ++at) {
           ASSERT_EQ(bits(values[at]), bits(expected[at])) << "entry " << at;
+        }
+      }
+    }
+  }
+  setVectorKernel(previous);
+}
+
+// Sums of magnitudes: every kernel adds |value| to each sum with one rounded addition, as scalar
+// code does, and leaves the entries past the count alone; a NaN stays a NaN.
+TEST(AddMagnitudes, EveryKernelMatchesScalarArithmetic) {
+  const VectorKernel previous = activeVectorKernel();
+  std::mt19937_64 rng(17);
+  for (VectorKernel kernel : allVectorKernels) {
+    if (!setVectorKernel(kernel)) continue;
+    for (int count : {0, 1, 4, 7, 8, 9, 23}) {
+      SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count));
+      std::vector<double> sums(static_cast<std::size_t>(count) + 2);
+      std::vector<double> values(sums.size());
+      for (double& x : sums) x = std::fabs(interestingValue(rng));
+      for (double& x : values) x = interestingValue(rng);
+      if (count > 2) values[2] = std::numeric_limits<double>::quiet_NaN();
+      std::vector<double> expected = sums;
+      for (int k = 0; k < count; ++k) {
+        const std::size_t at = static_cast<std::size_t>(k);
+        const volatile double magnitude = std::fabs(values[at]);
+        expected[at] = expected[at] + magnitude;
+      }
+      addMagnitudes(sums.data(), values.data(), count);
+      for (std::size_t at = 0; at < sums.size(); ++at) {
+        if (std::isnan(expected[at])) {
+          EXPECT_TRUE(std::isnan(sums[at])) << "entry " << at;
+        } else {
+          EXPECT_EQ(bits(sums[at]), bits(expected[at])) << "entry " << at;
         }
       }
     }

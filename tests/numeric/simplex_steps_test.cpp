@@ -14,6 +14,7 @@
 
 #include "numeric/column_pairs.h"
 #include "numeric/deferred_columns.h"
+#include "numeric/pair_multipliers.h"
 #include "numeric/rank_one_update.h"
 #include "numeric/simplx.h"
 #include "test_support/case_name.h"
@@ -231,6 +232,87 @@ INSTANTIATE_TEST_SUITE_P(
         longColumnCase("TieAcrossVectors", {{4, 2.0}, {12, 7.0}, {19, 2.0}}, 4),
         longColumnCase("OnlyTheLastConstraintLimits", {{19, 9.0}}, 19)),
     caseName<PivotRowCase>);
+
+// ---- pairMultipliers ------------------------------------------------------------------------
+
+struct PairMultipliersCase {
+  std::string name;
+  std::string roles;  // per variable 0..n: 'o' own, 's' stored, 'd' derived
+  std::vector<double> multipliers;  // as the step finds them, variables 0..n
+  double piv;
+  std::vector<double> recordAfter;  // expected multipliers afterwards (entry 0 left alone)
+  std::vector<double> rowAfter;     // expected rowMultipliers, entries 1..n (entry 0 unwritten)
+  std::vector<int> splits;
+};
+
+class PairMultipliers : public ::testing::TestWithParam<PairMultipliersCase> {};
+
+TEST_P(PairMultipliers, SplitTheStepBetweenRecordAndHeldRowsBitForBit) {
+  const PairMultipliersCase& c = GetParam();
+  std::vector<char> roles;
+  for (const char r : c.roles) {
+    roles.push_back(r == 's' ? storedColumn : r == 'd' ? derivedColumn : ownColumn);
+  }
+  ASSERT_EQ(roles.size(), c.multipliers.size());
+  const VectorKernel previous = activeVectorKernel();
+  for (VectorKernel kernel : allVectorKernels) {
+    if (!setVectorKernel(kernel)) continue;
+    SCOPED_TRACE(std::string(vectorKernelName(kernel)));
+    std::vector<double> record = c.multipliers;
+    std::vector<double> row(record.size(), 777.0);
+    std::vector<int> splits;
+    pairMultipliers(record, row, roles, c.piv, splits);
+    EXPECT_EQ(splits, c.splits);
+    for (std::size_t k = 0; k < record.size(); ++k) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(record[k]), std::bit_cast<std::uint64_t>(c.recordAfter[k]))
+          << "record, variable " << k;
+    }
+    EXPECT_EQ(row[0], 777.0);
+    for (std::size_t k = 1; k < record.size(); ++k) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(row[k]), std::bit_cast<std::uint64_t>(c.rowAfter[k - 1]))
+          << "row, variable " << k;
+    }
+  }
+  setVectorKernel(previous);
+}
+
+std::vector<PairMultipliersCase> pairMultipliersCases() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<PairMultipliersCase> cases = {
+      {"PartnersTakeTheNegatedStoredMultiplier", "osdsdo", {9, 2, 99, -3, 99, 5}, 0.5,
+       {9, 2, 0, -3, 0, 5}, {2, -2, -3, 3, 5}, {}},
+      // Stored zeros of either sign give the partner +0.0.
+      {"ZerosGivePositiveZero", "osdsd", {0, 0.0, 4, -0.0, 4}, 2.0,
+       {0, 0.0, 0, -0.0, 0}, {0.0, 0.0, -0.0, 0.0}, {}},
+      // -(-1e-300) * 1e-300 underflows to +0.0: that pair is listed and left alone; the product
+      // -1e-300 * 1e-300 underflows to -0.0, which the pair derives, so the second pair stays.
+      {"UnderflowToPositiveZeroSplits", "osdsdo", {0, -1e-300, 8, 1e-300, 8, 6}, 1e-300,
+       {0, -1e-300, 8, 1e-300, 0, 6}, {-1e-300, 8, 1e-300, -1e-300, 6}, {1}},
+      {"NaNStoredMultiplierIsPassedOn", "osd", {0, nan, 3}, 1.0, {0, nan, 0}, {nan, -nan}, {}},
+  };
+  // 22 variables, the pairs crossing the blocks of eight: own 1, pairs (2,3) .. (20,21), with a
+  // split in the third block and an own column in between.
+  PairMultipliersCase wide{"PairsAcrossBlocks", "oo", {0, 1.5}, 0.25, {0, 1.5}, {1.5}, {}};
+  for (int k = 2; k <= 20; k += 2) {
+    const bool own = k == 12;
+    const bool underflows = k == 18;
+    const double stored = underflows ? -1e-300 : (k % 4 == 0 ? -1.0 : 1.0) * k;
+    const double partner = own ? 0.75 * k : 99.0;
+    wide.roles += own ? "oo" : "sd";
+    wide.multipliers.insert(wide.multipliers.end(), {stored, partner});
+    wide.recordAfter.push_back(stored);
+    wide.recordAfter.push_back(own || underflows ? partner : 0.0);
+    wide.rowAfter.push_back(stored);
+    wide.rowAfter.push_back(own || underflows ? partner : -stored);
+    if (underflows) wide.splits.push_back(k);
+  }
+  wide.piv = 1e-300;
+  cases.push_back(wide);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PairMultipliers, ::testing::ValuesIn(pairMultipliersCases()),
+                         caseName<PairMultipliersCase>);
 
 // ---- pivotTableau ---------------------------------------------------------------------------
 

@@ -28,10 +28,8 @@ namespace kintrace {
 // constraint rows because they are derived from the previous variable's column.
 enum ColumnRole : char { ownColumn = 0, storedColumn = 1, derivedColumn = 2 };
 
-// The partner's constraint entry of a stored entry `stored`: -stored, except that a zero of
-// either sign gives +0.0. Written without a branch: -stored + 0.0 is exactly -stored for every
-// other value (a NaN included) and +0.0 for both zeros.
-inline double partnerEntry(double stored) { return -stored + 0.0; }
+// The partner's constraint entry of a stored entry `stored`.
+inline double partnerEntry(double stored) { return stored != 0.0 ? -stored : 0.0; }
 
 // Pairs variables k and k + 1 (k = 1, 2, ... taken greedily in increasing order) whose constraint
 // rows 2..m + 1 already hold exactly the bits the rule gives the partner. Writes roles[0..n]

@@ -75,8 +75,7 @@ int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
 // exchange step, made at once on the constants column, the pivot column and the objective (and,
 // when lastRow is m + 1, work) row that `deferred` holds, and recorded in `deferred` for the
 // constraint rows of the other columns. Column kp must hold its own up-to-date entries, its
-// objective and work entries included; scratch.pairFirsts must list the first variable of every
-// pair (a split one may stay listed). A pair whose stored pivot-row entry would become +0.0 is
+// objective and work entries included. A pair whose stored pivot-row entry would become +0.0 is
 // split first (see column_pairs.h), so `roles` may change. Retired columns are passed by.
 void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp, std::span<char> roles,
                           DeferredColumns& deferred, PivotScratch& scratch);

@@ -30,7 +30,7 @@ inline constexpr int simplexPivotLimit(int m, int n) { return 50 * (m + n) + 100
 struct PivotScratch {
   std::vector<double> pivotRow;  // a constraint row's entries, variable by variable
   std::vector<double> rowMultipliers;  // the multipliers of the objective and work rows
-  std::vector<int> pairFirsts;  // the first variable of every pair found (some split since)
+  std::vector<int> splits;  // the pairs (first variables) an exchange step splits
   std::vector<int> limitingRows;  // the constraints the ratio test compares
   std::vector<double> ratios;  // the ratio test's ratio of every constraint
 };
