@@ -19,6 +19,7 @@ void DeferredColumns::reset(int rowCount, int constraintCount, int variableCount
   variableCount_ = variableCount;
   recordedStepLimit_ = recordedStepLimit;
   seen_.assign(static_cast<std::size_t>(variableCount) + 1, 0);
+  derived_.assign(static_cast<std::size_t>(variableCount) + 1, 0);
   pivotRows_.clear();
   sources_.resize(static_cast<std::size_t>(recordedStepLimit) * static_cast<std::size_t>(stride_));
   multipliers_.resize(static_cast<std::size_t>(recordedStepLimit) *
@@ -58,7 +59,11 @@ void DeferredColumns::currentRow(const Tableau& a, int position, std::span<doubl
   const std::size_t size = static_cast<std::size_t>(variableCount_) + 1;
   assert(row.size() == size);
   double* const values = row.data();
-  for (std::size_t k = 0; k < size; ++k) values[k] = a.column(static_cast<int>(k) + 1)[position];
+  // The stale entries, one cache line each: the derived partners' are not worth the load.
+  const unsigned char* const derived = derived_.data();
+  for (std::size_t k = 0; k < size; ++k) {
+    if (derived[k] == 0) values[k] = a.column(static_cast<int>(k) + 1)[position];
+  }
   // Column by column the steps apply in order; a multiplier of 0 leaves the column alone, which
   // also covers the steps a column has already seen.
   const int count = static_cast<int>(pivotRows_.size());

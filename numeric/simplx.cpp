@@ -79,6 +79,9 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
                                      ? work.retiredHistoryStepLimit
                                      : RetiredColumns::defaultHistoryStepLimit(a.rowCount());
     deferred.reset(a.rowCount(), m, n, work.recordedStepLimit, historyStepLimit);
+    for (int k = 1; k <= n; ++k) {
+      if (roles[static_cast<std::size_t>(k)] == derivedColumn) deferred.markDerived(k);
+    }
     deferred.loadEagerRows(a);
   }
 

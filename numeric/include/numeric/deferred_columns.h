@@ -81,8 +81,8 @@ class DeferredColumns {
   double current(const Tableau& a, int variable, int position) const;
 
   // The entries at `position` (1..m) of every column (variables 0..n) as the steps would have left
-  // them, into `row` (resized to n + 1). Columns whose constraint entries the solver keeps
-  // elsewhere (derived partners) read their stale entry, and retired columns read 0.
+  // them, into `row` (resized to n + 1). The entries of columns marked derived are of no use (what
+  // `row` held, or their stale entry), and retired columns read 0.
   void currentRow(const Tableau& a, int position, std::vector<double>& row) const;
   // The same into `row`, which must have n + 1 values; it may be nextStepMultipliers().
   void currentRow(const Tableau& a, int position, std::span<double> row) const;
@@ -97,10 +97,15 @@ class DeferredColumns {
   // Brings the constraint rows of the column of `variable` up to date.
   void catchUp(Tableau& a, int variable);
 
+  // Tells the record that the constraint rows of `variable` follow another column (a derived
+  // partner): currentRow leaves its entry alone, until markUpToDate.
+  void markDerived(int variable) { derived_[static_cast<std::size_t>(variable)] = 1; }
+
   // Tells the record that the constraint rows of `variable` have just been written whole, up to
   // date (a partner split from its pair). Every recorded multiplier of it must be 0.
   void markUpToDate(int variable) {
     seen_[static_cast<std::size_t>(variable)] = static_cast<int>(pivotRows_.size());
+    derived_[static_cast<std::size_t>(variable)] = 0;
   }
 
   // Records the exchange step just made on `a` with pivot row `pivotRow` (1..m) and the column of
@@ -152,6 +157,7 @@ class DeferredColumns {
   int variableCount_ = 0;
   int recordedStepLimit_ = defaultRecordedStepLimit;
   std::vector<int> seen_;  // per variable: recorded steps applied to its column
+  std::vector<unsigned char> derived_;  // per variable: marked derived
   std::vector<int> pivotRows_;  // per recorded step
   AlignedDoubles sources_;  // the scaled pivot column of each recorded step, stride_ each
   // The multipliers of each recorded step, variableCount_ + 1 each. A column's multipliers of the
