@@ -19,7 +19,7 @@ void DeferredColumns::reset(int rowCount, int constraintCount, int variableCount
   variableCount_ = variableCount;
   recordedStepLimit_ = recordedStepLimit;
   seen_.assign(static_cast<std::size_t>(variableCount) + 1, 0);
-  derived_.assign(static_cast<std::size_t>(variableCount) + 1, 0);
+  unread_.assign(static_cast<std::size_t>(variableCount) + 1, 0);
   pivotRows_.clear();
   sources_.resize(static_cast<std::size_t>(recordedStepLimit) * static_cast<std::size_t>(stride_));
   multipliers_.resize(static_cast<std::size_t>(recordedStepLimit) *
@@ -32,6 +32,7 @@ void DeferredColumns::reset(int rowCount, int constraintCount, int variableCount
 
 void DeferredColumns::retire(int variable) {
   retired_.retire(variable);
+  unread_[static_cast<std::size_t>(variable)] = 1;
   const std::size_t at = static_cast<std::size_t>(variable);
   objective_[at] = std::numeric_limits<double>::quiet_NaN();
   work_[at] = std::numeric_limits<double>::quiet_NaN();
@@ -59,10 +60,11 @@ void DeferredColumns::currentRow(const Tableau& a, int position, std::span<doubl
   const std::size_t size = static_cast<std::size_t>(variableCount_) + 1;
   assert(row.size() == size);
   double* const values = row.data();
-  // The stale entries, one cache line each: the derived partners' are not worth the load.
-  const unsigned char* const derived = derived_.data();
+  // The stale entries, one cache line each: those of the derived partners and the retired columns
+  // are not worth the load.
+  const unsigned char* const unread = unread_.data();
   for (std::size_t k = 0; k < size; ++k) {
-    if (derived[k] == 0) values[k] = a.column(static_cast<int>(k) + 1)[position];
+    if (unread[k] == 0) values[k] = a.column(static_cast<int>(k) + 1)[position];
   }
   // Column by column the steps apply in order; a multiplier of 0 leaves the column alone, which
   // also covers the steps a column has already seen.

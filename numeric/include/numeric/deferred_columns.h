@@ -99,13 +99,13 @@ class DeferredColumns {
 
   // Tells the record that the constraint rows of `variable` follow another column (a derived
   // partner): currentRow leaves its entry alone, until markUpToDate.
-  void markDerived(int variable) { derived_[static_cast<std::size_t>(variable)] = 1; }
+  void markDerived(int variable) { unread_[static_cast<std::size_t>(variable)] = 1; }
 
   // Tells the record that the constraint rows of `variable` have just been written whole, up to
   // date (a partner split from its pair). Every recorded multiplier of it must be 0.
   void markUpToDate(int variable) {
     seen_[static_cast<std::size_t>(variable)] = static_cast<int>(pivotRows_.size());
-    derived_[static_cast<std::size_t>(variable)] = 0;
+    unread_[static_cast<std::size_t>(variable)] = 0;
   }
 
   // Records the exchange step just made on `a` with pivot row `pivotRow` (1..m) and the column of
@@ -157,7 +157,8 @@ class DeferredColumns {
   int variableCount_ = 0;
   int recordedStepLimit_ = defaultRecordedStepLimit;
   std::vector<int> seen_;  // per variable: recorded steps applied to its column
-  std::vector<unsigned char> derived_;  // per variable: marked derived
+  // Per variable: its entries are not read by currentRow (marked derived, or retired).
+  std::vector<unsigned char> unread_;
   std::vector<int> pivotRows_;  // per recorded step
   AlignedDoubles sources_;  // the scaled pivot column of each recorded step, stride_ each
   // The multipliers of each recorded step, variableCount_ + 1 each. A column's multipliers of the
