@@ -63,8 +63,11 @@ void DeferredColumns::currentRow(const Tableau& a, int position, std::span<doubl
   // The stale entries, one cache line each: those of the derived partners and the retired columns
   // are not worth the load.
   const unsigned char* const unread = unread_.data();
-  for (std::size_t k = 0; k < size; ++k) {
-    if (unread[k] == 0) values[k] = a.column(static_cast<int>(k) + 1)[position];
+  assert(a.rowCount() == rowCount_);  // so that its columns are stride_ apart
+  const double* entry = a.column(1) + position;
+  const std::size_t columnStride = static_cast<std::size_t>(stride_);
+  for (std::size_t k = 0; k < size; ++k, entry += columnStride) {
+    if (unread[k] == 0) values[k] = *entry;
   }
   // Column by column the steps apply in order; a multiplier of 0 leaves the column alone, which
   // also covers the steps a column has already seen.
