@@ -62,20 +62,27 @@ void fillTableau(const JointState& state, int k, std::span<const RowConstraint> 
     tableau.at(1, column) = -1.0;
   }
 
+  // Constraint entries are stored negated; a row with a negative right-hand side is stored
+  // negated as a whole so that the constants column stays non-negative. The entries are written
+  // column by column, as the tableau and V hold them.
+  double* const constants = tableau.column(1);
   for (int j = 1; j <= n; ++j) {
     const RowConstraint& constraint = constraints[static_cast<std::size_t>(j - 1)];
-    // Constraint entries are stored negated; a row with a negative right-hand side is stored
-    // negated as a whole so that the constants column stays non-negative.
     const double sign = constraint.rhs >= 0.0 ? 1.0 : -1.0;
-    const int row = j + 1;
-    tableau.at(row, 1) = sign * constraint.rhs;
-    for (int t = 1; t <= z; ++t) {
-      tableau.at(row, 2 * t) = -sign * v(j, t);
-      tableau.at(row, 2 * t + 1) = sign * v(j, t);
-    }
+    constants[j] = sign * constraint.rhs;
     if (constraint.freeLink > 0) {
-      tableau.at(row, 2 * z + 2 * constraint.freeLink) = sign;
-      tableau.at(row, 2 * z + 2 * constraint.freeLink + 1) = -sign;
+      tableau.at(j + 1, 2 * z + 2 * constraint.freeLink) = sign;
+      tableau.at(j + 1, 2 * z + 2 * constraint.freeLink + 1) = -sign;
+    }
+  }
+  for (int t = 1; t <= z; ++t) {
+    double* const plus = tableau.column(2 * t);
+    double* const minus = tableau.column(2 * t + 1);
+    for (int j = 1; j <= n; ++j) {
+      const double sign =
+          constraints[static_cast<std::size_t>(j - 1)].rhs >= 0.0 ? 1.0 : -1.0;
+      plus[j] = -sign * v(j, t);
+      minus[j] = sign * v(j, t);
     }
   }
 }
