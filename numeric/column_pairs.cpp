@@ -7,10 +7,6 @@ namespace kintrace {
 
 namespace {
 
-bool sameBits(double x, double y) {
-  return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
-}
-
 // Partner column (0-based rows) from the stored one, constraint rows 1..m only.
 void deriveColumn(const double* stored, double* partner, int m) {
   for (int r = 1; r <= m; ++r) partner[r] = partnerEntry(stored[r]);
@@ -25,9 +21,13 @@ int findColumnPairs(const Tableau& a, int m, int n, std::vector<char>& roles) {
   while (k < n) {
     const double* const first = a.column(k + 1);
     const double* const second = a.column(k + 2);
-    bool paired = true;
-    for (int r = 1; r <= m && paired; ++r) paired = sameBits(second[r], partnerEntry(first[r]));
-    if (!paired) {
+    // Every row is compared, without a branch per row: most columns do pair.
+    std::uint64_t differing = 0;
+    for (int r = 1; r <= m; ++r) {
+      differing |= std::bit_cast<std::uint64_t>(second[r]) ^
+                   std::bit_cast<std::uint64_t>(partnerEntry(first[r]));
+    }
+    if (differing != 0) {
       ++k;
       continue;
     }

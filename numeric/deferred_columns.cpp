@@ -148,12 +148,18 @@ void DeferredColumns::applyRecord(Tableau& a) const {
     const double* const multipliers = multipliersOf(step);
     addMagnitudes(magnitudes, multipliers, static_cast<int>(size));
   }
-  targets_.clear();
-  for (int variable = 1; variable <= variableCount_; ++variable) {
-    if (magnitudes[variable] == 0.0 || retired_.holds(variable)) continue;
-    targets_.push_back({a.column(variable + 1), static_cast<std::size_t>(variable),
-                        seen_[static_cast<std::size_t>(variable)]});
+  // Every column is written to the list and counted only when it is a target: which columns are
+  // follows no pattern a branch could learn.
+  const int variables = variableCount_;
+  targets_.resize(static_cast<std::size_t>(variables));
+  StepsTarget* const targets = targets_.data();
+  std::size_t targetCount = 0;
+  for (int variable = 1; variable <= variables; ++variable) {
+    const std::size_t at = static_cast<std::size_t>(variable);
+    targets[targetCount] = {a.column(variable + 1), at, seen_[at]};
+    targetCount += (magnitudes[at] != 0.0) & !retired_.holds(variable) ? 1 : 0;
   }
+  targets_.resize(targetCount);
   applyToColumns(targets_);
 }
 

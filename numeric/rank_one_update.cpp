@@ -395,16 +395,39 @@ constexpr std::array<StepsBlock, sizeof...(Registers)> avx512StepsBlocks(
 // Up to 24 of the 32 vector registers hold the column (192 rows), the rest the multiplier, the
 // source and -0.0; a longer column is cut into blocks of as even a size as that allows. The fewer
 // the blocks, the fewer times each step's multiplier is loaded and tested.
-__attribute__((target("avx512f"))) void stepsAvx512(double* target, const RecordedSteps& steps,
-                                                    int begin, int end) {
-  constexpr int maxRegisters = 24;
-  static constexpr std::array<StepsBlock, maxRegisters> blocks =
-      avx512StepsBlocks(std::make_integer_sequence<int, maxRegisters>{});
+constexpr int maxAvx512Registers = 24;
+constexpr std::array<StepsBlock, maxAvx512Registers> avx512Blocks =
+    avx512StepsBlocks(std::make_integer_sequence<int, maxAvx512Registers>{});
+
+// One register block of the rows [begin, end): its kernel and first row.
+struct Avx512Block {
+  StepsBlock run;
+  int r;
+};
+
+// Writes the blocks of the rows [begin, end) to `plan` (room for `capacity`) and returns their
+// number, or 0 when they do not fit.
+int planAvx512Blocks(int begin, int end, Avx512Block* plan, int capacity) {
   int registers = (end - begin + 7) / 8;
-  int blockCount = (registers + maxRegisters - 1) / maxRegisters;
+  int blockCount = (registers + maxAvx512Registers - 1) / maxAvx512Registers;
+  if (blockCount > capacity) return 0;
+  int planned = 0;
   for (int r = begin; blockCount > 0; --blockCount) {
     const int blockRegisters = (registers + blockCount - 1) / blockCount;
-    blocks[static_cast<std::size_t>(blockRegisters - 1)](target, steps, r, end);
+    plan[planned++] = {avx512Blocks[static_cast<std::size_t>(blockRegisters - 1)], r};
+    r += 8 * blockRegisters;
+    registers -= blockRegisters;
+  }
+  return planned;
+}
+
+__attribute__((target("avx512f"))) void stepsAvx512(double* target, const RecordedSteps& steps,
+                                                    int begin, int end) {
+  int registers = (end - begin + 7) / 8;
+  int blockCount = (registers + maxAvx512Registers - 1) / maxAvx512Registers;
+  for (int r = begin; blockCount > 0; --blockCount) {
+    const int blockRegisters = (registers + blockCount - 1) / blockCount;
+    avx512Blocks[static_cast<std::size_t>(blockRegisters - 1)](target, steps, r, end);
     r += 8 * blockRegisters;
     registers -= blockRegisters;
   }
@@ -615,23 +638,52 @@ RowStepKernel rowStepKernelFor(VectorKernel kernel) {
 using StepsKernel = void (*)(double*, const RecordedSteps&, int, int);
 using ColumnsStepsKernel = void (*)(std::span<const StepsTarget>, const RecordedSteps&, int, int);
 
+// The steps a target takes: those from its first unseen one on, with its own multipliers.
+RecordedSteps stepsOf(const StepsTarget& target, const RecordedSteps& steps) {
+  const std::size_t first = static_cast<std::size_t>(target.first);
+  RecordedSteps own;
+  own.sources = steps.sources + first * steps.sourceStride;
+  own.sourceStride = steps.sourceStride;
+  own.multipliers = steps.multipliers + target.multiplierOffset + first * steps.multiplierStride;
+  own.multiplierStride = steps.multiplierStride;
+  own.pivotRows = steps.pivotRows + first;
+  own.count = steps.count - target.first;
+  return own;
+}
+
 // The steps on every target with one kernel, called directly.
 template <StepsKernel Steps>
 void stepsOnColumns(std::span<const StepsTarget> targets, const RecordedSteps& steps, int begin,
                     int end) {
   for (const StepsTarget& target : targets) {
     if (target.first >= steps.count) continue;
-    const std::size_t first = static_cast<std::size_t>(target.first);
-    RecordedSteps own;
-    own.sources = steps.sources + first * steps.sourceStride;
-    own.sourceStride = steps.sourceStride;
-    own.multipliers = steps.multipliers + target.multiplierOffset + first * steps.multiplierStride;
-    own.multiplierStride = steps.multiplierStride;
-    own.pivotRows = steps.pivotRows + first;
-    own.count = steps.count - target.first;
+    const RecordedSteps own = stepsOf(target, steps);
     Steps(target.column, own, begin, end);
   }
 }
+
+#if defined(__x86_64__)
+// stepsOnColumns<stepsAvx512> with the register blocks worked out once (every target spans the
+// same rows), which spares each column two integer divisions.
+void stepsOnColumnsAvx512(std::span<const StepsTarget> targets, const RecordedSteps& steps,
+                          int begin, int end) {
+  constexpr int capacity = 8;
+  std::array<Avx512Block, capacity> plan;
+  const int planned = planAvx512Blocks(begin, end, plan.data(), capacity);
+  if (planned == 0) {
+    stepsOnColumns<stepsAvx512>(targets, steps, begin, end);
+    return;
+  }
+  for (const StepsTarget& target : targets) {
+    if (target.first >= steps.count) continue;
+    const RecordedSteps own = stepsOf(target, steps);
+    for (int block = 0; block < planned; ++block) {
+      const Avx512Block& run = plan[static_cast<std::size_t>(block)];
+      run.run(target.column, own, run.r, end);
+    }
+  }
+}
+#endif
 
 ColumnsStepsKernel columnsStepsKernelFor(VectorKernel kernel) {
 #if defined(__x86_64__)
@@ -643,7 +695,7 @@ ColumnsStepsKernel columnsStepsKernelFor(VectorKernel kernel) {
     case VectorKernel::avx2:
       return stepsOnColumns<stepsAvx2>;
     case VectorKernel::avx512:
-      return stepsOnColumns<stepsAvx512>;
+      return stepsOnColumnsAvx512;
   }
 #else
   (void)kernel;
