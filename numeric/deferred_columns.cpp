@@ -148,8 +148,8 @@ void DeferredColumns::applyRecord(Tableau& a) const {
     const double* const multipliers = multipliersOf(step);
     addMagnitudes(magnitudes, multipliers, static_cast<int>(size));
   }
-  // Every column is written to the list and counted only when it is a target: which columns are
-  // follows no pattern a branch could learn.
+  // Every column is written to the list and counted only when it is a target, without a branch:
+  // which columns are targets follows no pattern a branch predictor could learn.
   const int variables = variableCount_;
   targets_.resize(static_cast<std::size_t>(variables));
   StepsTarget* const targets = targets_.data();
