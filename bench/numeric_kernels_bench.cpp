@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/aligned_vector.h"
 #include "numeric/rank_one_update.h"
 #include "numeric/simplex_layout.h"
 #include "numeric/simplx.h"
@@ -15,6 +16,14 @@
 
 namespace kintrace {
 namespace {
+
+// Makes `kernel` the active vector kernel, or marks the benchmark skipped and returns false when
+// this processor does not run it.
+bool useKernel(benchmark::State& state, VectorKernel kernel) {
+  if (setVectorKernel(kernel)) return true;
+  state.SkipWithError("kernel not supported by this processor");
+  return false;
+}
 
 // svdcmp on an m x n matrix of uniform entries. Each iteration copies the matrix back into the
 // work buffer (O(m n), small against the O(m n^2) decomposition).
@@ -51,10 +60,7 @@ void BM_SimplxNetworkProgramme(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto layout = state.range(1) == 0 ? SimplexLayout::plain : SimplexLayout::paired;
   const VectorKernel kernel = allVectorKernels[state.range(2)];
-  if (!setVectorKernel(kernel)) {
-    state.SkipWithError("kernel not supported by this processor");
-    return;
-  }
+  if (!useKernel(state, kernel)) return;
   const testing::NetworkTableauShape shape{.n = n, .z = (4 * n) / 5};
   std::mt19937_64 rng(2026);
   std::vector<Tableau> originals;
@@ -116,10 +122,7 @@ BENCHMARK(BM_SimplxNetworkProgramme)
 void BM_PlainRankOneUpdate(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const VectorKernel kernel = allVectorKernels[state.range(1)];
-  if (!setVectorKernel(kernel)) {
-    state.SkipWithError("kernel not supported by this processor");
-    return;
-  }
+  if (!useKernel(state, kernel)) return;
   const int rows = n + 2;
   const int columns = 2 * ((4 * n) / 5 + n) + 1;
   std::mt19937_64 rng(5);
@@ -154,13 +157,10 @@ BENCHMARK(BM_PlainRankOneUpdate)
 void BM_ExchangeStepsOnColumns(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const VectorKernel kernel = allVectorKernels[state.range(1)];
-  if (!setVectorKernel(kernel)) {
-    state.SkipWithError("kernel not supported by this processor");
-    return;
-  }
+  if (!useKernel(state, kernel)) return;
   constexpr int stepCount = 12;
   const int rows = n + 2;
-  const int stride = (rows + 7) / 8 * 8;
+  const int stride = paddedColumnLength(rows);
   const int columns = (4 * n) / 5 + n;
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);

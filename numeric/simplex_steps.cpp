@@ -88,29 +88,23 @@ int pickPivotRowBy(Entry entry, Ratio ratio, Rows rows, const Tableau& a, int n,
   return ip;
 }
 
-// The constraints whose entry in `pivotColumn` (0-based, constraint i at i) is below
-// -pivotTolerance, in increasing order, written to `rows` without a branch per constraint.
-std::span<const int> limitingRows(const double* pivotColumn, int m, std::vector<int>& rows) {
+// The constraints i in [1, m] for which `holds(i)`, in increasing order, written to `rows`
+// without a branch per constraint.
+template <typename Condition>
+std::span<const int> rowsWhere(int m, Condition holds, std::vector<int>& rows) {
   rows.resize(static_cast<std::size_t>(m) + 1);
   std::size_t count = 0;
   for (int i = 1; i <= m; ++i) {
     rows[count] = i;
-    count += pivotColumn[i] < -pivotTolerance ? 1 : 0;
+    count += holds(i) ? 1 : 0;
   }
   return std::span<const int>(rows.data(), count);
 }
 
-// The constraints i in [1, m] with ratios[i] == value, in increasing order, written to `rows`
-// without a branch per constraint.
-std::span<const int> rowsOfRatio(const std::vector<double>& ratios, int m, double value,
-                                 std::vector<int>& rows) {
-  rows.resize(static_cast<std::size_t>(m) + 1);
-  std::size_t count = 0;
-  for (int i = 1; i <= m; ++i) {
-    rows[count] = i;
-    count += ratios[static_cast<std::size_t>(i)] == value ? 1 : 0;
-  }
-  return std::span<const int>(rows.data(), count);
+// The constraints whose entry in `pivotColumn` (0-based, constraint i at i) is below
+// -pivotTolerance.
+std::span<const int> limitingRows(const double* pivotColumn, int m, std::vector<int>& rows) {
+  return rowsWhere(m, [pivotColumn](int i) { return pivotColumn[i] < -pivotTolerance; }, rows);
 }
 
 }  // namespace
@@ -186,18 +180,18 @@ int pickPivotRow(Tableau& a, int m, int n, int kp, std::span<const char> roles,
   const SmallestRatio smallest =
       smallestRatio(constants, pivotColumn, m, pivotTolerance, ratios.data());
   if (!smallest.anyLimiting) return 0;
-  if (smallest.anyNaN) {
-    // A NaN ratio never compares, so the order of the constraints decides what it does: the
-    // constraints go one by one.
-    return pickPivotRowBy(entry, [&](int i) { return -constants[i] / pivotColumn[i]; },
-                          limitingRows(pivotColumn, m, scratch.limitingRows), a, n, kp);
-  }
-  // Without NaNs, the constraint chosen one by one is the first of the smallest ratio or one tied
-  // with it, and ties of a larger ratio are all displaced: only the constraints of the smallest
-  // ratio need go through the rule, in the same order. (The rows of a larger tie are not compared
-  // column by column, which changes nothing but the count of entries read.)
-  return pickPivotRowBy(entry, [&](int i) { return ratios[static_cast<std::size_t>(i)]; },
-                        rowsOfRatio(ratios, m, smallest.value, scratch.limitingRows), a, n, kp);
+  const auto ratio = [&ratios](int i) { return ratios[static_cast<std::size_t>(i)]; };
+  // A NaN ratio never compares, so the order of the constraints decides what it does: then every
+  // limiting constraint goes through the rule one by one. Without NaNs, the constraint chosen one
+  // by one is the first of the smallest ratio or one tied with it, and ties of a larger ratio are
+  // all displaced: only the constraints of the smallest ratio need go through the rule, in the
+  // same order. (The rows of a larger tie are not compared column by column, which changes
+  // nothing but the count of entries read.)
+  const std::span<const int> rows =
+      smallest.anyNaN
+          ? limitingRows(pivotColumn, m, scratch.limitingRows)
+          : rowsWhere(m, [&](int i) { return ratio(i) == smallest.value; }, scratch.limitingRows);
+  return pickPivotRowBy(entry, ratio, rows, a, n, kp);
 }
 
 long long pivotTableau(Tableau& a, int lastRow, int n, int ip, int kp) {
