@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 
+#include "engine/null_space_moves.h"
 #include "engine/pass_solver.h"
 #include "engine/run_observer.h"
 #include "engine/row_programme_resolve.h"
@@ -197,22 +198,12 @@ PassStatistics refineDatasetNetworks(JointState& state, RunContext& context) {
     }
   }
 
-  // J_k(i, j) += sum over t of Y_k(i, t) * V_k(j, t): the sum is formed from 0.0 in increasing t
-  // and added once. Datasets without a programme add sums of zeros.
-  for (int k = 1; k <= datasets; ++k) {
-    Matrix& network = state.datasetNetworks[slice(k)];
-    const Matrix& coefficients = state.nullSpaceCoefficients[slice(k)];
-    const Matrix& v = state.rightSingularVectors[slice(k)];
-    for (int j = 1; j <= n; ++j) {
-      for (int i = 1; i <= n; ++i) {
-        double sum = 0.0;
-        for (int t = 1; t <= n; ++t) {
-          sum += coefficients(i, t) * v(j, t);
-        }
-        network(i, j) += sum;
-      }
-    }
-  }
+  // J_k += Y_k V_k^T for every dataset; datasets without a programme add sums of zeros.
+  const std::size_t count = static_cast<std::size_t>(datasets);
+  addNullSpaceMoves(std::span<Matrix>(state.datasetNetworks).first(count),
+                    std::span<const Matrix>(state.nullSpaceCoefficients).first(count),
+                    std::span<const Matrix>(state.rightSingularVectors).first(count),
+                    context.threadCount);
   return statistics;
 }
 

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "engine/joint_programme.h"
+#include "engine/parallel_for.h"
 #include "engine/run_observer.h"
 
 namespace kintrace {
@@ -106,14 +108,26 @@ L1Minimum weightedL1Minimizer(std::span<const double> points, std::span<const do
 }
 
 void updateConsensus(std::span<const Matrix> networks, std::span<const double> weights,
-                     double lambda, Matrix& consensus) {
+                     double lambda, Matrix& consensus, int threadCount) {
   const std::size_t k = networks.size();
   const int n = consensus.rows();
-  std::vector<double> points(k + 1);
-  std::vector<double> pointWeights(k + 1);
   const double zeroWeight = static_cast<double>(k) * lambda;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
+  // One item per column of the consensus; each worker keeps its own points and weights.
+  struct PointsAndWeights {
+    std::vector<double> points;
+    std::vector<double> weights;
+  };
+  const int workers = workerCountFor(threadCount, n);
+  std::vector<WorkerSlot<PointsAndWeights>> scratch(static_cast<std::size_t>(workers));
+  for (auto& slot : scratch) {
+    slot.value.points.resize(k + 1);
+    slot.value.weights.resize(k + 1);
+  }
+  parallelFor(n, workers, [&](int worker, int item) {
+    std::vector<double>& points = scratch[static_cast<std::size_t>(worker)].value.points;
+    std::vector<double>& pointWeights = scratch[static_cast<std::size_t>(worker)].value.weights;
+    const int j = item + 1;
+    for (int i = 1; i <= n; ++i) {
       for (std::size_t d = 0; d < k; ++d) {
         points[d] = networks[d](i, j);
         pointWeights[d] = weights[d];
@@ -123,7 +137,7 @@ void updateConsensus(std::span<const Matrix> networks, std::span<const double> w
       sortPointsWithWeights(points, pointWeights);
       consensus(i, j) = weightedL1Minimizer(points, pointWeights).x;
     }
-  }
+  });
 }
 
 Status runJointRefinement(JointState& state, std::span<const double> weights,
@@ -193,7 +207,8 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
       }
       break;
     }
-    updateConsensus(networks, weights, parameters.lambda, state.consensusNetwork);
+    updateConsensus(networks, weights, parameters.lambda, state.consensusNetwork,
+                    context.threadCount);
     objective = jointObjective(networks, state.consensusNetwork, weights, parameters.lambda);
     context.log.logSeparator();
     context.log.logObjectivePair(previous, objective);

@@ -93,19 +93,23 @@ TEST(UpdateConsensus, SetsEachEntryToItsSmallestWeightedMedian) {
   const std::vector<Matrix> networks{filled(2, {1, -1, 0, 5}), filled(2, {3, -2, 0, 4}),
                                      filled(2, {2, 4, -1, 6})};
   const std::vector<double> weights{0.25, 0.25, 0.5};
-  Matrix consensus(2, 2);
-  updateConsensus(networks, weights, 0.0, consensus);
-  // (1,1): 1, 3, 2 -> 2 is the only minimiser (f = 0.5).
-  EXPECT_EQ(consensus(1, 1), 2.0);
-  // (2,1): -1, -2, 4 -> f = 2.75 on all of [-1, 4]; the smallest is taken.
-  EXPECT_EQ(consensus(2, 1), -1.0);
-  // (1,2): 0, 0, -1 with the zero point -> f = 0.5 on [-1, 0].
-  EXPECT_EQ(consensus(1, 2), -1.0);
-  // (2,2): 5, 4, 6 -> f = 0.75 on [5, 6].
-  EXPECT_EQ(consensus(2, 2), 5.0);
-  // A zero point of weight K * Lambda = 3 outweighs all datasets: every entry becomes 0.
-  updateConsensus(networks, weights, 1.0, consensus);
-  for (double value : consensus.values()) EXPECT_EQ(value, 0.0);
+  // The columns go to different workers; every thread count must give the same entries.
+  for (int threads : {1, 2, 3}) {
+    SCOPED_TRACE(threads);
+    Matrix consensus(2, 2);
+    updateConsensus(networks, weights, 0.0, consensus, threads);
+    // (1,1): 1, 3, 2 -> 2 is the only minimiser (f = 0.5).
+    EXPECT_EQ(consensus(1, 1), 2.0);
+    // (2,1): -1, -2, 4 -> f = 2.75 on all of [-1, 4]; the smallest is taken.
+    EXPECT_EQ(consensus(2, 1), -1.0);
+    // (1,2): 0, 0, -1 with the zero point -> f = 0.5 on [-1, 0].
+    EXPECT_EQ(consensus(1, 2), -1.0);
+    // (2,2): 5, 4, 6 -> f = 0.75 on [5, 6].
+    EXPECT_EQ(consensus(2, 2), 5.0);
+    // A zero point of weight K * Lambda = 3 outweighs all datasets: every entry becomes 0.
+    updateConsensus(networks, weights, 1.0, consensus, threads);
+    for (double value : consensus.values()) EXPECT_EQ(value, 0.0);
+  }
 }
 
 std::vector<std::string> lines(const std::string& bytes) {

@@ -53,9 +53,10 @@ void sortPointsWithWeights(std::span<double> points, std::span<double> weights);
 
 // Sets every entry of `consensus` to the minimiser of sum over k of R_k |x - J_k(i,j)| plus
 // K lambda |x|: the points J_1(i,j)..J_K(i,j) and 0.0 with weights R_1..R_K and K lambda, sorted
-// by sortPointsWithWeights and handed to weightedL1Minimizer.
+// by sortPointsWithWeights and handed to weightedL1Minimizer. The columns are shared among
+// `threadCount` workers; the result does not depend on their number.
 void updateConsensus(std::span<const Matrix> networks, std::span<const double> weights,
-                     double lambda, Matrix& consensus);
+                     double lambda, Matrix& consensus, int threadCount);
 
 // Minimiser and minimum of f(x) = sum of weights[i] |x - points[i]| for points sorted ascending
 // (at least one), found by walking the linear pieces of f from left to right and keeping the first
