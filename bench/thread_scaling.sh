@@ -7,7 +7,10 @@
 #   - speed-up: fastest one-thread time on the quickest processor / fastest T-thread time;
 #   - efficiency: the T-thread time that the processors' measured speeds allow with no loss at all,
 #     1 / (sum over processors of 1 / its one-thread time), divided by the fastest T-thread time.
-#     On equal processors T x efficiency is the speed-up.
+#     On equal processors T x efficiency is the speed-up;
+#   - busy: the CPU seconds of the fastest T-thread run over T times its wall seconds, the share of
+#     the run during which the processors worked (serial stretches and uneven ends of a pass lower
+#     it; it does not depend on how fast each processor is);
 # and whether every run of the file wrote the same four output files.
 #
 # Usage: bench/thread_scaling.sh CLI WORK_DIR [--rounds R] [--cpus LIST] DATAFILE...
@@ -15,7 +18,7 @@
 #   --cpus LIST  processors to use, comma-separated (default: the first two this process may use)
 set -euo pipefail
 
-usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 [ $# -ge 3 ] || usage
 cli=$(realpath "$1")
 work_dir=$(realpath -m "$2")
@@ -40,17 +43,16 @@ threads=${#cpu_list[@]}
 [ "$threads" -ge 2 ] || { echo "need at least two processors, got '$cpus'" >&2; exit 2; }
 mkdir -p "$work_dir"
 
-# run_one DATAFILE FOLDER CPUS THREADS: one whole run; prints its wall seconds.
+# run_one DATAFILE FOLDER CPUS THREADS: one whole run; prints its wall and CPU (user + system)
+# seconds.
 run_one() {
   local data=$1 folder=$2 pin=$3 count=$4
   rm -rf "$folder"
   mkdir -p "$folder"
-  local start end
-  start=$(date +%s.%N)
-  (cd "$folder" && taskset -c "$pin" "$cli" infer --quiet --threads "$count" "$data" \
-     > stdout.txt 2>&1) || { echo "run failed in $folder" >&2; exit 1; }
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
+  local TIMEFORMAT='%R %U %S'
+  { time (cd "$folder" && taskset -c "$pin" "$cli" infer --quiet --threads "$count" "$data" \
+       > stdout.txt 2>&1) ; } 2> "$folder/time.txt" || { echo "run failed in $folder" >&2; exit 1; }
+  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$folder/time.txt"
 }
 
 # same_outputs REFERENCE FOLDER: whether the four outputs of both runs are byte-identical.
@@ -66,8 +68,8 @@ min() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc)" = 1 ]; then echo "$2"; else
 header="| data file |"
 rule="|---|"
 for cpu in "${cpu_list[@]}"; do header="$header 1 thread on $cpu, s |"; rule="$rule---:|"; done
-echo "$header $threads threads, s | speed-up | efficiency | $threads x efficiency | outputs |"
-echo "$rule---:|---:|---:|---:|---|"
+echo "$header $threads threads, s | speed-up | efficiency | $threads x efficiency | busy | outputs |"
+echo "$rule---:|---:|---:|---:|---:|---|"
 for data in "${files[@]}"; do
   name=$(basename "$data" .dat)
   declare -A fastest=()
@@ -80,9 +82,12 @@ for data in "${files[@]}"; do
     for kind in "${kinds[@]}"; do
       folder="$work_dir/$name/$kind.$round"
       if [ "$kind" = all ]; then
-        seconds=$(run_one "$data" "$folder" "$cpus" "$threads")
+        read -r seconds cpu_seconds < <(run_one "$data" "$folder" "$cpus" "$threads")
+        if [ "$(min "${fastest[all]:-}" "$seconds")" = "$seconds" ]; then
+          busy=$(echo "scale=4; $cpu_seconds / ($threads * $seconds)" | bc)
+        fi
       else
-        seconds=$(run_one "$data" "$folder" "$kind" 1)
+        read -r seconds cpu_seconds < <(run_one "$data" "$folder" "$kind" 1)
       fi
       fastest[$kind]=$(min "${fastest[$kind]:-}" "$seconds")
       if [ -z "$reference" ]; then reference=$folder
@@ -102,6 +107,7 @@ for data in "${files[@]}"; do
   efficiency=$(echo "scale=4; (1 / $inverse_sum) / $parallel" | bc)
   echo "$row $(printf '%.3f' "$parallel") | $(printf '%.2f' "$speedup") |" \
        "$(printf '%.3f' "$efficiency") | $(printf '%.2f' "$(echo "$threads * $efficiency" | bc)") |" \
+       "$(printf '%.3f' "$busy") |" \
        "$([ "$identical" = yes ] && echo "all identical" || echo "DIFFER") |"
   unset fastest
 done

@@ -180,6 +180,9 @@ PassStatistics refineDatasetNetworks(JointState& state, RunContext& context) {
                                   {.threadCount = context.threadCount,
                                    .warnings = context.warnings,
                                    .observer = context.observer});
+  } else if (context.programmeWorkspaces != nullptr) {
+    solveProgrammesOnThreads(state, programmes, context.threadCount, context.warnings,
+                             context.observer, *context.programmeWorkspaces);
   } else {
     solveProgrammesOnThreads(state, programmes, context.threadCount, context.warnings,
                              context.observer);

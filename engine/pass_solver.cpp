@@ -20,6 +20,25 @@ RowProgrammeResult RowProgrammeSolver::solve(JointState& state, int k, int i,
   return solveRowProgramme(state, k, i, *workspace_, warnings);
 }
 
+struct ProgrammeWorkspaces::Slots {
+  // One workspace per worker, each on cache lines of its own.
+  std::vector<WorkerSlot<RowProgrammeWorkspace>> workers;
+};
+
+ProgrammeWorkspaces::ProgrammeWorkspaces() : slots_(std::make_unique<Slots>()) {}
+
+ProgrammeWorkspaces::~ProgrammeWorkspaces() = default;
+
+void ProgrammeWorkspaces::ensure(int workerCount) {
+  if (static_cast<int>(slots_->workers.size()) < workerCount) {
+    slots_->workers.resize(static_cast<std::size_t>(workerCount));
+  }
+}
+
+RowProgrammeWorkspace& ProgrammeWorkspaces::of(int worker) {
+  return slots_->workers[static_cast<std::size_t>(worker)].value;
+}
+
 double rowProgrammeCostEstimate(const JointState& state, int k, int i) {
   const double columns = rowProgrammeVariableCount(state, k, i) + 1.0;
   return columns * columns;
@@ -27,11 +46,10 @@ double rowProgrammeCostEstimate(const JointState& state, int k, int i) {
 
 void solveProgrammesOnThreads(JointState& state, std::span<PassProgramme> programmes,
                               int threadCount, NumericalWarningSink* warnings,
-                              RunObserver* observer) {
+                              RunObserver* observer, ProgrammeWorkspaces& workspaces) {
   const int count = static_cast<int>(programmes.size());
   const int workers = workerCountFor(threadCount, count);
-  // Each worker's scratch storage sits on cache lines of its own.
-  std::vector<WorkerSlot<RowProgrammeWorkspace>> workspaces(static_cast<std::size_t>(workers));
+  workspaces.ensure(workers);
   // The costliest programmes (the most columns) are handed out first, so that no worker is left
   // with a long one at the end of the pass.
   const std::vector<int> order = costliestFirst(count, [&](int item) {
@@ -49,13 +67,20 @@ void solveProgrammesOnThreads(JointState& state, std::span<PassProgramme> progra
     if (cancelRequested(observer)) return;
     PassProgramme& programme = programmes[static_cast<std::size_t>(item)];
     programme.result = solveRowProgramme(state, programme.k, programme.i,
-                                         workspaces[static_cast<std::size_t>(worker)].value, sink);
+                                         workspaces.of(worker), sink);
     if (observer != nullptr) {
       const std::lock_guard<std::mutex> lock(progressMutex);
       ++solved;
       observer->onProgrammeSolved(solved, count);
     }
   });
+}
+
+void solveProgrammesOnThreads(JointState& state, std::span<PassProgramme> programmes,
+                              int threadCount, NumericalWarningSink* warnings,
+                              RunObserver* observer) {
+  ProgrammeWorkspaces workspaces;
+  solveProgrammesOnThreads(state, programmes, threadCount, warnings, observer, workspaces);
 }
 
 }  // namespace kintrace

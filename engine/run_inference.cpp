@@ -18,6 +18,7 @@
 #include "engine/finite_outputs.h"
 #include "engine/joint_refinement.h"
 #include "engine/parallel_for.h"
+#include "engine/pass_solver.h"
 #include "engine/report_results.h"
 #include "engine/run_context.h"
 #include "output/output_lock.h"
@@ -211,12 +212,14 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
   if (WriteStatus status = log.open(results.runningLogPath()); !status.ok) {
     return failure(Status::fromWrite(status));
   }
+  ProgrammeWorkspaces programmeWorkspaces;
   RunContext context{.log = log,
                      .outputDirectory = results.stagingDirectory(),
                      .threadCount = resolvedThreadCount(settings.threadCount),
                      .warnings = settings.warnings,
                      .observer = settings.observer,
-                     .passSolver = settings.passSolver};
+                     .passSolver = settings.passSolver,
+                     .programmeWorkspaces = &programmeWorkspaces};
 
   RunOutcome outcome;
   try {

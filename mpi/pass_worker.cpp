@@ -28,9 +28,10 @@ class RankWarnings final : public NumericalWarningSink {
   int rank_;
 };
 
-// One pass of the work queue: requests, solves, answers, until an empty grant.
+// One pass of the work queue: requests, solves, answers, until an empty grant. The threads'
+// storage comes from `workspaces`, kept for every grant of every pass.
 void servePass(JointState& run, MPI_Comm comm, int threadCount, RankWarnings& warnings,
-               int dieAfterFirstGrant) {
+               int dieAfterFirstGrant, ProgrammeWorkspaces& workspaces) {
   const int n = run.variableCount;
   double busySeconds = 0.0;
   std::vector<PassProgramme> granted;
@@ -69,7 +70,7 @@ void servePass(JointState& run, MPI_Comm comm, int threadCount, RankWarnings& wa
       granted.push_back({grant[at + 1], grant[at + 2], {}});
     }
     const auto began = std::chrono::steady_clock::now();
-    solveProgrammesOnThreads(run, granted, threadCount, &warnings, nullptr);
+    solveProgrammesOnThreads(run, granted, threadCount, &warnings, nullptr, workspaces);
     busySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (dieAfterFirstGrant != 0) std::raise(dieAfterFirstGrant);
   }
@@ -80,6 +81,7 @@ void servePass(JointState& run, MPI_Comm comm, int threadCount, RankWarnings& wa
 void servePasses(MPI_Comm comm, int rank, int threadCount, int dieAfterFirstGrant) {
   JointState run;
   RankWarnings warnings(rank);
+  ProgrammeWorkspaces workspaces;
   for (;;) {
     const CommandHeader header = broadcastCommand({}, comm);
     switch (header.command) {
@@ -89,7 +91,7 @@ void servePasses(MPI_Comm comm, int rank, int threadCount, int dieAfterFirstGran
         break;
       case Command::Pass:
         broadcastPassState(run, comm, rank);
-        servePass(run, comm, threadCount, warnings, dieAfterFirstGrant);
+        servePass(run, comm, threadCount, warnings, dieAfterFirstGrant, workspaces);
         break;
       case Command::Finish:
         return;

@@ -84,11 +84,38 @@ class RowProgrammeSolver {
 // variables, the size of a tableau row times the pivots it tends to need. Any unit.
 double rowProgrammeCostEstimate(const JointState& state, int k, int i);
 
+// Scratch storage of the workers of solveProgrammesOnThreads, kept from one call to the next.
+// Each worker's storage is then allocated by the first thread that works as that worker and grows
+// only when a programme needs more. Storage freed at the end of a pass and taken again by another
+// worker would put small, busy buffers of two workers on the same cache lines. Serves one call at
+// a time.
+class ProgrammeWorkspaces {
+ public:
+  ProgrammeWorkspaces();
+  ~ProgrammeWorkspaces();
+  ProgrammeWorkspaces(const ProgrammeWorkspaces&) = delete;
+  ProgrammeWorkspaces& operator=(const ProgrammeWorkspaces&) = delete;
+
+  // Makes workspaces 0..workerCount-1 exist (keeps those that do).
+  void ensure(int workerCount);
+  // Worker `worker`'s workspace; worker < the largest count given to ensure.
+  RowProgrammeWorkspace& of(int worker);
+
+ private:
+  struct Slots;
+  std::unique_ptr<Slots> slots_;
+};
+
 // The default way of solving a pass: the programmes on `threadCount` threads of this process
-// (0 or less: one per hardware thread), the costliest first, each worker with its own workspace.
-// Warnings go to `warnings` one at a time (may be null); each solved programme is reported to
-// `observer` (may be null) with onProgrammeSolved, serialised and in increasing count; once the
-// observer asks the run to stop, the programmes not yet started are skipped.
+// (0 or less: one per hardware thread), the costliest first, each worker with its own workspace
+// from `workspaces`. Warnings go to `warnings` one at a time (may be null); each solved programme
+// is reported to `observer` (may be null) with onProgrammeSolved, serialised and in increasing
+// count; once the observer asks the run to stop, the programmes not yet started are skipped.
+void solveProgrammesOnThreads(JointState& state, std::span<PassProgramme> programmes,
+                              int threadCount, NumericalWarningSink* warnings,
+                              RunObserver* observer, ProgrammeWorkspaces& workspaces);
+
+// The same with workspaces of this call only.
 void solveProgrammesOnThreads(JointState& state, std::span<PassProgramme> programmes,
                               int threadCount, NumericalWarningSink* warnings,
                               RunObserver* observer);

@@ -8,13 +8,15 @@
 namespace kintrace {
 
 class PassSolver;
+class ProgrammeWorkspaces;
 class RunObserver;
 
 // What the stages of one run share besides the tables they are handed: the open run log, the
 // folder the result files are written into (the run's staging folder: its files are put in place
 // together when the run succeeds), how many threads they may use, and the caller's warning sink
-// and progress observer (either may be null), and who solves the programmes of a joint pass (null:
-// threads of this process).
+// and progress observer (either may be null), who solves the programmes of a joint pass (null:
+// threads of this process), and the workers' storage that those threads keep from one pass to the
+// next (null: each pass has its own).
 struct RunContext {
   RunLog& log;
   std::filesystem::path outputDirectory;
@@ -22,6 +24,7 @@ struct RunContext {
   NumericalWarningSink* warnings = nullptr;
   RunObserver* observer = nullptr;
   PassSolver* passSolver = nullptr;
+  ProgrammeWorkspaces* programmeWorkspaces = nullptr;
 };
 
 }  // namespace kintrace
