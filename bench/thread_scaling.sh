@@ -13,23 +13,27 @@
 #     it; it does not depend on how fast each processor is);
 # and whether every run of the file wrote the same four output files.
 #
-# Usage: bench/thread_scaling.sh CLI WORK_DIR [--rounds R] [--cpus LIST] DATAFILE...
-#   --rounds R   rounds per file (default 5); the order inside a round alternates between rounds
-#   --cpus LIST  processors to use, comma-separated (default: the first two this process may use)
+# Usage: bench/thread_scaling.sh CLI WORK_DIR [--rounds R] [--cpus LIST] [--iterations K] DATAFILE...
+#   --rounds R       rounds per file (default 5); the order inside a round alternates between rounds
+#   --cpus LIST      processors to use, comma-separated (default: the first two this process may use)
+#   --iterations K   time each run to the report of iteration K and stop it there (for files whose
+#                    whole runs take too long); the run logs' common part is compared instead
 set -euo pipefail
 
-usage() { sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 [ $# -ge 3 ] || usage
 cli=$(realpath "$1")
 work_dir=$(realpath -m "$2")
 shift 2
 rounds=5
 cpus=""
+iterations=0
 files=()
 while [ $# -gt 0 ]; do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
     --cpus) cpus=$2; shift 2 ;;
+    --iterations) iterations=$2; shift 2 ;;
     *) files+=("$(realpath "$1")"); shift ;;
   esac
 done
@@ -43,20 +47,61 @@ threads=${#cpu_list[@]}
 [ "$threads" -ge 2 ] || { echo "need at least two processors, got '$cpus'" >&2; exit 2; }
 mkdir -p "$work_dir"
 
-# run_one DATAFILE FOLDER CPUS THREADS: one whole run; prints its wall and CPU (user + system)
-# seconds.
+# run_one DATAFILE FOLDER CPUS THREADS: one run, whole or to iteration K; prints its wall and CPU
+# (user + system) seconds.
 run_one() {
   local data=$1 folder=$2 pin=$3 count=$4
   rm -rf "$folder"
   mkdir -p "$folder"
-  local TIMEFORMAT='%R %U %S'
-  { time (cd "$folder" && taskset -c "$pin" "$cli" infer --quiet --threads "$count" "$data" \
-       > stdout.txt 2>&1) ; } 2> "$folder/time.txt" || { echo "run failed in $folder" >&2; exit 1; }
-  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$folder/time.txt"
+  if [ "$iterations" -eq 0 ]; then
+    local TIMEFORMAT='%R %U %S'
+    { time (cd "$folder" && taskset -c "$pin" "$cli" infer --quiet --threads "$count" "$data" \
+         > stdout.txt 2>&1) ; } 2> "$folder/time.txt" || { echo "run failed in $folder" >&2; exit 1; }
+    awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$folder/time.txt"
+    return
+  fi
+  # The progress lines come through a pipe and are read as they arrive: polling a file would take
+  # processor time from the run being measured.
+  local start pid ticks_per_second result=""
+  ticks_per_second=$(getconf CLK_TCK)
+  mkfifo "$folder/progress.fifo"
+  start=$(date +%s.%N)
+  (cd "$folder" && exec taskset -c "$pin" stdbuf -oL "$cli" infer --threads "$count" "$data" \
+     > progress.fifo 2>&1) &
+  pid=$!
+  while IFS= read -r line; do
+    echo "$line" >> "$folder/stdout.txt"
+    if [ -z "$result" ] && [[ $line == "iteration $iterations of"* ]]; then
+      local now cpu
+      now=$(date +%s.%N)
+      cpu=$(awk -v hz="$ticks_per_second" '{ printf "%.3f", ($14 + $15) / hz }' "/proc/$pid/stat")
+      result="$(echo "$now - $start" | bc) $cpu"
+      kill -TERM "$pid" 2>/dev/null || true
+    fi
+  done < "$folder/progress.fifo"
+  wait "$pid" 2>/dev/null || true
+  rm -f "$folder/progress.fifo"
+  [ -n "$result" ] || { echo "run in $folder ended before iteration $iterations" >&2; exit 1; }
+  echo "$result"
 }
 
-# same_outputs REFERENCE FOLDER: whether the four outputs of both runs are byte-identical.
+# run_log FOLDER: the run log of a finished or stopped run.
+run_log() {
+  if [ -f "$1/Kentrace.log" ]; then echo "$1/Kentrace.log"; else echo "$1/Kentrace.running.log"; fi
+}
+
+# same_outputs REFERENCE FOLDER: whether the four outputs of both runs are byte-identical (for
+# stopped runs: whether the shorter run log is the start of the longer).
 same_outputs() {
+  if [ "$iterations" -gt 0 ]; then
+    local first second size
+    first=$(run_log "$1")
+    second=$(run_log "$2")
+    size=$(stat -c %s "$first")
+    [ "$(stat -c %s "$second")" -lt "$size" ] && size=$(stat -c %s "$second")
+    cmp -s -n "$size" "$first" "$second"
+    return
+  fi
   local f
   for f in GRN.dat CC.dat GRN.dot Kentrace.log; do
     cmp -s "$1/$f" "$2/$f" || return 1

@@ -151,7 +151,11 @@ void DeferredColumns::applyRecord(Tableau& a) const {
   // Every column is written to the list and counted only when it is a target, without a branch:
   // which columns are targets follows no pattern a branch predictor could learn.
   const int variables = variableCount_;
-  targets_.resize(static_cast<std::size_t>(variables));
+  // The list keeps its largest length: shortening and growing it again on every record would
+  // fill the entries between with zeros each time.
+  if (targets_.size() < static_cast<std::size_t>(variables)) {
+    targets_.resize(static_cast<std::size_t>(variables));
+  }
   StepsTarget* const targets = targets_.data();
   std::size_t targetCount = 0;
   for (int variable = 1; variable <= variables; ++variable) {
@@ -159,8 +163,7 @@ void DeferredColumns::applyRecord(Tableau& a) const {
     targets[targetCount] = {a.column(variable + 1), at, seen_[at]};
     targetCount += (magnitudes[at] != 0.0) & !retired_.holds(variable) ? 1 : 0;
   }
-  targets_.resize(targetCount);
-  applyToColumns(targets_);
+  applyToColumns(std::span<const StepsTarget>(targets, targetCount));
 }
 
 void DeferredColumns::clearRecord() {
