@@ -35,6 +35,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 mkdir -p "$work_dir"
+# shellcheck source=run_comparison.sh
+source "$(dirname "$0")/run_comparison.sh"
 
 # cli_pid ROOT CLI: the id of the process below ROOT that runs CLI (empty when none).
 cli_pid() {
@@ -95,28 +97,15 @@ run_one() {
   printf '%s %.2f %s\n' "${cpu:-?}" "$(echo "$end - $start" | bc)" "${first:-?}"
 }
 
-# run_log FOLDER: the run log of a stopped or finished run (builds that write their outputs
-# through temporary names leave a stopped run's log as Kentrace.running.log).
-run_log() {
-  if [ -f "$1/Kentrace.log" ]; then echo "$1/Kentrace.log"; else echo "$1/Kentrace.running.log"; fi
-}
-
 identical() {
   local old=$1 new=$2
   if [ "$iterations" -gt 0 ]; then
-    local old_log new_log size
-    old_log=$(run_log "$old")
-    new_log=$(run_log "$new")
-    size=$(stat -c %s "$old_log")
-    [ "$(stat -c %s "$new_log")" -lt "$size" ] && size=$(stat -c %s "$new_log")
-    cmp -s -n "$size" "$old_log" "$new_log" && echo "log: first $size bytes" \
-      || echo "log differs"
+    local size
+    if size=$(logs_agree "$old" "$new"); then echo "log: first $size bytes"; else echo "log differs"; fi
     return
   fi
-  local differing=""
-  for f in GRN.dat CC.dat GRN.dot Kentrace.log; do
-    cmp -s "$old/$f" "$new/$f" || differing="$differing $f"
-  done
+  local differing
+  differing=$(differing_outputs "$old" "$new")
   if [ -z "$differing" ]; then echo "all four"; else echo "differ:$differing"; fi
 }
 

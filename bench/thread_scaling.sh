@@ -46,6 +46,8 @@ IFS=, read -r -a cpu_list <<< "$cpus"
 threads=${#cpu_list[@]}
 [ "$threads" -ge 2 ] || { echo "need at least two processors, got '$cpus'" >&2; exit 2; }
 mkdir -p "$work_dir"
+# shellcheck source=run_comparison.sh
+source "$(dirname "$0")/run_comparison.sh"
 
 # run_one DATAFILE FOLDER CPUS THREADS: one run, whole or to iteration K; prints its wall and CPU
 # (user + system) seconds.
@@ -74,7 +76,10 @@ run_one() {
     if [ -z "$result" ] && [[ $line == "iteration $iterations of"* ]]; then
       local now cpu
       now=$(date +%s.%N)
-      cpu=$(awk -v hz="$ticks_per_second" '{ printf "%.3f", ($14 + $15) / hz }' "/proc/$pid/stat")
+      cpu=$(awk -v hz="$ticks_per_second" '{ printf "%.3f", ($14 + $15) / hz }' \
+              "/proc/$pid/stat" 2>/dev/null) ||
+        { echo "the run in $folder ended at iteration $iterations, before it could be timed;" \
+               "time whole runs instead" >&2; exit 1; }
       result="$(echo "$now - $start" | bc) $cpu"
       kill -TERM "$pid" 2>/dev/null || true
     fi
@@ -85,27 +90,14 @@ run_one() {
   echo "$result"
 }
 
-# run_log FOLDER: the run log of a finished or stopped run.
-run_log() {
-  if [ -f "$1/Kentrace.log" ]; then echo "$1/Kentrace.log"; else echo "$1/Kentrace.running.log"; fi
-}
-
 # same_outputs REFERENCE FOLDER: whether the four outputs of both runs are byte-identical (for
 # stopped runs: whether the shorter run log is the start of the longer).
 same_outputs() {
   if [ "$iterations" -gt 0 ]; then
-    local first second size
-    first=$(run_log "$1")
-    second=$(run_log "$2")
-    size=$(stat -c %s "$first")
-    [ "$(stat -c %s "$second")" -lt "$size" ] && size=$(stat -c %s "$second")
-    cmp -s -n "$size" "$first" "$second"
+    logs_agree "$1" "$2" > /dev/null
     return
   fi
-  local f
-  for f in GRN.dat CC.dat GRN.dot Kentrace.log; do
-    cmp -s "$1/$f" "$2/$f" || return 1
-  done
+  [ -z "$(differing_outputs "$1" "$2")" ]
 }
 
 min() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc)" = 1 ]; then echo "$2"; else echo "$1"; fi; }
