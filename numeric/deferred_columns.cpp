@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "numeric/rank_one_update.h"
+#include "numeric/row_gather.h"
 #include "numeric/row_sums.h"
 
 namespace kintrace {
@@ -64,11 +65,8 @@ void DeferredColumns::currentRow(const Tableau& a, int position, std::span<doubl
   // are not worth the load.
   const unsigned char* const unread = unread_.data();
   assert(a.rowCount() == rowCount_);  // so that its columns are stride_ apart
-  const double* entry = a.column(1) + position;
-  const std::size_t columnStride = static_cast<std::size_t>(stride_);
-  for (std::size_t k = 0; k < size; ++k, entry += columnStride) {
-    if (unread[k] == 0) values[k] = *entry;
-  }
+  gatherRow(values, a.column(1) + position, static_cast<std::size_t>(stride_), unread,
+            static_cast<int>(size));
   // Column by column the steps apply in order; a multiplier of 0 leaves the column alone, which
   // also covers the steps a column has already seen.
   const int count = static_cast<int>(pivotRows_.size());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/row_gather.h"
 #include "numeric/row_sums.h"
 #include "test_support/case_name.h"
 
@@ -266,6 +267,37 @@ TEST(AddMagnitudes, EveryKernelMatchesScalarArithmetic) {
         } else {
           EXPECT_EQ(bits(sums[at]), bits(expected[at])) << "entry " << at;
         }
+      }
+    }
+  }
+  setVectorKernel(previous);
+}
+
+// Reading a row of a column-major table: every kernel copies exactly the entries not skipped, bit
+// for bit (NaNs and signed zeros included), and leaves the skipped places as they were.
+TEST(GatherRow, EveryKernelCopiesTheEntriesNotSkipped) {
+  const VectorKernel previous = activeVectorKernel();
+  std::mt19937_64 rng(23);
+  for (VectorKernel kernel : allVectorKernels) {
+    if (!setVectorKernel(kernel)) continue;
+    for (int count : {0, 1, 7, 8, 9, 23, 101}) {
+      SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count));
+      const std::size_t rows = 5;
+      const std::size_t row = 3;
+      std::vector<double> table(rows * static_cast<std::size_t>(count) + 1);
+      for (double& x : table) x = interestingValue(rng);
+      std::vector<unsigned char> skip(static_cast<std::size_t>(count) + 8);
+      for (unsigned char& flag : skip) flag = (rng() % 3 == 0) ? 1 : 0;
+      std::vector<double> values(static_cast<std::size_t>(count) + 3);
+      for (std::size_t k = 0; k < values.size(); ++k) values[k] = -1000.0 - static_cast<double>(k);
+      std::vector<double> expected = values;
+      for (int k = 0; k < count; ++k) {
+        const std::size_t at = static_cast<std::size_t>(k);
+        if (skip[at] == 0) expected[at] = table[row + at * rows];
+      }
+      gatherRow(values.data(), table.data() + row, rows, skip.data(), count);
+      for (std::size_t at = 0; at < values.size(); ++at) {
+        EXPECT_EQ(bits(values[at]), bits(expected[at])) << "entry " << at;
       }
     }
   }
