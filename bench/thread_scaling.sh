@@ -118,6 +118,7 @@ for data in "${files[@]}"; do
     if [ $((round % 2)) -eq 0 ]; then kinds=(all "${cpu_list[@]}"); fi
     for kind in "${kinds[@]}"; do
       folder="$work_dir/$name/$kind.$round"
+      seconds=""
       if [ "$kind" = all ]; then
         read -r seconds cpu_seconds < <(run_one "$data" "$folder" "$cpus" "$threads")
         if [ "$(min "${fastest[all]:-}" "$seconds")" = "$seconds" ]; then
@@ -126,6 +127,8 @@ for data in "${files[@]}"; do
       else
         read -r seconds cpu_seconds < <(run_one "$data" "$folder" "$kind" 1)
       fi
+      # run_one reports a failed run on standard error and prints nothing.
+      [ -n "${seconds:-}" ] || exit 1
       fastest[$kind]=$(min "${fastest[$kind]:-}" "$seconds")
       if [ -z "$reference" ]; then reference=$folder
       elif ! same_outputs "$reference" "$folder"; then identical=no; fi
