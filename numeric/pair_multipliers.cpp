@@ -7,6 +7,7 @@
 
 #include "numeric/column_pairs.h"
 #include "numeric/rank_one_update.h"
+#include "numeric/vector_lanes.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -57,7 +58,7 @@ __attribute__((target("avx512f"))) void pairMultipliersAvx512(double* multiplier
   __m512i previous = _mm512_castpd_si512(_mm512_set1_pd(multipliers[0]));
   for (int k = 1; k < count; k += 8) {
     const int length = count - k < 8 ? count - k : 8;
-    const __mmask8 present = static_cast<__mmask8>((1u << static_cast<unsigned>(length)) - 1u);
+    const __mmask8 present = firstLanes(length);
     unsigned partnerBits = 0;
     if (length == 8) {
       const __m128i role = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(roles + k));

@@ -1,4 +1,5 @@
 #include "numeric/rank_one_update.h"
+#include "numeric/vector_lanes.h"
 
 #include <array>
 #include <atomic>
@@ -140,7 +141,7 @@ __attribute__((target("avx512f"))) void updateAvx512(double* const* targets,
                                                      const double* multipliers, int targetCount,
                                                      const double* source, int rowCount) {
   const int vectorEnd = rowCount - rowCount % 8;
-  const __mmask8 tailMask = static_cast<__mmask8>((1u << (rowCount % 8)) - 1u);
+  const __mmask8 tailMask = firstLanes(rowCount % 8);
   int t = 0;
   for (; t + 1 < targetCount; t += 2) {
     double* const first = targets[t];
@@ -346,8 +347,7 @@ __attribute__((target("avx512f"))) inline void stepsBlockAvx512(double* target,
                                                                  int end) {
   const __m512d negativeZero = _mm512_set1_pd(-0.0);
   const int lastLength = end - r - 8 * (R - 1);
-  const __mmask8 last = Full || lastLength >= 8 ? static_cast<__mmask8>(0xff)
-                                                : static_cast<__mmask8>((1u << lastLength) - 1u);
+  const __mmask8 last = Full ? static_cast<__mmask8>(0xff) : firstLanes(lastLength);
   __m512d x[R];
 #pragma GCC unroll 24
   for (int j = 0; j < R; ++j) {
@@ -406,7 +406,8 @@ struct Avx512Block {
 };
 
 // Writes the blocks of the rows [begin, end) to `plan` (room for `capacity`) and returns their
-// number, or 0 when they do not fit.
+// number, or 0 when they do not fit. The cut is stepsAvx512's, which keeps its own loop: calling
+// through a shared visitor made that per-column kernel 2 % slower in a whole run.
 int planAvx512Blocks(int begin, int end, Avx512Block* plan, int capacity) {
   int registers = (end - begin + 7) / 8;
   int blockCount = (registers + maxAvx512Registers - 1) / maxAvx512Registers;
@@ -481,8 +482,7 @@ __attribute__((target("avx512f"))) void rowStepAvx512(double* values, const doub
   const __m512d zero = _mm512_setzero_pd();
   const __m512d negativeZero = _mm512_set1_pd(-0.0);
   for (int k = 0; k < count; k += 8) {
-    const int length = count - k < 8 ? count - k : 8;
-    const __mmask8 lanes = static_cast<__mmask8>((1u << length) - 1u);
+    const __mmask8 lanes = firstLanes(count - k);
     const __m512d x = _mm512_maskz_loadu_pd(lanes, values + k);
     const __m512d m = _mm512_maskz_loadu_pd(lanes, multipliers + k);
     const __mmask8 changed = _mm512_mask_cmp_pd_mask(lanes, m, zero, _CMP_NEQ_UQ);
@@ -540,8 +540,7 @@ __attribute__((target("avx512f"))) inline void rowStepsBlockAvx512(double* value
   const __m512d zero = _mm512_setzero_pd();
   const __m512d negativeZero = _mm512_set1_pd(-0.0);
   const int lastLength = count - k - 8 * (R - 1);
-  const __mmask8 last = Full || lastLength >= 8 ? static_cast<__mmask8>(0xff)
-                                                : static_cast<__mmask8>((1u << lastLength) - 1u);
+  const __mmask8 last = Full ? static_cast<__mmask8>(0xff) : firstLanes(lastLength);
   __m512d x[R];
 #pragma GCC unroll 8
   for (int j = 0; j < R; ++j) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "numeric/rank_one_update.h"
+#include "numeric/vector_lanes.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -71,7 +72,7 @@ __attribute__((target("avx512f"))) int firstLargestAvx512(const double* values, 
     largest = _mm512_mask_max_pd(largest, all, _mm512_loadu_pd(values + k), largest);
   }
   if (k < count) {
-    const __mmask8 rest = static_cast<__mmask8>((1u << (count - k)) - 1u);
+    const __mmask8 rest = firstLanes(count - k);
     largest = _mm512_mask_max_pd(largest, rest, _mm512_maskz_loadu_pd(rest, values + k), largest);
   }
   alignas(64) double lanes[8];
@@ -80,8 +81,7 @@ __attribute__((target("avx512f"))) int firstLargestAvx512(const double* values, 
   for (double lane : lanes) target = lane > target ? lane : target;
   const __m512d wanted = _mm512_set1_pd(target);
   for (k = 0; k < count; k += 8) {
-    const __mmask8 present = count - k >= 8 ? all
-                                            : static_cast<__mmask8>((1u << (count - k)) - 1u);
+    const __mmask8 present = firstLanes(count - k);
     const __mmask8 equal = _mm512_mask_cmp_pd_mask(
         present, _mm512_maskz_loadu_pd(present, values + k), wanted, _CMP_EQ_OQ);
     if (equal != 0) return k + std::countr_zero(static_cast<unsigned>(equal));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numeric/rank_one_update.h"
+#include "numeric/vector_lanes.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -33,9 +34,7 @@ __attribute__((target("avx512f"))) void addMagnitudesAvx512(double* sums, const 
                                                            int count) {
   const __m512i magnitude = _mm512_set1_epi64(0x7fffffffffffffffLL);
   for (int k = 0; k < count; k += 8) {
-    const __mmask8 present = count - k >= 8
-                                 ? static_cast<__mmask8>(0xff)
-                                 : static_cast<__mmask8>((1u << static_cast<unsigned>(count - k)) - 1u);
+    const __mmask8 present = firstLanes(count - k);
     const __m512d value = _mm512_castsi512_pd(_mm512_and_si512(
         _mm512_castpd_si512(_mm512_maskz_loadu_pd(present, values + k)), magnitude));
     _mm512_mask_storeu_pd(sums + k, present,

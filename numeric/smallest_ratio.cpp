@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "numeric/rank_one_update.h"
+#include "numeric/vector_lanes.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -90,9 +91,7 @@ __attribute__((target("avx512f"))) SmallestRatio smallestRatioAvx512(const doubl
   __mmask8 limitingSeen = 0;
   __mmask8 nanSeen = 0;
   for (int i = 1; i <= m; i += 8) {
-    const __mmask8 present =
-        m + 1 - i >= 8 ? static_cast<__mmask8>(0xff)
-                       : static_cast<__mmask8>((1u << static_cast<unsigned>(m + 1 - i)) - 1u);
+    const __mmask8 present = firstLanes(m + 1 - i);
     const __m512d column = _mm512_maskz_loadu_pd(present, pivotColumn + i);
     const __mmask8 limiting = _mm512_mask_cmp_pd_mask(present, column, limit, _CMP_LT_OQ);
     // Exact negation: only the sign bit flips, as in -constants[i].
