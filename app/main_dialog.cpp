@@ -101,6 +101,12 @@ void MainDialog::onCloseRequested() {
     return;
   }
   if (!window_.askYesNo(texts::kCloseDuringRun, texts::kCloseDuringRunCaption)) return;
+  // The run may have ended while the question was open: its results are then in place and
+  // closing is a plain close. Only a run still working is cancelled and waited for.
+  if (!runInProgress_) {
+    onExitClicked();
+    return;
+  }
   closeAfterRun_ = true;
   onCancelClicked();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ class FakeWindowSystem : public WindowSystem {
   std::vector<MessageBox> messageBoxes;
   std::vector<MessageBox> questions;    // every yes/no question asked
   bool answerYes = true;                // the answer to the next questions
+  // Runs while a question is open, before it is answered: what the window's thread handles
+  // during the modal loop (a run finishing, say).
+  std::function<void()> whileAsking;
 
   std::deque<std::optional<std::string>> folderAnswers;  // next answers of the folder dialog
   std::vector<std::string> folderDialogStarts;           // where each folder dialog started
@@ -96,6 +100,7 @@ class FakeWindowSystem : public WindowSystem {
 
   bool askYesNo(std::string_view text, std::string_view caption) override {
     questions.push_back({std::string(text), std::string(caption)});
+    if (whileAsking) std::exchange(whileAsking, nullptr)();
     return answerYes;
   }
 

@@ -344,6 +344,46 @@ TEST_F(MainDialogTest, ClosingDuringARunAsksAndClosesOnceTheRunHasStopped) {
   EXPECT_EQ(window.quitCodes, (std::vector<int>{0, 0}));
 }
 
+// The run ends while the close question is open; Yes then closes at once, and nothing is left
+// waiting to close the window when some later run finishes (which used to quit the program after
+// that run had replaced the first run's results).
+TEST_F(MainDialogTest, RunEndingWhileTheCloseQuestionIsOpenMakesYesAPlainClose) {
+  struct Case {
+    const char* name;
+    RunOutcome outcome;
+    bool answerYes;
+  };
+  const Case cases[] = {{"finished, yes", RunOutcome{}, true},
+                        {"cancelled, yes", cancelledOutcome(), true},
+                        {"finished, no", RunOutcome{}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWindowSystem fresh;
+    MainDialog logic{fresh};
+    fresh.dialog = &logic;
+    logic.showInitialFieldTexts();
+    fresh.chooserAnswers.push_back(kExample);
+    logic.onOpenClicked();
+    fresh.finishRunsWith.reset();
+    logic.onInferClicked();
+    ASSERT_TRUE(logic.runInProgress());
+
+    fresh.answerYes = c.answerYes;
+    fresh.whileAsking = [&] { logic.onInferenceFinished(c.outcome); };
+    logic.onCloseRequested();
+    EXPECT_FALSE(logic.runInProgress());
+    EXPECT_EQ(fresh.cancelRequests, 0);  // nothing was running any more
+    EXPECT_EQ(fresh.destroyed, c.answerYes);
+    if (c.answerYes) continue;
+
+    // The window stayed open: the next run's end must not close it.
+    logic.onInferClicked();
+    logic.onInferenceFinished(RunOutcome{});
+    EXPECT_FALSE(fresh.destroyed);
+    EXPECT_EQ(fresh.resultsShown.size(), 2u);
+  }
+}
+
 TEST_F(MainDialogTest, FinishedRunOpensTheResultsWindowUntilTheNextRun) {
   openFile(kExample);
   window.fieldTexts[kLambdaField] = "0.5";
