@@ -53,7 +53,8 @@ Confidence evaluateConfidence(const Matrix& consensus, std::span<const Matrix> n
   return {varianceSum / entries, deviationSum / entries};
 }
 
-Status reportResults(const JointResult& joint, std::span<const double> weights,
+Status reportResults(const JointResult& joint, const Matrix& coexpression,
+                     std::span<const double> weights,
                      const std::vector<std::string>& names, int geneCount,
                      const InferenceParameters& parameters, RunContext& context, int& linkCount) {
   const Matrix& network = joint.finalNetwork;
@@ -79,11 +80,18 @@ Status reportResults(const JointResult& joint, std::span<const double> weights,
                          weights.first(joint.datasetNetworks.size()), variance, deviation);
   context.log.logConfidence(confidence.meanVariance, confidence.meanDeviation);
   if (context.observer != nullptr) {
+    std::vector<std::span<const double>> datasetNetworks;
+    datasetNetworks.reserve(joint.datasetNetworks.size());
+    for (const Matrix& datasetNetwork : joint.datasetNetworks) {
+      datasetNetworks.push_back(datasetNetwork.values());
+    }
     context.observer->onResults({.geneCount = geneCount,
                                  .variableCount = n,
                                  .names = names,
                                  .finalNetwork = network.values(),
-                                 .linkDeviation = deviation.values()});
+                                 .linkDeviation = deviation.values(),
+                                 .datasetNetworks = datasetNetworks,
+                                 .coexpression = coexpression.values()});
   }
 
   WriteStatus status = writeNetworkMatrixFile(context.outputDirectory, network.values(), n);

@@ -163,7 +163,7 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
       !status.ok()) {
     return failure(status);
   }
-  if (Status status = reportResults(joint, weights, header.names, header.geneCount, parameters,
+  if (Status status = reportResults(joint, state.coexpressionMatrix, weights, header.names, header.geneCount, parameters,
                                     context, outcome.linkCount);
       !status.ok()) {
     return failure(status);

@@ -12,6 +12,7 @@
 
 #include "test_support/data_file_text.h"
 #include "engine/run_context.h"
+#include "engine/run_observer.h"
 #include "output/run_log.h"
 
 namespace kintrace {
@@ -119,9 +120,27 @@ TEST(ReportResults, WritesEachLinksDeviationBesideTheNetwork) {
   RunLog log;
   log.openInMemory(logBytes);
   RunContext context{.log = log, .outputDirectory = folder.path()};
+  // The observer sees each dataset's own network and the co-expression matrix beside the result.
+  struct Copying : RunObserver {
+    void onProgress(const RunProgress&) override {}
+    void onResults(const RunResultsView& view) override {
+      for (std::span<const double> network : view.datasetNetworks) {
+        datasetNetworks.emplace_back(network.begin(), network.end());
+      }
+      coexpression.assign(view.coexpression.begin(), view.coexpression.end());
+    }
+    std::vector<std::vector<double>> datasetNetworks;
+    std::vector<double> coexpression;
+  } observer;
+  context.observer = &observer;
+  const Matrix coexpression = filled(2, {0.0, 0.5, 0.25, 1.0});
   int linkCount = 0;
-  ASSERT_TRUE(
-      reportResults(joint, weights, names, 2, InferenceParameters{}, context, linkCount).ok());
+  ASSERT_TRUE(reportResults(joint, coexpression, weights, names, 2, InferenceParameters{}, context,
+                            linkCount)
+                  .ok());
+  EXPECT_EQ(observer.datasetNetworks,
+            (std::vector<std::vector<double>>{{5.0, 0.0, -1.0, 1.0}, {1.0, 0.0, -5.0, 5.0}}));
+  EXPECT_EQ(observer.coexpression, (std::vector<double>{0.0, 0.5, 0.25, 1.0}));
 
   const std::string text = testing::readWholeFile(folder.path() / "GRN.deviation.tsv");
   EXPECT_EQ(text.substr(0, text.find("\r\n")), "\tgeneA\tgeneB");

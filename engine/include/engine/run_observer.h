@@ -35,6 +35,12 @@ struct RunResultsView {
   // N x N, same layout: per link, the square root of sum over k of R_k (Jc - J_k)^2 / K, how far
   // the datasets still disagree with the consensus for that link.
   std::span<const double> linkDeviation;
+  // K matrices, same layout: each dataset's own network J_k at the end of the joint stage, entry
+  // k - 1 belonging to the data file's k-th dataset block.
+  std::span<const std::span<const double>> datasetNetworks;
+  // N x N, same layout: the co-expression matrix after pruning, as CC.dat holds it (0.0 rules a
+  // link out).
+  std::span<const double> coexpression;
 };
 
 // Receives a run's progress and may ask it to stop.

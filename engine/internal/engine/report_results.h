@@ -20,7 +20,9 @@ namespace kintrace {
 // `names` holds the N variable names, the first `geneCount` of them genes. Sets `linkCount` to the
 // links of the gene block that reach parameters.linkStrengthThreshold. Returns the first write
 // failure (of a result file or of the run log), or success.
-[[nodiscard]] Status reportResults(const JointResult& joint, std::span<const double> weights,
+// `coexpression` is the pruned co-expression matrix, shown to the observer beside the networks.
+[[nodiscard]] Status reportResults(const JointResult& joint, const Matrix& coexpression,
+                                   std::span<const double> weights,
                                    const std::vector<std::string>& names, int geneCount,
                                    const InferenceParameters& parameters, RunContext& context,
                                    int& linkCount);
