@@ -1,7 +1,9 @@
 // The window program: starts into the main window and ends when the window is closed by Exit.
-// `kintrace DATAFILE` chooses the data file at once, as Open would.
+// `kintrace DATAFILE` chooses the data file at once, as Open would. `kintrace --help` and
+// `kintrace --version` print and end before any window (or display connection) is made.
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QStringList>
@@ -15,8 +17,44 @@
 
 #include "app_qt/qt_main_window.h"
 #include "app_qt/qt_results_window.h"
+#include "kintrace_version.h"
 
 namespace {
+
+// The name the desktop entry, the icon theme and the metainfo share.
+constexpr const char* kApplicationId = "io.github.kintrace.Kintrace";
+
+constexpr const char* kUsage =
+    "Usage: kintrace [OPTIONS] [DATAFILE]\n"
+    "\n"
+    "Kintrace's window: infers a gene regulatory network from several time courses at once.\n"
+    "\n"
+    "Positionals:\n"
+    "  DATAFILE       the data file to open at start, as Open would\n"
+    "\n"
+    "Options:\n"
+    "  -h,--help      Print this help message and exit\n"
+    "  --version      Display program version information and exit\n"
+    "\n"
+    "The window also takes the options of Qt's window system (such as -platform NAME).\n";
+
+// --help or --version, answered on stdout before the window system starts. Returns true when one
+// was given (and answered); the program then ends with status 0. Arguments after "--" are data
+// file names, never options.
+bool answerInformationOption(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return true;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs("kintrace " KINTRACE_VERSION "\n", stdout);
+      return true;
+    }
+  }
+  return false;
+}
 
 // What stopped the program, for the message; called inside a catch block.
 std::string describeCurrentException() {
@@ -63,6 +101,14 @@ class GuardedApplication : public QApplication {
 
 int runWindow(int argc, char* argv[]) {
   GuardedApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Kintrace"));
+  QApplication::setApplicationVersion(QStringLiteral(KINTRACE_VERSION));
+  // The task bar and window manager find the desktop entry, and with it the name and icon, by
+  // this name. The icon comes from the installed icon theme, else from the copy built in.
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+  QApplication::setWindowIcon(QIcon::fromTheme(
+      QString::fromLatin1(kApplicationId),
+      QIcon(QStringLiteral(":/icons/io.github.kintrace.Kintrace.svg"))));
 
   // Hidden options for the documentation: --screenshot FILE saves a picture of the window once it
   // is shown and ends the program; --results-screenshot FILE runs Infer on the data file and saves
@@ -76,6 +122,9 @@ int runWindow(int argc, char* argv[]) {
       screenshotFile = arguments[++i];
     } else if (arguments[i] == QStringLiteral("--results-screenshot") && i + 1 < arguments.size()) {
       resultsScreenshotFile = arguments[++i];
+    } else if (arguments[i] == QStringLiteral("--")) {
+      if (dataFile.isEmpty() && i + 1 < arguments.size()) dataFile = arguments[i + 1];
+      break;
     } else if (dataFile.isEmpty()) {
       dataFile = arguments[i];
     }
@@ -117,6 +166,7 @@ int runWindow(int argc, char* argv[]) {
 // message and status 1 instead of an abort.
 int main(int argc, char* argv[]) {
   try {
+    if (answerInformationOption(argc, argv)) return 0;
     return runWindow(argc, argv);
   } catch (...) {
     reportFatal(describeCurrentException());

@@ -118,7 +118,7 @@ TEST_F(MainDialogTest, PathTooLongForTheFieldIsRefusedAndTheOldChoiceStays) {
 TEST_F(MainDialogTest, AboutHidesThePathButInferStillUsesTheChosenFile) {
   openFile("/data/two.dat");
   dialog.onAboutClicked();
-  EXPECT_EQ(window.text(kMainStatusLine), "Kintrace, version 0.1.0");  // the project version
+  EXPECT_EQ(window.text(kMainStatusLine), "Kintrace, version 0.2.0");  // the project version
   EXPECT_NE(window.text(kLambdaStatusLine), "");
   EXPECT_NE(window.text(kPathStatusLine), "");
   EXPECT_NE(window.text(kPathStatusLine), padded("/data/two.dat"));

@@ -67,7 +67,7 @@ TEST(CommandLine, VersionIsTheProjectVersion) {
   ScratchFolder folder;
   const Invocation result = runCli(folder.path(), {"--version"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "kintrace-cli 0.1.0\n");  // project(Kintrace VERSION 0.1.0)
+  EXPECT_EQ(result.out, "kintrace-cli 0.2.0\n");  // project(Kintrace VERSION 0.2.0)
 }
 
 TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Usage: debian_package_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION WITH_APP WITH_MPI
+#
+# Packages the build folder as it is (cpack, DEB), checks the package's name, fields and contents,
+# extracts it and runs the extracted kintrace-cli on the extracted example: its result files must
+# equal, byte for byte, those of the build tree's kintrace-cli on the source tree's example.
+set -euo pipefail
+build=$1 source=$2 work=$3 version=$4 with_app=$5 with_mpi=$6
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$work"
+mkdir -p "$work"
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/cpack" >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log"
+  exit 1
+}
+debs=("$work"/cpack/*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "cpack made no single package: ${debs[*]}"
+  exit 1
+fi
+deb=${debs[0]}
+python3 "$here/check_package_fields.py" "$deb" "$version" "$here/installed_files.txt" "$source" \
+  "$with_app" "$with_mpi"
+
+dpkg-deb -x "$deb" "$work/root"
+cli=$work/root/usr/bin/kintrace-cli
+shown=$("$cli" --version)
+if [ "$shown" != "kintrace-cli $version" ]; then
+  echo "the extracted kintrace-cli --version printed '$shown'"
+  exit 1
+fi
+
+mkdir "$work/from-package" "$work/from-build"
+"$cli" infer --quiet --output-dir "$work/from-package" \
+  "$work/root/usr/share/doc/kintrace/examples/two_time_courses.dat"
+"$build/cli/kintrace-cli" infer --quiet --output-dir "$work/from-build" \
+  "$source/examples/two_time_courses.dat"
+status=0
+for file in Kentrace.log CC.dat GRN.dat GRN.dot GRN.tsv GRN.deviation.tsv; do
+  if ! cmp "$work/from-package/$file" "$work/from-build/$file"; then
+    status=1
+  fi
+done
+[ $status -eq 0 ] && echo "the extracted program's six result files equal the build tree's"
+exit $status
