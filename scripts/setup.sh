@@ -16,6 +16,8 @@ packages=(
   xvfb xauth
   python3
   clang libclang-rt-14-dev
+  librsvg2-bin
+  desktop-file-utils appstream groff-base dpkg-dev fakeroot
 )
 
 missing=()
@@ -31,6 +33,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
+
+# KINTRACE_SETUP_ONLY=1: install the packages and stop (scripts/build-package.sh configures its
+# own tree).
+if [ "${KINTRACE_SETUP_ONLY:-0}" = 1 ]; then exit 0; fi
 
 build_dir=${KINTRACE_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KINTRACE_CMAKE_ARGS:-}
