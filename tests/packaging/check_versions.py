@@ -1,8 +1,9 @@
-"""Usage: check_versions.py VERSION METAINFO MAN_DIR PROGRAM...
+"""Usage: check_versions.py VERSION METAINFO CHANGELOG MAN_DIR PROGRAM...
 
 Fails unless every PROGRAM prints "NAME VERSION" for --version (without a display, so a program
-that opened a window would fail), the metainfo's newest release is VERSION, and every manual page
-in MAN_DIR names "Kintrace VERSION" in its title line.
+that opened a window would fail), the metainfo's newest release (METAINFO "-": none installed) and
+the changelog's newest entry (compressed, read by dpkg-parsechangelog) are VERSION, and every
+manual page in MAN_DIR names "Kintrace VERSION" in its title line.
 """
 import gzip
 import os
@@ -12,7 +13,8 @@ import xml.etree.ElementTree as ElementTree
 
 
 def main(argv):
-    version, metainfo, man_dir, programs = argv[1], argv[2], argv[3], argv[4:]
+    version, metainfo, changelog, man_dir = argv[1:5]
+    programs = argv[5:]
     problems = []
     env = {key: value for key, value in os.environ.items()
            if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -28,6 +30,12 @@ def main(argv):
         releases = ElementTree.parse(metainfo).getroot().findall("./releases/release")
         if not releases or releases[0].get("version") != version:
             problems.append(f"{metainfo}: the newest release is not {version}")
+    with gzip.open(changelog, "rb") as stream:
+        done = subprocess.run(["dpkg-parsechangelog", "-l", "-", "-S", "Version"],
+                              input=stream.read(), capture_output=True, timeout=60)
+    if done.returncode != 0 or done.stdout.decode().strip() != version:
+        problems.append(f"{changelog}: newest version {done.stdout.decode().strip()!r} "
+                        f"{done.stderr.decode().strip()}")
     pages = sorted(name for name in os.listdir(man_dir) if name.endswith(".1.gz"))
     if not pages:
         problems.append(f"no manual page in {man_dir}")
