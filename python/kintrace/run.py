@@ -10,6 +10,7 @@ import pandas as pd
 
 from . import _kintrace
 from ._progress import reporter_for
+from ._errors import DataFileError
 from .time_courses import TimeCourses
 
 __all__ = ["infer", "Run", "RESULT_FILES", "LINK_COLUMNS"]
@@ -131,6 +132,11 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
             result = _kintrace.run_inference(
                 data_file, parameters["lambda"], parameters["link_threshold"],
                 parameters["coexpression_threshold"], thread_count, folder, on_report)
+        except DataFileError as error:
+            # Whatever the message names first, the run read only the data file.
+            if data_file is data:
+                error.path = data
+            raise
         finally:
             if display is not None:
                 display.close()

@@ -177,7 +177,12 @@ def read_data_file(path):
         The file cannot be opened, or its content breaks the format (the message names the line).
     """
     path = os.fspath(path)
-    return TimeCourses._from_extension(_kintrace.read_data_file(path))
+    try:
+        data = _kintrace.read_data_file(path)
+    except DataFileError as error:
+        error.path = path
+        raise
+    return TimeCourses._from_extension(data)
 
 
 def _frame_tables(frames, time_column, source):

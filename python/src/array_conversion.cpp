@@ -1,5 +1,7 @@
 #include "array_conversion.h"
 
+#include <pybind11/stl.h>
+
 #include <algorithm>
 
 namespace kintrace::python {
