@@ -144,7 +144,10 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
         for name in RESULT_FILES:
             with open(os.path.join(folder, name), "rb") as file:
                 files[name] = file.read()
-    return Run(result, parameters, files)
+    # The data file keeps names of at most 9 bytes and calls the input rows Input1, Input2, ...;
+    # time courses given as such keep their own names.
+    names = data.variable_names if isinstance(data, TimeCourses) else None
+    return Run(result, parameters, files, names)
 
 
 class Run:
@@ -175,15 +178,17 @@ class Run:
     parameters : dict
         "lambda", "link_threshold", "coexpression_threshold".
     gene_names, input_names : list of str
-        The variables (names as the data file keeps them, at most 9 bytes).
+        The variables: for a run on a data file, the names it keeps (at most 9 bytes; input rows
+        Input1, Input2, ...); for a run on TimeCourses, their names.
     experiment_count_mismatch : bool
         The blocks' experiment counts do not add up to the header's total.
     files : dict
         The six result files' bytes, by name.
     """
 
-    def __init__(self, result, parameters, files):
-        names = [name.rstrip(" ") for name in result["names"]]
+    def __init__(self, result, parameters, files, names=None):
+        if names is None:
+            names = [name.rstrip(" ") for name in result["names"]]
         gene_count = result["gene_count"]
         self.gene_names = names[:gene_count]
         self.input_names = names[gene_count:]
