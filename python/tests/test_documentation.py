@@ -1,8 +1,13 @@
-"""The example of the documentation runs and prints the score the command line gives."""
+"""The documentation: its example runs and prints the scores of the command line, and its
+reference holds the text help() shows."""
 
+import inspect
 import os
+import pydoc
 import subprocess
 import sys
+
+import kintrace
 
 
 def test_the_example_prints_the_scores_of_the_command_line(source_dir, shared_data, cli,
@@ -23,3 +28,22 @@ def test_the_example_prints_the_scores_of_the_command_line(source_dir, shared_da
     assert last == f"AUROC {figures['AUROC']}  AUPR {figures['AUPR']}"
     # The links come with the names of the time courses, the constant input row included.
     assert "constant" in done.stdout
+
+
+DOCUMENTED = [
+    kintrace.read_data_file, kintrace.TimeCourses, kintrace.TimeCourses.from_frames,
+    kintrace.TimeCourses.write_data_file, kintrace.infer, kintrace.Run, kintrace.Run.edges,
+    kintrace.Run.to_networkx, kintrace.Run.write, kintrace.evaluate, kintrace.Evaluation,
+    kintrace.KintraceError, kintrace.DataFileError, kintrace.NotFiniteError,
+    kintrace.OutputError,
+]
+
+
+def test_the_reference_holds_what_help_shows(source_dir):
+    reference = (source_dir / "docs" / "python.md").read_text()
+    for item in DOCUMENTED:
+        text = inspect.getdoc(item)
+        assert text and text in reference, f"docs/python.md lacks the docstring of {item}"
+        shown = pydoc.render_doc(item, renderer=pydoc.plaintext)
+        for line in text.splitlines():
+            assert line.strip() in shown
