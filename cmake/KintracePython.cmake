@@ -3,6 +3,12 @@
 # The package is for the system interpreter, the one Debian's numpy and pandas belong to: an
 # interpreter earlier on PATH (a virtual environment, a version manager's shim) usually lacks them.
 # -DPython3_EXECUTABLE=... chooses another one.
+if(KINTRACE_SANITIZE OR KINTRACE_FUZZ)
+  # An instrumented extension needs its sanitizer runtime loaded before the interpreter starts.
+  set(KINTRACE_PYTHON_FOUND FALSE)
+  message(STATUS "Sanitizer or fuzzing build: the Python package is not built")
+  return()
+endif()
 if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
   set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Interpreter of the Python package")
 endif()
