@@ -4,6 +4,8 @@ a tqdm bar or a text line."""
 import sys
 import warnings
 
+from . import _kintrace
+
 __all__ = ["reporter_for"]
 
 
@@ -39,19 +41,33 @@ class _Adapter:
 
 
 class _TqdmBar:
-    """One bar over the joint iterations (at most their limit), the stage in its description."""
+    """One bar for each counted stage: the datasets read, then the joint iterations (against
+    their limit) with the programmes of the iteration under way after the count."""
 
     def __init__(self, tqdm):
         self._tqdm = tqdm
         self._bar = None
+        self._stage = None
+
+    def _bar_for(self, stage, total, description, unit):
+        if self._stage != stage:
+            if self._bar is not None:
+                self._bar.close()
+            self._bar = self._tqdm(total=total, desc=description, unit=unit)
+            self._stage = stage
+        return self._bar
 
     def __call__(self, stage, iteration, done, total):
-        if stage == "iteration":
-            if self._bar is None:
-                self._bar = self._tqdm(total=total, desc="kintrace", unit="iteration")
-            self._bar.update(done - self._bar.n)
-        elif self._bar is not None and stage == "programmes":
-            self._bar.set_postfix_str(f"programmes {done}/{total}", refresh=False)
+        if stage == "datasets":
+            bar = self._bar_for(stage, total, "kintrace datasets", "dataset")
+            bar.update(done - bar.n)
+        elif stage == "iteration":
+            bar = self._bar_for(stage, total, "kintrace iterations", "iteration")
+            bar.update(done - bar.n)
+        elif stage == "programmes":
+            bar = self._bar_for("iteration", _kintrace.iteration_limit, "kintrace iterations",
+                                "iteration")
+            bar.set_postfix_str(f"programmes {done}/{total}")
 
     def close(self):
         if self._bar is not None:
