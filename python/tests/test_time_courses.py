@@ -72,6 +72,12 @@ def test_priors_are_written_as_import_writes_them(shared_data, tmp_path, cli):
     # Row = target, column = regulator: G3's row holds the link from G1.
     assert data.priors.loc["G3", "G1"] == 0.0 and data.priors.loc["G3", "G2"] == 1.0
     assert data.priors.loc["G2", "G1"] == 0.5
+    # Read back from the file: the same links where they were given, 0 elsewhere.
+    again = kintrace.read_data_file(by_cli).priors
+    for target in priors.index:
+        for source in priors.columns:
+            assert again.loc[target, source] == priors.loc[target, source]
+    assert again.to_numpy().sum() == priors.to_numpy().sum()
 
 
 def test_imported_values_are_the_log2_of_the_table(shared_data, tmp_path):
