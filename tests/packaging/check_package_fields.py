@@ -3,7 +3,8 @@
 Fails unless the Debian package DEB is named kintrace_VERSION_ARCH.deb, holds exactly the listed
 files under /usr (see installed_files.py), and its control fields say what a user and apt need:
 package, version, architecture, section science, a maintainer, a description, Depends from the
-programs' shared libraries and Open MPI's mpirun as Recommends.
+programs' shared libraries, Open MPI's mpirun as Recommends, and with the Python package its
+interpreter, numpy and pandas as Recommends.
 """
 import os
 import subprocess
@@ -53,8 +54,14 @@ def main(argv):
             problems.append(f"Depends lacks {library}: {control['Depends']!r}")
     if with_app and not any(name.startswith("libqt6widgets") for name in depends):
         problems.append(f"Depends lacks Qt Widgets: {control['Depends']!r}")
-    if "openmpi-bin" not in control["Recommends"]:
-        problems.append(f"Recommends: {control['Recommends']!r}")
+    recommends = [entry.split()[0] for entry in control["Recommends"].split(",")]
+    if "openmpi-bin" not in recommends:
+        problems.append(f"Recommends lacks openmpi-bin: {control['Recommends']!r}")
+    # The Python package's modules need the interpreter and the libraries they import.
+    if any(path.startswith("lib/python3") for path in present):
+        for module in ("python3", "python3-numpy", "python3-pandas"):
+            if module not in recommends:
+                problems.append(f"Recommends lacks {module}: {control['Recommends']!r}")
     if "<" not in control["Maintainer"]:
         problems.append(f"Maintainer without an address: {control['Maintainer']!r}")
     if len(control["Description"].splitlines()) < 3:
