@@ -73,7 +73,9 @@ QPolygonF arrowhead(QPointF from, QPointF tip) {
 }  // namespace
 
 NetworkView::NetworkView(QWidget* parent)
-    : QGraphicsView(parent), watcher_(std::make_unique<QFutureWatcher<NetworkLayout>>()) {
+    : QGraphicsView(parent),
+      layoutFunction_(layoutNetwork),
+      watcher_(std::make_unique<QFutureWatcher<NetworkLayout>>()) {
   setScene(new QGraphicsScene(this));
   setRenderHint(QPainter::Antialiasing);
   setDragMode(QGraphicsView::ScrollHandDrag);
@@ -124,8 +126,8 @@ void NetworkView::startLayout(Request request) {
   viewport()->setCursor(Qt::BusyCursor);
   // The worker gets its own copies: the request may be replaced while it runs.
   watcher_->setFuture(QtConcurrent::run(
-      [names = runningRequest_.names, links = runningRequest_.links] {
-        return links.empty() ? NetworkLayout{} : layoutNetwork(names, links);
+      [layout = layoutFunction_, names = runningRequest_.names, links = runningRequest_.links] {
+        return links.empty() ? NetworkLayout{} : layout(names, links);
       }));
 }
 

@@ -183,7 +183,7 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   summaryScroll->setFrameShape(QFrame::NoFrame);
   summaryScroll->setMinimumHeight(fontMetrics().height() * 3);
   summaryBox_ = new QWidget(summaryScroll);
-  auto* summaryRow = new QHBoxLayout(summaryBox_);
+  auto* summaryRow = new QVBoxLayout(summaryBox_);
   summaryRow->setContentsMargins(0, 0, 0, 0);
   summaryLayout_ = new QFormLayout;
   summaryLayout_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -192,7 +192,7 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   auto* openFolder = new QPushButton(QStringLiteral("Open output &folder"), summaryBox_);
   openFolder->setObjectName(QStringLiteral("openFolderButton"));
   connect(openFolder, &QPushButton::clicked, this, &QtResultsWindow::openOutputFolder);
-  summaryRow->addWidget(openFolder, 0, Qt::AlignTop);
+  summaryRow->addWidget(openFolder, 0, Qt::AlignLeft);
   summaryScroll->setWidget(summaryBox_);
   splitter_->addWidget(summaryScroll);
 
@@ -205,7 +205,8 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   auto* networkTab = new QWidget(tabs_);
   auto* networkLayout = new QVBoxLayout(networkTab);
   auto* networkBar = new QHBoxLayout;
-  auto* shownLabel = new QLabel(QStringLiteral("Strongest links shown:"), networkTab);
+  auto* shownLabel = new QLabel(QStringLiteral("Links shown:"), networkTab);
+  shownLabel->setToolTip(QStringLiteral("How many of the strongest links the picture draws"));
   networkBar->addWidget(shownLabel);
   shownLinks_ = new QSpinBox(networkTab);
   shownLinks_->setObjectName(QStringLiteral("shownLinks"));

@@ -4,6 +4,7 @@
 #include <QGraphicsView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,8 +31,15 @@ class NetworkView : public QGraphicsView {
   Q_OBJECT
 
  public:
+  // Lays a network out (layoutNetwork unless replaced); runs on the worker thread.
+  using LayoutFunction = std::function<NetworkLayout(const std::vector<std::string>& names,
+                                                     const std::vector<ResultLink>& links)>;
+
   explicit NetworkView(QWidget* parent = nullptr);
   ~NetworkView() override;
+
+  // Replaces the layout function, for tests that hold a layout back.
+  void setLayoutFunction(LayoutFunction layout) { layoutFunction_ = std::move(layout); }
 
   // Lays out `links` between the variables named by `names` and then draws them; an empty list
   // clears the picture. A layout failure is drawn as its message. Returns at once.
@@ -82,6 +90,7 @@ class NetworkView : public QGraphicsView {
   void fitPicture();
   void placeBusyMark();
 
+  LayoutFunction layoutFunction_;
   NetworkLayout layout_;
   bool zoomedByUser_ = false;  // once zoomed, resizing the view keeps the user's scale
   bool running_ = false;
