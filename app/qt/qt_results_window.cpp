@@ -31,6 +31,7 @@
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
+#include <QStyle>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -185,10 +186,14 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   summaryBox_ = new QWidget(summaryScroll);
   auto* summaryRow = new QVBoxLayout(summaryBox_);
   summaryRow->setContentsMargins(0, 0, 0, 0);
-  summaryLayout_ = new QFormLayout;
-  summaryLayout_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  summaryLayout_->setVerticalSpacing(2);
-  summaryRow->addLayout(summaryLayout_, 1);
+  auto* columns = new QHBoxLayout;
+  for (QFormLayout*& column : summaryColumns_) {
+    column = new QFormLayout;
+    column->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    column->setVerticalSpacing(2);
+    columns->addLayout(column, 1);
+  }
+  summaryRow->addLayout(columns);
   auto* openFolder = new QPushButton(QStringLiteral("Open output &folder"), summaryBox_);
   openFolder->setObjectName(QStringLiteral("openFolderButton"));
   connect(openFolder, &QPushButton::clicked, this, &QtResultsWindow::openOutputFolder);
@@ -264,7 +269,7 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   geneFilter_->setPlaceholderText(QStringLiteral("Filter by gene name"));
   geneFilter_->setClearButtonEnabled(true);
   tableBar->addWidget(geneFilter_, 1);
-  auto* copy = new QPushButton(QStringLiteral("&Copy"), tableTab);
+  auto* copy = new QPushButton(QStringLiteral("C&opy"), tableTab);
   auto* exportButton = new QPushButton(QStringLiteral("&Export TSV..."), tableTab);
   tableBar->addWidget(copy);
   tableBar->addWidget(exportButton);
@@ -286,8 +291,8 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   linkTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   linkTable_->setWordWrap(false);
   linkTable_->setTextElideMode(Qt::ElideMiddle);
-  linkTable_->horizontalHeader()->setStretchLastSection(true);
   linkTable_->verticalHeader()->setVisible(false);
+  linkTable_->verticalHeader()->setDefaultSectionSize(linkTable_->fontMetrics().height() + 6);
   tableLayout->addWidget(linkTable_, 1);
   tabs_->addTab(tableTab, QStringLiteral("&Links"));
   connect(geneFilter_, &QLineEdit::textChanged, this,
@@ -341,12 +346,15 @@ void QtResultsWindow::restoreSize() {
   if (!geometry.isEmpty() && restoreGeometry(geometry)) return;
   const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
   QSize size(kPreferredWidth, kPreferredHeight);
-  if (shown != nullptr) {
-    const QSize available = shown->availableGeometry().size();
-    size = size.boundedTo(QSize(static_cast<int>(available.width() * kLargestScreenShare),
-                                static_cast<int>(available.height() * kLargestScreenShare)));
+  if (shown == nullptr) {
+    resize(size);
+    return;
   }
-  resize(size);
+  const QRect available = shown->availableGeometry();
+  size = size.boundedTo(QSize(static_cast<int>(available.width() * kLargestScreenShare),
+                              static_cast<int>(available.height() * kLargestScreenShare)));
+  // Centred on the screen, so that the frame the window manager adds stays on it too.
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 }
 
 void QtResultsWindow::rememberSize() const {
@@ -374,6 +382,8 @@ void QtResultsWindow::setContent(const ResultsWindowContent& content) {
                                             static_cast<int>(drawableLinks().size())));
   }
   showStrongestLinks(shownLinks_->value());
+  // Once the rows are laid out, the summary gets their height.
+  QTimer::singleShot(0, this, &QtResultsWindow::fitSummaryHeight);
 }
 
 bool QtResultsWindow::openResultsFolder(const QString& folder) {
@@ -402,11 +412,24 @@ QString QtResultsWindow::summaryValue(const QString& label) const {
 QChart* QtResultsWindow::chart() const { return chartView_->chart(); }
 
 void QtResultsWindow::buildSummary() {
-  while (summaryLayout_->rowCount() > 0) summaryLayout_->removeRow(0);
-  for (const SummaryRow& row : content_.summary) {
-    auto* value = new ElidedLabel(QString::fromStdString(row.value), summaryBox_);
-    summaryLayout_->addRow(QString::fromStdString(row.label) + QStringLiteral(":"), value);
+  for (QFormLayout* column : summaryColumns_) {
+    while (column->rowCount() > 0) column->removeRow(0);
   }
+  const std::size_t firstColumnRows = (content_.summary.size() + 1) / 2;
+  for (std::size_t k = 0; k < content_.summary.size(); ++k) {
+    const SummaryRow& row = content_.summary[k];
+    auto* value = new ElidedLabel(QString::fromStdString(row.value), summaryBox_);
+    summaryColumns_[k < firstColumnRows ? 0 : 1]->addRow(
+        QString::fromStdString(row.label) + QStringLiteral(":"), value);
+  }
+}
+
+void QtResultsWindow::fitSummaryHeight() {
+  constexpr double kLargestSummaryShare = 0.4;
+  const int total = splitter_->height();
+  const int wanted = summaryBox_->sizeHint().height() + 4;
+  const int summary = std::min(wanted, static_cast<int>(total * kLargestSummaryShare));
+  splitter_->setSizes({summary, std::max(0, total - summary)});
 }
 
 void QtResultsWindow::fillTable() {

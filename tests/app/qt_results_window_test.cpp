@@ -40,6 +40,7 @@
 #include "app_qt/elided_label.h"
 #include "app_qt/network_view.h"
 #include "app_qt/qt_results_window.h"
+#include "app_qt/user_manual.h"
 #include "engine/run_inference.h"
 
 using namespace kintrace;
@@ -97,6 +98,7 @@ class QtResultsWindowTest : public QObject {
   void convergenceTicksAreWholeIterations();
   void menuKeysAndSaveDialogs();
   void opensAnEarlierResultsFolder();
+  void manualIsTheInstalledOneElseTheSourceTreesOne();
 
  private:
   std::unique_ptr<QTemporaryDir> settingsDir_;
@@ -479,6 +481,28 @@ void QtResultsWindowTest::opensAnEarlierResultsFolder() {
   QVERIFY2(messages[0].startsWith(QDir(broken).filePath(QStringLiteral("GRN.tsv: not found"))),
            qPrintable(messages[0]));
   QCOMPARE(window.content().results.names.size(), std::size_t{4});
+}
+
+void QtResultsWindowTest::manualIsTheInstalledOneElseTheSourceTreesOne() {
+  QTemporaryDir prefix;
+  QVERIFY(prefix.isValid());
+  const QString bin = prefix.filePath(QStringLiteral("bin"));
+  QVERIFY(QDir().mkpath(bin));
+  // Nothing installed: the source tree's manual, or its README.
+  const QString sourceManual = QStringLiteral(KINTRACE_SOURCE_DIR "/docs/manual.md");
+  const QString fromSource = QFile::exists(sourceManual)
+                                 ? sourceManual
+                                 : QStringLiteral(KINTRACE_SOURCE_DIR "/README.md");
+  QCOMPARE(userManualPath(bin), QDir::cleanPath(fromSource));
+  // Installed documentation comes first, its manual before its README.
+  const QString doc = prefix.filePath(QStringLiteral("share/doc/kintrace"));
+  QVERIFY(QDir().mkpath(doc));
+  for (const QString& name : {QStringLiteral("README.md"), QStringLiteral("manual.md")}) {
+    QFile file(QDir(doc).filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(userManualPath(bin), QDir(doc).filePath(name));
+  }
 }
 
 QTEST_MAIN(QtResultsWindowTest)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,37 @@ TEST(LoggedConvergence, OneObjectivePerIteration) {
       "The values of object funciton is         0.5000000000********************\n");
   ASSERT_EQ(wide.objectives.size(), 1u);
   EXPECT_TRUE(std::isnan(wide.objectives[0]));
+}
+
+}  // namespace
+}  // namespace kintrace
+
+namespace kintrace {
+namespace {
+
+TEST(ResultsSummaryOfARun, EndsWithTheRunRecordsLinesWhenTheFolderHasOne) {
+  testing::ScratchFolder scratch;
+  RunOutcome outcome;
+  outcome.iterations = 2;
+  const auto labels = [&] {
+    std::vector<std::string> found;
+    for (const SummaryRow& row : summaryRows("/d/x.dat", InferenceParameters{}, outcome, 0.05,
+                                             scratch.path().string())) {
+      found.push_back(row.label + "=" + row.value);
+    }
+    return found;
+  };
+  const std::vector<std::string> without = labels();
+  ASSERT_FALSE(without.empty());
+  EXPECT_EQ(without.back(), "Output folder=" + scratch.path().string());
+  EXPECT_NE(std::find(without.begin(), without.end(), "Run time=under 0.1 s"), without.end());
+
+  writeText(scratch.path() / "run.json",
+            R"({"kintrace_version": "0.2.0", "started_utc": "2027-01-02T10:00:00Z"})");
+  const std::vector<std::string> with = labels();
+  ASSERT_EQ(with.size(), without.size() + 2);
+  EXPECT_EQ(with[with.size() - 2], "Made by=Kintrace 0.2.0");
+  EXPECT_EQ(with.back(), "Started (UTC)=2027-01-02T10:00:00Z");
 }
 
 }  // namespace

@@ -134,6 +134,8 @@ class QtResultsWindow : public QWidget {
   // the request's suffixes, and has `save` write it; tells the user when it cannot be written.
   void saveWithChooser(const SaveRequest& request,
                        const std::function<bool(const QString& path, const QString& suffix)>& save);
+  // Gives the summary the height it needs, up to a share of the window's.
+  void fitSummaryHeight();
   void restoreSize();
   void rememberSize() const;
 
@@ -145,7 +147,8 @@ class QtResultsWindow : public QWidget {
   QString hoveredPointText_;
 
   QMenuBar* menuBar_ = nullptr;
-  QFormLayout* summaryLayout_ = nullptr;
+  // The summary in two columns of rows, the first half of the rows in the first.
+  QFormLayout* summaryColumns_[2] = {nullptr, nullptr};
   QWidget* summaryBox_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QTabWidget* tabs_ = nullptr;
