@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-charts-dev
   libgraphviz-dev
   libglpk-dev
+  libssl-dev
   libopenmpi-dev openmpi-bin
   graphviz
   xvfb xauth
