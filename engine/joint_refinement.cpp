@@ -187,7 +187,8 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
   }
   const auto loopStart = std::chrono::steady_clock::now();
   // The observer hears of each iteration with an estimate of the time the rest will take.
-  const auto reportIteration = [&](int iteration, double reached, int iterationsLeft) {
+  const auto reportIteration = [&](int iteration, double reached, int iterationsLeft,
+                                   bool bound) {
     if (context.observer == nullptr) return;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - loopStart;
     context.observer->onProgress({.stage = RunProgress::Stage::IterationDone,
@@ -196,7 +197,8 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
                                   .iterationLimit = iterationLimit,
                                   .objective = reached,
                                   .secondsLeft = elapsed.count() / iteration * iterationsLeft,
-                                  .iterationsLeft = iterationsLeft});
+                                  .iterationsLeft = iterationsLeft,
+                                  .leftIsBound = bound});
   };
 
   double previous = initialPreviousObjective;
@@ -220,7 +222,7 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
     result.keptRows += pass.keptRows;
     if (datasets == 1) {
       result.finalNetwork = state.datasetNetworks[0];
-      reportIteration(iteration, objective, 0);
+      reportIteration(iteration, objective, 0, false);
       break;
     }
     updateConsensus(networks, weights, parameters.lambda, state.consensusNetwork,
@@ -230,8 +232,10 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
     context.log.logObjectivePair(previous, objective);
     result.objectives.push_back(objective);
     history.push_back(objective);
-    reportIteration(iteration, objective,
-                    expectedIterationsLeft(history, objectiveTolerance, iterationLimit));
+    // Until two differences show how fast the objective settles, only the limit is known.
+    const int left = expectedIterationsLeft(history, objectiveTolerance, iterationLimit);
+    reportIteration(iteration, objective, left,
+                    history.size() < 3 && left == iterationLimit - iteration);
     if (iteration >= iterationLimit) {
       break;
     }

@@ -25,6 +25,7 @@ struct RunProgress {
   // Both are 0 after the last iteration.
   double secondsLeft = 0.0;
   int iterationsLeft = 0;
+  bool leftIsBound = false;  // the figures are what the iteration limit allows, not an estimate
 };
 
 // The final network of a successful joint stage, shown to the observer before the result files
