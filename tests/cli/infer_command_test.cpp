@@ -83,7 +83,8 @@ TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
   }
   EXPECT_TRUE(contains(run.out, "Datasets: 2 (3 genes, 1 input row)")) << run.out;
-  EXPECT_TRUE(contains(run.out, "GRN.tsv, GRN.deviation.tsv\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "GRN.tsv, GRN.deviation.tsv, GRN.timecourses.tsv, run.json\n"))
+      << run.out;
   EXPECT_TRUE(contains(run.out, std::filesystem::canonical(output).string())) << run.out;
   // stderr is not a terminal here: one plain line per step, no carriage returns.
   EXPECT_TRUE(contains(run.err, "dataset 1 of 2 read and decomposed\n")) << run.err;
