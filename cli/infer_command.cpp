@@ -15,6 +15,7 @@
 
 #include "commands.h"
 #include "engine/inference_parameters.h"
+#include "engine/pass_estimate.h"
 #include "engine/run_inference.h"
 #include "engine/run_observer.h"
 #include "numeric/numerical_warnings.h"
@@ -28,10 +29,12 @@ namespace kintrace::cli {
 
 namespace {
 
-// A duration for people: seconds below two minutes, then minutes, then hours.
+// A duration for people: seconds (tenths below ten) up to two minutes, then minutes, then hours.
 std::string durationText(double seconds) {
   char text[32];
-  if (seconds < 120.0) {
+  if (seconds < 10.0) {
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  } else if (seconds < 120.0) {
     std::snprintf(text, sizeof text, "%.0f s", seconds);
   } else if (seconds < 7200.0) {
     std::snprintf(text, sizeof text, "%.0f min", seconds / 60.0);
@@ -119,8 +122,45 @@ int exitStatusFor(StatusKind kind) {
 
 }  // namespace
 
+namespace {
+
+std::string megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+// infer --estimate: times a few programmes of the first joint pass and writes nothing.
+int printEstimate(const InferOptions& options, const std::string& program) {
+  StderrReporter reporter(false);
+  PassEstimate estimate;
+  if (Status status = estimateJointPass(options.dataFile, options.parameters, options.threads,
+                                        &reporter, estimate);
+      !status.ok()) {
+    std::cerr << program << ": " << status.message() << '\n';
+    return exitStatusFor(status.kind());
+  }
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, "%.3g s", estimate.secondsBeforeJoint);
+  std::cout << "Estimate for " << options.dataFile << " on " << estimate.threads
+            << (estimate.threads == 1 ? " thread" : " threads") << '\n'
+            << "Reading, decomposition and co-expression: " << seconds << " (measured)\n";
+  std::snprintf(seconds, sizeof seconds, "%.3g s", estimate.secondsPerPass);
+  std::cout << "One joint pass: about " << seconds << " (" << estimate.programmes
+            << " programmes, " << estimate.timedProgrammes << " of them timed)\n"
+            << "Memory: about " << megabytes(estimate.estimatedBytes()) << " ("
+            << megabytes(estimate.measuredBytes) << " measured, plus "
+            << megabytes(estimate.bytesPerThread) << " for each further thread)\n"
+            << "A run makes at most " << iterationLimit
+            << " passes and ends sooner once its objective settles. Nothing was written.\n";
+  return exitSuccess;
+}
+
+}  // namespace
+
 int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   const std::string program(frontEnd.programName);
+  if (options.estimate) return printEstimate(options, program);
   std::filesystem::path outputDirectory = ".";
   if (!options.outputDirectory.empty()) {
     outputDirectory = options.outputDirectory;
@@ -214,6 +254,9 @@ void addInferOptions(CLI::App& infer, InferOptions& options) {
   infer.add_flag("--stability", options.stability,
                  "With 3 or more time courses, run once more without each of them and write each "
                  "link's share of those runs that keep it to GRN.stability.tsv");
+  infer.add_flag("--estimate", options.estimate,
+                 "Only estimate the time and memory of one joint pass, from a few timed "
+                 "programmes; writes nothing");
   infer.add_flag("--no-wait", options.noWait,
                  "End at once, instead of waiting, when another run is writing into the folder");
 }

@@ -23,6 +23,7 @@ struct InferOptions {
   bool noWait = false;  // another run writing into the output folder: fail instead of waiting
   bool allLinks = false;   // GRN.timecourses.tsv lists every link
   bool stability = false;  // leave-one-out runs and GRN.stability.tsv
+  bool estimate = false;   // print the estimated cost of one joint pass instead of running
 };
 
 // Adds DATAFILE and the options of infer to `command`, bound to `options`, which must outlive
