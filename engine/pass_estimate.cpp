@@ -17,6 +17,7 @@
 #include "engine/pass_solver.h"
 #include "engine/run_inference.h"
 #include "engine/run_observer.h"
+#include "engine/temporary_folder.h"
 
 namespace kintrace {
 namespace {
@@ -89,23 +90,16 @@ Status estimateJointPass(std::string_view dataFile, const InferenceParameters& p
                          int sampleSize) {
   estimate = PassEstimate{};
   estimate.threads = resolvedThreadCount(threadCount);
-  std::error_code error;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) return Status::cannotWrite("no temporary folder: " + error.message());
-  std::string folder = (base / "kintrace-estimate-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) {
-    return Status::cannotWrite("cannot create a temporary folder in " + base.string() + ": " +
-                               std::error_code(errno, std::generic_category()).message());
-  }
+  TemporaryFolder folder;
+  if (Status status = folder.create("kintrace-estimate"); !status.ok()) return status;
   SamplingPassSolver sampler(estimate, sampleSize, Clock::now());
   RunSettings settings;
-  settings.outputDirectory = folder;
+  settings.outputDirectory = folder.path();
   settings.threadCount = estimate.threads;
   settings.warnings = warnings;
   settings.observer = &sampler;
   settings.passSolver = &sampler;
   const RunOutcome outcome = runInference(dataFile, parameters, settings);
-  std::filesystem::remove_all(folder, error);
   if (sampler.done() && outcome.status.kind() == StatusKind::Cancelled) return Status::success();
   if (!outcome.ok()) return outcome.status;
   // A run that ended before any pass (no time course with a null space): nothing to solve.

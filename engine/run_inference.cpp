@@ -27,6 +27,7 @@
 #include "engine/pass_solver.h"
 #include "engine/report_results.h"
 #include "engine/run_context.h"
+#include "engine/temporary_folder.h"
 #include "kintrace_version.h"
 #include "numeric/rank_one_update.h"
 #include "output/network_table_file.h"
@@ -298,35 +299,6 @@ class LeaveOneOutWarnings : public NumericalWarningSink {
   int leftOut_;
 };
 
-// A new private folder in the system's temporary folder, removed with everything in it when the
-// object goes.
-class TemporaryFolder {
- public:
-  TemporaryFolder() = default;
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  Status create() {
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) return Status::cannotWrite("no temporary folder: " + error.message());
-    std::string pattern = (base / "kintrace-leave-one-out-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      return Status::cannotWrite("cannot create a temporary folder in " + base.string() + ": " +
-                                 std::error_code(errno, std::generic_category()).message());
-    }
-    path_ = pattern;
-    return Status::success();
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 RunOutcome runOneInference(const std::filesystem::path& dataFile,
                            const InferenceParameters& parameters, const RunSettings& settings,
                            int leftOutBlock, int leftOutExperiments);
@@ -339,7 +311,7 @@ Status leaveOneOutStability(const std::filesystem::path& dataFile,
                             const RunDetails& details, std::vector<double>& stability) {
   const int courses = static_cast<int>(details.courses.size());
   TemporaryFolder scratch;
-  if (Status status = scratch.create(); !status.ok()) return status;
+  if (Status status = scratch.create("kintrace-leave-one-out"); !status.ok()) return status;
   std::vector<std::vector<double>> networks;
   for (int left = 1; left <= courses; ++left) {
     LeaveOneOutObserver observer(settings.observer);
