@@ -30,6 +30,14 @@ std::uint64_t peakResidentBytes() {
   return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
 }
 
+// The bytes of the tableau of `programme`: (N + 2) rows of n + 1 doubles.
+std::uint64_t tableauBytes(const JointState& state, const PassProgramme& programme) {
+  const auto columns =
+      static_cast<std::uint64_t>(rowProgrammeVariableCount(state, programme.k, programme.i)) + 1;
+  const auto rows = static_cast<std::uint64_t>(state.variableCount) + 2;
+  return rows * columns * sizeof(double);
+}
+
 // Times a sample of the first pass's programmes and then asks the run to stop.
 class SamplingPassSolver : public PassSolver, public RunObserver {
  public:
@@ -45,12 +53,9 @@ class SamplingPassSolver : public PassSolver, public RunObserver {
     std::uint64_t largestTableau = 0;
     for (const PassProgramme& programme : programmes) {
       totalCost += rowProgrammeCostEstimate(state, programme.k, programme.i);
-      const auto columns =
-          static_cast<std::uint64_t>(rowProgrammeVariableCount(state, programme.k, programme.i)) + 1;
-      const auto rows = static_cast<std::uint64_t>(state.variableCount) + 2;
-      largestTableau = std::max(largestTableau, rows * columns * sizeof(double));
+      largestTableau = std::max(largestTableau, tableauBytes(state, programme));
     }
-    estimate_.bytesPerThread = largestTableau;
+    const std::uint64_t peakBeforeSample = peakResidentBytes();
     const std::size_t count = programmes.size();
     const std::size_t sample = std::min(count, static_cast<std::size_t>(std::max(1, sampleSize_)));
     RowProgrammeSolver solver;
@@ -69,6 +74,19 @@ class SamplingPassSolver : public PassSolver, public RunObserver {
       estimate_.secondsPerPass = sampleSeconds * (totalCost / sampleCost) / estimate_.threads;
     }
     estimate_.measuredBytes = peakResidentBytes();
+    // What the one worker's storage added to the peak, scaled from the largest programme timed to
+    // the largest of the pass: each further worker thread keeps storage of that size.
+    std::uint64_t largestTimed = 0;
+    for (std::size_t q = 0; q < sample; ++q) {
+      const PassProgramme& programme = programmes[(2 * q + 1) * count / (2 * sample)];
+      largestTimed = std::max(largestTimed, tableauBytes(state, programme));
+    }
+    const double grown = static_cast<double>(estimate_.measuredBytes - peakBeforeSample);
+    const double scale =
+        largestTimed > 0 ? static_cast<double>(largestTableau) / static_cast<double>(largestTimed)
+                         : 1.0;
+    estimate_.bytesPerThread =
+        std::max(largestTableau, static_cast<std::uint64_t>(grown * scale));
     done_ = true;
   }
 

@@ -17,8 +17,9 @@ struct PassEstimate {
   double secondsBeforeJoint = 0.0;  // reading, decomposition and co-expression, measured
   double secondsPerPass = 0.0;      // estimated wall time of one pass on `threads` threads
   std::uint64_t measuredBytes = 0;  // peak memory of this process once the programmes were timed
-  std::uint64_t bytesPerThread = 0;  // tableau of the largest programme: what each further
-                                     // worker thread adds
+  // What each further worker thread adds: the growth of the peak while the sample was solved,
+  // scaled from the largest tableau timed to the largest of the pass (at least that tableau).
+  std::uint64_t bytesPerThread = 0;
   std::uint64_t estimatedBytes() const {
     return measuredBytes + bytesPerThread * static_cast<std::uint64_t>(threads > 1 ? threads - 1 : 0);
   }
