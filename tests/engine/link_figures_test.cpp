@@ -3,10 +3,12 @@
 // GRN.stability.tsv against separate runs on the data files without one time course each.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/link_support.h"
@@ -262,6 +264,52 @@ TEST(Stability, TheFileIsTheSameForAnyThreadCount) {
     if (first.empty()) first = bytes;
     EXPECT_EQ(bytes, first) << threads << " threads";
   }
+}
+
+// Stops the run once the first leave-one-out run has finished.
+class StopAfterFirstLeaveOneOut : public RunObserver {
+ public:
+  void onProgress(const RunProgress& /*progress*/) override {}
+  void onLeaveOneOutDone(int run, int count) override {
+    runs.push_back({run, count});
+    stop = true;
+  }
+  bool cancelRequested() const override { return stop.load(); }
+  std::vector<std::pair<int, int>> runs;
+  std::atomic<bool> stop{false};
+};
+
+TEST(Stability, ACancelDuringTheLeaveOneOutRunsReplacesNothing) {
+  ScratchFolder folder;
+  const std::filesystem::path whole = folder.path() / "three.dat";
+  writeFileBytes(whole, fileWithBlocks(threeBlocks(), threePointCounts));
+  const std::filesystem::path out = folder.path() / "out";
+  std::filesystem::create_directory(out);
+  finalNetworkOf(whole, out, false, 1);
+  const std::string earlierNetwork = readWholeFile(out / "GRN.dat");
+  const std::string earlierRecord = readWholeFile(out / "run.json");
+
+  StopAfterFirstLeaveOneOut observer;
+  RunSettings settings;
+  settings.outputDirectory = out;
+  settings.threadCount = 2;
+  settings.observer = &observer;
+  settings.stability = true;
+  const RunOutcome outcome =
+      runInference(whole.string(), InferenceParameters{.lambda = 0.5}, settings);
+  EXPECT_EQ(outcome.status.kind(), StatusKind::Cancelled) << outcome.status.message();
+  EXPECT_EQ(observer.runs, (std::vector<std::pair<int, int>>{{1, 3}}));
+  EXPECT_EQ(readWholeFile(out / "GRN.dat"), earlierNetwork);
+  EXPECT_EQ(readWholeFile(out / "run.json"), earlierRecord);
+  // The cancelled run's own network is another: it would have replaced the earlier one.
+  const std::filesystem::path other = folder.path() / "other";
+  std::filesystem::create_directory(other);
+  settings.outputDirectory = other;
+  settings.observer = nullptr;
+  settings.stability = false;
+  ASSERT_TRUE(runInference(whole.string(), InferenceParameters{.lambda = 0.5}, settings).ok());
+  EXPECT_NE(readWholeFile(other / "GRN.dat"), earlierNetwork);
+  EXPECT_FALSE(std::filesystem::exists(out / "GRN.stability.tsv"));
 }
 
 TEST(Stability, FewerThanThreeTimeCoursesSayWhyNothingIsDone) {
