@@ -146,8 +146,14 @@ int printEstimate(const InferOptions& options, const std::string& program) {
             << (estimate.threads == 1 ? " thread" : " threads") << '\n'
             << "Reading, decomposition and co-expression: " << seconds << " (measured)\n";
   std::snprintf(seconds, sizeof seconds, "%.3g s", estimate.secondsPerPass);
-  std::cout << "One joint pass: about " << seconds << " (" << estimate.programmes
-            << " programmes, " << estimate.timedProgrammes << " of them timed)\n"
+  if (estimate.programmes == 0) {
+    std::cout << "One joint pass: no programmes to solve (no time course has a null space: each "
+                 "fits one network only)\n";
+  } else {
+    std::cout << "One joint pass: about " << seconds << " (" << estimate.programmes
+              << " programmes, " << estimate.timedProgrammes << " of them timed)\n";
+  }
+  std::cout
             << "Memory: about " << megabytes(estimate.estimatedBytes()) << " ("
             << megabytes(estimate.measuredBytes) << " measured, plus "
             << megabytes(estimate.bytesPerThread) << " for each further thread)\n"

@@ -113,6 +113,14 @@ TEST(InferCommand, EstimateWritesNothing) {
   EXPECT_TRUE(contains(run.out, " (8 programmes, 8 of them timed)\n")) << run.out;
   EXPECT_TRUE(contains(run.out, "Nothing was written.")) << run.out;
 
+  // One time course of full rank (SOS_exp3: 8 genes, more points than variables) has no
+  // programme to solve.
+  const Invocation single = runCli(
+      folder.path(),
+      {"infer", std::string(KINTRACE_SHARED_DATA_DIR) + "/SOS_exp3.dat", "--estimate"});
+  ASSERT_EQ(single.status, 0) << single.err;
+  EXPECT_TRUE(contains(single.out, "One joint pass: no programmes to solve")) << single.out;
+
   const Invocation missing = runCli(folder.path(), {"infer", "no-such.dat", "--estimate"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(contains(missing.err, "no-such.dat")) << missing.err;
