@@ -1,8 +1,9 @@
 """Usage: check_completion.py COMPLETION_SCRIPT KINTRACE_CLI
 
 Fails unless the bash completion offers exactly the subcommands of `kintrace-cli --help` after the
-program's name, and exactly the options of each `kintrace-cli SUBCOMMAND --help` after "-" (and
-the top-level options after "-" before any subcommand).
+program's name, exactly the options of each `kintrace-cli SUBCOMMAND --help` after "-" (and the
+top-level options after "-" before any subcommand), and exactly an option's choices ("{a,b}" in
+--help) after that option.
 """
 import shlex
 import subprocess
@@ -44,7 +45,11 @@ def main(argv):
     problems += compare("options before a subcommand", top["options"],
                         offered(script, ["kintrace-cli", "-"]))
     for subcommand in sorted(top["subcommands"]):
-        expected = help_entries(run_help([cli, subcommand]))["options"]
+        entries = help_entries(run_help([cli, subcommand]))
+        expected = entries["options"]
+        for option, choices in sorted(entries["choices"].items()):
+            problems += compare(f"choices of {subcommand} {option}", choices,
+                                offered(script, ["kintrace-cli", subcommand, option, ""]))
         # Options are offered right after the subcommand and after a positional argument alike.
         for words in (["kintrace-cli", subcommand, "-"],
                       ["kintrace-cli", subcommand, "some-file", "-"]):

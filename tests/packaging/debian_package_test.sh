@@ -3,7 +3,8 @@
 #
 # Packages the build folder as it is (cpack, DEB), checks the package's name, fields and contents,
 # extracts it and runs the extracted kintrace-cli on the extracted example: its result files must
-# equal, byte for byte, those of the build tree's kintrace-cli on the source tree's example.
+# equal, byte for byte, those of the build tree's kintrace-cli on the source tree's example (all
+# but the run record, which holds the times and the data file's path).
 set -euo pipefail
 build=$1 source=$2 work=$3 version=$4 with_app=$5 with_mpi=$6
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,10 +38,10 @@ mkdir "$work/from-package" "$work/from-build"
 "$build/cli/kintrace-cli" infer --quiet --output-dir "$work/from-build" \
   "$source/examples/two_time_courses.dat"
 status=0
-for file in Kentrace.log CC.dat GRN.dat GRN.dot GRN.tsv GRN.deviation.tsv; do
+for file in Kentrace.log CC.dat GRN.dat GRN.dot GRN.tsv GRN.deviation.tsv GRN.timecourses.tsv; do
   if ! cmp "$work/from-package/$file" "$work/from-build/$file"; then
     status=1
   fi
 done
-[ $status -eq 0 ] && echo "the extracted program's six result files equal the build tree's"
+[ $status -eq 0 ] && echo "the extracted program's result files equal the build tree's"
 exit $status

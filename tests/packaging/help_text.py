@@ -29,8 +29,9 @@ def run_help(command):
 
 
 def help_entries(text):
-    """{"options": set, "subcommands": set} of one --help text."""
-    found = {"options": set(), "subcommands": set()}
+    """{"options": set, "subcommands": set, "choices": {option: set}} of one --help text; an
+    option's choices are the words of its "{a,b}" type."""
+    found = {"options": set(), "subcommands": set(), "choices": {}}
     section = None
     for line in text.splitlines():
         if line and not line.startswith(" "):
@@ -41,10 +42,15 @@ def help_entries(text):
             continue  # continuation lines of a description are indented further
         first = line.split()[0]
         if section == "options":
-            for name in first.split(","):
+            names = first.split(",")
+            for name in names:
                 if not _OPTION_NAME.match(name):
                     raise SystemExit(f"unexpected option entry in --help: {line!r}")
                 found["options"].add(name)
+            choices = re.match(r"\s+\S+\s+\S*\{([^}]*)\}", line)
+            if choices:
+                for name in names:
+                    found["choices"][name] = set(choices.group(1).split(","))
         else:
             found["subcommands"].add(first)
     return found
