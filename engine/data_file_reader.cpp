@@ -403,6 +403,11 @@ Status readCounts(RowReader& rows, std::uintmax_t fileBytes, DataFileHeader& hea
     return status;
   }
   if (k0 < 1) return rows.foundHere("a number of datasets of at least 1", countText(k0));
+  if (k0 > maxDatasetBlocks) {
+    return rows.foundHere("a number of datasets of at most " + std::to_string(maxDatasetBlocks) +
+                              " (each is one time course)",
+                          countText(k0));
+  }
 
   if (Status status = readCount(rows, "the number of genes", header.geneCount); !status.ok()) {
     return status;
@@ -554,6 +559,14 @@ Status readPriorLinks(RowReader& rows, int n, Matrix& priorLinks) {
     if (Status status = rows.startRow(what); !status.ok()) return status;
     for (int j = 1; j <= n - 1; ++j) {
       if (Status status = rows.readReal(priorLinks(i, j), what); !status.ok()) return status;
+      if (std::fabs(priorLinks(i, j)) > maxPriorLinkMagnitude) {
+        char found[64];
+        std::snprintf(found, sizeof found, "%.17g as link %d", priorLinks(i, j), j);
+        return rows.foundHere("prior links of magnitude at most 1e6 in " + what,
+                              std::string(found) +
+                                  ". A prior link fixes a link's strength, which is of order 1; "
+                                  "a value this large leaves the row programmes no precision");
+      }
     }
   }
   return Status::success();
@@ -646,7 +659,7 @@ Status skipSpareValue(RowReader& rows, const BlockPlace& place) {
 }
 
 // The N variable rows of the block (genes in name order, then the input rows), m values each,
-// into `values` (N x m), refusing a value above maxLog2Level.
+// into `values` (N x m), refusing a value outside minLog2Level..maxLog2Level.
 Status readVariableRows(RowReader& rows, const BlockPlace& place, Matrix& values) {
   const int n = values.rows();
   const int m = values.columns();
@@ -670,6 +683,16 @@ Status readVariableRows(RowReader& rows, const BlockPlace& place, Matrix& values
                 ". The data file holds base-2 logarithms of expression levels, and 2 raised to " +
                 "this value is beyond the range of any microarray (is it a raw intensity?); " +
                 "kintrace-cli import --scale linear converts linear values to log2");
+      }
+      if (value < minLog2Level) {
+        char found[64];
+        std::snprintf(found, sizeof found, "%.17g as value %d", value, j);
+        return rows.foundHere(
+            "log2 levels of at least " + std::to_string(static_cast<int>(minLog2Level)) + " in " +
+                what,
+            std::string(found) +
+                ". The data file holds base-2 logarithms of expression levels, and 2 raised to " +
+                "this value is no measured level; the run cannot compute with it");
       }
       values(i, j) = value;
     }

@@ -17,6 +17,24 @@ namespace kintrace {
 // intensity written where its log2 belongs, and it would make the run's sums overflow.
 inline constexpr double maxLog2Level = 30.0;
 
+// Smallest value the variable rows may hold. The run works on 2 raised to each value, and 2^-1022
+// is the smallest normal double: below it the numbers are subnormal, carry fewer and fewer digits
+// (2^-1074 has one), and GLPK cannot form scale factors for programmes built from them.
+inline constexpr double minLog2Level = -1022.0;
+
+// Largest magnitude of a prior link. A prior link fixes a link's strength, which the data give in
+// units of order 1 (log2 levels per time unit); 10^6 leaves ample room for any chosen value, and a
+// larger one makes the row programmes' right-hand sides so large that the solvers lose the
+// precision that the other links of the row need (10^308 made GLPK fail an internal assertion).
+inline constexpr double maxPriorLinkMagnitude = 1e6;
+
+// Most dataset blocks a data file may declare. A block is one time course; the window and the
+// format's users work with a handful (the public data sets have at most 10), and every block adds
+// N row programmes to each of up to 100 passes and four N x N tables to the run, so a thousand
+// blocks of a few hundred genes already needs days and gigabytes. 256 leaves ample room above
+// every real use and refuses at its header line a file of many tiny blocks before any is read.
+inline constexpr int maxDatasetBlocks = 256;
+
 // The data file's lines, one at a time, with the number of the line last read. A line ends at LF,
 // CR LF or a CR on its own; the last line needs no line end. A regular file is read as the lines
 // are asked for; anything else (a pipe, a device) is read whole when it is opened, up to
@@ -94,7 +112,8 @@ struct DatasetBlock {
 // counts that the file is too short to hold (each value takes at least two bytes: one character
 // and a separator), more blocks than declared, a block whose gene count differs from the header's,
 // a block of fewer than 2 experiments, experiment counts that leave no room for the blocks still
-// declared, sampling times that do not increase, a variable value above maxLog2Level, and counts
+// declared, sampling times that do not increase, a variable value outside minLog2Level..maxLog2Level,
+// a prior link beyond maxPriorLinkMagnitude, more than maxDatasetBlocks datasets, and counts
 // whose tables would not fit in memory. All of these are BadDataFile failures naming the line.
 // Storage is sized by what the file has shown it holds: the counts are checked against the file's
 // size before anything is allocated from them, and a block's tables are allocated when it is read.
