@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "engine/inference_parameters.h"
 #include "engine/run_inference.h"
 #include "engine/run_observer.h"
+#include "engine/text_input.h"
 #include "numeric/numerical_warnings.h"
 #include "output/graph_file.h"
 #include "output/matrix_files.h"
@@ -86,6 +88,16 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
   std::size_t lineLength_ = 0;
 };
 
+// Refuses a number that is not finite ("nan", "inf", "1e999"): the parameters weigh and compare
+// links, and NaN or infinity would make every comparison false or every sum infinite.
+const CLI::Validator finiteNumber(
+    [](std::string& text) -> std::string {
+      double value = 0.0;
+      if (!CLI::detail::lexical_cast(text, value) || std::isfinite(value)) return {};
+      return "Value " + text + " is not a finite number";
+    },
+    "FINITE");
+
 int exitStatusFor(StatusKind kind) {
   return kind == StatusKind::BadDataFile ? exitBadInput : exitFailure;
 }
@@ -95,12 +107,18 @@ int exitStatusFor(StatusKind kind) {
 int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   const std::string program(frontEnd.programName);
   std::filesystem::path outputDirectory = ".";
+  if (options.outputDirectoryGiven && options.outputDirectory.empty()) {
+    std::cerr << program << ": --output-dir is empty; name a folder (\".\" for the working "
+                            "directory)\n";
+    return exitBadInput;
+  }
   if (!options.outputDirectory.empty()) {
     outputDirectory = options.outputDirectory;
     std::error_code error;
     if (!std::filesystem::is_directory(outputDirectory, error)) {
       const bool exists = std::filesystem::exists(outputDirectory, error);
-      std::cerr << program << ": output directory " << outputDirectory.string()
+      std::cerr << program << ": output directory "
+                << controlCharactersEscaped(outputDirectory.string())
                 << (exists ? " is not a directory" : " does not exist") << '\n';
       return exitBadInput;
     }
@@ -114,7 +132,8 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   settings.observer = &reporter;
   settings.waitForOutputFolder = !options.noWait;
   settings.beforeWaiting = [&outputDirectory, &program] {
-    std::cerr << program << ": another run is writing into " << outputDirectory.string()
+    std::cerr << program << ": another run is writing into "
+              << controlCharactersEscaped(outputDirectory.string())
               << "; waiting for it to finish (--no-wait ends at once instead)" << std::endl;
   };
   settings.passSolver = frontEnd.passSolver;
@@ -140,7 +159,7 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
             << "Links: " << outcome.linkCount << '\n'
             << "Programmes re-solved: " << outcome.resolvedProgrammes
             << " (rows kept for want of a feasible point: " << outcome.keptRows << ")\n"
-            << "Files in " << shownDirectory.string() << ": " << runLogFileName << ", "
+            << "Files in " << controlCharactersEscaped(shownDirectory.string()) << ": " << runLogFileName << ", "
             << coexpressionFileName << ", " << networkMatrixFileName << ", " << networkGraphFileName
             << ", " << networkTableFileName << ", " << linkDeviationFileName << '\n';
   return exitSuccess;
@@ -151,17 +170,22 @@ void addInferOptions(CLI::App& infer, InferOptions& options) {
   infer
       .add_option("--lambda", options.parameters.lambda,
                   "Weight of the pull of consensus links towards zero")
+      ->check(finiteNumber)
       ->capture_default_str();
   infer
       .add_option("--link-threshold", options.parameters.linkStrengthThreshold,
                   "Links of smaller magnitude are not counted or drawn")
+      ->check(finiteNumber)
       ->capture_default_str();
   infer
       .add_option("--coexpression-threshold", options.parameters.coexpressionThreshold,
                   "Co-expression scores below this prune the row's weakest candidate links")
+      ->check(finiteNumber)
       ->capture_default_str();
-  infer.add_option("--output-dir", options.outputDirectory,
-                   "Existing folder for the result files (default: the working directory)");
+  infer
+      .add_option("--output-dir", options.outputDirectory,
+                  "Existing folder for the result files (default: the working directory)")
+      ->each([&options](const std::string&) { options.outputDirectoryGiven = true; });
   infer.add_option("--threads", options.threads, "Threads to use (default: all cores)")
       ->check(CLI::Range(1, INT_MAX));
   infer.add_flag("--quiet", options.quiet, "Show no progress");

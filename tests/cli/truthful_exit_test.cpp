@@ -1,0 +1,177 @@
+// The exit status tells the truth: output that could not be written fails the command, options
+// that are not finite numbers are refused, and a run that stops keeps the earlier results.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "run_cli.h"
+
+namespace {
+
+const char* const exampleFile = KINTRACE_SOURCE_DIR "/examples/two_time_courses.dat";
+const char* const resultFiles[] = {"Kentrace.log", "CC.dat",  "GRN.dat",
+                                   "GRN.dot",      "GRN.tsv", "GRN.deviation.tsv"};
+
+// Where the child's stdout goes.
+enum class Stdout { FullDevice, Closed };
+
+struct ChildRun {
+  int status = -1;
+  double seconds = 0.0;
+  std::string err;
+};
+
+class TruthfulExit : public CliTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(path("run"));
+    ASSERT_EQ(run({"infer", exampleFile, "--output-dir", path("run").string(), "--quiet"}).status,
+              0);
+    for (const char* name : resultFiles) before_.push_back(readWholeFile(path("run") / name));
+  }
+
+  void expectEarlierResultsKept() const {
+    for (std::size_t f = 0; f < before_.size(); ++f) {
+      EXPECT_EQ(readWholeFile(path("run") / resultFiles[f]), before_[f]) << resultFiles[f];
+    }
+  }
+
+  // Runs kintrace-cli with `arguments`, stdout on /dev/full or closed, stderr to a file.
+  ChildRun runWithStdout(const std::vector<std::string>& arguments, Stdout out) const {
+    const std::string errPath = path("stderr.txt").string();
+    std::vector<std::string> argv = {KINTRACE_CLI};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(err, 2);
+      if (out == Stdout::FullDevice) {
+        ::dup2(::open("/dev/full", O_WRONLY), 1);
+      } else {
+        ::close(1);
+      }
+      ::execv(pointers[0], pointers.data());
+      ::_exit(127);
+    }
+    ChildRun result;
+    int raw = 0;
+    if (child > 0 && ::waitpid(child, &raw, 0) == child) {
+      result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.err = readWholeFile(errPath);
+    return result;
+  }
+
+  std::vector<std::string> before_;
+};
+
+// Every subcommand that reports on stdout fails when the report cannot be written: on a full
+// device (the error shows when the buffer is flushed) and with stdout closed. The run's result
+// files themselves are written: only the report was lost, and the status says so.
+TEST_F(TruthfulExit, LostStdoutFailsEverySubcommand) {
+  writeFileBytes(path("gold.tsv"),
+                 "\tgeneA\tgeneB\tgeneC\ngeneA\t0\t1\t0\ngeneB\t1\t0\t0\ngeneC\t0\t0\t0\n");
+  writeFileBytes(path("table.csv"), "Time,g1,g2\n0,1,2\n1,2,3\n2,3,1\n");
+  const std::string runFolder = path("run").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"infer", exampleFile, "--output-dir", runFolder, "--quiet"},
+      {"import", path("table.csv").string(), "-o", path("table.dat").string()},
+      {"export", runFolder, "--data", exampleFile, "-o", path("exported").string()},
+      {"evaluate", runFolder + "/GRN.dat", path("gold.tsv").string()},
+      {"--help"},
+      {"--version"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    for (const Stdout out : {Stdout::FullDevice, Stdout::Closed}) {
+      SCOPED_TRACE(command.front() + (out == Stdout::Closed ? " (closed)" : " (/dev/full)"));
+      const ChildRun result = runWithStdout(command, out);
+      EXPECT_EQ(result.status, 1) << result.err;
+      EXPECT_NE(result.err.find("kintrace-cli: standard output could not be written"),
+                std::string::npos)
+          << result.err;
+    }
+  }
+}
+
+// The same commands with stdout on a file succeed and leave their report there, so the failures
+// above come from the lost stdout alone.
+TEST_F(TruthfulExit, WrittenStdoutSucceeds) {
+  const CliResult result =
+      run({"infer", exampleFile, "--output-dir", path("run").string(), "--quiet"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("Datasets: 2"), std::string::npos) << result.out;
+  expectEarlierResultsKept();  // the same run gives the same bytes
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> options;
+  int status;
+  std::string words;  // part of stderr
+};
+
+// Options whose value cannot give a sound run are refused before anything is written, and a
+// Lambda whose term overflows ends the run naming Lambda as the cause; the earlier results stay.
+TEST_F(TruthfulExit, UnsoundOptionsAreRefusedAndKeepTheResults) {
+  const std::vector<RefusedCase> cases = {
+      {"NaN link threshold", {"--link-threshold", "nan"}, 2, "--link-threshold: Value nan is not"},
+      {"NaN co-expression threshold", {"--coexpression-threshold", "nan"}, 2, "Value nan is not"},
+      {"infinite co-expression threshold",
+       {"--coexpression-threshold", "inf"},
+       2,
+       "Value inf is not a finite number"},
+      {"NaN Lambda", {"--lambda", "nan"}, 2, "--lambda: Value nan is not a finite number"},
+      {"infinite Lambda", {"--lambda", "-inf"}, 2, "--lambda: Value -inf is not"},
+      {"Lambda beyond double precision", {"--lambda", "1e999"}, 2, "Value 1e999 is not"},
+      {"Lambda whose term overflows",
+       {"--lambda", "1e308"},
+       1,
+       "Lambda 1e+308 times the consensus links passes the range of double precision"},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"infer", exampleFile, "--output-dir",
+                                          path("run").string(), "--quiet"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const auto started = std::chrono::steady_clock::now();
+    const CliResult result = run(arguments);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+              30.0);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("data file's values may be too large"), std::string::npos)
+        << result.err;
+    expectEarlierResultsKept();
+  }
+}
+
+// An empty --output-dir is refused rather than taken for the working directory, and a folder
+// name is shown with its control characters (C0, ESC, C1 in either form) escaped.
+TEST_F(TruthfulExit, OutputFolderNamesAreCheckedAndShownSafely) {
+  const CliResult empty = run({"infer", exampleFile, "--output-dir", "", "--quiet"});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.err.find("--output-dir is empty"), std::string::npos) << empty.err;
+  EXPECT_FALSE(std::filesystem::exists(path("Kentrace.log")));
+
+  const std::string hostile = path("x\x1B[2J\xC2\x9B\x9B" "y").string();
+  const CliResult shown = run({"infer", exampleFile, "--output-dir", hostile, "--quiet"});
+  EXPECT_EQ(shown.status, 2);
+  EXPECT_NE(shown.err.find("x\\x1B[2J\\xC2\\x9B\\x9By does not exist"), std::string::npos)
+      << shown.err;
+  for (const char c : shown.err) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_FALSE((byte < 0x20 && c != '\n') || (byte >= 0x80 && byte <= 0x9F)) << shown.err;
+  }
+}
+
+}  // namespace
