@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -98,6 +99,33 @@ const CLI::Validator finiteNumber(
     },
     "FINITE");
 
+// A memory size: a whole number of bytes, or one followed by K, M, G or T (powers of 1024, an
+// optional "iB" or "B" after the letter). Returns 0 for text that is not one.
+double memorySizeBytes(const std::string& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])) != 0) {
+    ++digits;
+  }
+  if (digits == 0 || digits > 15) return 0.0;
+  double bytes = std::stod(text.substr(0, digits));
+  const std::string unit = text.substr(digits);
+  static const std::string letters = "KMGT";
+  if (unit.empty()) return bytes;
+  const std::size_t power = letters.find(static_cast<char>(std::toupper(
+      static_cast<unsigned char>(unit[0]))));
+  const std::string rest = unit.substr(1);
+  if (power == std::string::npos || !(rest.empty() || rest == "B" || rest == "iB")) return 0.0;
+  for (std::size_t step = 0; step <= power; ++step) bytes *= 1024.0;
+  return bytes;
+}
+
+const CLI::Validator memorySize(
+    [](std::string& text) -> std::string {
+      if (memorySizeBytes(text) > 0.0) return {};
+      return "Value " + text + " is not a memory size (bytes, or a number and K, M, G or T)";
+    },
+    "SIZE");
+
 int exitStatusFor(StatusKind kind) {
   return kind == StatusKind::BadDataFile ? exitBadInput : exitFailure;
 }
@@ -131,6 +159,7 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   settings.warnings = &reporter;
   settings.observer = &reporter;
   settings.waitForOutputFolder = !options.noWait;
+  if (!options.maxMemory.empty()) settings.maxMemoryBytes = memorySizeBytes(options.maxMemory);
   settings.beforeWaiting = [&outputDirectory, &program] {
     std::cerr << program << ": another run is writing into "
               << controlCharactersEscaped(outputDirectory.string())
@@ -188,6 +217,12 @@ void addInferOptions(CLI::App& infer, InferOptions& options) {
       ->each([&options](const std::string&) { options.outputDirectoryGiven = true; });
   infer.add_option("--threads", options.threads, "Threads to use (default: all cores)")
       ->check(CLI::Range(1, INT_MAX));
+  infer
+      .add_option("--max-memory", options.maxMemory,
+                  "Most memory the run may use (e.g. 4G); the run stops at once with a message "
+                  "when it would need more (default: the cgroup's and ulimit's limits and the "
+                  "memory available)")
+      ->check(memorySize);
   infer.add_flag("--quiet", options.quiet, "Show no progress");
   infer.add_flag("--no-wait", options.noWait,
                  "End at once, instead of waiting, when another run is writing into the folder");

@@ -17,6 +17,7 @@
 #include "engine/decompose_dataset.h"
 #include "engine/finite_outputs.h"
 #include "engine/joint_refinement.h"
+#include "engine/memory_budget.h"
 #include "engine/parallel_for.h"
 #include "engine/pass_solver.h"
 #include "engine/report_results.h"
@@ -104,6 +105,45 @@ Status weighDatasets(const DatasetTables& tables, bool mismatch, RunLog& log,
   return Status::fromWrite(log.status());
 }
 
+// What the joint stage allocates on top of the tables the run already holds: the null-space
+// coefficients (K matrices of N x N), the consensus, the final network and two copies the loop
+// and the report keep (4 of N x N), and, per thread, the workspace of the largest programme: its
+// tableau of (N + 2) x (n + 1) doubles, n = 2 Z + 2 N at most, counted three times for the
+// solver's copy of its input and its deferred columns, and its index lists.
+struct JointStageEstimate {
+  double tableBytes = 0.0;
+  double workspaceBytes = 0.0;  // one thread's
+  double total(int threads) const { return tableBytes + threads * workspaceBytes; }
+};
+
+JointStageEstimate estimateJointStage(int datasets, int n, const std::vector<int>& nullSpaceDims) {
+  int largestNullSpace = 0;
+  for (const int z : nullSpaceDims) largestNullSpace = std::max(largestNullSpace, z);
+  const double nn = static_cast<double>(n) * n;
+  const double variables = 2.0 * largestNullSpace + 2.0 * n;
+  JointStageEstimate estimate;
+  estimate.tableBytes = (datasets + 4.0) * nn * sizeof(double);
+  estimate.workspaceBytes = 3.0 * (n + 2.0) * (variables + 1.0) * sizeof(double) +
+                            4.0 * (variables + n + 1.0) * sizeof(int);
+  return estimate;
+}
+
+Status checkJointStageMemory(int datasets, int n, const std::vector<int>& nullSpaceDims,
+                             int threads, double maxMemoryBytes) {
+  const JointStageEstimate estimate = estimateJointStage(datasets, n, nullSpaceDims);
+  const MemoryBudget budget = currentMemoryBudget(maxMemoryBytes);
+  const double needed = estimate.total(threads);
+  if (!budget.known() || needed <= budget.bytes) return Status::success();
+  return Status::outOfMemory(
+      "the joint stage needs " + memoryText(needed) + " more: " +
+      memoryText(estimate.tableBytes) + " for its tables (" + std::to_string(datasets + 4) +
+      " matrices of " + std::to_string(n) + " x " + std::to_string(n) + ") and " +
+      memoryText(estimate.workspaceBytes) + " for the row programmes of each of " +
+      std::to_string(threads) + " threads, more than the " +
+      memoryText(budget.bytes < 0 ? 0 : budget.bytes) + " left under " + budget.source +
+      "; fewer --threads, fewer datasets or genes, or more memory would let it run");
+}
+
 // Every step of a run after the data file and the log are open. Owns every table of the run and
 // hands each stage what it reads. Returns on the first error; the caller closes the log in every
 // case.
@@ -158,6 +198,11 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
                                        .datasetCount = datasets});
   if (cancelRequested(context.observer)) return failure(Status::cancelled());
 
+  if (Status status = checkJointStageMemory(datasets, n, state.nullSpaceDims, context.threadCount,
+                                            context.maxMemoryBytes);
+      !status.ok()) {
+    return failure(status);
+  }
   JointResult joint;
   if (Status status = runJointRefinement(state, weights, parameters, context, joint);
       !status.ok()) {
@@ -200,6 +245,7 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
   const std::filesystem::path dataFile(dataFilePath);
   DataFileReader reader;
   if (Status status = reader.open(dataFile); !status.ok()) return failure(status);
+  reader.limitMemory(settings.maxMemoryBytes);
   OutputFolderLock lock;
   if (WriteStatus status = lock.acquire(settings.outputDirectory, settings.waitForOutputFolder,
                                         settings.beforeWaiting);
@@ -219,7 +265,8 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
                      .warnings = settings.warnings,
                      .observer = settings.observer,
                      .passSolver = settings.passSolver,
-                     .programmeWorkspaces = &programmeWorkspaces};
+                     .programmeWorkspaces = &programmeWorkspaces,
+                     .maxMemoryBytes = settings.maxMemoryBytes};
 
   RunOutcome outcome;
   try {

@@ -1,6 +1,7 @@
 // The exit status tells the truth: output that could not be written fails the command, options
 // that are not finite numbers are refused, and a run that stops keeps the earlier results.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,31 @@ const char* const resultFiles[] = {"Kentrace.log", "CC.dat",  "GRN.dat",
                                    "GRN.dot",      "GRN.tsv", "GRN.deviation.tsv"};
 
 // Where the child's stdout goes.
-enum class Stdout { FullDevice, Closed };
+enum class Stdout { DevNull, FullDevice, Closed };
+
+// A data file of `genes` genes and no input row in `blocks` blocks of `points` time points, the
+// values varying with gene, block and point so that no decomposition is degenerate.
+std::string generatedDataFile(int genes, int blocks, int points) {
+  std::string text = "x\n" + std::to_string(blocks) + "\nx\n" + std::to_string(genes) + "\nx\n" +
+                     std::to_string(blocks * points) + "\nx\n0\nx\n";
+  for (int g = 1; g <= genes; ++g) text += "g" + std::to_string(g) + "\n";
+  text += "x\n";
+  for (int row = 1; row < genes; ++row) {
+    for (int column = 1; column < genes; ++column) text += column == 1 ? "0" : " 0";
+    text += "\n";
+  }
+  for (int b = 1; b <= blocks; ++b) {
+    text += "D\nx\nx\n" + std::to_string(genes) + " " + std::to_string(points) + "\nx\n";
+    for (int p = 0; p < points; ++p) text += std::to_string(p) + (p + 1 < points ? " " : "\n");
+    text += "x\n1\nx\n";
+    for (int g = 1; g <= genes; ++g) {
+      for (int p = 0; p < points; ++p) {
+        text += std::to_string(((g * 7 + b * 3 + p * 5) % 17) / 10.0) + (p + 1 < points ? " " : "\n");
+      }
+    }
+  }
+  return text + "END\n";
+}
 
 struct ChildRun {
   int status = -1;
@@ -40,8 +65,10 @@ class TruthfulExit : public CliTest {
     }
   }
 
-  // Runs kintrace-cli with `arguments`, stdout on /dev/full or closed, stderr to a file.
-  ChildRun runWithStdout(const std::vector<std::string>& arguments, Stdout out) const {
+  // Runs kintrace-cli with `arguments`, stdout on /dev/null, /dev/full or closed, stderr to a
+  // file, and its address space limited to `addressSpaceBytes` when that is not 0.
+  ChildRun runWithStdout(const std::vector<std::string>& arguments, Stdout out,
+                         rlim_t addressSpaceBytes = 0) const {
     const std::string errPath = path("stderr.txt").string();
     std::vector<std::string> argv = {KINTRACE_CLI};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -53,10 +80,14 @@ class TruthfulExit : public CliTest {
     if (child == 0) {
       const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(err, 2);
-      if (out == Stdout::FullDevice) {
-        ::dup2(::open("/dev/full", O_WRONLY), 1);
-      } else {
+      if (out == Stdout::Closed) {
         ::close(1);
+      } else {
+        ::dup2(::open(out == Stdout::FullDevice ? "/dev/full" : "/dev/null", O_WRONLY), 1);
+      }
+      if (addressSpaceBytes != 0) {
+        const rlimit limit{addressSpaceBytes, addressSpaceBytes};
+        ::setrlimit(RLIMIT_AS, &limit);
       }
       ::execv(pointers[0], pointers.data());
       ::_exit(127);
@@ -106,8 +137,8 @@ TEST_F(TruthfulExit, LostStdoutFailsEverySubcommand) {
 // The same commands with stdout on a file succeed and leave their report there, so the failures
 // above come from the lost stdout alone.
 TEST_F(TruthfulExit, WrittenStdoutSucceeds) {
-  const CliResult result =
-      run({"infer", exampleFile, "--output-dir", path("run").string(), "--quiet"});
+  const CliResult result = run({"infer", exampleFile, "--output-dir", path("run").string(),
+                                "--quiet", "--max-memory", "2GiB"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("Datasets: 2"), std::string::npos) << result.out;
   expectEarlierResultsKept();  // the same run gives the same bytes
@@ -133,6 +164,8 @@ TEST_F(TruthfulExit, UnsoundOptionsAreRefusedAndKeepTheResults) {
       {"NaN Lambda", {"--lambda", "nan"}, 2, "--lambda: Value nan is not a finite number"},
       {"infinite Lambda", {"--lambda", "-inf"}, 2, "--lambda: Value -inf is not"},
       {"Lambda beyond double precision", {"--lambda", "1e999"}, 2, "Value 1e999 is not"},
+      {"memory size that is no size", {"--max-memory", "lots"}, 2, "lots is not a memory size"},
+      {"memory size of an unknown unit", {"--max-memory", "4X"}, 2, "4X is not a memory size"},
       {"Lambda whose term overflows",
        {"--lambda", "1e308"},
        1,
@@ -171,6 +204,53 @@ TEST_F(TruthfulExit, OutputFolderNamesAreCheckedAndShownSafely) {
   for (const char c : shown.err) {
     const auto byte = static_cast<unsigned char>(c);
     EXPECT_FALSE((byte < 0x20 && c != '\n') || (byte >= 0x80 && byte <= 0x9F)) << shown.err;
+  }
+}
+
+struct MemoryCase {
+  const char* name;
+  int genes, blocks, points;
+  std::vector<std::string> options;
+  rlim_t addressSpaceBytes;
+  int status;
+  std::string words;
+};
+
+// A run whose tables or programme workspaces would not fit under its limits stops at once with the
+// estimate and the limit, before it allocates them; a file of many tiny blocks is refused at its
+// header line. The earlier results stay.
+TEST_F(TruthfulExit, RunsBeyondTheirMemoryStopAtOnce) {
+  constexpr rlim_t mebibyte = 1024 * 1024;
+  const std::vector<MemoryCase> cases = {
+      {"400 genes in 410 blocks of 2 points", 400, 410, 2, {}, 1024 * mebibyte, 2,
+       ", line 2: expected a number of datasets of at most 256 (each is one time course), found "
+       "410"},
+      // (4 x 200 + 4) x 400^2 + 2 x 400^2 + 400 x (800 - 200) + 2 x 400 x 400 doubles, 988.1 MiB,
+      // and a little for each dataset's bookkeeping.
+      {"400 genes in 200 blocks under RLIMIT_AS", 400, 200, 2, {}, 512 * mebibyte, 2,
+       ", line 8: the header's counts (200 datasets, 400 genes, 400 experiments, 0 input rows) "
+       "need 988.2 MiB for the run's tables, more than the"},
+      {"400 genes in 200 blocks under --max-memory", 400, 200, 2, {"--max-memory", "256M"}, 0, 2,
+       "MiB left under the --max-memory limit of 256.0 MiB"},
+      // Z = 98 of 100 (2 rows decomposed), n = 2 x 98 + 2 x 100 = 396: per thread 3 x 102 x 397
+      // doubles and 4 x 497 ints, 0.93 MiB; 6 x 100^2 doubles; 0.46 + 64 x 0.93 = 60.3 MiB.
+      {"programme workspaces of 64 threads", 100, 2, 3,
+       {"--max-memory", "40M", "--threads", "64"}, 0, 1,
+       "the joint stage needs 60.3 MiB more: 0.5 MiB for its tables (6 matrices of 100 x 100) and "
+       "0.9 MiB for the row programmes of each of 64 threads, more than the"},
+  };
+  for (const MemoryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = path("big.dat");
+    writeFileBytes(file, generatedDataFile(c.genes, c.blocks, c.points));
+    std::vector<std::string> arguments = {"infer", file.string(), "--output-dir",
+                                          path("run").string(), "--quiet"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ChildRun result = runWithStdout(arguments, Stdout::DevNull, c.addressSpaceBytes);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
+    EXPECT_LT(result.seconds, 20.0);
+    expectEarlierResultsKept();
   }
 }
 

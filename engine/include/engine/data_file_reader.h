@@ -128,6 +128,11 @@ class DataFileReader {
   // Warnings about the names read so far (see DataFileHeader::warnings).
   const std::vector<std::string>& warnings() const { return warnings_; }
 
+  // The most memory the run may use in all (--max-memory; 0: no figure of the user's). The
+  // header's counts are checked against the smallest of it and the limits the system sets
+  // (cgroup, RLIMIT_AS and RLIMIT_DATA, available memory).
+  void limitMemory(double maxMemoryBytes) { maxMemoryBytes_ = maxMemoryBytes; }
+
   // Reads the four header counts and the gene names (not the prior links) into `header`, with
   // the input rows' names appended. Allocates nothing sized by the counts beyond the N names.
   [[nodiscard]] Status readHeaderCounts(DataFileHeader& header);
@@ -135,8 +140,8 @@ class DataFileReader {
   // Reads the header counts, the gene names (with the input rows' names appended) and the
   // prior-link rows: fills `header` and sets `priorLinks` to N x N with the file's values in
   // (1..N-1, 1..N-1) and 0.0 in row and column N. Must be the first read after `open`. The counts
-  // are checked against the file's size and the machine's memory before anything is sized by
-  // them.
+  // are checked against the file's size and the memory the run may use before anything is sized
+  // by them.
   [[nodiscard]] Status readHeader(DataFileHeader& header, Matrix& priorLinks);
 
   // Reads the next marker or end line. At the end line sets `blockRead` to false and returns
@@ -152,6 +157,7 @@ class DataFileReader {
   bool headerRead_ = false;
   int blocksRead_ = 0;
   int experimentsRead_ = 0;  // sum of the m_k of the blocks read so far
+  double maxMemoryBytes_ = 0.0;
 };
 
 // Opens the data file at `path` and reads its header counts and gene names (the convenience for

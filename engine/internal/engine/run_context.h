@@ -25,6 +25,7 @@ struct RunContext {
   RunObserver* observer = nullptr;
   PassSolver* passSolver = nullptr;
   ProgrammeWorkspaces* programmeWorkspaces = nullptr;
+  double maxMemoryBytes = 0.0;  // the user's limit on the run's memory (0: none), RunSettings
 };
 
 }  // namespace kintrace
