@@ -295,9 +295,11 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
     results.abandon();
     return failure(Status::fromWrite(closed));
   }
-  if (WriteStatus committed = results.commit(); !committed.ok) {
-    return failure(Status::fromWrite(committed));
+  const WriteStatus committed = results.commit();
+  if (settings.warnings != nullptr) {
+    for (const std::string& warning : results.warnings()) settings.warnings->warn(warning);
   }
+  if (!committed.ok) return failure(Status::fromWrite(committed));
   return outcome;
 }
 

@@ -207,6 +207,22 @@ TEST_F(TruthfulExit, OutputFolderNamesAreCheckedAndShownSafely) {
   }
 }
 
+// A folder where the log of a failed run would be is not ours: a successful run leaves it, says so
+// in a warning, and still succeeds with its results in place.
+TEST_F(TruthfulExit, AFolderAtTheFailedLogIsAWarningNotAFailure) {
+  std::filesystem::create_directories(path("run/Kentrace.failed.log/inside"));
+  std::filesystem::remove(path("run/GRN.dat"));
+  const CliResult result =
+      run({"infer", exampleFile, "--output-dir", path("run").string(), "--quiet"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("warning: " + path("run/Kentrace.failed.log").string() +
+                            " is a folder, not the log of an earlier failed run"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(std::filesystem::is_directory(path("run/Kentrace.failed.log/inside")));
+  expectEarlierResultsKept();  // the same run wrote the same bytes, GRN.dat again included
+}
+
 struct MemoryCase {
   const char* name;
   int genes, blocks, points;
