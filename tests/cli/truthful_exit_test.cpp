@@ -223,6 +223,44 @@ TEST_F(TruthfulExit, AFolderAtTheFailedLogIsAWarningNotAFailure) {
   expectEarlierResultsKept();  // the same run wrote the same bytes, GRN.dat again included
 }
 
+// Values that made the LP library abort the whole program are refused at their line, quickly, and
+// the earlier results stay: log2 levels at the bottom of the double range and a prior link of
+// 1e308 in a 100-gene file.
+TEST_F(TruthfulExit, ValuesTheSolversCannotTakeAreRefused) {
+  std::string hundredGenes = generatedDataFile(100, 2, 3);
+  const std::size_t priorRow = hundredGenes.find("x\n0 0 0") + 2;  // the first prior-link row
+  hundredGenes.replace(priorRow, 1, "1e308");
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"levels of -1074 in an input row",
+       "x\n2\nx\n2\nx\n6\nx\n2\nx\ng0\ng1\nx\n0 0 0\n0 0 0\n0 0 0\nD\nx\nx\n2 3\nx\n0 1 2\nx\n1\n"
+       "x\n0.153 2.538 2.588\n2.504 0.104 -2.041\n-2.774 2.182 1.912\n-0.110 -0.670 0.108\nD\nx\n"
+       "x\n2 3\nx\n0 1 2\nx\n1\nx\n0.521 -0.139 1.830\n1.949 -2.564 -1.728\n0.135 -0.505 1.204\n"
+       "-1074 -1074 0.5\nEND\n",
+       ", line 41: expected log2 levels of at least -1022 in row 4 of dataset block 2 (3 numbers), "
+       "found -1074 as value 1"},
+      {"a prior link of 1e308 among 100 genes", hundredGenes,
+       ", line 111: expected prior links of magnitude at most 1e6 in row 1 of the prior links (99 "
+       "numbers), found 1e+308 as link 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFileBytes(path("solver.dat"), c.file);
+    const ChildRun result = runWithStdout(
+        {"infer", path("solver.dat").string(), "--output-dir", path("run").string(), "--quiet"},
+        Stdout::DevNull);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find(path("solver.dat").string() + c.words), std::string::npos)
+        << result.err;
+    EXPECT_LT(result.seconds, 20.0);
+    expectEarlierResultsKept();
+  }
+}
+
 struct MemoryCase {
   const char* name;
   int genes, blocks, points;
