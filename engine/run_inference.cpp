@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -274,6 +275,19 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
   } catch (const std::bad_alloc&) {
     outcome = failure(
         Status::outOfMemory("memory exhausted while running on " + dataFile.string()));
+  } catch (const std::system_error& error) {
+    // A thread the system would not start: a limit on processes, or on the address space, where
+    // each thread's stack and heap reserve tens of MiB before they hold anything.
+    std::string text = "unexpected error while running on " + dataFile.string() + ": ";
+    if (error.code() == std::errc::resource_unavailable_try_again) {
+      text += std::string("the system refused to start a thread (") + error.what() +
+              "); a limit on processes (ulimit -u) or on address space (ulimit -v, where every "
+              "thread reserves its stack and heap) is reached: fewer threads (--threads) or a "
+              "larger limit let the run go on";
+    } else {
+      text += error.what();
+    }
+    outcome = failure(Status::unexpected(std::move(text)));
   } catch (const std::exception& error) {
     outcome = failure(Status::unexpected("unexpected error while running on " +
                                          dataFile.string() + ": " + error.what()));

@@ -25,12 +25,13 @@ namespace {
 
 // Flushes `stream` and its C stream; returns errno's text of the failure, or empty.
 std::string flushFailure(std::ostream& stream, std::FILE* file) {
+  errno = 0;
   stream.flush();
   const bool streamFailed = stream.fail();
-  errno = 0;
+  int error = errno;
   const bool fileFailed = std::fflush(file) != 0 || std::ferror(file) != 0;
   if (!streamFailed && !fileFailed) return {};
-  const int error = errno;
+  if (error == 0) error = errno;
   return error != 0 ? std::strerror(error) : "the stream reported a failed write";
 }
 
