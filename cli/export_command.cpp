@@ -191,7 +191,8 @@ CommandRunner addExportCommand(CLI::App& app) {
       "list has the columns source, target, weight, sign and rank (by |weight|, ties sharing a "
       "rank), then, when the folder holds the run's GRN.deviation.tsv, deviation (how far the "
       "datasets disagree with the consensus on the link) and confidence (|weight| / deviation; "
-      "inf where the deviation is 0, every dataset agreeing exactly). The weights are read from "
+      "inf where the deviation is 0 or below 1e-12 of |weight|: every dataset agreeing, up to "
+      "rounding). The weights are read from "
       "GRN.tsv (full precision) when the folder holds one, from GRN.dat otherwise; there a field "
       "of asterisks (a weight too large for its ten characters) stops the export unless "
       "--unreadable zero is given.");
