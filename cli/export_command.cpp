@@ -1,4 +1,5 @@
 // The export subcommand: writes a run's network as an edge list, SIF and GraphML.
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -72,8 +73,10 @@ std::string recordedDataFile(const std::filesystem::path& folder) {
     }
     // \uXXXX: a path of this program's writing only holds it for control characters.
     if (escaped != 'u' || at + 4 >= text.size()) return {};
-    const unsigned long code = std::stoul(text.substr(at + 1, 4), nullptr, 16);
-    if (code >= 0x80) return {};
+    unsigned code = 0;
+    const char* digits = text.data() + at + 1;
+    const auto parsed = std::from_chars(digits, digits + 4, code, 16);
+    if (parsed.ec != std::errc() || parsed.ptr != digits + 4 || code >= 0x80) return {};
     path += static_cast<char>(code);
     at += 4;
   }
