@@ -12,6 +12,7 @@ packages=(
   libgraphviz-dev
   nlohmann-json3-dev
   libglpk-dev
+  libssl-dev
   libopenmpi-dev openmpi-bin
   graphviz
   xvfb xauth

@@ -88,10 +88,19 @@ TEST_F(ResultsFolder, RebuildsWhatTheRunReported) {
   EXPECT_EQ(content.outputFolder, folder_.string());
   EXPECT_EQ(summaryValue(content, "Iterations"), std::to_string(outcome_.iterations));
   EXPECT_EQ(summaryValue(content, "Variables"), "4");
-  // Without a run record nothing says which data file or threshold made the results.
-  EXPECT_EQ(summaryValue(content, "Data file"), "not recorded");
-  EXPECT_EQ(summaryValue(content, "Link Strength Threshold"), "1e-06 (not recorded; the default)");
-  EXPECT_EQ(content.title, "Results: " + folder_.filename().string());
+  // The run's own record names the data file.
+  EXPECT_EQ(summaryValue(content, "Data file"), std::filesystem::absolute(kExample).string());
+  EXPECT_EQ(content.title, "Results: " + kExample.filename().string());
+
+  // Without a run record (a folder of an older run) nothing says which data file or threshold
+  // made the results.
+  std::filesystem::remove(folder_ / "run.json");
+  ResultsWindowContent unrecorded;
+  ASSERT_TRUE(loadResultsFolder(folder_, unrecorded, message)) << message;
+  EXPECT_EQ(summaryValue(unrecorded, "Data file"), "not recorded");
+  EXPECT_EQ(summaryValue(unrecorded, "Link Strength Threshold"),
+            "1e-06 (not recorded; the default)");
+  EXPECT_EQ(unrecorded.title, "Results: " + folder_.filename().string());
 }
 
 TEST_F(ResultsFolder, RunRecordGivesDataFileParametersAndItsMainLines) {
