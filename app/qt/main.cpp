@@ -18,6 +18,7 @@
 #include "app_qt/qt_main_window.h"
 #include "app_qt/qt_results_window.h"
 #include "kintrace_version.h"
+#include "output/standard_streams.h"
 
 namespace {
 
@@ -163,13 +164,15 @@ int runWindow(int argc, char* argv[]) {
 }  // namespace
 
 // Whatever escapes (memory exhausted, a resource the system refuses...) ends the program with a
-// message and status 1 instead of an abort.
+// message and status 1 instead of an abort. A status of success also needs stdout and stderr
+// written.
 int main(int argc, char* argv[]) {
+  kintrace::guardStandardDescriptors();
+  int status = 1;
   try {
-    if (answerInformationOption(argc, argv)) return 0;
-    return runWindow(argc, argv);
+    status = answerInformationOption(argc, argv) ? 0 : runWindow(argc, argv);
   } catch (...) {
     reportFatal(describeCurrentException());
   }
-  return 1;
+  return kintrace::exitStatusAfterFlush(status, "kintrace");
 }

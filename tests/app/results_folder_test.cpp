@@ -82,8 +82,16 @@ TEST_F(ResultsFolder, RebuildsWhatTheRunReported) {
   for (std::size_t k = 0; k < loaded.objectives.size(); ++k) {
     EXPECT_NEAR(loaded.objectives[k], reported.objectives[k], 5.1e-11) << k;
   }
-  EXPECT_EQ(listLinks(loaded, content.linkThreshold).size(),
-            listLinks(reported, parameters_.linkStrengthThreshold).size());
+  // The support read back from GRN.timecourses.tsv is what the run's own dataset networks give.
+  const std::vector<ResultLink> loadedLinks = listLinks(loaded, content.linkThreshold);
+  const std::vector<ResultLink> reportedLinks =
+      listLinks(reported, parameters_.linkStrengthThreshold);
+  ASSERT_EQ(loadedLinks.size(), reportedLinks.size());
+  EXPECT_EQ(loaded.timeCourseCount, 2);
+  for (std::size_t k = 0; k < loadedLinks.size(); ++k) {
+    EXPECT_GE(reportedLinks[k].support, 0) << k;
+    EXPECT_EQ(loadedLinks[k].support, reportedLinks[k].support) << k;
+  }
 
   EXPECT_EQ(content.outputFolder, folder_.string());
   EXPECT_EQ(summaryValue(content, "Iterations"), std::to_string(outcome_.iterations));
