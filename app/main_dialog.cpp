@@ -39,6 +39,7 @@ void MainDialog::showInitialFieldTexts() {
   window_.setControlText(kLambdaField, "0.0");
   window_.setControlText(kLinkThresholdField, "0.000001");
   window_.setControlText(kCoexpressionField, "0.3");
+  showFieldPurposes();
 }
 
 void MainDialog::clearStatusLines() {
@@ -128,9 +129,9 @@ void MainDialog::onInferClicked() {
   onParameterFieldChanged(kLinkThresholdField);
   onParameterFieldChanged(kCoexpressionField);
 
-  window_.setControlText(kLambdaStatusLine, parameterText(parameters_.lambda));
-  window_.setControlText(kPathStatusLine, parameterText(parameters_.linkStrengthThreshold));
-  window_.setControlText(kPathStatusLine, parameterText(parameters_.coexpressionThreshold));
+  // Both thresholds share line 1007, so they are echoed together, each with its label.
+  window_.setControlText(kLambdaStatusLine, lambdaEchoText(parameters_));
+  window_.setControlText(kPathStatusLine, thresholdsEchoText(parameters_));
 
   if (dataFilePath_.find_first_not_of(' ') == std::string::npos) {
     window_.setControlText(kMainStatusLine, texts::kNoDataFile);

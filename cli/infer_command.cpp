@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "engine/inference_parameters.h"
+#include "engine/parameter_ranges.h"
 #include "engine/run_inference.h"
 #include "engine/run_observer.h"
 #include "numeric/numerical_warnings.h"
@@ -104,6 +105,11 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
                 << (exists ? " is not a directory" : " does not exist") << '\n';
       return exitBadInput;
     }
+  }
+
+  // A value outside its meaningful range still runs as given, but the user hears of it first.
+  for (const std::string& warning : parameterRangeWarnings(options.parameters)) {
+    std::cerr << "warning: " << warning << '\n';
   }
 
   StderrReporter reporter(!options.quiet);

@@ -57,16 +57,10 @@ TEST_F(MainDialogTest, StartsWithDefaultsAndNoFileWithoutAnyStatusText) {
 TEST_F(MainDialogTest, InferWithoutFileEchoesTheFieldsThenAsksForAFile) {
   dialog.onInferClicked();
   EXPECT_EQ(window.text(kMainStatusLine), kNoFile);
-  EXPECT_EQ(window.text(kLambdaStatusLine), "0.000000000000000E+000");
-  EXPECT_EQ(window.text(kPathStatusLine), "0.300000000000000");
+  // Both thresholds share line 1007, so they are echoed together, each with its label.
+  EXPECT_EQ(window.text(kLambdaStatusLine), "Lambda: 0");
+  EXPECT_EQ(window.text(kPathStatusLine), "Link threshold: 1e-06, co-expression threshold: 0.3");
   EXPECT_TRUE(window.runs.empty());
-  // Line 1007 shows the link threshold before the co-expression threshold replaces it.
-  std::vector<std::string> pathLineWrites;
-  for (const auto& [id, text] : window.textWrites) {
-    if (id == kPathStatusLine) pathLineWrites.push_back(text);
-  }
-  ASSERT_GE(pathLineWrites.size(), 2u);
-  EXPECT_EQ(pathLineWrites[pathLineWrites.size() - 2], "1.000000000000000E-006");
 }
 
 TEST_F(MainDialogTest, OpenShowsThePathAndTheReadyMessage) {
@@ -156,7 +150,7 @@ TEST_F(MainDialogTest, InvalidLambdaRunsWithTheLastValidValue) {
 
   ASSERT_EQ(window.runs.size(), 1u);
   EXPECT_EQ(window.runs[0].parameters.lambda, 0.5);
-  EXPECT_EQ(window.text(kLambdaStatusLine), "0.500000000000000");
+  EXPECT_EQ(window.text(kLambdaStatusLine), "Lambda: 0.5");
   EXPECT_EQ(window.text(kMainStatusLine), kRunning);
 }
 

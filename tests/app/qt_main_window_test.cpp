@@ -256,8 +256,15 @@ void QtMainWindowTest::typingUpdatesTheParameterButProgramTextsDoNot() {
   QTest::keyClicks(lambda, "0.5");
   QVERIFY(lambda->styleSheet().isEmpty());
   QCOMPARE(window.logic().parameters().lambda, 0.5);
-  QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("0.500000000000000"));
+  QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("Lambda: 0.5"));
   QVERIFY(labelText(window, kMainStatusLine).isEmpty());
+  QVERIFY(lambda->toolTip().startsWith(QStringLiteral("Lambda (0 or more)")));
+  // A number outside its range is framed and explained but taken as typed.
+  lambda->selectAll();
+  QTest::keyClicks(lambda, "-5");
+  QVERIFY(lambda->styleSheet().contains(QStringLiteral("red")));
+  QVERIFY(lambda->toolTip().startsWith(QStringLiteral("Lambda -5 is below 0")));
+  QCOMPARE(window.logic().parameters().lambda, -5.0);
 
   window.setControlText(kLinkThresholdField, "abc");
   QVERIFY(labelText(window, kMainStatusLine).isEmpty());

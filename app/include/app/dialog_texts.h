@@ -28,6 +28,17 @@ inline constexpr std::string_view kChooseOutputFolder = "Choose the output folde
 // Tooltip of a parameter field holding invalid text, followed by the value in force.
 inline constexpr std::string_view kInvalidFieldTooltip = "Not a number; the run uses ";
 
+// Labels of the parameter echoes: one field's echo while it is typed, and the two thresholds in
+// one line at Infer.
+inline constexpr std::string_view kLambdaEcho = "Lambda: ";
+inline constexpr std::string_view kLinkThresholdEcho = "Link threshold: ";
+inline constexpr std::string_view kCoexpressionEcho = "Co-expression threshold: ";
+inline constexpr std::string_view kCoexpressionEchoAfterLink = ", co-expression threshold: ";
+
+// Tooltip of a field whose number is followed by text that is not read.
+inline constexpr std::string_view kUnreadTextStart = "The text \"";
+inline constexpr std::string_view kUnreadTextMiddle = "\" after the number is not read; the run uses ";
+
 inline constexpr std::string_view kLambdaInvalid = "The input of Lambda is not proper!";
 inline constexpr std::string_view kLambdaUpdating = "Updating the lambda!";
 inline constexpr std::string_view kThresholdInvalid = "The input of threshold is not proper!";

@@ -21,6 +21,11 @@ inline constexpr std::size_t kFieldTextLength = 256;
 // (0.3 gives "0.300000000000000", 1e-6 gives "1.000000000000000E-006").
 std::string parameterText(double value);
 
+// The echo lines of onInferClicked: "Lambda: 0" and "Link threshold: 1e-06, co-expression
+// threshold: 0.3", each value in the shortest form that reads back as the same double.
+std::string lambdaEchoText(const InferenceParameters& parameters);
+std::string thresholdsEchoText(const InferenceParameters& parameters);
+
 // `text` without its trailing blanks (the path held by the path field).
 std::string_view withoutTrailingBlanks(std::string_view text);
 
@@ -36,7 +41,8 @@ class MainDialog {
   // Starts with the default parameters and no data file chosen. `window` must outlive the dialog.
   explicit MainDialog(WindowSystem& window);
 
-  // Sets the three parameter fields to their initial texts; reports no text change.
+  // Sets the three parameter fields to their initial texts and tooltips saying what each
+  // parameter does; reports no text change.
   void showInitialFieldTexts();
 
   // Sets the output folder field to the working directory's absolute path; reports no change.
@@ -104,6 +110,7 @@ class MainDialog {
 
  private:
   void clearStatusLines();
+  void showFieldPurposes();
 
   WindowSystem& window_;
   InferenceParameters parameters_;

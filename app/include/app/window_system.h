@@ -74,7 +74,9 @@ class WindowSystem {
   // as the folder where the file-open dialog starts, across program starts.
   virtual void rememberDataFile(std::string_view path) = 0;
 
-  // Marks the edit field `fieldId` as holding invalid text, with `tooltip`, or clears the mark.
+  // Marks the edit field `fieldId` (with a red frame) as needing a look, for invalid text or a
+  // number the user should check, or clears the mark; `tooltip` becomes the field's tooltip
+  // either way.
   virtual void markFieldInvalid(int fieldId, bool invalid, std::string_view tooltip) = 0;
 
   // Enables or disables the control `controlId`.
