@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QStringList>
 #include <QStyle>
 #include <QThread>
@@ -26,6 +27,7 @@
 #include "app/dialog_texts.h"
 #include "app/run_progress_text.h"
 #include "app_qt/qt_results_window.h"
+#include "app_qt/status_line.h"
 
 namespace kintrace {
 namespace {
@@ -247,6 +249,13 @@ void QtMainWindow::addControl(const ControlTemplate& entry, QWidget*& previousIn
       break;
     }
     case ControlKind::StaticText: {
+      if (entry.id == kMainStatusLine || entry.id == kLambdaStatusLine ||
+          entry.id == kPathStatusLine) {
+        auto* line = new StatusLine(this);
+        line->setStatusText(text);
+        widget = line;
+        break;
+      }
       auto* label = new QLabel(text, this);
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -276,6 +285,11 @@ void QtMainWindow::buildControls() {
   control(kOpenButton)->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(control(kOpenButton), &QWidget::customContextMenuRequested, this,
           &QtMainWindow::showRecentFilesMenu);
+  // Ctrl+O does what Open does, except while a run works (when Open is disabled too).
+  auto* openShortcut = new QShortcut(QKeySequence::Open, this);
+  connect(openShortcut, &QShortcut::activated, this, [this] {
+    if (control(kOpenButton)->isEnabled()) logic_.onOpenClicked();
+  });
 
   dialogAreaHeight_ = py(kMainDialogTemplate.height);
   const int stripHeight = py(kProgressStripHeight);
@@ -320,7 +334,8 @@ QWidget* QtMainWindow::control(int controlId) const {
 void QtMainWindow::setControlText(int controlId, std::string_view text) {
   QWidget* widget = control(controlId);
   const QString qtext = toQString(text);
-  if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(qtext);
+  if (auto* line = qobject_cast<StatusLine*>(widget)) line->setStatusText(qtext);
+  else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(qtext);
   else if (auto* field = qobject_cast<QLineEdit*>(widget)) field->setText(qtext);
   else if (auto* button = qobject_cast<QPushButton*>(widget)) button->setText(qtext);
 }

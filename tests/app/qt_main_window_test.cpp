@@ -37,6 +37,7 @@
 #include "app/results_summary.h"
 #include "app_qt/qt_main_window.h"
 #include "app_qt/qt_results_window.h"
+#include "app_qt/status_line.h"
 #include "engine/run_inference.h"
 
 using namespace kintrace;
@@ -170,6 +171,7 @@ class QtMainWindowTest : public QObject {
   void cancelDuringALongRunKeepsTheEarlierFiles();
   void unwritableOutputFolderIsRefusedBeforeTheRun();
   void droppedOrNamedFileIsReadAndRemembered();
+  void ctrlOOpensAndLongMessagesKeepWholeWords();
 
  private:
   // Builds a window whose file dialog answers `path` and whose message boxes are recorded.
@@ -693,6 +695,37 @@ void QtMainWindowTest::droppedOrNamedFileIsReadAndRemembered() {
   // As the command line names it: the same reading.
   window.logic().onDataFileChosen(kExample.toStdString());
   QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("2 time courses, 3 genes, 7 points"));
+}
+
+void QtMainWindowTest::ctrlOOpensAndLongMessagesKeepWholeWords() {
+  QtMainWindow window;
+  const QString path = workDir_->filePath(QStringLiteral("chosen.dat"));
+  QVERIFY(QFile::copy(kExample, path));
+  prepare(window, path);
+  QTest::keySequence(&window, QKeySequence::Open);
+  QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), path);
+
+  // A missing output folder deep down gives a message longer than its line.
+  const QString missing = workDir_->filePath(QStringLiteral("a-rather-long-folder-name/and/sub"));
+  window.setControlText(kOutputFolderField, missing.toStdString());
+  QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
+  auto* line = qobject_cast<StatusLine*>(window.control(kMainStatusLine));
+  QVERIFY(line != nullptr);
+  const QString whole = line->text();
+  QVERIFY(whole.contains(missing));
+  const QString shown = line->shownText();
+  QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+  const QString kept = shown.chopped(1);
+  // The shown part is the message's start and ends where a word ends.
+  QVERIFY(whole.startsWith(kept));
+  QCOMPARE(whole.at(kept.size()), QLatin1Char(' '));
+  QVERIFY(QFontMetrics(line->font()).horizontalAdvance(shown) <= line->contentsRect().width());
+  QCOMPARE(line->toolTip(), whole);
+
+  // The next action's message fits and clears the tooltip.
+  QTest::keySequence(&window, QKeySequence::Open);
+  QCOMPARE(line->text(), QStringLiteral("Status: Multiple Microarray Datasets are ready "));
+  QVERIFY(line->toolTip().isEmpty());
 }
 
 QTEST_MAIN(QtMainWindowTest)
