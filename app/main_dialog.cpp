@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 
 #include "app/control_ids.h"
 #include "app/dialog_texts.h"
 #include "app/path_checks.h"
+#include "output/file_formats.h"
 #include "output/renderers.h"
 
 namespace kintrace {
@@ -49,6 +51,13 @@ void MainDialog::clearStatusLines() {
 }
 
 void MainDialog::showInitialOutputFolder() {
+  // The folder of the last run, while it is still a folder; the working directory otherwise.
+  const std::optional<std::string> remembered = window_.rememberedOutputFolder();
+  std::error_code error;
+  if (remembered && !remembered->empty() && std::filesystem::is_directory(*remembered, error)) {
+    window_.setControlText(kOutputFolderField, absolutePath(*remembered).string());
+    return;
+  }
   window_.setControlText(kOutputFolderField, absolutePath(".").string());
 }
 
@@ -87,7 +96,11 @@ void MainDialog::onDataFileChosen(const std::string& path) {
 void MainDialog::onBrowseClicked() {
   if (runInProgress_) return;
   const std::optional<std::string> chosen = window_.chooseFolder(window_.fieldText(kOutputFolderField));
-  if (chosen) window_.setControlText(kOutputFolderField, *chosen);
+  if (!chosen) return;
+  window_.setControlText(kOutputFolderField, *chosen);
+  window_.rememberOutputFolder(absolutePath(*chosen).string());
+  // A message about the previous folder no longer holds.
+  window_.setControlText(kMainStatusLine, "");
 }
 
 void MainDialog::onCancelClicked() {
@@ -137,19 +150,75 @@ void MainDialog::onInferClicked() {
     window_.setControlText(kMainStatusLine, texts::kNoDataFile);
     return;
   }
-  const std::filesystem::path folder = absolutePath(window_.fieldText(kOutputFolderField));
-  if (const std::optional<std::string> problem = outputFolderProblem(folder)) {
-    window_.setControlText(kMainStatusLine, *problem);
-    return;
-  }
+  const std::filesystem::path dataFile =
+      absolutePath(std::string(withoutTrailingBlanks(dataFilePath_)));
+  const std::optional<std::filesystem::path> folder = folderForRun(dataFile);
+  if (!folder) return;
   window_.setControlText(kMainStatusLine, texts::kRunStarted);
   runInProgress_ = true;
   runParameters_ = parameters_;
-  runOutputFolder_ = folder.string();
+  runOutputFolder_ = folder->string();
+  runDataFile_ = dataFile.string();
+  // The earlier results stay at hand in case this run does not finish.
+  earlierResults_ = std::move(lastResults_);
   lastResults_.reset();
   window_.setControlEnabled(kResultsButton, false);
   window_.startInference(std::string(withoutTrailingBlanks(dataFilePath_)), parameters_,
                          runOutputFolder_);
+}
+
+std::optional<std::filesystem::path> MainDialog::folderForRun(
+    const std::filesystem::path& dataFile) {
+  // Each pass looks at the folder in the field; "Choose another folder" puts a new one there and
+  // goes round again. The loop ends with a folder to run in or with the reason shown.
+  for (;;) {
+    const std::filesystem::path folder = absolutePath(window_.fieldText(kOutputFolderField));
+    if (const std::optional<std::string> problem = outputFolderProblem(folder)) {
+      window_.setControlText(kMainStatusLine, *problem);
+      return std::nullopt;
+    }
+    window_.rememberOutputFolder(folder.string());
+    if (window_.isControlChecked(kSubfolderPerRunBox)) {
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      std::string problem;
+      std::optional<std::filesystem::path> subfolder =
+          createRunSubfolder(folder, dataFile, local, problem);
+      if (!subfolder) window_.setControlText(kMainStatusLine, problem);
+      return subfolder;
+    }
+    const FolderResultsCheck found = resultsInFolder(folder, dataFile);
+    std::string question;
+    if (found.kind == FolderResults::OtherDataFile) {
+      question = std::string(texts::kReplaceOtherStart) + folder.string() +
+                 std::string(texts::kReplaceOtherMiddle) + found.recordedDataFile +
+                 std::string(texts::kReplaceOtherEnd);
+    } else if (found.kind == FolderResults::UnrecordedDataFile &&
+               !(folder.string() == lastRunFolder_ && dataFile.string() == lastRunDataFile_)) {
+      // Results without a record are another data file's unless this window made them from this
+      // file.
+      question = std::string(texts::kReplaceOtherStart) + folder.string() +
+                 std::string(texts::kReplaceUnrecordedMiddle);
+    }
+    if (question.empty()) return folder;
+    switch (window_.askReplaceResults(question)) {
+      case ReplaceAnswer::Replace:
+        return folder;
+      case ReplaceAnswer::ChooseAnotherFolder: {
+        const std::optional<std::string> chosen = window_.chooseFolder(folder.string());
+        if (!chosen) {
+          window_.setControlText(kMainStatusLine, texts::kRunNotStarted);
+          return std::nullopt;
+        }
+        window_.setControlText(kOutputFolderField, *chosen);
+        break;
+      }
+      case ReplaceAnswer::Cancel:
+        window_.setControlText(kMainStatusLine, texts::kRunNotStarted);
+        return std::nullopt;
+    }
+  }
 }
 
 void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults& results,
@@ -176,6 +245,9 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
         .linkThreshold = runParameters_.linkStrengthThreshold,
         .results = results};
     window_.setControlEnabled(kResultsButton, true);
+    earlierResults_.reset();
+    lastRunFolder_ = runOutputFolder_;
+    lastRunDataFile_ = runDataFile_;
     if (!closeAfterRun_) window_.showResults(*lastResults_);
   } else if (outcome.status.kind() == StatusKind::Cancelled) {
     window_.setControlText(kMainStatusLine, texts::kRunCancelled);
@@ -185,10 +257,26 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
     window_.setControlText(kMainStatusLine, outcome.status.message());
     window_.showMessageBox(outcome.status.message(), texts::kErrorCaption);
   }
+  if (!outcome.ok()) restoreEarlierResults();
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     onExitClicked();
   }
+}
+
+void MainDialog::restoreEarlierResults() {
+  // A run that did not finish leaves the earlier result files as they were; Results shows them
+  // again while they are still in their folder.
+  std::optional<ResultsWindowContent> earlier = std::move(earlierResults_);
+  earlierResults_.reset();
+  if (!earlier) return;
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::path(earlier->outputFolder) / networkMatrixFileName,
+                               error)) {
+    return;
+  }
+  lastResults_ = std::move(earlier);
+  window_.setControlEnabled(kResultsButton, true);
 }
 
 void MainDialog::onExitClicked() { window_.destroyWindow(); }

@@ -1,5 +1,6 @@
 #include "app_qt/qt_main_window.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -44,6 +45,8 @@ constexpr int kClockInterval = 500;
 constexpr int kRecentFileCount = 8;
 const QString kRecentFilesKey = QStringLiteral("recentFiles");
 const QString kLastFolderKey = QStringLiteral("lastFolder");
+const QString kOutputFolderKey = QStringLiteral("outputFolder");
+const QString kSubfolderPerRunKey = QStringLiteral("subfolderPerRun");
 
 QString toQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -93,6 +96,21 @@ bool askWithQMessageBox(QWidget* owner, const QString& text, const QString& capt
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+ReplaceAnswer askReplaceWithQMessageBox(QWidget* owner, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, toQString(dialog_texts::kCloseDuringRunCaption), text,
+                  QMessageBox::NoButton, owner);
+  QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);
+  QPushButton* another =
+      box.addButton(QStringLiteral("C&hoose another folder..."), QMessageBox::ActionRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(another);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == replace) return ReplaceAnswer::Replace;
+  if (box.clickedButton() == another) return ReplaceAnswer::ChooseAnotherFolder;
+  return ReplaceAnswer::Cancel;
 }
 
 std::optional<std::string> chooseWithFolderDialog(QWidget* owner, const QString& start) {
@@ -175,6 +193,7 @@ QtMainWindow::QtMainWindow(QWidget* parent)
       messagePresenter_(showWithQMessageBox),
       questionPresenter_(askWithQMessageBox),
       folderChooser_(chooseWithFolderDialog),
+      replacePresenter_(askReplaceWithQMessageBox),
       settings_(std::make_unique<QSettings>(QStringLiteral("Kintrace"), QStringLiteral("kintrace"))),
       warningSink_(std::make_unique<WarningSink>(*this)),
       progressObserver_(std::make_unique<ProgressObserver>(*this)) {
@@ -191,7 +210,7 @@ QtMainWindow::QtMainWindow(QWidget* parent)
   setAcceptDrops(true);
   buildControls();
   logic_.showInitialFieldTexts();
-  logic_.showInitialOutputFolder();
+  applySettings();
   clockTimer_ = new QTimer(this);
   clockTimer_->setInterval(kClockInterval);
   connect(clockTimer_, &QTimer::timeout, this, &QtMainWindow::refreshProgress);
@@ -199,6 +218,15 @@ QtMainWindow::QtMainWindow(QWidget* parent)
 
 void QtMainWindow::setSettings(std::unique_ptr<QSettings> settings) {
   settings_ = std::move(settings);
+  applySettings();
+}
+
+void QtMainWindow::applySettings() {
+  logic_.showInitialOutputFolder();
+  if (auto* box = qobject_cast<QCheckBox*>(control(kSubfolderPerRunBox))) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(settings_->value(kSubfolderPerRunKey, false).toBool());
+  }
 }
 
 QStringList QtMainWindow::recentFiles() const {
@@ -246,6 +274,15 @@ void QtMainWindow::addControl(const ControlTemplate& entry, QWidget*& previousIn
       connect(field, &QLineEdit::textEdited, this,
               [this, id] { logic_.onParameterFieldChanged(id); });
       widget = field;
+      break;
+    }
+    case ControlKind::CheckBox: {
+      auto* box = new QCheckBox(text, this);
+      connect(box, &QCheckBox::toggled, this, [this](bool on) {
+        settings_->setValue(kSubfolderPerRunKey, on);
+        settings_->sync();
+      });
+      widget = box;
       break;
     }
     case ControlKind::StaticText: {
@@ -359,6 +396,26 @@ bool QtMainWindow::askYesNo(std::string_view text, std::string_view caption) {
 
 std::optional<std::string> QtMainWindow::chooseFolder(std::string_view start) {
   return folderChooser_(this, toQString(start));
+}
+
+ReplaceAnswer QtMainWindow::askReplaceResults(std::string_view text) {
+  return replacePresenter_(this, toQString(text));
+}
+
+bool QtMainWindow::isControlChecked(int controlId) {
+  auto* box = qobject_cast<QCheckBox*>(control(controlId));
+  return box != nullptr && box->isChecked();
+}
+
+std::optional<std::string> QtMainWindow::rememberedOutputFolder() {
+  const QString folder = settings_->value(kOutputFolderKey).toString();
+  if (folder.isEmpty()) return std::nullopt;
+  return folder.toStdString();
+}
+
+void QtMainWindow::rememberOutputFolder(std::string_view folder) {
+  settings_->setValue(kOutputFolderKey, toQString(folder));
+  settings_->sync();
 }
 
 void QtMainWindow::rememberDataFile(std::string_view path) {

@@ -152,6 +152,7 @@ class QtMainWindowTest : public QObject {
     previousDir_ = QDir::currentPath();
     QVERIFY(QDir::setCurrent(workDir_->path()));
     messages_.clear();
+    replaceQuestions_.clear();
   }
   void cleanup() {
     QDir::setCurrent(previousDir_);
@@ -172,6 +173,7 @@ class QtMainWindowTest : public QObject {
   void unwritableOutputFolderIsRefusedBeforeTheRun();
   void droppedOrNamedFileIsReadAndRemembered();
   void ctrlOOpensAndLongMessagesKeepWholeWords();
+  void replaceBoxAnswersAndKeptChoicesAcrossStarts();
 
  private:
   // Builds a window whose file dialog answers `path` and whose message boxes are recorded.
@@ -181,6 +183,10 @@ class QtMainWindowTest : public QObject {
     });
     window.setMessagePresenter([this](QWidget*, const QString& text, const QString& caption) {
       messages_.push_back({text, caption});
+    });
+    window.setReplacePresenter([this](QWidget*, const QString& text) {
+      replaceQuestions_ << text;
+      return ReplaceAnswer::Replace;
     });
     window.setSettings(std::make_unique<QSettings>(workDir_->filePath(QStringLiteral("settings.ini")),
                                                    QSettings::IniFormat));
@@ -192,6 +198,7 @@ class QtMainWindowTest : public QObject {
   std::unique_ptr<QTemporaryDir> workDir_;
   QString previousDir_;
   std::vector<RecordedMessage> messages_;
+  QStringList replaceQuestions_;
 };
 
 void QtMainWindowTest::showsTheControlsWithTheirTextsAndTabOrder() {
@@ -233,7 +240,8 @@ void QtMainWindowTest::showsTheControlsWithTheirTextsAndTabOrder() {
   const int expected[] = {kOpenButton,         kAboutButton,       kExitButton,
                           kLambdaField,        kInferButton,       kLinkThresholdField,
                           kCoexpressionField,  kOutputFolderField, kBrowseButton,
-                          kResultsButton,      kCancelButton,      kOpenButton};
+                          kResultsButton,      kSubfolderPerRunBox, kCancelButton,
+                          kOpenButton};
   QWidget* current = window.control(kOpenButton);
   for (std::size_t i = 1; i < std::size(expected); ++i) {
     do {
@@ -726,6 +734,55 @@ void QtMainWindowTest::ctrlOOpensAndLongMessagesKeepWholeWords() {
   QTest::keySequence(&window, QKeySequence::Open);
   QCOMPARE(line->text(), QStringLiteral("Status: Multiple Microarray Datasets are ready "));
   QVERIFY(line->toolTip().isEmpty());
+}
+
+void QtMainWindowTest::replaceBoxAnswersAndKeptChoicesAcrossStarts() {
+  const QString settingsFile = workDir_->filePath(QStringLiteral("kept.ini"));
+  const QString out = workDir_->filePath(QStringLiteral("out"));
+  QVERIFY(QDir().mkpath(out));
+  writeFile(out + QStringLiteral("/GRN.dat"), "an older run\r\n");
+  {
+    QtMainWindow window;
+    window.setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setControlText(kOutputFolderField, out.toStdString());
+    // The real question box: its three buttons give the three answers.
+    const std::pair<QString, ReplaceAnswer> buttons[] = {
+        {QStringLiteral("&Replace"), ReplaceAnswer::Replace},
+        {QStringLiteral("C&hoose another folder..."), ReplaceAnswer::ChooseAnotherFolder},
+        {QStringLiteral("Cancel"), ReplaceAnswer::Cancel}};
+    for (const auto& [label, answer] : buttons) {
+      QString asked;
+      answerNextModal<QMessageBox>(this, [&asked, label = label](QMessageBox* box) {
+        asked = box->text();
+        for (QAbstractButton* candidate : box->buttons()) {
+          if (candidate->text() == label) candidate->click();
+        }
+      });
+      QCOMPARE(window.askReplaceResults("Replace them?"), answer);
+      QCOMPARE(asked, QStringLiteral("Replace them?"));
+    }
+    auto* box = qobject_cast<QCheckBox*>(window.control(kSubfolderPerRunBox));
+    QVERIFY(box != nullptr);
+    QVERIFY(!box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    window.logic().onInferClicked();  // no data file: remembers nothing
+  }
+  {
+    // Browse's choice is kept; a window started afresh shows it and the subfolder choice.
+    QtMainWindow window;
+    window.setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+    window.setFolderChooser([&out](QWidget*, const QString&) {
+      return std::optional<std::string>(out.toStdString());
+    });
+    window.logic().onBrowseClicked();
+  }
+  QtMainWindow window;
+  window.setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+  QCOMPARE(field(window, kOutputFolderField)->text(), out);
+  QVERIFY(window.isControlChecked(kSubfolderPerRunBox));
 }
 
 QTEST_MAIN(QtMainWindowTest)

@@ -25,6 +25,16 @@ inline constexpr std::string_view kCloseDuringRun =
 inline constexpr std::string_view kCloseDuringRunCaption = "Kintrace";
 inline constexpr std::string_view kChooseOutputFolder = "Choose the output folder";
 
+// The question before a run would replace results made from another data file, its two forms'
+// starts (the folder follows), and what the window says when the user keeps the results.
+inline constexpr std::string_view kReplaceOtherStart = "The folder ";
+inline constexpr std::string_view kReplaceOtherMiddle = " holds the results of another data file, ";
+inline constexpr std::string_view kReplaceOtherEnd = ". Replace them with this run's results?";
+inline constexpr std::string_view kReplaceUnrecordedMiddle =
+    " holds results whose data file is not recorded (an older run). Replace them with this "
+    "run's results?";
+inline constexpr std::string_view kRunNotStarted = "Nothing was run; the earlier results are kept. ";
+
 // Tooltip of a parameter field holding invalid text, followed by the value in force.
 inline constexpr std::string_view kInvalidFieldTooltip = "Not a number; the run uses ";
 

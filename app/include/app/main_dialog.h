@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +46,8 @@ class MainDialog {
   // parameter does; reports no text change.
   void showInitialFieldTexts();
 
-  // Sets the output folder field to the working directory's absolute path; reports no change.
+  // Sets the output folder field to the remembered output folder when it is still a folder, else
+  // to the working directory's absolute path; reports no change.
   void showInitialOutputFolder();
 
   // Open: asks for a data file and takes the choice as onDataFileChosen does. Cancelling changes
@@ -59,8 +61,8 @@ class MainDialog {
   // it again). A path too long for the path field is refused and the previous choice stays.
   void onDataFileChosen(const std::string& path);
 
-  // Browse: asks for the output folder, starting at the field's folder, and puts the choice into
-  // the output folder field.
+  // Browse: asks for the output folder, starting at the field's folder, puts the choice into the
+  // output folder field, remembers it and clears the main status line.
   void onBrowseClicked();
 
   // Cancel: asks the run under way to stop. Does nothing when no run works.
@@ -78,8 +80,12 @@ class MainDialog {
 
   // Infer: re-reads the three fields, echoes the values and, when a data file has been chosen and
   // the output folder can be written, starts a run with it. An output folder that cannot be
-  // written is reported with its absolute path and nothing is run. Does nothing while a run
-  // works.
+  // written is reported with its absolute path and nothing is run. The folder is remembered.
+  // With "new subfolder for each run" checked, the run writes into a new subfolder named after
+  // the data file and the time. Otherwise, when the folder holds results of another data file
+  // (by its run record) or results without a record that this window did not make from this
+  // file, the user is asked first: Replace runs, Choose another folder asks for one and checks
+  // again, Cancel runs nothing. Does nothing while a run works.
   void onInferClicked();
 
   // The text of field `controlId` changed: takes a valid number into its parameter and echoes it,
@@ -98,7 +104,8 @@ class MainDialog {
 
   // The run started by onInferClicked returned with `outcome` after `seconds`: shows the closing
   // texts and opens the results window with `results`; or says that the run was cancelled; or
-  // shows the error in status line 1013 and in a message box.
+  // shows the error in status line 1013 and in a message box. After a cancelled or failed run the
+  // earlier results (still in their folder) stay available under Results.
   void onInferenceFinished(const RunOutcome& outcome, const RunResults& results = {},
                            double seconds = 0.0);
 
@@ -111,6 +118,10 @@ class MainDialog {
  private:
   void clearStatusLines();
   void showFieldPurposes();
+  // The folder the run started by Infer writes into, after the checks and questions of
+  // onInferClicked; nothing when no run is to start (the reason is shown).
+  std::optional<std::filesystem::path> folderForRun(const std::filesystem::path& dataFile);
+  void restoreEarlierResults();
 
   WindowSystem& window_;
   InferenceParameters parameters_;
@@ -120,7 +131,12 @@ class MainDialog {
   // The run under way: its parameters and absolute output folder, for the results' summary.
   InferenceParameters runParameters_;
   std::string runOutputFolder_;
+  std::string runDataFile_;
   std::optional<ResultsWindowContent> lastResults_;
+  std::optional<ResultsWindowContent> earlierResults_;  // while a run works
+  // The folder and data file of the last run that finished in this window.
+  std::string lastRunFolder_;
+  std::string lastRunDataFile_;
 };
 
 }  // namespace kintrace

@@ -41,6 +41,9 @@ struct FileFilter {
   std::string_view pattern;
 };
 
+// The answers to the question asked before a run would replace another data file's results.
+enum class ReplaceAnswer { Replace, ChooseAnotherFolder, Cancel };
+
 // What the main window's logic needs from a window toolkit. All calls are made on the window's
 // thread. Control ids are those of control_ids.h.
 class WindowSystem {
@@ -65,6 +68,19 @@ class WindowSystem {
 
   // Shows a modal question with `text`, `caption` and the buttons Yes and No; true for Yes.
   virtual bool askYesNo(std::string_view text, std::string_view caption) = 0;
+
+  // Shows a modal question with `text` and the buttons Replace, Choose another folder and Cancel
+  // (Cancel also for the close box and Escape).
+  virtual ReplaceAnswer askReplaceResults(std::string_view text) = 0;
+
+  // Whether the check box `controlId` is checked.
+  virtual bool isControlChecked(int controlId) = 0;
+
+  // The output folder of the last run started before, across program starts; nothing when none
+  // has been kept.
+  virtual std::optional<std::string> rememberedOutputFolder() = 0;
+  // Keeps `folder` as the output folder for the next program start.
+  virtual void rememberOutputFolder(std::string_view folder) = 0;
 
   // Shows the modal folder dialog opened at `start`; returns the chosen folder, or nothing when
   // the user cancels.
