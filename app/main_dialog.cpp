@@ -7,6 +7,7 @@
 #include "app/control_ids.h"
 #include "app/dialog_texts.h"
 #include "app/path_checks.h"
+#include "app/table_import_preview.h"
 #include "output/file_formats.h"
 #include "output/renderers.h"
 
@@ -73,6 +74,13 @@ void MainDialog::onOpenClicked() {
 
 void MainDialog::onDataFileChosen(const std::string& path) {
   if (runInProgress_) return;
+  // A table of time courses becomes a data file through the import dialog first.
+  if (isTimeCourseTable(path)) {
+    if (const std::optional<std::string> written = window_.importTables(path)) {
+      onDataFileChosen(*written);
+    }
+    return;
+  }
   // The field keeps at least one blank after the path, so a longer path could only be stored
   // cut short; it is refused instead and the previous choice stays.
   if (path.size() >= kPathFieldLength || path.find('\0') != std::string::npos) {

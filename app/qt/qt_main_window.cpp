@@ -27,6 +27,7 @@
 #include "app/control_ids.h"
 #include "app/dialog_texts.h"
 #include "app/run_progress_text.h"
+#include "app_qt/qt_import_dialog.h"
 #include "app_qt/qt_results_window.h"
 #include "app_qt/status_line.h"
 
@@ -396,6 +397,21 @@ bool QtMainWindow::askYesNo(std::string_view text, std::string_view caption) {
 
 std::optional<std::string> QtMainWindow::chooseFolder(std::string_view start) {
   return folderChooser_(this, toQString(start));
+}
+
+std::optional<std::string> QtMainWindow::importTables(std::string_view tablePath) {
+  QStringList tables;
+  if (!tablePath.empty()) tables << toQString(tablePath);
+  QtImportDialog dialog(tables, this);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.writtenFile().toStdString();
+}
+
+void QtMainWindow::openImportDialog() {
+  if (worker_ != nullptr) return;
+  if (const std::optional<std::string> written = importTables({})) {
+    logic_.onDataFileChosen(*written);
+  }
 }
 
 ReplaceAnswer QtMainWindow::askReplaceResults(std::string_view text) {

@@ -133,6 +133,16 @@ class FakeWindowSystem : public WindowSystem {
     return answer;
   }
 
+  std::vector<std::string> importedTables;                 // importTables calls, in order
+  std::deque<std::optional<std::string>> importAnswers;    // data files "written" by the dialog
+  std::optional<std::string> importTables(std::string_view tablePath) override {
+    importedTables.emplace_back(tablePath);
+    if (importAnswers.empty()) return std::nullopt;
+    std::optional<std::string> answer = importAnswers.front();
+    importAnswers.pop_front();
+    return answer;
+  }
+
   void rememberDataFile(std::string_view path) override { rememberedFiles.emplace_back(path); }
 
   void markFieldInvalid(int fieldId, bool invalid, std::string_view tooltip) override {

@@ -438,6 +438,22 @@ TEST_F(MainDialogTest, SubfolderPerRunMakesANewFolderEachTimeAndAsksNothing) {
   EXPECT_EQ(window.fieldText(kOutputFolderField), out);  // the field keeps the parent folder
 }
 
+// A table goes through the import dialog; its data file is then the chosen one.
+TEST_F(MainDialogTest, ChosenTableOpensTheImportAndTakesItsDataFile) {
+  window.importAnswers = {std::nullopt, kExample};
+  dialog.onDataFileChosen("/data/courses.TSV");  // the dialog cancelled
+  EXPECT_EQ(window.importedTables, std::vector<std::string>{"/data/courses.TSV"});
+  EXPECT_EQ(dialog.dataFilePath(), std::string(260, ' '));
+  EXPECT_TRUE(window.rememberedFiles.empty());
+
+  window.chooserAnswers.push_back("/data/courses.csv");
+  dialog.onOpenClicked();
+  EXPECT_EQ(window.importedTables.size(), 2u);
+  EXPECT_EQ(dialog.dataFilePath(), padded(kExample));
+  EXPECT_EQ(window.text(kMainStatusLine), kReady);
+  EXPECT_EQ(window.rememberedFiles, std::vector<std::string>{kExample});
+}
+
 TEST_F(MainDialogTest, RememberedOutputFolderIsShownWhileItExists) {
   ScratchFolder folder;
   window.keptOutputFolder = folder.path().string();

@@ -3,6 +3,8 @@
 // folder, a dropped file, a bad data file and the numerical warning box.
 
 #include <QCheckBox>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +38,7 @@
 #include "app_qt/network_view.h"
 #include "app/results_summary.h"
 #include "app_qt/qt_main_window.h"
+#include "app_qt/qt_import_dialog.h"
 #include "app_qt/qt_results_window.h"
 #include "app_qt/status_line.h"
 #include "engine/run_inference.h"
@@ -174,6 +177,9 @@ class QtMainWindowTest : public QObject {
   void droppedOrNamedFileIsReadAndRemembered();
   void ctrlOOpensAndLongMessagesKeepWholeWords();
   void replaceBoxAnswersAndKeptChoicesAcrossStarts();
+  void importDialogWritesTheCommandLinesBytes();
+  void importDialogShowsErrorsWithTheirPlace();
+  void droppedTableOpensTheImportAndItsDataFileIsChosen();
 
  private:
   // Builds a window whose file dialog answers `path` and whose message boxes are recorded.
@@ -783,6 +789,127 @@ void QtMainWindowTest::replaceBoxAnswersAndKeptChoicesAcrossStarts() {
   window.setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
   QCOMPARE(field(window, kOutputFolderField)->text(), out);
   QVERIFY(window.isControlChecked(kSubfolderPerRunBox));
+}
+
+const QString kDream4Table = QStringLiteral(
+    KINTRACE_SHARED_DATA_DIR "/sources/dream4_timeseries_and_gold/insilico_size10_1_timeseries.tsv");
+
+// Runs kintrace-cli with `arguments` in the working directory; its exit status.
+int runCli(const QStringList& arguments) {
+  QString command = QStringLiteral("'" KINTRACE_CLI_PATH "'");
+  for (const QString& argument : arguments) command += QStringLiteral(" '") + argument + QLatin1Char('\'');
+  command += QStringLiteral(" >/dev/null 2>&1");
+  return std::system(command.toLocal8Bit().constData());
+}
+
+// The DREAM4 10-gene table (no time column, one zero among its values) through the dialog and
+// through kintrace-cli import with the same choices: the same bytes, and in the dialog the same
+// preview counts the command line reports.
+void QtMainWindowTest::importDialogWritesTheCommandLinesBytes() {
+  if (!QFileInfo::exists(kDream4Table)) QSKIP("the shared DREAM4 tables are not here");
+  struct Choices {
+    const char* name;
+    QStringList cliOptions;
+    std::function<void(QtImportDialog&)> set;
+  };
+  const Choices cases[] = {
+      {"times and floor", {"--times", "0:50:1000", "--floor", "5e-8"},
+       [](QtImportDialog& d) {
+         d.timesChoice()->setChecked(true);
+         d.timesField()->setText(QStringLiteral("0:50:1000"));
+         d.floorField()->setText(QStringLiteral("5e-8"));
+       }},
+      {"log2, courses of 7 rows, no constant input",
+       {"--times", "0:50:300", "--scale", "log2", "--rows-per-course", "7", "--no-constant-input"},
+       [](QtImportDialog& d) {
+         d.timesChoice()->setChecked(true);
+         d.timesField()->setText(QStringLiteral("0:50:300"));
+         d.scaleChoice()->setCurrentIndex(1);
+         d.rowsPerCourseField()->setValue(7);
+         d.constantInputChoice()->setCurrentIndex(2);
+       }},
+      {"an input column", {"--times", "0:50:1000", "--floor", "5e-8", "--inputs", "G10"},
+       [](QtImportDialog& d) {
+         d.timesChoice()->setChecked(true);
+         d.timesField()->setText(QStringLiteral("0:50:1000"));
+         d.floorField()->setText(QStringLiteral("5e-8"));
+         d.inputColumnsField()->setText(QStringLiteral(" G10 "));
+       }},
+  };
+  int index = 0;
+  for (const Choices& c : cases) {
+    const QString fromCli = workDir_->filePath(QStringLiteral("cli%1.dat").arg(index));
+    const QString fromDialog = workDir_->filePath(QStringLiteral("dialog%1.dat").arg(index));
+    ++index;
+    QCOMPARE(runCli(QStringList{QStringLiteral("import"), kDream4Table, QStringLiteral("-o"),
+                                fromCli} +
+                    c.cliOptions),
+             0);
+    QtImportDialog dialog({kDream4Table});
+    c.set(dialog);
+    QVERIFY2(dialog.importable(), qPrintable(c.name + QStringLiteral(": ") + dialog.previewText()));
+    QString suggested;
+    dialog.setSaveChooser([&](QWidget*, const QString& start) {
+      suggested = start;
+      return std::optional<QString>(fromDialog);
+    });
+    QTest::mouseClick(dialog.writeButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.writtenFile(), fromDialog);
+    QVERIFY(suggested.endsWith(QStringLiteral("/insilico_size10_1_timeseries.dat")));
+    const QByteArray expected = readFile(fromCli);
+    QVERIFY(!expected.isEmpty());
+    QVERIFY2(readFile(fromDialog) == expected, c.name);
+  }
+}
+
+void QtMainWindowTest::importDialogShowsErrorsWithTheirPlace() {
+  const QString table = workDir_->filePath(QStringLiteral("t.tsv"));
+  writeFile(table, "Time\tA\tB\n0\t1\t2\n10\t1.5\tx\n20\t2\t2\n");
+  QtImportDialog dialog({table});
+  QVERIFY(!dialog.importable());
+  QVERIFY(!dialog.writeButton()->isEnabled());
+  // Line 3, the third column (B) holds no number.
+  QVERIFY2(dialog.problemText().contains(QStringLiteral("line 3")), qPrintable(dialog.problemText()));
+  QVERIFY2(dialog.problemText().contains(QStringLiteral("column 3")), qPrintable(dialog.problemText()));
+
+  writeFile(table, "Time\tA\tB\n0\t1\t2\n10\t1.5\t3\n20\t2\t2\n");
+  dialog.refreshPreview();
+  QVERIFY(dialog.importable());
+  QVERIFY(dialog.writeButton()->isEnabled());
+  QVERIFY2(dialog.previewText().startsWith(
+               QStringLiteral("2 genes, 1 input row, 1 time course, 3 time points\n")),
+           qPrintable(dialog.previewText()));
+  QVERIFY(dialog.previewText().contains(QStringLiteral("3 points, times 0 to 20")));
+  // A floor that is not a number is refused, naming the field.
+  dialog.floorField()->setText(QStringLiteral("tiny"));
+  QVERIFY(!dialog.importable());
+  QVERIFY(dialog.problemText().startsWith(QStringLiteral("Floor:")));
+  // The named time column must be there.
+  dialog.floorField()->clear();
+  dialog.timeColumnField()->setText(QStringLiteral("Hours"));
+  QVERIFY(!dialog.importable());
+}
+
+void QtMainWindowTest::droppedTableOpensTheImportAndItsDataFileIsChosen() {
+  const QString table = workDir_->filePath(QStringLiteral("courses.csv"));
+  writeFile(table, "time,a,b\n0,1,2\n1,2,3\n2,4,3\n\n0,1,1\n1,2,2\n");
+  const QString written = workDir_->filePath(QStringLiteral("courses.dat"));
+  QtMainWindow window;
+  prepare(window, QString());
+  QStringList listed;
+  answerNextModal<QtImportDialog>(this, [&](QtImportDialog* dialog) {
+    if (!dialog->isVisible() || !dialog->importable()) return;
+    listed.clear();
+    for (int i = 0; i < dialog->tableList()->count(); ++i) listed << dialog->tableList()->item(i)->text();
+    dialog->setSaveChooser([&](QWidget*, const QString&) { return std::optional<QString>(written); });
+    dialog->writeDataFile();
+  });
+  dropFile(window, table);
+  QCOMPARE(listed, QStringList{table});
+  QVERIFY(QFileInfo::exists(written));
+  QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), written);
+  QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("2 time courses, 2 genes, 5 points"));
 }
 
 QTEST_MAIN(QtMainWindowTest)

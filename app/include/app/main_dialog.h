@@ -59,6 +59,8 @@ class MainDialog {
   // message and "K time courses, G genes, M points" and is remembered among the recent files; a
   // file that cannot be used shows why in the main status line (it stays chosen, and Infer reports
   // it again). A path too long for the path field is refused and the previous choice stays.
+  // A table of time courses (.csv, .tsv) opens the import dialog instead; the data file written
+  // there is then taken as chosen, and cancelling it changes nothing.
   void onDataFileChosen(const std::string& path);
 
   // Browse: asks for the output folder, starting at the field's folder, puts the choice into the

@@ -86,6 +86,10 @@ class WindowSystem {
   // the user cancels.
   virtual std::optional<std::string> chooseFolder(std::string_view start) = 0;
 
+  // Opens the modal import dialog with the table `tablePath` listed; returns the data file that
+  // the user wrote from it, or nothing when the dialog was cancelled.
+  virtual std::optional<std::string> importTables(std::string_view tablePath) = 0;
+
   // Keeps `path` (a data file that could be read) first among the recent data files and its folder
   // as the folder where the file-open dialog starts, across program starts.
   virtual void rememberDataFile(std::string_view path) = 0;

@@ -87,6 +87,7 @@ class QtMainWindow : public QDialog, public WindowSystem {
   bool isControlChecked(int controlId) override;
   std::optional<std::string> rememberedOutputFolder() override;
   void rememberOutputFolder(std::string_view folder) override;
+  std::optional<std::string> importTables(std::string_view tablePath) override;
   void rememberDataFile(std::string_view path) override;
   void markFieldInvalid(int fieldId, bool invalid, std::string_view tooltip) override;
   void setControlEnabled(int controlId, bool enabled) override;
@@ -101,6 +102,11 @@ class QtMainWindow : public QDialog, public WindowSystem {
   void cancelInference() override;
   void destroyWindow() override;
   void postQuit(int exitCode) override;
+
+ public slots:
+  // Opens the import dialog with no table listed; the data file written there becomes the
+  // window's data file. Does nothing while a run works.
+  void openImportDialog();
 
  signals:
   // The window was destroyed by Exit (or the close box); the program should end with `exitCode`.

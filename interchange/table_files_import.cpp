@@ -1,0 +1,38 @@
+#include "interchange/table_files_import.h"
+
+#include <cmath>
+#include <utility>
+
+#include "interchange/delimited_table.h"
+
+namespace kintrace::interchange {
+
+Status importTableFiles(const TableImportRequest& request, const std::string& timesLabel,
+                        ImportedTimeCourses& data) {
+  if (!std::isfinite(request.floor) || request.floor < 0.0) {
+    return Status::badDataFile("the floor must be a finite positive number");
+  }
+  TimeCourseImportOptions options;
+  options.timeColumn = request.timeColumn;
+  options.inputColumns = request.inputColumns;
+  options.scale = request.scale;
+  options.linearFloor = request.floor;
+  options.constantInput = request.constantInput;
+  options.rowsPerCourse = request.rowsPerCourse;
+  if (!request.times.empty()) {
+    std::vector<double> times;
+    if (Status status = parseTimeList(request.times, times); !status.ok()) {
+      return Status::badDataFile(timesLabel + ": " + status.message());
+    }
+    options.times = std::move(times);
+  }
+  std::vector<DelimitedTable> tables(request.tables.size());
+  for (std::size_t t = 0; t < request.tables.size(); ++t) {
+    if (Status status = readDelimitedTable(request.tables[t], tables[t]); !status.ok()) {
+      return status;
+    }
+  }
+  return importTimeCourses(tables, options, data);
+}
+
+}  // namespace kintrace::interchange
