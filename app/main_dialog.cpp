@@ -196,16 +196,19 @@ std::optional<std::filesystem::path> MainDialog::folderForRun(
       if (!subfolder) window_.setControlText(kMainStatusLine, problem);
       return subfolder;
     }
-    const FolderResultsCheck found = resultsInFolder(folder, dataFile);
+    FolderResultsCheck found = resultsInFolder(folder, dataFile);
+    // Results without a record that this window made know their data file all the same.
+    if (found.kind == FolderResults::UnrecordedDataFile && folder.string() == lastRunFolder_) {
+      found = dataFile.string() == lastRunDataFile_
+                  ? FolderResultsCheck{FolderResults::SameDataFile, {}}
+                  : FolderResultsCheck{FolderResults::OtherDataFile, lastRunDataFile_};
+    }
     std::string question;
     if (found.kind == FolderResults::OtherDataFile) {
       question = std::string(texts::kReplaceOtherStart) + folder.string() +
                  std::string(texts::kReplaceOtherMiddle) + found.recordedDataFile +
                  std::string(texts::kReplaceOtherEnd);
-    } else if (found.kind == FolderResults::UnrecordedDataFile &&
-               !(folder.string() == lastRunFolder_ && dataFile.string() == lastRunDataFile_)) {
-      // Results without a record are another data file's unless this window made them from this
-      // file.
+    } else if (found.kind == FolderResults::UnrecordedDataFile) {
       question = std::string(texts::kReplaceOtherStart) + folder.string() +
                  std::string(texts::kReplaceUnrecordedMiddle);
     }

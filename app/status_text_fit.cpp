@@ -1,5 +1,7 @@
 #include "app/status_text_fit.h"
 
+#include <optional>
+
 namespace kintrace {
 namespace {
 
@@ -53,6 +55,33 @@ std::string startAndEndThatFit(std::string_view text, int width, const TextWidth
   return best;
 }
 
+// The text with its longest path (a word holding a '/') shortened around its middle so that the
+// whole fits, the other words whole; nothing when there is no path or even its mark alone is too
+// long.
+std::optional<std::string> pathShortened(std::string_view text, int width, const TextWidth& widthOf) {
+  std::size_t best = std::string_view::npos;
+  std::size_t bestLength = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    if (word.find('/') != std::string_view::npos && word.size() > bestLength) {
+      best = start;
+      bestLength = word.size();
+    }
+    start = end + 1;
+  }
+  if (best == std::string_view::npos) return std::nullopt;
+  const std::string before(text.substr(0, best));
+  const std::string after(text.substr(best + bestLength));
+  const std::string_view path = text.substr(best, bestLength);
+  // The widest part of the rest that fits, measured with the rest around it.
+  const TextWidth inContext = [&](std::string_view shortened) {
+    return widthOf(before + std::string(shortened) + after);
+  };
+  if (inContext(kElisionMark) > width) return std::nullopt;
+  return before + startAndEndThatFit(path, width, inContext) + after;
+}
+
 }  // namespace
 
 std::string fitStatusText(std::string_view text, int width, const TextWidth& widthOf) {
@@ -62,6 +91,9 @@ std::string fitStatusText(std::string_view text, int width, const TextWidth& wid
   if (widthOf(trimmed) <= width) return std::string(trimmed);
   const std::size_t firstWord = trimmed.find_first_not_of(' ');
   if (trimmed.find(' ', firstWord) != std::string_view::npos) {
+    if (std::optional<std::string> shortened = pathShortened(trimmed, width, widthOf)) {
+      return *shortened;
+    }
     return wordsThatFit(trimmed, width, widthOf);
   }
   return startAndEndThatFit(trimmed, width, widthOf);

@@ -19,6 +19,13 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// "<folders>/t.tsv, lines 2-4" as "t.tsv, lines 2-4": the folders are the same in every line.
+std::string withoutFolders(const std::string& origin) {
+  const std::size_t lines = origin.rfind(", lines ");
+  const std::size_t slash = origin.rfind('/', lines);
+  return slash == std::string::npos ? origin : origin.substr(slash + 1);
+}
+
 }  // namespace
 
 bool isTimeCourseTable(std::string_view path) {
@@ -54,7 +61,7 @@ std::vector<std::string> importPreviewLines(const interchange::ImportedTimeCours
                                  ", " + counted(points, "time point", "time points")};
   for (std::size_t k = 0; k < data.courses.size(); ++k) {
     const auto& course = data.courses[k];
-    std::string line = "Time course " + std::to_string(k + 1) + ": " + course.origin + ", " +
+    std::string line = "Time course " + std::to_string(k + 1) + ": " + withoutFolders(course.origin) + ", " +
                        counted(course.times.size(), "point", "points");
     if (!course.times.empty()) {
       line += ", times " + parameterValueText(course.times.front()) + " to " +

@@ -116,6 +116,10 @@ QtImportDialog::QtImportDialog(const QStringList& tables, QWidget* parent)
   problem_->setWordWrap(true);
   problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   problem_->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
+  // Room for a two-line message at all times, so that the choices above do not move when one
+  // appears or goes.
+  problem_->setMinimumHeight(2 * problem_->fontMetrics().lineSpacing());
+  problem_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   auto* buttons = new QDialogButtonBox(this);
   write_ = buttons->addButton(QStringLiteral("&Write data file..."), QDialogButtonBox::AcceptRole);

@@ -449,7 +449,10 @@ void QtMainWindow::markFieldInvalid(int fieldId, bool invalid, std::string_view 
   auto* field = qobject_cast<QLineEdit*>(control(fieldId));
   if (field == nullptr) return;
   field->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
-  field->setToolTip(toQString(tooltip));
+  // As rich text the tooltip is wrapped to a readable width instead of one long line.
+  QString html = toQString(tooltip).toHtmlEscaped();
+  html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+  field->setToolTip(html.isEmpty() ? QString() : QStringLiteral("<qt>") + html + QStringLiteral("</qt>"));
 }
 
 void QtMainWindow::setControlEnabled(int controlId, bool enabled) {

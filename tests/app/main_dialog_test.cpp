@@ -409,11 +409,23 @@ TEST_F(MainDialogTest, ResultsWithoutARecordAskOnceThenThisWindowsOwnRunsDoNot) 
   dialog.onInferClicked();            // the window's own results from the same file
   EXPECT_EQ(window.replaceQuestions.size(), 1u);
   EXPECT_EQ(window.runs.size(), 2u);
+  // Another data file into the same folder: the window knows whose results they are.
+  std::filesystem::copy_file(kExample, folder.path() / "copy.dat");
+  dialog.onDataFileChosen((folder.path() / "copy.dat").string());
+  window.replaceAnswers = {ReplaceAnswer::Cancel};
+  dialog.onInferClicked();
+  ASSERT_EQ(window.replaceQuestions.size(), 2u);
+  EXPECT_EQ(window.replaceQuestions[1], "The folder " + out +
+                                            " holds the results of another data file, " +
+                                            absolutePath(kExample).string() +
+                                            ". Replace them with this run's results?");
+  EXPECT_EQ(window.runs.size(), 2u);
+  openFile(kExample);
   // A record naming this very file asks nothing either.
   writeRunRecord(folder, "recorded", kExample);
   window.fieldTexts[kOutputFolderField] = (folder.path() / "recorded").string();
   dialog.onInferClicked();
-  EXPECT_EQ(window.replaceQuestions.size(), 1u);
+  EXPECT_EQ(window.replaceQuestions.size(), 2u);
   EXPECT_EQ(window.runs.size(), 3u);
 }
 

@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 #include <atomic>
@@ -49,6 +50,11 @@ namespace {
 
 QString labelText(QtMainWindow& window, int id) {
   return qobject_cast<QLabel*>(window.control(id))->text();
+}
+
+// A tooltip as the user reads it, without its markup.
+QString plainToolTip(const QWidget* widget) {
+  return QTextDocumentFragment::fromHtml(widget->toolTip()).toPlainText();
 }
 
 QLineEdit* field(QtMainWindow& window, int id) {
@@ -268,18 +274,18 @@ void QtMainWindowTest::typingUpdatesTheParameterButProgramTextsDoNot() {
   QCOMPARE(labelText(window, kMainStatusLine), QStringLiteral("The input of Lambda is not proper!"));
   // The emptied field is framed in red and tells the value in force.
   QVERIFY(lambda->styleSheet().contains(QStringLiteral("red")));
-  QCOMPARE(lambda->toolTip(), QStringLiteral("Not a number; the run uses 0.000000000000000E+000"));
+  QCOMPARE(plainToolTip(lambda), QStringLiteral("Not a number; the run uses 0.000000000000000E+000"));
   QTest::keyClicks(lambda, "0.5");
   QVERIFY(lambda->styleSheet().isEmpty());
   QCOMPARE(window.logic().parameters().lambda, 0.5);
   QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("Lambda: 0.5"));
   QVERIFY(labelText(window, kMainStatusLine).isEmpty());
-  QVERIFY(lambda->toolTip().startsWith(QStringLiteral("Lambda (0 or more)")));
+  QVERIFY(plainToolTip(lambda).startsWith(QStringLiteral("Lambda (0 or more)")));
   // A number outside its range is framed and explained but taken as typed.
   lambda->selectAll();
   QTest::keyClicks(lambda, "-5");
   QVERIFY(lambda->styleSheet().contains(QStringLiteral("red")));
-  QVERIFY(lambda->toolTip().startsWith(QStringLiteral("Lambda -5 is below 0")));
+  QVERIFY(plainToolTip(lambda).startsWith(QStringLiteral("Lambda -5 is below 0")));
   QCOMPARE(window.logic().parameters().lambda, -5.0);
 
   window.setControlText(kLinkThresholdField, "abc");
@@ -728,11 +734,25 @@ void QtMainWindowTest::ctrlOOpensAndLongMessagesKeepWholeWords() {
   const QString whole = line->text();
   QVERIFY(whole.contains(missing));
   const QString shown = line->shownText();
-  QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
-  const QString kept = shown.chopped(1);
-  // The shown part is the message's start and ends where a word ends.
-  QVERIFY(whole.startsWith(kept));
-  QCOMPARE(whole.at(kept.size()), QLatin1Char(' '));
+  QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+  // Every word shown is one of the message's words, whole, except the one with the mark: the
+  // path shortened around its middle, or the mark after the last whole word.
+  const QStringList wholeWords = whole.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const QStringList shownWords = shown.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  QVERIFY(shownWords.size() <= wholeWords.size());
+  for (qsizetype i = 0; i < shownWords.size(); ++i) {
+    const QString& word = shownWords[i];
+    const qsizetype mark = word.indexOf(QChar(0x2026));
+    if (mark < 0) {
+      QCOMPARE(word, wholeWords[i]);
+    } else if (word.contains(QLatin1Char('/'))) {
+      QVERIFY2(missing.startsWith(word.left(mark)) && missing.endsWith(word.mid(mark + 1)),
+               qPrintable(word));
+    } else {
+      QVERIFY2(mark == word.size() - 1 && i == shownWords.size() - 1, qPrintable(shown));
+      QCOMPARE(word.chopped(1), wholeWords[i]);
+    }
+  }
   QVERIFY(QFontMetrics(line->font()).horizontalAdvance(shown) <= line->contentsRect().width());
   QCOMPARE(line->toolTip(), whole);
 

@@ -28,6 +28,10 @@ const FitCase kCases[] = {
     // "…/sub does not ex" is what a plain clip gives; whole words only.
     {"words cut between words", "The output folder /x/sub does not exist", 30,
      "The output folder /x/sub does\u2026"},
+    // The path gives way first, the words around it stay whole.
+    {"path inside a message", "Please check the output files in /tmp/out/run-1", 40,
+     "Please check the output files in /tm\u2026n-1"},
+    {"path last but too little room for it", "Files in /a/b", 9, "Files in\u2026"},
     {"word exactly at the edge", "one two three", 8, "one two\u2026"},
     {"first word too long", "unbelievable words", 6, "\u2026"},
     {"path keeps its ends", "/home/user/projects/data.dat", 15, "/home/u\u2026ata.dat"},

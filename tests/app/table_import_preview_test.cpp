@@ -32,7 +32,7 @@ TEST(ImportPreviewLines, CountTheDataAndListEveryCourseAndWarning) {
   data.courses.resize(2);
   data.courses[0].origin = "t.tsv, lines 2-4";
   data.courses[0].times = {0, 10, 30};
-  data.courses[1].origin = "t.tsv, lines 6-7";
+  data.courses[1].origin = "/data/x, y/t.tsv, lines 6-7";
   data.courses[1].times = {0, 2.5};
   data.warnings = {"t.tsv: 1 value raised"};
   EXPECT_EQ(importPreviewLines(data),

@@ -17,7 +17,7 @@ bool isTimeCourseTable(std::string_view path);
 std::vector<std::string> splitColumnList(std::string_view text);
 
 // What an import found, one line each: the totals ("10 genes, 1 input row, 5 time courses, 105
-// time points"), then every time course ("Time course 1: <origin>, 21 points, times 0 to 1000"),
+// time points"), then every time course ("Time course 1: <table's file name>, lines 2-22, 21 points, times 0 to 1000"),
 // then every warning ("Warning: ...").
 std::vector<std::string> importPreviewLines(const interchange::ImportedTimeCourses& data);
 
