@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "app/run_record_reader.h"
 #include "engine/data_file_reader.h"
 #include "output/file_formats.h"
 
@@ -53,20 +53,6 @@ std::optional<std::string> outputFolderProblem(const std::filesystem::path& fold
 
 namespace {
 
-// The data file named by the run record in `folder`, or nothing when there is no record, it is
-// not JSON or it names no data file.
-std::optional<std::string> recordedDataFile(const std::filesystem::path& folder) {
-  std::ifstream in(folder / kRunRecordFileName, std::ios::binary);
-  if (!in) return std::nullopt;
-  const nlohmann::json record = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (!record.is_object()) return std::nullopt;
-  const auto dataFile = record.find("data_file");
-  if (dataFile == record.end() || !dataFile->is_object()) return std::nullopt;
-  const auto path = dataFile->find("path");
-  if (path == dataFile->end() || !path->is_string()) return std::nullopt;
-  return path->get<std::string>();
-}
-
 bool samePath(const std::filesystem::path& a, const std::filesystem::path& b) {
   if (absolutePath(a) == absolutePath(b)) return true;
   std::error_code error;
@@ -77,7 +63,8 @@ bool samePath(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 FolderResultsCheck resultsInFolder(const std::filesystem::path& folder,
                                    const std::filesystem::path& absoluteDataFile) {
-  if (const std::optional<std::string> recorded = recordedDataFile(folder)) {
+  const RunRecordReading record = readRunRecord(folder);
+  if (const std::optional<std::string>& recorded = record.lines.dataFilePath) {
     if (samePath(*recorded, absoluteDataFile)) return {FolderResults::SameDataFile, {}};
     return {FolderResults::OtherDataFile, *recorded};
   }

@@ -11,7 +11,9 @@ packages=(
   nlohmann-json3-dev
   qt6-base-dev qt6-svg-dev qt6-charts-dev
   libgraphviz-dev
+  nlohmann-json3-dev
   libglpk-dev
+  libssl-dev
   libopenmpi-dev openmpi-bin
   graphviz
   xvfb xauth

@@ -162,7 +162,8 @@ class Run:
     deviation : pandas.DataFrame
         Per link, how far the datasets still disagree with the consensus (GRN.deviation.tsv).
     confidence : pandas.DataFrame
-        Per link, |weight| / deviation (0 where the weight is 0, inf where the deviation is 0).
+        Per link, |weight| / deviation (0 where the weight is 0, inf where the deviation is 0
+        or below 1e-12 of |weight|: rounding of time courses that agree).
     coexpression : pandas.DataFrame
         The co-expression matrix after pruning (CC.dat; 0 rules a link out).
     dataset_networks : list of pandas.DataFrame

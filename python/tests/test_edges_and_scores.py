@@ -54,11 +54,15 @@ def test_edges_ranked_by_confidence(dream4_run):
     # Rank: one more than the links of strictly larger confidence.
     expected = [1 + int((confidence > value).sum()) for value in confidence]
     assert list(edges["rank"]) == expected
-    # Each confidence is |weight| / deviation of its link.
+    # Each confidence is |weight| / deviation of its link; a deviation below 1e-12 of |weight| is
+    # rounding of time courses that agree, and the confidence is infinite.
     for link in edges.head(50).itertuples():
         weight = run.network.loc[link.target, link.source]
         deviation = run.deviation.loc[link.target, link.source]
-        assert link.confidence == abs(weight) / deviation
+        if deviation < 1e-12 * abs(weight):
+            assert link.confidence == math.inf
+        else:
+            assert link.confidence == abs(weight) / deviation
 
 
 def test_confidence_of_zero_weights_and_zero_deviations():

@@ -26,9 +26,6 @@ std::filesystem::path absolutePath(const std::filesystem::path& path);
 // for users whom permission bits do not stop). The message names the absolute path.
 std::optional<std::string> outputFolderProblem(const std::filesystem::path& folder);
 
-// Name of the run record that a run leaves with its result files.
-inline constexpr std::string_view kRunRecordFileName = "run.json";
-
 // What an output folder already holds, as far as a new run on a data file is concerned.
 enum class FolderResults {
   None,              // no result file of a run
