@@ -68,10 +68,7 @@ FolderResultsCheck resultsInFolder(const std::filesystem::path& folder,
     if (samePath(*recorded, absoluteDataFile)) return {FolderResults::SameDataFile, {}};
     return {FolderResults::OtherDataFile, *recorded};
   }
-  static constexpr std::array<const char*, 6> kResultFiles{
-      runLogFileName,        coexpressionFileName, networkMatrixFileName,
-      networkGraphFileName, networkTableFileName, linkDeviationFileName};
-  for (const char* name : kResultFiles) {
+  for (const char* name : resultFileNames) {
     std::error_code error;
     if (std::filesystem::exists(folder / name, error)) return {FolderResults::UnrecordedDataFile, {}};
   }

@@ -1,6 +1,7 @@
 // Opening an earlier results folder: rebuilt from a folder a real run of the bundled example made,
 // against what the run itself reported; and the folders whose files are missing or broken.
 #include "app/results_folder.h"
+#include "output/file_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,8 @@ class ResultsFolder : public ::testing::Test {
 };
 
 TEST_F(ResultsFolder, RebuildsWhatTheRunReported) {
+  // The run leaves a run record; this test is about a folder of an older run, which has none.
+  std::filesystem::remove(folder_ / runRecordFileName);
   ResultsWindowContent content;
   std::string message;
   ASSERT_TRUE(loadResultsFolder(folder_, content, message)) << message;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/results_summary.h"
+#include "output/file_formats.h"
 
 namespace kintrace {
 
@@ -24,8 +25,7 @@ struct RunRecordLines {
   std::optional<std::string> finishedUtc;
 };
 
-// The name of the run record in a results folder.
-inline constexpr const char* runRecordFileName = "run.json";
+// The run record's name in a results folder is output/file_formats.h's runRecordFileName.
 
 struct RunRecordReading {
   bool found = false;     // false: no run.json in the folder (not an error)
