@@ -460,7 +460,12 @@ void QtMainWindow::setControlEnabled(int controlId, bool enabled) {
 }
 
 void QtMainWindow::showResults(const ResultsWindowContent& content) {
-  if (resultsWindow_ == nullptr) resultsWindow_ = new QtResultsWindow(this);
+  if (resultsWindow_ == nullptr) {
+    resultsWindow_ = new QtResultsWindow(this);
+    // File > Import tables... in the results window opens this window's import dialog.
+    connect(resultsWindow_, &QtResultsWindow::importTablesRequested, this,
+            &QtMainWindow::openImportDialog);
+  }
   resultsWindow_->setContent(content);
   resultsWindow_->show();
   resultsWindow_->raise();

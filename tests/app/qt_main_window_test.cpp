@@ -937,6 +937,19 @@ void QtMainWindowTest::droppedTableOpensTheImportAndItsDataFileIsChosen() {
   QVERIFY(QFileInfo::exists(written));
   QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), written);
   QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("2 time courses, 2 genes, 5 points"));
+
+  // The results window's File > Import tables... opens the same dialog, with no table listed.
+  window.showResults(ResultsWindowContent{});
+  bool emptyList = false;
+  answerNextModal<QtImportDialog>(this, [&](QtImportDialog* dialog) {
+    emptyList = dialog->tableList()->count() == 0;
+    dialog->reject();
+  });
+  auto* action = window.resultsWindow()->findChild<QAction*>(QStringLiteral("importTables"));
+  QVERIFY(action != nullptr);
+  action->trigger();
+  QVERIFY(emptyList);
+  QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), written);
 }
 
 QTEST_MAIN(QtMainWindowTest)
