@@ -30,6 +30,7 @@
 #include "app_qt/qt_import_dialog.h"
 #include "app_qt/qt_results_window.h"
 #include "app_qt/status_line.h"
+#include "app_qt/user_manual.h"
 
 namespace kintrace {
 namespace {
@@ -323,6 +324,10 @@ void QtMainWindow::buildControls() {
   control(kOpenButton)->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(control(kOpenButton), &QWidget::customContextMenuRequested, this,
           &QtMainWindow::showRecentFilesMenu);
+  // F1 opens the manual, as in the results window.
+  auto* manualShortcut = new QShortcut(QKeySequence::HelpContents, this);
+  manualShortcut->setObjectName(QStringLiteral("manualShortcut"));
+  connect(manualShortcut, &QShortcut::activated, this, [this] { openUserManual(this); });
   // Ctrl+O does what Open does, except while a run works (when Open is disabled too).
   auto* openShortcut = new QShortcut(QKeySequence::Open, this);
   connect(openShortcut, &QShortcut::activated, this, [this] {

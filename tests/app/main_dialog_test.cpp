@@ -286,12 +286,16 @@ TEST_F(MainDialogTest, OutputFolderIsCheckedBeforeTheRunAndPassedAbsolute) {
 
 TEST_F(MainDialogTest, BrowsePutsTheChosenFolderIntoTheField) {
   window.texts[kOutputFolderField] = "/start";
+  const std::string stale = "The output folder /start does not exist or is not a folder!";
+  window.texts[kMainStatusLine] = stale;
   window.folderAnswers.push_back(std::nullopt);
   dialog.onBrowseClicked();
   EXPECT_EQ(window.text(kOutputFolderField), "/start");
+  EXPECT_EQ(window.text(kMainStatusLine), stale);  // nothing chosen, nothing changes
   window.folderAnswers.push_back("/chosen/folder");
   dialog.onBrowseClicked();
   EXPECT_EQ(window.text(kOutputFolderField), "/chosen/folder");
+  EXPECT_EQ(window.text(kMainStatusLine), "");  // the message about the old folder is gone
   EXPECT_EQ(window.folderDialogStarts, (std::vector<std::string>{"/start", "/start"}));
   EXPECT_EQ(window.keptOutputFolder, "/chosen/folder");
 }

@@ -19,6 +19,7 @@
 #include <QLineSeries>
 #include <QMimeData>
 #include <QSettings>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -731,6 +732,10 @@ void QtMainWindowTest::ctrlOOpensAndLongMessagesKeepWholeWords() {
   prepare(window, path);
   QTest::keySequence(&window, QKeySequence::Open);
   QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), path);
+  // F1 is the manual's key here as in the results window.
+  auto* manual = window.findChild<QShortcut*>(QStringLiteral("manualShortcut"));
+  QVERIFY(manual != nullptr);
+  QCOMPARE(manual->key(), QKeySequence(QKeySequence::HelpContents));
 
   // A missing output folder deep down gives a message longer than its line.
   const QString missing = workDir_->filePath(QStringLiteral("a-rather-long-folder-name/and/sub"));
