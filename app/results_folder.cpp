@@ -10,6 +10,7 @@
 #include "engine/text_input.h"
 #include "interchange/link_confidence.h"
 #include "interchange/network_matrix_reader.h"
+#include "interchange/run_link_tables.h"
 #include "output/file_formats.h"
 
 namespace kintrace {
@@ -113,6 +114,18 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
     return false;
   }
 
+  // Each link's support across the time courses and its leave-one-out stability, when the run
+  // wrote them (folders of older runs, and runs without --stability, have none).
+  interchange::RunLinkFigures support;
+  interchange::RunLinkFigures stability;
+  for (Status read : {interchange::readRunLinkSupport(networkPath, network.names, support),
+                      interchange::readRunLinkStability(networkPath, n, network.names, stability)}) {
+    if (!read.ok()) {
+      message = read.message();
+      return false;
+    }
+  }
+
   const std::filesystem::path logPath = where / runLogFileName;
   if (!readResultFile(logPath, text, message)) return false;
   const LoggedConvergence convergence = readLoggedConvergence(text);
@@ -139,6 +152,16 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
   results.network.assign(weights.begin(), weights.end());
   results.deviation.assign(deviations.begin(), deviations.end());
   results.objectives = convergence.objectives;
+  if (support.found) {
+    results.timeCourseCount = support.timeCourses;
+    for (double count : support.values.values()) {
+      results.supportCounts.push_back(static_cast<int>(count));
+    }
+  }
+  if (stability.found) {
+    const std::span<const double> shares = stability.values.values();
+    results.stability.assign(shares.begin(), shares.end());
+  }
 
   const std::string dataFile = lines.dataFilePath.value_or("");
   loaded.title = dataFile.empty() ? "Results: " + where.filename().string()

@@ -59,10 +59,11 @@ namespace kintrace {
 namespace {
 
 enum LinkColumn { kSourceColumn, kTargetColumn, kWeightColumn, kSignColumn, kDeviationColumn,
-                  kConfidenceColumn, kColumnCount };
+                  kConfidenceColumn, kSupportColumn, kStabilityColumn, kColumnCount };
 
 const char* const kColumnTitles[kColumnCount] = {"Source", "Target", "Weight", "Sign",
-                                                 "Deviation", "Confidence"};
+                                                 "Deviation", "Confidence", "Support",
+                                                 "Stability"};
 
 // The role under which a cell keeps what it sorts by: the name for the name columns, |weight| for
 // the weight, the number for the others.
@@ -445,12 +446,29 @@ void QtResultsWindow::fillTable() {
     sign->setData(int{Qt::AlignCenter}, Qt::TextAlignmentRole);
     row << sign << numberItem(link.deviation, link.deviation)
         << numberItem(link.confidence, link.confidence);
+    // "k/K": how many of the K time courses back the link; empty when not known.
+    auto* support = new QStandardItem(
+        link.support < 0 ? QString()
+                         : QStringLiteral("%1/%2").arg(link.support).arg(
+                               content_.results.timeCourseCount));
+    support->setData(link.support, kSortRole);
+    support->setData(int{Qt::AlignRight | Qt::AlignVCenter}, Qt::TextAlignmentRole);
+    row << support;
+    if (std::isnan(link.stability)) {
+      auto* none = new QStandardItem;
+      none->setData(-1.0, kSortRole);
+      row << none;
+    } else {
+      row << numberItem(link.stability, link.stability);
+    }
     for (QStandardItem* item : row) item->setEditable(false);
     linkModel_->appendRow(row);
   }
   // Strongest first until the user sorts otherwise: the model's order.
   linkProxy_->sort(-1);
   linkTable_->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
+  // The stability column only for runs that made one (infer --stability).
+  linkTable_->setColumnHidden(kStabilityColumn, content_.results.stability.empty());
   linkTable_->resizeColumnsToContents();
   // Numbers are never cut: each numeric column is at least as wide as the widest number of its
   // kind (six significant digits, sign and exponent).

@@ -210,6 +210,7 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
   settings.warnings = &observer;
   settings.observer = &observer;
   settings.waitForOutputFolder = false;
+  settings.program = "kintrace-python";
 
   RunOutcome outcome;
   std::mutex mutex;

@@ -1,7 +1,6 @@
 // Opening an earlier results folder: rebuilt from a folder a real run of the bundled example made,
 // against what the run itself reported; and the folders whose files are missing or broken.
 #include "app/results_folder.h"
-#include "output/file_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +65,6 @@ class ResultsFolder : public ::testing::Test {
 };
 
 TEST_F(ResultsFolder, RebuildsWhatTheRunReported) {
-  // The run leaves a run record; this test is about a folder of an older run, which has none.
-  std::filesystem::remove(folder_ / runRecordFileName);
   ResultsWindowContent content;
   std::string message;
   ASSERT_TRUE(loadResultsFolder(folder_, content, message)) << message;
@@ -85,16 +82,33 @@ TEST_F(ResultsFolder, RebuildsWhatTheRunReported) {
   for (std::size_t k = 0; k < loaded.objectives.size(); ++k) {
     EXPECT_NEAR(loaded.objectives[k], reported.objectives[k], 5.1e-11) << k;
   }
-  EXPECT_EQ(listLinks(loaded, content.linkThreshold).size(),
-            listLinks(reported, parameters_.linkStrengthThreshold).size());
+  // The support read back from GRN.timecourses.tsv is what the run's own dataset networks give.
+  const std::vector<ResultLink> loadedLinks = listLinks(loaded, content.linkThreshold);
+  const std::vector<ResultLink> reportedLinks =
+      listLinks(reported, parameters_.linkStrengthThreshold);
+  ASSERT_EQ(loadedLinks.size(), reportedLinks.size());
+  EXPECT_EQ(loaded.timeCourseCount, 2);
+  for (std::size_t k = 0; k < loadedLinks.size(); ++k) {
+    EXPECT_GE(reportedLinks[k].support, 0) << k;
+    EXPECT_EQ(loadedLinks[k].support, reportedLinks[k].support) << k;
+  }
 
   EXPECT_EQ(content.outputFolder, folder_.string());
   EXPECT_EQ(summaryValue(content, "Iterations"), std::to_string(outcome_.iterations));
   EXPECT_EQ(summaryValue(content, "Variables"), "4");
-  // Without a run record nothing says which data file or threshold made the results.
-  EXPECT_EQ(summaryValue(content, "Data file"), "not recorded");
-  EXPECT_EQ(summaryValue(content, "Link Strength Threshold"), "1e-06 (not recorded; the default)");
-  EXPECT_EQ(content.title, "Results: " + folder_.filename().string());
+  // The run's own record names the data file.
+  EXPECT_EQ(summaryValue(content, "Data file"), std::filesystem::absolute(kExample).string());
+  EXPECT_EQ(content.title, "Results: " + kExample.filename().string());
+
+  // Without a run record (a folder of an older run) nothing says which data file or threshold
+  // made the results.
+  std::filesystem::remove(folder_ / "run.json");
+  ResultsWindowContent unrecorded;
+  ASSERT_TRUE(loadResultsFolder(folder_, unrecorded, message)) << message;
+  EXPECT_EQ(summaryValue(unrecorded, "Data file"), "not recorded");
+  EXPECT_EQ(summaryValue(unrecorded, "Link Strength Threshold"),
+            "1e-06 (not recorded; the default)");
+  EXPECT_EQ(unrecorded.title, "Results: " + folder_.filename().string());
 }
 
 TEST_F(ResultsFolder, RunRecordGivesDataFileParametersAndItsMainLines) {

@@ -25,8 +25,6 @@ struct RunRecordLines {
   std::optional<std::string> finishedUtc;
 };
 
-// The run record's name in a results folder is output/file_formats.h's runRecordFileName.
-
 struct RunRecordReading {
   bool found = false;     // false: no run.json in the folder (not an error)
   std::string problem;    // set when the file is there but cannot be read as a record
