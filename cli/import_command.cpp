@@ -7,8 +7,6 @@
 
 #include "commands.h"
 #include "interchange/data_file_writer.h"
-#include "interchange/delimited_table.h"
-#include "interchange/labelled_matrix.h"
 #include "interchange/table_files_import.h"
 #include "interchange/time_course_import.h"
 
@@ -50,24 +48,12 @@ int runImport(const ImportOptions& options) {
   request.scale = options.scale == "log2" ? ValueScale::Log2 : ValueScale::Linear;
   request.floor = options.floor;
   request.rowsPerCourse = options.rowsPerCourse;
+  request.prior = options.prior;
   if (options.constantInput) request.constantInput = ConstantInput::Always;
   if (options.noConstantInput) request.constantInput = ConstantInput::Never;
   ImportedTimeCourses data;
   if (auto status = importTableFiles(request, "--times", data); !status.ok()) {
     return fail(status.message(), exitBadInput);
-  }
-  if (!options.prior.empty()) {
-    DelimitedTable priorTable;
-    LabelledMatrix prior;
-    if (auto status = readDelimitedTable(options.prior, priorTable); !status.ok()) {
-      return fail(status.message(), exitBadInput);
-    }
-    if (auto status = readLabelledMatrix(priorTable, prior); !status.ok()) {
-      return fail(status.message(), exitBadInput);
-    }
-    if (auto status = applyPriorLinks(prior, options.prior, data); !status.ok()) {
-      return fail(status.message(), exitBadInput);
-    }
   }
   for (const std::string& warning : data.warnings) std::cerr << "warning: " << warning << '\n';
   if (auto status = writeMultipleDatasetFile(options.output, data); !status.ok) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "interchange/delimited_table.h"
+#include "interchange/labelled_matrix.h"
 
 namespace kintrace::interchange {
 
@@ -32,7 +33,13 @@ Status importTableFiles(const TableImportRequest& request, const std::string& ti
       return status;
     }
   }
-  return importTimeCourses(tables, options, data);
+  if (Status status = importTimeCourses(tables, options, data); !status.ok()) return status;
+  if (request.prior.empty()) return Status::success();
+  DelimitedTable priorTable;
+  LabelledMatrix prior;
+  if (Status status = readDelimitedTable(request.prior, priorTable); !status.ok()) return status;
+  if (Status status = readLabelledMatrix(priorTable, prior); !status.ok()) return status;
+  return applyPriorLinks(prior, request.prior, data);
 }
 
 }  // namespace kintrace::interchange

@@ -94,6 +94,22 @@ QtImportDialog::QtImportDialog(const QStringList& tables, QWidget* parent)
   rowsPerCourse_->setToolTip(
       QStringLiteral("Cut each run of rows into time courses of this many rows"));
 
+  prior_ = new QLineEdit(this);
+  prior_->setPlaceholderText(QStringLiteral("none fixed"));
+  prior_->setToolTip(QStringLiteral(
+      "Table of prior links: gene names as header, rows = target, columns = regulator; non-zero "
+      "entries fix a link"));
+  auto* choosePrior = new QPushButton(QStringLiteral("C&hoose..."), this);
+  auto* priorRow = new QHBoxLayout;
+  priorRow->addWidget(prior_, 1);
+  priorRow->addWidget(choosePrior);
+  connect(choosePrior, &QPushButton::clicked, this, [this] {
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Table of prior links"), QString(),
+        QStringLiteral("Tables (*.tsv *.csv *.txt);;All files (*)"));
+    if (!chosen.isEmpty()) prior_->setText(chosen);
+  });
+
   auto* form = new QFormLayout;
   form->addRow(useTimeColumn_, timeColumn_);
   form->addRow(useTimes_, times_);
@@ -102,6 +118,8 @@ QtImportDialog::QtImportDialog(const QStringList& tables, QWidget* parent)
   form->addRow(QStringLiteral("&Floor:"), floor_);
   form->addRow(QStringLiteral("C&onstant input row:"), constantInput_);
   form->addRow(QStringLiteral("&Rows per time course:"), rowsPerCourse_);
+  form->addRow(QStringLiteral("&Prior links:"), priorRow);
+  if (auto* label = qobject_cast<QLabel*>(form->labelForField(priorRow))) label->setBuddy(prior_);
   for (QWidget* field : {static_cast<QWidget*>(inputs_), static_cast<QWidget*>(scale_),
                          static_cast<QWidget*>(floor_), static_cast<QWidget*>(constantInput_),
                          static_cast<QWidget*>(rowsPerCourse_)}) {
@@ -138,7 +156,7 @@ QtImportDialog::QtImportDialog(const QStringList& tables, QWidget* parent)
   connect(remove, &QPushButton::clicked, this, &QtImportDialog::removeSelectedTables);
   connect(buttons, &QDialogButtonBox::accepted, this, &QtImportDialog::writeDataFile);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  for (QLineEdit* field : {timeColumn_, times_, inputs_, floor_}) {
+  for (QLineEdit* field : {timeColumn_, times_, inputs_, floor_, prior_}) {
     connect(field, &QLineEdit::textChanged, this, &QtImportDialog::refreshPreview);
   }
   connect(useTimeColumn_, &QRadioButton::toggled, this, &QtImportDialog::refreshPreview);
@@ -168,6 +186,7 @@ interchange::TableImportRequest QtImportDialog::request() const {
       ConstantInput::WhenNoInputColumns, ConstantInput::Always, ConstantInput::Never};
   request.constantInput = kConstantInputs[std::max(0, constantInput_->currentIndex())];
   request.rowsPerCourse = rowsPerCourse_->value();
+  request.prior = prior_->text().trimmed().toStdString();
   return request;
 }
 

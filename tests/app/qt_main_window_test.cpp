@@ -868,8 +868,27 @@ void QtMainWindowTest::importDialogWritesTheCommandLinesBytes() {
          d.inputColumnsField()->setText(QStringLiteral(" G10 "));
        }},
   };
+  // One fixed link, G2 regulating G5, the other entries free.
+  const QString prior = workDir_->filePath(QStringLiteral("prior.tsv"));
+  QByteArray priorText = "G1\tG2\tG3\tG4\tG5\tG6\tG7\tG8\tG9\tG10\n";
+  for (int row = 1; row <= 10; ++row) {
+    for (int column = 1; column <= 10; ++column) {
+      priorText += (row == 5 && column == 2 ? "1" : "0");
+      priorText += column == 10 ? "\n" : "\t";
+    }
+  }
+  writeFile(prior, priorText);
+  const Choices withPrior{"prior links", {"--times", "0:50:1000", "--floor", "5e-8", "--prior", prior},
+                          [&prior](QtImportDialog& d) {
+                            d.timesChoice()->setChecked(true);
+                            d.timesField()->setText(QStringLiteral("0:50:1000"));
+                            d.floorField()->setText(QStringLiteral("5e-8"));
+                            d.priorField()->setText(prior);
+                          }};
+  std::vector<Choices> all(std::begin(cases), std::end(cases));
+  all.push_back(withPrior);
   int index = 0;
-  for (const Choices& c : cases) {
+  for (const Choices& c : all) {
     const QString fromCli = workDir_->filePath(QStringLiteral("cli%1.dat").arg(index));
     const QString fromDialog = workDir_->filePath(QStringLiteral("dialog%1.dat").arg(index));
     ++index;

@@ -19,10 +19,11 @@ struct TableImportRequest {
   double floor = 0.0;                      // 0: no floor
   ConstantInput constantInput = ConstantInput::WhenNoInputColumns;
   int rowsPerCourse = 0;                   // 0: not cut
+  std::string prior;                       // table of prior links; "" : none fixed
 };
 
 // Reads every table of `request` and imports their time courses into `data` by
-// importTimeCourses. Fails with a message naming what is wrong: "--times: ..." style messages
+// importTimeCourses, then applies the prior-link table when one is named (applyPriorLinks). Fails with a message naming what is wrong: "--times: ..." style messages
 // start with `timesLabel` (the option or field the times came from); a table that cannot be read
 // or does not import names the table, line and column. `data` is only meaningful on success.
 [[nodiscard]] Status importTableFiles(const TableImportRequest& request,

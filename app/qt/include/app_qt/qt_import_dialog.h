@@ -25,8 +25,8 @@ namespace kintrace {
 // The import dialog: turns one or more tables of time courses (tab- or comma-separated) into a
 // data file by the rules of the command line's import. The user lists the tables, says where the
 // times come from (a time column or one list of times for every course), which columns are input
-// rows, the values' scale with an optional floor, the constant input row and an optional cut into
-// courses of so many rows. The preview under the choices shows the time courses found, or the
+// rows, the values' scale with an optional floor, the constant input row, an optional cut into
+// courses of so many rows and an optional table of prior links. The preview under the choices shows the time courses found, or the
 // first error with its table, line and column, and is renewed on every change. "Write data
 // file..." asks where and writes the file; the dialog then closes as accepted.
 class QtImportDialog : public QDialog {
@@ -64,6 +64,7 @@ class QtImportDialog : public QDialog {
   QLineEdit* floorField() const { return floor_; }
   QComboBox* constantInputChoice() const { return constantInput_; }
   QSpinBox* rowsPerCourseField() const { return rowsPerCourse_; }
+  QLineEdit* priorField() const { return prior_; }
   QPushButton* writeButton() const { return write_; }
 
  public slots:
@@ -86,6 +87,7 @@ class QtImportDialog : public QDialog {
   QLineEdit* floor_ = nullptr;
   QComboBox* constantInput_ = nullptr;
   QSpinBox* rowsPerCourse_ = nullptr;
+  QLineEdit* prior_ = nullptr;
   QPlainTextEdit* preview_ = nullptr;
   QLabel* problem_ = nullptr;
   QPushButton* write_ = nullptr;
