@@ -102,7 +102,8 @@ int flushToDisk(const fs::path& path) {
 // Moves the set's files from the complete `staging` folder into `directory`, removes a failed
 // run's log there (the set now stands for the latest run) and deletes `staging`. Returns the
 // first rename that failed; the others are still attempted.
-WriteStatus finishCommit(const fs::path& directory, const fs::path& staging) {
+WriteStatus finishCommit(const fs::path& directory, const fs::path& staging,
+                         std::vector<std::string>& warnings) {
   std::error_code error;
   const std::vector<std::string> names = setFilesIn(staging, error);
   if (error) {
@@ -117,9 +118,16 @@ WriteStatus finishCommit(const fs::path& directory, const fs::path& staging) {
     }
   }
   if (!status.ok) return status;  // the complete mark stays, for the next run to finish
+  // The log of an earlier failed run is stale once a run succeeds. Anything else of that name (a
+  // folder) is not ours: it stays, and the success stands, with a warning.
   if (::unlink((directory / failedRunLogFileName).c_str()) != 0 && errno != ENOENT) {
-    status = WriteStatus::failure("cannot remove " + (directory / failedRunLogFileName).string() +
-                                  ": " + reason(errno));
+    const std::string what = (directory / failedRunLogFileName).string();
+    if (errno == EISDIR) {
+      warnings.push_back(what + " is a folder, not the log of an earlier failed run; it was left "
+                                "in place");
+    } else {
+      status = WriteStatus::failure("cannot remove " + what + ": " + reason(errno));
+    }
   }
   fs::remove_all(staging, error);
   return status;
@@ -146,7 +154,7 @@ WriteStatus ResultSet::prepare() {
     std::error_code ignored;
     if (isStagingName(name) && type == fs::file_type::directory) {
       if (entryType(entry->path() / kCompleteMark) == fs::file_type::regular) {
-        (void)finishCommit(outputDirectory_, entry->path());
+        (void)finishCommit(outputDirectory_, entry->path(), warnings_);
       }
       fs::remove_all(entry->path(), ignored);
     } else if (isEarlierTemporaryFile(name) && type == fs::file_type::regular) {
@@ -229,7 +237,7 @@ WriteStatus ResultSet::commit() {
   // by the next run in the folder. Ctrl-C during the renames waits for them to finish.
   settled_ = true;
   const EndSignalsHeld held;
-  return finishCommit(outputDirectory_, staging_);
+  return finishCommit(outputDirectory_, staging_, warnings_);
 }
 
 void ResultSet::abandon() {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "output/file_formats.h"
 #include "output/write_status.h"
@@ -52,10 +53,15 @@ class ResultSet {
   // must be closed. Failures are ignored: the earlier set is untouched either way.
   void abandon();
 
+  // What `prepare` and `commit` found that does not fail the run but the user should hear of (a
+  // folder named Kentrace.failed.log, left in place).
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
  private:
   std::filesystem::path outputDirectory_;
   std::filesystem::path staging_;
   bool settled_ = true;  // no staging folder outstanding
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace kintrace
