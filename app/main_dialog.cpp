@@ -7,6 +7,7 @@
 #include "app/control_ids.h"
 #include "app/dialog_texts.h"
 #include "app/path_checks.h"
+#include "app/results_folder.h"
 #include "app/table_import_preview.h"
 #include "output/file_formats.h"
 #include "output/renderers.h"
@@ -172,7 +173,7 @@ void MainDialog::onInferClicked() {
   lastResults_.reset();
   window_.setControlEnabled(kResultsButton, false);
   window_.startInference(std::string(withoutTrailingBlanks(dataFilePath_)), parameters_,
-                         runOutputFolder_);
+                         runOutputFolder_, window_.isControlChecked(kStabilityBox));
 }
 
 std::optional<std::filesystem::path> MainDialog::folderForRun(
@@ -255,6 +256,16 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
         .outputFolder = runOutputFolder_,
         .linkThreshold = runParameters_.linkStrengthThreshold,
         .results = results};
+    // Leave-one-out stability, when the run made it, comes from the file it wrote; a run asked
+    // for it that could not make it (fewer than three time courses) says why.
+    if (outcome.leaveOneOutRuns > 0) {
+      std::string problem;
+      if (!readLeaveOneOutStability(runOutputFolder_, lastResults_->results, problem)) {
+        window_.setControlText(kPathStatusLine, problem);
+      }
+    } else if (!outcome.stabilityNote.empty()) {
+      window_.setControlText(kPathStatusLine, outcome.stabilityNote);
+    }
     window_.setControlEnabled(kResultsButton, true);
     earlierResults_.reset();
     lastRunFolder_ = runOutputFolder_;

@@ -49,6 +49,12 @@ const QString kRecentFilesKey = QStringLiteral("recentFiles");
 const QString kLastFolderKey = QStringLiteral("lastFolder");
 const QString kOutputFolderKey = QStringLiteral("outputFolder");
 const QString kSubfolderPerRunKey = QStringLiteral("subfolderPerRun");
+const QString kStabilityKey = QStringLiteral("leaveOneOutStability");
+
+// The setting that keeps the state of the check box `controlId` across starts.
+QString checkBoxKey(int controlId) {
+  return controlId == kStabilityBox ? kStabilityKey : kSubfolderPerRunKey;
+}
 
 QString toQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -225,9 +231,11 @@ void QtMainWindow::setSettings(std::unique_ptr<QSettings> settings) {
 
 void QtMainWindow::applySettings() {
   logic_.showInitialOutputFolder();
-  if (auto* box = qobject_cast<QCheckBox*>(control(kSubfolderPerRunBox))) {
-    const QSignalBlocker quiet(box);
-    box->setChecked(settings_->value(kSubfolderPerRunKey, false).toBool());
+  for (int id : {kSubfolderPerRunBox, kStabilityBox}) {
+    if (auto* box = qobject_cast<QCheckBox*>(control(id))) {
+      const QSignalBlocker quiet(box);
+      box->setChecked(settings_->value(checkBoxKey(id), false).toBool());
+    }
   }
 }
 
@@ -280,8 +288,8 @@ void QtMainWindow::addControl(const ControlTemplate& entry, QWidget*& previousIn
     }
     case ControlKind::CheckBox: {
       auto* box = new QCheckBox(text, this);
-      connect(box, &QCheckBox::toggled, this, [this](bool on) {
-        settings_->setValue(kSubfolderPerRunKey, on);
+      connect(box, &QCheckBox::toggled, this, [this, key = checkBoxKey(entry.id)](bool on) {
+        settings_->setValue(key, on);
         settings_->sync();
       });
       widget = box;
@@ -517,7 +525,7 @@ void QtMainWindow::moveControl(int controlId, const PixelRect& rect) {
 
 void QtMainWindow::startInference(const std::string& dataFilePath,
                                   const InferenceParameters& parameters,
-                                  const std::string& outputFolder) {
+                                  const std::string& outputFolder, bool leaveOneOutStability) {
   setInputEnabled(false);
   progress_ = RunProgressTracker{};
   workerResults_ = RunResults{};
@@ -532,6 +540,8 @@ void QtMainWindow::startInference(const std::string& dataFilePath,
   settings.outputDirectory = outputFolder;
   settings.warnings = warningSink_.get();
   settings.observer = progressObserver_.get();
+  settings.stability = leaveOneOutStability;
+  settings.program = "kintrace";
   worker_ = QThread::create([this, dataFilePath, parameters, settings] {
     workerOutcome_ = runInference(dataFilePath, parameters, settings);
   });

@@ -23,6 +23,7 @@ class FakeWindowSystem : public WindowSystem {
     InferenceParameters parameters;
     std::string outputFolder;
     std::string mainStatusAtStart;  // status line 1013 when the run was started
+    bool leaveOneOutStability = false;
   };
   struct FieldMark {
     bool invalid = false;
@@ -165,8 +166,8 @@ class FakeWindowSystem : public WindowSystem {
   }
 
   void startInference(const std::string& dataFilePath, const InferenceParameters& parameters,
-                      const std::string& outputFolder) override {
-    runs.push_back({dataFilePath, parameters, outputFolder, text(1013)});
+                      const std::string& outputFolder, bool leaveOneOutStability) override {
+    runs.push_back({dataFilePath, parameters, outputFolder, text(1013), leaveOneOutStability});
     if (finishRunsWith && dialog != nullptr) dialog->onInferenceFinished(*finishRunsWith);
   }
 

@@ -510,6 +510,29 @@ TEST_F(MainDialogTest, ResultsStayAvailableAfterARunThatDidNotFinish) {
   EXPECT_FALSE(dialog.lastResults());
 }
 
+// The stability box asks the run for leave-one-out stability; a run that could not make it
+// says why in the path status line.
+TEST_F(MainDialogTest, StabilityBoxReachesTheRunAndItsNoteIsShown) {
+  openFile(kExample);
+  window.finishRunsWith.reset();
+  window.checked[kStabilityBox] = false;
+  dialog.onInferClicked();
+  ASSERT_EQ(window.runs.size(), 1u);
+  EXPECT_FALSE(window.runs[0].leaveOneOutStability);
+  dialog.onInferenceFinished(RunOutcome{});
+
+  window.checked[kStabilityBox] = true;
+  dialog.onInferClicked();
+  ASSERT_EQ(window.runs.size(), 2u);
+  EXPECT_TRUE(window.runs[1].leaveOneOutStability);
+  RunOutcome twoCourses;
+  twoCourses.stabilityNote = "stability needs three or more time courses";
+  dialog.onInferenceFinished(twoCourses);
+  EXPECT_EQ(window.text(kPathStatusLine), "stability needs three or more time courses");
+  ASSERT_TRUE(dialog.lastResults().has_value());
+  EXPECT_TRUE(dialog.lastResults()->results.stability.empty());
+}
+
 TEST_F(MainDialogTest, CancelStopsTheRunAndSaysSo) {
   dialog.onCancelClicked();  // no run: nothing to cancel
   EXPECT_EQ(window.cancelRequests, 0);

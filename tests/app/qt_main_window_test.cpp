@@ -253,8 +253,8 @@ void QtMainWindowTest::showsTheControlsWithTheirTextsAndTabOrder() {
   const int expected[] = {kOpenButton,         kAboutButton,       kExitButton,
                           kLambdaField,        kInferButton,       kLinkThresholdField,
                           kCoexpressionField,  kOutputFolderField, kBrowseButton,
-                          kResultsButton,      kSubfolderPerRunBox, kCancelButton,
-                          kOpenButton};
+                          kResultsButton,      kSubfolderPerRunBox, kStabilityBox,
+                          kCancelButton,       kOpenButton};
   QWidget* current = window.control(kOpenButton);
   for (std::size_t i = 1; i < std::size(expected); ++i) {
     do {

@@ -114,13 +114,14 @@ class WindowSystem {
   virtual void moveControl(int controlId, const PixelRect& rectInClient) = 0;
 
   // Starts one inference run on `dataFilePath` (the path field without its trailing blanks) with
-  // `parameters`, writing into `outputFolder`. The window shows no input but Cancel while the run
-  // works. When the run has returned, the window system calls MainDialog::onInferenceFinished with
+  // `parameters`, writing into `outputFolder`; with `leaveOneOutStability` the run also writes each
+  // link's leave-one-out stability (RunSettings::stability). The window shows no input but Cancel
+  // while the run works. When the run has returned, the window system calls MainDialog::onInferenceFinished with
   // its outcome, its results and its duration on the window's thread; it may do so before
   // startInference returns.
   virtual void startInference(const std::string& dataFilePath,
                               const InferenceParameters& parameters,
-                              const std::string& outputFolder) = 0;
+                              const std::string& outputFolder, bool leaveOneOutStability) = 0;
 
   // Asks the run under way to stop at its next check; it then finishes as cancelled.
   virtual void cancelInference() = 0;

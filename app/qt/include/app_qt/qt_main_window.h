@@ -98,7 +98,7 @@ class QtMainWindow : public QDialog, public WindowSystem {
   PixelRect controlScreenRect(int controlId) override;
   void moveControl(int controlId, const PixelRect& rectInClient) override;
   void startInference(const std::string& dataFilePath, const InferenceParameters& parameters,
-                      const std::string& outputFolder) override;
+                      const std::string& outputFolder, bool leaveOneOutStability) override;
   void cancelInference() override;
   void destroyWindow() override;
   void postQuit(int exitCode) override;
