@@ -12,6 +12,7 @@
 #include "interchange/network_export.h"
 #include "interchange/network_matrix_reader.h"
 #include "output/matrix_files.h"
+#include "output/replace_target.h"
 
 namespace kintrace::cli {
 
@@ -84,12 +85,17 @@ int runExport(const ExportOptions& options) {
   const std::filesystem::path prefix =
       options.output.empty() ? std::filesystem::path(options.resultDirectory) / "GRN"
                              : std::filesystem::path(options.output);
+  const ExportPaths paths = exportPathsFor(prefix);
+  const std::filesystem::path outputs[] = {paths.edgeList, paths.sif, paths.graphml};
+  const std::filesystem::path inputs[] = {readFrom, deviation.path, options.dataFile};
+  if (auto status = checkOutputTargets(outputs, inputs); !status.ok) {
+    return fail(status.message, exitBadInput);
+  }
   if (auto status = writeNetworkExports(prefix, network.weights, variables, options.threshold,
                                         deviation.found ? &deviation.deviation : nullptr);
       !status.ok) {
     return fail(status.message, exitFailure);
   }
-  const ExportPaths paths = exportPathsFor(prefix);
   std::cout << "Links kept: " << rankedLinks(network.weights, options.threshold).size()
             << " (|weight| >= " << options.threshold << ")\n";
   if (deviation.found) {

@@ -31,6 +31,7 @@
 #include <set>
 
 #include "app_qt/network_view.h"
+#include "output/replace_target.h"
 
 namespace kintrace {
 namespace {
@@ -331,6 +332,11 @@ void QtResultsWindow::saveWithChooser(const QString& caption, const QString& fil
                                       const std::function<bool(const QString&)>& save) {
   const QString path = saveChooser_(this, caption, filter);
   if (path.isEmpty()) return;
+  // A FIFO, device or socket chosen by name is left alone (and a FIFO would block the window).
+  if (const WriteStatus replaceable = checkReplaceable(path.toStdString()); !replaceable.ok) {
+    QMessageBox::warning(this, caption, QString::fromStdString(replaceable.message));
+    return;
+  }
   if (!save(path)) {
     QMessageBox::warning(this, caption, QStringLiteral("Cannot write %1").arg(path));
   }
