@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -106,16 +108,29 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
     }
   }
 
+  // Ten years, far beyond any run, and small enough to count in milliseconds.
+  constexpr double longestWait = 10.0 * 365 * 24 * 3600;
+  if (!(options.waitSeconds >= 0 && options.waitSeconds <= longestWait)) {
+    std::cerr << program << ": --wait: expected a number of seconds from 0 to " << longestWait
+              << '\n';
+    return exitBadInput;
+  }
+  const auto wait = options.noWait ? std::chrono::milliseconds(0)
+                                   : std::chrono::milliseconds(static_cast<long long>(
+                                         std::ceil(options.waitSeconds * 1000)));
+
   StderrReporter reporter(!options.quiet);
   RunSettings settings;
   settings.outputDirectory = outputDirectory;
   settings.threadCount = options.threads;
   settings.warnings = &reporter;
   settings.observer = &reporter;
-  settings.waitForOutputFolder = !options.noWait;
-  settings.beforeWaiting = [&outputDirectory, &program] {
+  settings.outputFolderWait = wait;
+  settings.beforeWaiting = [&outputDirectory, &program, &options] {
     std::cerr << program << ": another run is writing into " << outputDirectory.string()
-              << "; waiting for it to finish (--no-wait ends at once instead)" << std::endl;
+              << "; waiting up to " << options.waitSeconds
+              << " s for it to finish (--wait SECONDS sets the time, --no-wait ends at once)"
+              << std::endl;
   };
   settings.passSolver = frontEnd.passSolver;
   const RunOutcome outcome = runInference(options.dataFile, options.parameters, settings);
@@ -165,8 +180,15 @@ void addInferOptions(CLI::App& infer, InferOptions& options) {
   infer.add_option("--threads", options.threads, "Threads to use (default: all cores)")
       ->check(CLI::Range(1, INT_MAX));
   infer.add_flag("--quiet", options.quiet, "Show no progress");
-  infer.add_flag("--no-wait", options.noWait,
-                 "End at once, instead of waiting, when another run is writing into the folder");
+  CLI::Option* noWait = infer.add_flag(
+      "--no-wait", options.noWait,
+      "End at once, instead of waiting, when another run is writing into the folder");
+  infer
+      .add_option("--wait", options.waitSeconds,
+                  "Seconds to wait for another run writing into the folder before ending with "
+                  "exit status 1")
+      ->capture_default_str()
+      ->excludes(noWait);
 }
 
 CommandRunner addInferCommand(CLI::App& app) {

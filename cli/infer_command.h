@@ -20,6 +20,7 @@ struct InferOptions {
   int threads = 0;  // 0: all cores
   bool quiet = false;
   bool noWait = false;  // another run writing into the output folder: fail instead of waiting
+  double waitSeconds = 600;  // ... or wait this long for it, then fail
 };
 
 // Adds DATAFILE and the options of infer to `command`, bound to `options`, which must outlive

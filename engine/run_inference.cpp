@@ -201,13 +201,20 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
   DataFileReader reader;
   if (Status status = reader.open(dataFile); !status.ok()) return failure(status);
   OutputFolderLock lock;
-  if (WriteStatus status = lock.acquire(settings.outputDirectory, settings.waitForOutputFolder,
+  if (WriteStatus status = lock.acquire(settings.outputDirectory, settings.outputFolderWait,
                                         settings.beforeWaiting);
       !status.ok) {
     return failure(Status::fromWrite(status));
   }
   ResultSet results(settings.outputDirectory);
-  if (WriteStatus status = results.prepare(); !status.ok) return failure(Status::fromWrite(status));
+  // What the run leaves alone in the folder (another user's look-alike of a staging folder, for
+  // instance) is shown like the other warnings.
+  const auto report = [&settings](std::string_view notice) {
+    if (settings.warnings != nullptr) settings.warnings->warn(notice);
+  };
+  if (WriteStatus status = results.prepare(report); !status.ok) {
+    return failure(Status::fromWrite(status));
+  }
   RunLog log;
   if (WriteStatus status = log.open(results.runningLogPath()); !status.ok) {
     return failure(Status::fromWrite(status));
@@ -248,7 +255,7 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
     results.abandon();
     return failure(Status::fromWrite(closed));
   }
-  if (WriteStatus committed = results.commit(); !committed.ok) {
+  if (WriteStatus committed = results.commit(&lock); !committed.ok) {
     return failure(Status::fromWrite(committed));
   }
   return outcome;

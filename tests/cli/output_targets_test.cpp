@@ -104,4 +104,50 @@ TEST_F(OutputTargets, SpecialFilesAndInputsAreNeverWrittenOver) {
   }
 }
 
+// infer into a folder where another user planted a staging folder (the mode mkdir gives, an empty
+// complete mark, a notes.txt of its own): the run succeeds, the user's notes.txt stays, the planted
+// folder stays and is reported. Then a FIFO at GRN.dot: the run ends with exit status 1 naming it,
+// in bounded time, and the earlier set keeps its bytes.
+TEST_F(OutputTargets, InferLeavesAPlantedFolderAndAFifoAlone) {
+  const fs::path out = at("out");
+  fs::create_directory(out);
+  const fs::path planted = out / ".kintrace-run-0123456789abcdef";
+  fs::create_directory(planted);
+  fs::permissions(planted, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  writeFileBytes(planted / ".complete", "");
+  writeFileBytes(planted / "notes.txt", "EVIL\n");
+  writeFileBytes(out / "notes.txt", "mine\n");
+
+  const CliResult first = run({"infer", arg("data.dat"), "--output-dir", out.string(), "--quiet"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(readWholeFile(out / "notes.txt"), "mine\n");
+  EXPECT_EQ(readWholeFile(planted / "notes.txt"), "EVIL\n");
+  EXPECT_NE(first.err.find("warning: left " + planted.string() +
+                           " alone: its mode is 0755, not the 0700 a run gives it"),
+            std::string::npos)
+      << first.err;
+
+  std::vector<std::string> earlier;
+  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.tsv"}) {
+    earlier.push_back(readWholeFile(out / name));
+  }
+  fs::remove(out / "GRN.dot");
+  ASSERT_TRUE(makeSpecialEntry(SpecialEntry::Fifo, out / "GRN.dot"));
+  const auto start = std::chrono::steady_clock::now();
+  const CliResult second = run({"infer", arg("data.dat"), "--output-dir", out.string(), "--quiet"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kBoundedTime);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("cannot replace " + (out / "GRN.dot").string() +
+                            ": it is a FIFO (named pipe), not a regular file"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(entryKind(out / "GRN.dot"), static_cast<mode_t>(S_IFIFO));
+  std::size_t index = 0;
+  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.tsv"}) {
+    EXPECT_EQ(readWholeFile(out / name), earlier[index++]) << name;
+  }
+  EXPECT_TRUE(fs::exists(out / "Kentrace.failed.log"));
+}
+
 }  // namespace

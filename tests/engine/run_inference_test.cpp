@@ -733,7 +733,8 @@ TEST(RunInference, SecondRunIntoABusyFolderWaitsOrEndsAtOnce) {
 
   const RunOutcome refused = runInto(other, folder.path());
   EXPECT_EQ(refused.status.kind(), StatusKind::CannotWrite);
-  EXPECT_NE(refused.status.message().find("another run is writing into " + folder.path().string()),
+  EXPECT_NE(refused.status.message().find("another run (process " + std::to_string(::getpid()) +
+                                          ") is writing into " + folder.path().string()),
             std::string::npos)
       << refused.status.message();
   EXPECT_EQ(folderContents(folder.path()), during);
@@ -744,7 +745,7 @@ TEST(RunInference, SecondRunIntoABusyFolderWaitsOrEndsAtOnce) {
     RunSettings settings;
     settings.outputDirectory = folder.path();
     settings.threadCount = 1;
-    settings.waitForOutputFolder = true;
+    settings.outputFolderWait = std::chrono::minutes(10);
     settings.beforeWaiting = [&] { ++waits; };
     second = runInference(other.string(), InferenceParameters{}, settings);
   });
