@@ -255,9 +255,11 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
     results.abandon();
     return failure(Status::fromWrite(closed));
   }
-  if (WriteStatus committed = results.commit(&lock); !committed.ok) {
-    return failure(Status::fromWrite(committed));
+  const WriteStatus committed = results.commit(&lock);
+  if (settings.warnings != nullptr) {
+    for (const std::string& warning : results.warnings()) settings.warnings->warn(warning);
   }
+  if (!committed.ok) return failure(Status::fromWrite(committed));
   return outcome;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <set>
@@ -57,13 +58,20 @@ bool isEarlierTemporaryFile(std::string_view name) {
   return false;
 }
 
+// The run record, written into the staging folder beside the result files (it describes them, so
+// it is not in their list) and put in place with them.
+constexpr std::string_view kRunRecordName = "run.json";
+
+// The names a run writes into its staging folder: the result files and the run record.
 bool isSetName(std::string_view name) {
-  return std::any_of(resultSetFileNames.begin(), resultSetFileNames.end(),
+  return name == kRunRecordName ||
+         std::any_of(std::begin(resultFileNames), std::end(resultFileNames),
                      [&](const char* setName) { return name == setName; });
 }
 
 bool isTemporaryOfASetFile(std::string_view name) {
-  return std::any_of(resultSetFileNames.begin(), resultSetFileNames.end(),
+  return detail::isTemporaryNameFor(name, kRunRecordName) ||
+         std::any_of(std::begin(resultFileNames), std::end(resultFileNames),
                      [&](const char* setName) { return detail::isTemporaryNameFor(name, setName); });
 }
 
@@ -77,9 +85,10 @@ fs::file_type entryType(const fs::path& path) {
 // Kentrace.log stands only beside a complete new set.
 std::vector<std::string> inMoveOrder(const std::set<std::string>& present) {
   std::vector<std::string> order;
-  for (const char* name : resultSetFileNames) {
+  for (const char* name : resultFileNames) {
     if (std::string_view(name) != runLogFileName && present.contains(name)) order.push_back(name);
   }
+  if (present.contains(std::string(kRunRecordName))) order.emplace_back(kRunRecordName);
   if (present.contains(runLogFileName)) order.push_back(runLogFileName);
   return order;
 }
@@ -217,7 +226,8 @@ WriteStatus finishInterruptedCommit(const fs::path& directory, const fs::path& s
                                   reason(errno));
     }
   }
-  if (::unlink((directory / failedRunLogFileName).c_str()) != 0 && errno != ENOENT) {
+  if (::unlink((directory / failedRunLogFileName).c_str()) != 0 && errno != ENOENT &&
+      errno != EISDIR) {  // a folder of that name is not ours and stays
     return WriteStatus::failure("cannot remove " + (directory / failedRunLogFileName).string() +
                                 ": " + reason(errno));
   }
@@ -447,10 +457,16 @@ WriteStatus ResultSet::commit(const OutputFolderLock* lock) {
     }
   }
   if (failed.ok) {
+    // The log of an earlier failed run is stale once a run succeeds. Anything else of that name (a
+    // folder) is not ours: it stays, and the success stands, with a warning.
     if (::unlink((outputDirectory_ / failedRunLogFileName).c_str()) != 0 && errno != ENOENT) {
-      failed = WriteStatus::failure("cannot remove " +
-                                    (outputDirectory_ / failedRunLogFileName).string() + ": " +
-                                    reason(errno));
+      const std::string what = (outputDirectory_ / failedRunLogFileName).string();
+      if (errno == EISDIR) {
+        warnings_.push_back(what + " is a folder, not the log of an earlier failed run; it was "
+                                   "left in place");
+      } else {
+        failed = WriteStatus::failure("cannot remove " + what + ": " + reason(errno));
+      }
     }
     releaseStaging();
     return failed;

@@ -430,5 +430,21 @@ TEST(ResultSet, CommitRefusedWhenTheLockWasLost) {
   EXPECT_EQ(contentsOf(folder.path()), before);
 }
 
+// A folder named like the failed run's log is not ours: a successful commit leaves it and says so.
+TEST(ResultSet, AFolderAtTheFailedLogsNameStaysWithAWarning) {
+  ScratchFolder folder;
+  writeEarlierSet(folder.path());
+  fs::create_directory(folder.path() / "Kentrace.failed.log");
+  ResultSet set(folder.path());
+  ASSERT_TRUE(set.prepare().ok);
+  stageNewSet(set);
+  ASSERT_TRUE(set.commit().ok);
+  EXPECT_EQ(set.warnings(), std::vector<std::string>{(folder.path() / "Kentrace.failed.log").string() +
+                                                     " is a folder, not the log of an earlier "
+                                                     "failed run; it was left in place"});
+  EXPECT_TRUE(fs::is_directory(folder.path() / "Kentrace.failed.log"));
+  EXPECT_EQ(readWholeFile(folder.path() / "GRN.dat"), "new GRN.dat");
+}
+
 }  // namespace
 }  // namespace kintrace

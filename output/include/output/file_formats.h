@@ -4,8 +4,6 @@
 // of every record is in docs/formats.md; the record layouts themselves sit beside the writer of
 // each file (run_log.cpp, matrix_files.cpp, graph_file.cpp, network_table_file.cpp).
 
-#include <array>
-
 namespace kintrace {
 
 // Files a successful run leaves in its output folder.
@@ -17,11 +15,11 @@ inline constexpr const char* networkTableFileName = "GRN.tsv";
 // Per link, how far the datasets still disagree with the consensus; the layout of GRN.tsv.
 inline constexpr const char* linkDeviationFileName = "GRN.deviation.tsv";
 
-// Every file of a run's result set. A run writes no other name into its staging folder, and a
-// staging folder holding any other name is not taken for one of ours.
-inline constexpr std::array resultSetFileNames = {runLogFileName,         coexpressionFileName,
-                                                 networkMatrixFileName,  networkGraphFileName,
-                                                 networkTableFileName,   linkDeviationFileName};
+// Every file above, log first: the list to walk when a whole run's results are checked or
+// compared. A new result file goes here too.
+inline constexpr const char* resultFileNames[] = {runLogFileName,        coexpressionFileName,
+                                                  networkMatrixFileName, networkGraphFileName,
+                                                  networkTableFileName,  linkDeviationFileName};
 
 // The log of the run under way, beside the results; it becomes Kentrace.log when the run succeeds
 // and Kentrace.failed.log when it fails.

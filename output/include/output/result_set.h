@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/file_formats.h"
 #include "output/write_status.h"
@@ -20,7 +21,8 @@ class OutputFolderLock;
 // (as Kentrace.log) and every file of the staging folder into the output folder, replacing files
 // (or links) of the same names without following links; `abandon` keeps the log as
 // Kentrace.failed.log and deletes the staging folder, so the earlier set stays exactly as it was.
-// The staging folder holds only names of resultSetFileNames (file_formats.h).
+// The staging folder holds only the names of resultFileNames (file_formats.h) and the run record
+// (run.json).
 //
 // `commit` refuses, before anything moves, a result name taken by a folder, FIFO, socket or
 // device, or by an entry of another user. It flushes the files to the disk, gives each file it is
@@ -72,6 +74,10 @@ class ResultSet {
   // must be closed. Failures are ignored: the earlier set is untouched either way.
   void abandon();
 
+  // What `commit` found that does not fail the run but the user should hear of (a folder named
+  // Kentrace.failed.log, left in place).
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
   void injectRenameFaults(RenameFault fault) { renameFault_ = std::move(fault); }
 
  private:
@@ -83,6 +89,7 @@ class ResultSet {
   int stagingLock_ = -1;  // descriptor of the staging folder, flocked while the run lives
   bool settled_ = true;   // no staging folder outstanding
   RenameFault renameFault_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace kintrace
