@@ -767,6 +767,42 @@ TEST(RunInference, SecondRunIntoABusyFolderWaitsOrEndsAtOnce) {
   }
 }
 
+// The lock file removed while a run holds it lets a second run take the folder: the second run
+// leaves the first run's staging folder alone and puts its own set in place; the first run then
+// notices at its commit that its lock is gone and replaces nothing.
+TEST(RunInference, ALockRemovedMidRunIsNoticedAtCommit) {
+  ScratchFolder folder;
+  const std::filesystem::path other =
+      folder.write("other.dat", testing::editedExample({{26, "0.30 0.15 0.25 -0.05"}}));
+  GateObserver gate;
+  RunOutcome first;
+  std::thread firstRun([&] { first = runInto(examplePath, folder.path(), 1, &gate); });
+  gate.waitUntilReached();
+  std::filesystem::remove(folder.path() / ".kintrace.lock");
+
+  const RunOutcome second = runInto(other, folder.path());
+  ASSERT_TRUE(second.ok()) << second.status.message();
+  // The first run's staging folder is still there beside the second run's set.
+  std::map<std::string, std::string> secondSet = folderContents(folder.path());
+  EXPECT_EQ(std::erase_if(secondSet, [](const auto& entry) {
+              return entry.first.starts_with(".kintrace-run-") && entry.second == "<folder>";
+            }),
+            1u);
+  gate.release();
+  firstRun.join();
+  EXPECT_EQ(first.status.kind(), StatusKind::CannotWrite);
+  EXPECT_EQ(first.status.message(),
+            "the lock file " + (folder.path() / ".kintrace.lock").string() +
+                " was removed or replaced while this run held it, so another run may be writing "
+                "into " + folder.path().string() + "; this run's results were not put in place");
+  EXPECT_EQ(folderContents(folder.path()), secondSet);
+  ScratchFolder reference;
+  ASSERT_TRUE(runInto(other, reference.path()).ok());
+  for (const char* name : runFiles) {
+    EXPECT_EQ(readWholeFile(folder.path() / name), readWholeFile(reference.path() / name)) << name;
+  }
+}
+
 // The bundled example checked against figures derived here by other means, the layout of every
 // file it writes, the order of its log records, and identical files whatever the number of
 // threads.
