@@ -295,16 +295,22 @@ WriteStatus ResultSet::prepare(const Report& report) {
       StagingFolder found;
       if (const std::string why = whyNotOurs(entry->path(), found); !why.empty()) {
         leftAlone(entry->path(), why + "; it is not a folder that a run of this user left");
-      } else if (const WriteStatus finished =
-                     found.complete
-                         ? finishInterruptedCommit(outputDirectory_, entry->path(), found.toMove)
-                         : WriteStatus::success();
-                 !finished.ok) {
-        leftAlone(entry->path(), "the interrupted run's results in it cannot be put in place: " +
-                                     finished.message);
-      } else {
-        fs::remove_all(entry->path(), ignored);
+        ::close(descriptor);
+        continue;
       }
+      if (found.complete) {
+        // A set half in place: this run stops rather than put newer results beside it, which the
+        // folder's later completion would then overwrite.
+        if (const WriteStatus finished =
+                finishInterruptedCommit(outputDirectory_, entry->path(), found.toMove);
+            !finished.ok) {
+          ::close(descriptor);
+          return WriteStatus::failure("cannot finish putting in place the results of an "
+                                      "interrupted run, in " + entry->path().string() + ": " +
+                                      finished.message);
+        }
+      }
+      fs::remove_all(entry->path(), ignored);
       ::close(descriptor);
     } else if (isEarlierTemporaryFile(name) && type == fs::file_type::regular) {
       fs::remove(entry->path(), ignored);

@@ -446,5 +446,31 @@ TEST(ResultSet, AFolderAtTheFailedLogsNameStaysWithAWarning) {
   EXPECT_EQ(readWholeFile(folder.path() / "GRN.dat"), "new GRN.dat");
 }
 
+// An interrupted run's set that cannot be completed (a FIFO now stands at one of its names) stops
+// the next run at prepare: nothing moves, and no newer set is put beside the half-finished one.
+TEST(ResultSet, AnInterruptedSetThatCannotBeCompletedStopsTheNextRun) {
+  const ShortScratchFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  writeEarlierSet(folder.path());
+  const fs::path interrupted = folder.path() / ".kintrace-run-fedcba9876543210";
+  makeRunFolder(interrupted);
+  writeFileBytes(interrupted / ".complete", "GRN.dat\nGRN.dot\nKentrace.log\n");
+  writeFileBytes(interrupted / "GRN.dot", "interrupted GRN.dot");
+  writeFileBytes(interrupted / "Kentrace.log", "interrupted Kentrace.log");
+  fs::remove(folder.path() / "GRN.dot");
+  ASSERT_TRUE(makeSpecialEntry(SpecialEntry::Fifo, folder.path() / "GRN.dot"));
+  const std::map<std::string, std::string> before = contentsOf(folder.path());
+  const std::map<std::string, std::string> staged = contentsOf(interrupted);
+
+  ResultSet set(folder.path());
+  const WriteStatus prepared = set.prepare();
+  EXPECT_EQ(prepared.message, "cannot finish putting in place the results of an interrupted run, "
+                              "in " + interrupted.string() + ": cannot replace " +
+                                  (folder.path() / "GRN.dot").string() +
+                                  ": it is a FIFO (named pipe), not a regular file");
+  EXPECT_EQ(contentsOf(folder.path()), before);
+  EXPECT_EQ(contentsOf(interrupted), staged);
+}
+
 }  // namespace
 }  // namespace kintrace

@@ -57,8 +57,8 @@ class ResultSet {
 
   // Clears what killed runs of this user left in the output folder (see above), reports what it
   // leaves alone to `report` (when set), and creates the staging folder. On failure (the folder
-  // cannot be read or written) nothing was staged and the message names the folder and the
-  // system's reason.
+  // cannot be read or written, or an interrupted run's set cannot be completed) nothing was staged
+  // and the message names the folder and the reason.
   [[nodiscard]] WriteStatus prepare(const Report& report = {});
 
   // Where the stages write the result files, under their final names. Valid after `prepare`.
