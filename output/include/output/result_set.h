@@ -36,7 +36,8 @@ class OutputFolderLock;
 // A folder named like a staging folder is taken for one of ours (cleared, or its renames
 // finished) only when it is a folder (not a link) owned by the running user, has mode 0700, holds
 // only names a run writes, no other run holds its lock, and a complete mark names exactly the set
-// files that are still to move; anything else is left alone and reported. Temporary files that
+// files that are still to move; anything else is left alone and reported. Renames that cannot be
+// finished make `prepare` fail. Temporary files that
 // earlier versions left beside CC.dat, GRN.dat and GRN.dot are removed too. Nothing else in the
 // folder is touched. The caller holds the folder's lock (OutputFolderLock) from `prepare` until
 // `commit` or `abandon` has returned.
