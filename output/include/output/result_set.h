@@ -37,10 +37,9 @@ class OutputFolderLock;
 // finished) only when it is a folder (not a link) owned by the running user, has mode 0700, holds
 // only names a run writes, no other run holds its lock, and a complete mark names exactly the set
 // files that are still to move; anything else is left alone and reported. Renames that cannot be
-// finished make `prepare` fail. Temporary files that
-// earlier versions left beside CC.dat, GRN.dat and GRN.dot are removed too. Nothing else in the
-// folder is touched. The caller holds the folder's lock (OutputFolderLock) from `prepare` until
-// `commit` or `abandon` has returned.
+// finished make `prepare` fail. Temporary files that earlier versions left beside CC.dat, GRN.dat
+// and GRN.dot are removed too. Nothing else in the folder is touched. The caller holds the
+// folder's lock (OutputFolderLock) from `prepare` until `commit` or `abandon` has returned.
 class ResultSet {
  public:
   // Receives a sentence about what `prepare` left alone and why.
