@@ -10,7 +10,9 @@ packages=(
   libcli11-dev
   qt6-base-dev qt6-svg-dev qt6-charts-dev
   libgraphviz-dev
+  nlohmann-json3-dev
   libglpk-dev
+  libssl-dev
   libopenmpi-dev openmpi-bin
   graphviz
   xvfb xauth

@@ -16,7 +16,8 @@ from .time_courses import TimeCourses
 __all__ = ["infer", "Run", "RESULT_FILES", "LINK_COLUMNS"]
 
 # The files of a run, as the command line leaves them in its output folder.
-RESULT_FILES = ("Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv")
+RESULT_FILES = ("Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv",
+                "GRN.timecourses.tsv")
 _LOG = RESULT_FILES[0]
 
 
@@ -28,12 +29,17 @@ def _confidence_column(run, targets, sources):
     return run.confidence.to_numpy()[targets, sources]
 
 
+def _support_column(run, targets, sources):
+    return run.support.to_numpy()[targets, sources]
+
+
 # The columns of Run.edges after source, target, weight, sign and rank: (name, function(run,
 # targets, sources) -> one value per link, targets and sources as 0-based variable positions).
 # A new per-link figure is one more entry here.
 LINK_COLUMNS = [
     ("deviation", _deviation_column),
     ("confidence", _confidence_column),
+    ("support", _support_column),
 ]
 
 
@@ -81,9 +87,11 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
     threads : int, optional
         Threads to use (default: all cores). The results do not depend on it.
     output_dir : path-like, optional
-        An existing folder that receives the six result files (Kentrace.log, CC.dat, GRN.dat,
-        GRN.dot, GRN.tsv, GRN.deviation.tsv), byte for byte those of the command line, under the
-        folder's lock and all together or not at all. None (the default): nothing is left on disk.
+        An existing folder that receives the files of ``kintrace-cli infer`` (Kentrace.log,
+        CC.dat, GRN.dat, GRN.dot, GRN.tsv, GRN.deviation.tsv, GRN.timecourses.tsv, run.json),
+        byte for byte those of the command line but for run.json's times, host and front end,
+        under the folder's lock and all together or not at all. None (the default): nothing is
+        left on disk.
     progress : None, bool, "text" or callable
         True shows a progress bar (tqdm when installed, a text line on stderr otherwise); "text"
         the text line; a callable is called as ``progress(stage, iteration, done, total)`` with
@@ -162,11 +170,15 @@ class Run:
     deviation : pandas.DataFrame
         Per link, how far the datasets still disagree with the consensus (GRN.deviation.tsv).
     confidence : pandas.DataFrame
-        Per link, |weight| / deviation (0 where the weight is 0, inf where the deviation is 0).
+        Per link, |weight| / deviation (0 where the weight is 0, inf where the deviation is 0
+        or below 1e-12 of |weight|: rounding of time courses that agree).
     coexpression : pandas.DataFrame
         The co-expression matrix after pruning (CC.dat; 0 rules a link out).
     dataset_networks : list of pandas.DataFrame
         Each time course's own network at the end of the joint stage.
+    support : pandas.DataFrame
+        Per link, how many time courses support it: their own network's value has the final
+        weight's sign and reaches the link threshold (the support column of GRN.timecourses.tsv).
     objective : pandas.Series
         The joint objective after each iteration (index 1, 2, ...).
     iterations : int
@@ -183,7 +195,7 @@ class Run:
     experiment_count_mismatch : bool
         The blocks' experiment counts do not add up to the header's total.
     files : dict
-        The six result files' bytes, by name.
+        The result files' bytes, by name (the six of every run and GRN.timecourses.tsv).
     """
 
     def __init__(self, result, parameters, files, names=None):
@@ -203,6 +215,9 @@ class Run:
                                                               result["deviation"]))
         self.coexpression = labelled(result["coexpression"])
         self.dataset_networks = [labelled(values) for values in result["dataset_networks"]]
+        self.support = labelled(_kintrace.link_support(result["network"],
+                                                       result["dataset_networks"],
+                                                       parameters["link_threshold"]))
         self.objective = pd.Series(result["objective"], name="objective",
                                    index=pd.RangeIndex(1, len(result["objective"]) + 1,
                                                        name="iteration"))
@@ -239,7 +254,8 @@ class Run:
         Returns
         -------
         pandas.DataFrame
-            Columns source, target, weight, sign (1 or -1), rank, then deviation and confidence.
+            Columns source, target, weight, sign (1 or -1), rank, then deviation, confidence and
+            support.
         """
         if threshold is None:
             threshold = self.parameters["link_threshold"]
@@ -280,9 +296,9 @@ class Run:
         return graph
 
     def write(self, folder):
-        """Writes the six result files into the existing `folder`, byte for byte those of
-        ``kintrace-cli infer`` on the same data and parameters, as a run does: under the
-        folder's lock, all together or not at all.
+        """Writes the result files (the six of every run and GRN.timecourses.tsv) into the
+        existing `folder`, byte for byte those of ``kintrace-cli infer`` on the same data and
+        parameters, as a run does: under the folder's lock, all together or not at all.
 
         Raises
         ------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "array_conversion.h"
+#include "engine/link_support.h"
 #include "bindings.h"
 #include "interchange/labelled_matrix.h"
 #include "interchange/link_confidence.h"
@@ -55,6 +56,32 @@ py::array_t<double> linkConfidencesOf(const FortranArray& network, const Fortran
     throw py::value_error("deviation: expected the shape of the network");
   }
   return toArray(linkConfidences(weights, deviations));
+}
+
+// Per link of `network`, how many of `datasetNetworks` keep it (the rule of GRN.timecourses.tsv's
+// support column): an n x n array of counts.
+py::array_t<int> linkSupportOf(const FortranArray& network,
+                               const std::vector<FortranArray>& datasetNetworks, double threshold) {
+  const Matrix weights = toMatrix(network, "network", true);
+  std::vector<Matrix> networks;
+  std::vector<std::span<const double>> views;
+  networks.reserve(datasetNetworks.size());
+  for (const FortranArray& datasetNetwork : datasetNetworks) {
+    networks.push_back(toMatrix(datasetNetwork, "dataset network", true));
+    if (networks.back().rows() != weights.rows()) {
+      throw py::value_error("dataset network: expected the shape of the network");
+    }
+    views.push_back(networks.back().values());
+  }
+  const std::vector<int> counts = linkSupport(weights.values(), views, threshold);
+  const py::ssize_t n = weights.rows();
+  py::array_t<int> result({n, n});
+  for (py::ssize_t j = 0; j < n; ++j) {
+    for (py::ssize_t i = 0; i < n; ++i) {
+      result.mutable_at(i, j) = counts[static_cast<std::size_t>(j * n + i)];
+    }
+  }
+  return result;
 }
 
 py::list curvePoints(const std::vector<CurvePoint>& curve) {
@@ -140,6 +167,8 @@ void writeResultFiles(const std::string& folder,
 
 void addResultBindings(py::module_& module) {
   module.def("ranked_links", &rankedLinksOf, py::arg("network"), py::arg("threshold"));
+  module.def("link_support", &linkSupportOf, py::arg("network"), py::arg("dataset_networks"),
+             py::arg("threshold"));
   module.def("link_confidences", &linkConfidencesOf, py::arg("network"), py::arg("deviation"));
   module.def("evaluate", &evaluate, py::arg("network"), py::arg("names"), py::arg("gold"),
              py::arg("threshold"), py::arg("ranking"));

@@ -210,6 +210,7 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
   settings.warnings = &observer;
   settings.observer = &observer;
   settings.outputFolderWait = std::chrono::milliseconds(0);  // another run in the folder: fail at once
+  settings.program = "kintrace-python";
 
   RunOutcome outcome;
   std::mutex mutex;

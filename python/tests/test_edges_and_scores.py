@@ -32,7 +32,7 @@ def test_edges_are_the_edge_list_of_export(threshold, dream4_run, cli, tmp_path)
     exported = read_edge_list(tmp_path / "net.edges.tsv")
     edges = run.edges(threshold)
     assert list(edges.columns) == ["source", "target", "weight", "sign", "rank", "deviation",
-                                   "confidence"]
+                                   "confidence", "support"]
     assert len(edges) == len(exported)
     assert list(edges["source"]) == [row["source"] for row in exported]
     assert list(edges["target"]) == [row["target"] for row in exported]
@@ -41,6 +41,22 @@ def test_edges_are_the_edge_list_of_export(threshold, dream4_run, cli, tmp_path)
     assert list(edges["rank"]) == [int(row["rank"]) for row in exported]
     assert list(edges["deviation"]) == [float(row["deviation"]) for row in exported]
     assert list(edges["confidence"]) == [float(row["confidence"]) for row in exported]
+    # Export takes the support from GRN.timecourses.tsv, which lists the links that reach the
+    # run's threshold; the others it marks NA, and Run.edges counts them all the same way.
+    listed = [abs(w) >= run.parameters["link_threshold"] for w in edges["weight"]]
+    assert [row["support"] != "NA" for row in exported] == listed
+    assert [int(s) for s, keep in zip(edges["support"], listed) if keep] == \
+        [int(row["support"]) for row in exported if row["support"] != "NA"]
+
+
+def test_support_counts_the_time_courses_that_keep_each_link():
+    # Two time courses of one gene and one input: the hand rule is "same sign as the final
+    # weight and |value| at least the threshold".
+    network = np.array([[0.5, -0.2], [0.0, 1e-7]])
+    courses = [np.array([[0.4, 0.3], [0.0, -1.0]]), np.array([[1e-7, -0.1], [0.2, 1e-6]])]
+    support = kintrace._kintrace.link_support(network, courses, 1e-6)
+    # A zero final weight is kept by no course: a zero value never reaches a positive threshold.
+    assert support.tolist() == [[1, 1], [0, 1]]
 
 
 def test_edges_ranked_by_confidence(dream4_run):
@@ -54,11 +70,15 @@ def test_edges_ranked_by_confidence(dream4_run):
     # Rank: one more than the links of strictly larger confidence.
     expected = [1 + int((confidence > value).sum()) for value in confidence]
     assert list(edges["rank"]) == expected
-    # Each confidence is |weight| / deviation of its link.
+    # Each confidence is |weight| / deviation of its link; a deviation below 1e-12 of |weight| is
+    # rounding of time courses that agree, and the confidence is infinite.
     for link in edges.head(50).itertuples():
         weight = run.network.loc[link.target, link.source]
         deviation = run.deviation.loc[link.target, link.source]
-        assert link.confidence == abs(weight) / deviation
+        if deviation < 1e-12 * abs(weight):
+            assert link.confidence == math.inf
+        else:
+            assert link.confidence == abs(weight) / deviation
 
 
 def test_confidence_of_zero_weights_and_zero_deviations():

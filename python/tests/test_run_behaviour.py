@@ -9,7 +9,8 @@ import pytest
 
 import kintrace
 
-RESULT_FILES = ["Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv"]
+RESULT_FILES = ["Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv",
+                "GRN.timecourses.tsv", "run.json"]
 
 BAD_PARAMETERS = [
     pytest.param({"lambda_": float("nan")}, id="lambda-nan"),

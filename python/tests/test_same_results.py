@@ -9,7 +9,8 @@ import pytest
 import kintrace
 from conftest import read_network_table
 
-RESULT_FILES = ["Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv"]
+RESULT_FILES = ["Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv",
+                "GRN.timecourses.tsv"]
 
 DATA_FILES = [
     pytest.param("small", id="generated"),

@@ -487,7 +487,7 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
     QString value;
   } summary[] = {
       {"Data file", QFileInfo(kExample).absoluteFilePath()},
-      {"Lambda", QStringLiteral("0.000000000000000E+000")},
+      {"Lambda", QStringLiteral("0")},
       {"Time courses", QStringLiteral("2")},
       {"Genes", QStringLiteral("3")},
       {"Inputs", QStringLiteral("1")},
@@ -518,10 +518,15 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
     QVERIFY2(std::fabs(weight - grn[target][source]) <= 5e-7, qPrintable(QString::number(row)));
     QCOMPARE(table->index(row, 3).data().toString(),
              weight > 0 ? QStringLiteral("+") : QStringLiteral("-"));
-    // The confidence is |weight| over the deviation.
+    // The confidence is |weight| over the deviation; a deviation below 1e-12 of the weight is
+    // rounding and counts as full agreement.
     const double deviation = table->index(row, 4).data().toDouble();
     const double confidence = table->index(row, 5).data().toDouble();
-    if (deviation > 0) QVERIFY(std::fabs(confidence * deviation - std::fabs(weight)) <= 1e-12 * std::fabs(weight) + 1e-300);
+    if (deviation >= 1e-12 * std::fabs(weight)) {
+      QVERIFY(std::fabs(confidence * deviation - std::fabs(weight)) <= 1e-12 * std::fabs(weight) + 1e-300);
+    } else {
+      QCOMPARE(confidence, INFINITY);
+    }
     QVERIFY(std::fabs(weight) <= previous);
     previous = std::fabs(weight);
   }
@@ -540,14 +545,13 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
            expectedRows + 1);
   // A FIFO chosen as the export's name is refused with a message and left as it is (writing to
   // it would block the window until a reader came).
-  const QString fifo = workDir_->filePath(QStringLiteral("links.fifo"));
+  const QString fifo = workDir_->filePath(QStringLiteral("links-fifo.tsv"));
   QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  results->setSaveChooser([&](QWidget*, const QString&, const QString&) { return fifo; });
+  results->setSaveChooser(
+      [&](QWidget*, const QtResultsWindow::SaveRequest&, QString&) { return fifo; });
   QString refusal;
-  answerNextModal<QMessageBox>(this, [&](QMessageBox* box) {
-    refusal = box->text();
-    box->accept();
-  });
+  results->setMessagePresenter(
+      [&](QWidget*, const QString&, const QString& text) { refusal = text; });
   QPushButton* exportButton = nullptr;
   for (QPushButton* candidate : results->findChildren<QPushButton*>()) {
     if (candidate->text() == QStringLiteral("&Export TSV...")) exportButton = candidate;
@@ -558,19 +562,21 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
            QStringLiteral("cannot replace %1: it is a FIFO (named pipe), not a regular file").arg(fifo));
   QVERIFY(std::filesystem::is_fifo(QFile::encodeName(fifo).toStdString()));
 
-  // The picture shows all of them (fewer than 50) but the self-links until they are asked for,
-  // and saves as PNG and SVG.
+  // The picture shows the strongest two links per gene (3 genes) but the self-links until they
+  // are asked for, and saves as PNG and SVG.
   int selfLinks = 0;
   for (std::size_t i = 0; i < 4; ++i) selfLinks += std::fabs(grn[i][i]) > 1e-6 ? 1 : 0;
-  QCOMPARE(results->shownLinks()->value(), expectedRows - selfLinks);
-  QCOMPARE(results->networkView()->layout().edges.size(),
-           static_cast<std::size_t>(expectedRows - selfLinks));
+  const int shownAtFirst = std::min(6, expectedRows - selfLinks);
+  QCOMPARE(results->shownLinks()->value(), shownAtFirst);
+  // The picture is laid out off the window's thread.
+  QTRY_VERIFY(!results->networkView()->layoutPending());
+  QCOMPARE(results->networkView()->layout().edges.size(), static_cast<std::size_t>(shownAtFirst));
   for (const LaidOutEdge& edge : results->networkView()->layout().edges) {
     QVERIFY(edge.link.source != edge.link.target);
   }
   results->selfLinks()->setChecked(true);
   results->shownLinks()->setValue(expectedRows);
-  QCOMPARE(results->networkView()->layout().edges.size(), static_cast<std::size_t>(expectedRows));
+  QTRY_COMPARE(results->networkView()->layout().edges.size(), static_cast<std::size_t>(expectedRows));
   QVERIFY(results->networkView()->savePng(workDir_->filePath(QStringLiteral("net.png"))));
   QVERIFY(readFile(workDir_->filePath(QStringLiteral("net.png"))).startsWith("\x89PNG"));
   QVERIFY(results->networkView()->saveSvg(workDir_->filePath(QStringLiteral("net.svg"))));

@@ -17,13 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kResultFiles[] = {"Kentrace.log", "CC.dat",  "GRN.dat",
-                                    "GRN.dot",      "GRN.tsv", "GRN.deviation.tsv"};
 constexpr auto kBoundedTime = std::chrono::seconds(60);
+// Names the run and the time in its bytes, so it differs between two runs of the same data.
+constexpr const char* kRunRecord = "run.json";
 
-std::map<std::string, std::string> resultsIn(const fs::path& folder) {
+// The bytes of each of `names` in `folder`; with `sameDataOnly`, the run record left out.
+std::map<std::string, std::string> resultsIn(const fs::path& folder,
+                                             const std::vector<std::string>& names,
+                                             bool sameDataOnly = false) {
   std::map<std::string, std::string> files;
-  for (const char* name : kResultFiles) files[name] = readWholeFile(folder / name);
+  for (const std::string& name : names) {
+    if (!(sameDataOnly && name == kRunRecord)) files[name] = readWholeFile(folder / name);
+  }
   return files;
 }
 
@@ -73,21 +78,27 @@ TEST_F(RenameFaults, AFailedRenameAtAnyPointOfTheCommitKeepsTheEarlierSet) {
   // the output folder (the commit), and the set a run on other.dat leaves.
   const fs::path learn = folderWithEarlierSet("learn");
   ASSERT_EQ(runFaulty(learn, "", path("renames.txt")).status, 0);
-  const std::map<std::string, std::string> otherSet = resultsIn(learn);
   std::vector<std::pair<int, std::string>> commitRenames;  // number, file moved into the folder
+  std::vector<std::string> names;
   std::istringstream lines(readWholeFile(path("renames.txt")));
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
     ++number;
     const fs::path to = line.substr(line.find('\t') + 1);
-    if (to.parent_path() == learn) commitRenames.emplace_back(number, to.filename().string());
+    if (to.parent_path() == learn) {
+      commitRenames.emplace_back(number, to.filename().string());
+      names.push_back(to.filename().string());
+    }
   }
-  ASSERT_EQ(commitRenames.size(), std::size(kResultFiles)) << readWholeFile(path("renames.txt"));
+  // At least the six files every run writes, the log last.
+  ASSERT_GE(commitRenames.size(), 6u) << readWholeFile(path("renames.txt"));
+  EXPECT_EQ(names.back(), "Kentrace.log");
+  const std::map<std::string, std::string> otherSet = resultsIn(learn, names, true);
 
   for (const auto& [failing, name] : commitRenames) {
     SCOPED_TRACE("rename " + std::to_string(failing) + " (" + name + ")");
     const fs::path out = folderWithEarlierSet("out" + std::to_string(failing));
-    const std::map<std::string, std::string> earlier = resultsIn(out);
+    const std::map<std::string, std::string> earlier = resultsIn(out, names);
     const auto start = std::chrono::steady_clock::now();
     const CliResult result = runFaulty(out, std::to_string(failing));
     EXPECT_LT(std::chrono::steady_clock::now() - start, kBoundedTime);
@@ -96,7 +107,7 @@ TEST_F(RenameFaults, AFailedRenameAtAnyPointOfTheCommitKeepsTheEarlierSet) {
                               ": Permission denied; the earlier files are back in place\n"),
               std::string::npos)
         << result.err;
-    EXPECT_EQ(resultsIn(out), earlier);
+    EXPECT_EQ(resultsIn(out, names), earlier);
     EXPECT_TRUE(fs::exists(out / "Kentrace.failed.log"));
     EXPECT_FALSE(hasStagingFolder(out));
   }
@@ -105,7 +116,7 @@ TEST_F(RenameFaults, AFailedRenameAtAnyPointOfTheCommitKeepsTheEarlierSet) {
   // the new run's, the message says so, and the next run (without faults) repairs the set.
   const auto& [third, thirdName] = commitRenames[2];
   const fs::path out = folderWithEarlierSet("mixed");
-  const std::map<std::string, std::string> earlier = resultsIn(out);
+  const std::map<std::string, std::string> earlier = resultsIn(out, names);
   const CliResult mixed = runFaulty(out, std::to_string(third) + "-");
   EXPECT_EQ(mixed.status, 1);
   const std::string newFiles = commitRenames[0].second + ", " + commitRenames[1].second;
@@ -115,12 +126,13 @@ TEST_F(RenameFaults, AFailedRenameAtAnyPointOfTheCommitKeepsTheEarlierSet) {
                            " these are this run's: " + newFiles),
             std::string::npos)
       << mixed.err;
-  for (const char* name : kResultFiles) {
+  for (const std::string& name : names) {
     const bool isNew = name == commitRenames[0].second || name == commitRenames[1].second;
+    if (isNew && name == kRunRecord) continue;
     EXPECT_EQ(readWholeFile(out / name), isNew ? otherSet.at(name) : earlier.at(name)) << name;
   }
   ASSERT_EQ(runFaulty(out, "").status, 0);
-  EXPECT_EQ(resultsIn(out), otherSet);
+  EXPECT_EQ(resultsIn(out, names, true), otherSet);
   EXPECT_FALSE(hasStagingFolder(out));
 }
 
