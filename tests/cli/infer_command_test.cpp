@@ -232,6 +232,27 @@ class HeldFolderLock {
   int descriptor_;
 };
 
+// Values outside their meaningful range run as given, each with one warning line on stderr; a
+// value at the edge of its range draws none.
+TEST(InferCommand, OutOfRangeParametersWarnAndStillRun) {
+  ScratchFolder folder;
+  const Invocation run =
+      runCli(folder.path(), {"infer", examplePath.string(), "--quiet", "--lambda", "-5",
+                             "--link-threshold", "-1", "--coexpression-threshold", "7"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: Lambda -5 is below 0"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("warning: link threshold -1 is below 0"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("warning: co-expression threshold 7 is outside 0 to 1"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "GRN.dat"));
+
+  const Invocation inRange = runCli(folder.path(), {"infer", examplePath.string(), "--quiet",
+                                                    "--coexpression-threshold", "1"});
+  ASSERT_EQ(inRange.status, 0) << inRange.err;
+  EXPECT_EQ(inRange.err, "");
+}
+
 // While another run holds the folder, --no-wait ends at once (exit 1, nothing written); without it
 // the run says that it waits and finishes once the other run is gone.
 TEST(InferCommand, BusyOutputFolderEndsAtOnceWithNoWaitAndIsWaitedForOtherwise) {

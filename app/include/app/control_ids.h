@@ -30,6 +30,8 @@ enum ControlId : int {
   kBrowseButton = 1032,
   kResultsButton = 1033,
   kCancelButton = 1034,
+  // When checked, every run writes into a new subfolder of the output folder.
+  kSubfolderPerRunBox = 1035,
 };
 
 }  // namespace kintrace

@@ -26,6 +26,11 @@ struct RunSettings {
   // Another run writing into outputDirectory: wait up to this long for it to end (zero: fail at
   // once), then fail naming it.
   std::chrono::milliseconds outputFolderWait{0};
+  // The most memory the run may use in all, in bytes (0: only the system's limits). The reader's
+  // header check and the check before the joint stage compare their estimates with the smallest of
+  // this and the system's limits (cgroup, RLIMIT_AS, RLIMIT_DATA, available memory); over it the
+  // run stops with OutOfMemory naming both figures.
+  double maxMemoryBytes = 0.0;
   std::function<void()> beforeWaiting;  // called once when the run starts waiting; may be empty
   // Solves the programmes of each joint pass (pass_solver.h), for instance across processes;
   // null: threadCount threads of this process.
