@@ -1,5 +1,6 @@
 // The import subcommand: writes a multiple-dataset data file from tables of time courses.
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "interchange/data_file_writer.h"
 #include "interchange/table_files_import.h"
 #include "interchange/time_course_import.h"
+#include "output/replace_target.h"
 
 namespace kintrace::cli {
 
@@ -56,6 +58,12 @@ int runImport(const ImportOptions& options) {
     return fail(status.message(), exitBadInput);
   }
   for (const std::string& warning : data.warnings) std::cerr << "warning: " << warning << '\n';
+  std::vector<std::filesystem::path> inputs(options.tables.begin(), options.tables.end());
+  if (!options.prior.empty()) inputs.emplace_back(options.prior);
+  const std::filesystem::path output(options.output);
+  if (auto status = checkOutputTargets({&output, 1}, inputs); !status.ok) {
+    return fail(status.message, exitBadInput);
+  }
   if (auto status = writeMultipleDatasetFile(options.output, data); !status.ok) {
     return fail(status.message, exitFailure);
   }

@@ -31,7 +31,10 @@
 #include <QTextDocumentFragment>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -570,6 +573,24 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   QVERIFY(results->exportTsv(workDir_->filePath(QStringLiteral("links.tsv"))));
   QCOMPARE(QString::fromUtf8(readFile(workDir_->filePath(QStringLiteral("links.tsv")))).count(QLatin1Char('\n')),
            expectedRows + 1);
+  // A FIFO chosen as the export's name is refused with a message and left as it is (writing to
+  // it would block the window until a reader came).
+  const QString fifo = workDir_->filePath(QStringLiteral("links-fifo.tsv"));
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  results->setSaveChooser(
+      [&](QWidget*, const QtResultsWindow::SaveRequest&, QString&) { return fifo; });
+  QString refusal;
+  results->setMessagePresenter(
+      [&](QWidget*, const QString&, const QString& text) { refusal = text; });
+  QPushButton* exportButton = nullptr;
+  for (QPushButton* candidate : results->findChildren<QPushButton*>()) {
+    if (candidate->text() == QStringLiteral("&Export TSV...")) exportButton = candidate;
+  }
+  QVERIFY(exportButton != nullptr);
+  exportButton->click();
+  QCOMPARE(refusal,
+           QStringLiteral("cannot replace %1: it is a FIFO (named pipe), not a regular file").arg(fifo));
+  QVERIFY(std::filesystem::is_fifo(QFile::encodeName(fifo).toStdString()));
 
   // The picture shows the strongest two links per gene (3 genes) but the self-links until they
   // are asked for, and saves as PNG and SVG.
