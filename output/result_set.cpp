@@ -463,6 +463,25 @@ WriteStatus ResultSet::commit(const OutputFolderLock* lock) {
     }
   }
   if (failed.ok) {
+    // A result file that this run did not write (GRN.stability.tsv of an earlier run with the
+    // option, when this one ran without it) no longer belongs to the set in the folder: left in
+    // place, it would be read as this run's. Only a regular file is removed.
+    for (const char* name : resultFileNames) {
+      const bool written = std::any_of(moves.begin(), moves.end(),
+                                       [name](const Move& move) { return move.name == name; });
+      const fs::path stale = outputDirectory_ / name;
+      struct stat status {};
+      if (written || ::lstat(stale.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+      if (status.st_uid != ::geteuid()) {
+        warnings_.push_back(stale.string() + " belongs to another user and was left in place; it "
+                            "does not belong to this run's results");
+        continue;
+      }
+      if (::unlink(stale.c_str()) != 0) {
+        warnings_.push_back("cannot remove " + stale.string() + ", which an earlier run wrote: " +
+                            reason(errno) + "; it does not belong to this run's results");
+      }
+    }
     // The log of an earlier failed run is stale once a run succeeds. Anything else of that name (a
     // folder) is not ours: it stays, and the success stands, with a warning.
     if (::unlink((outputDirectory_ / failedRunLogFileName).c_str()) != 0 && errno != ENOENT) {

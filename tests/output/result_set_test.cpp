@@ -82,6 +82,8 @@ TEST(ResultSet, CommitPutsTheWholeSetInPlace) {
   writeEarlierSet(folder.path());
   writeFileBytes(folder.path() / "Kentrace.failed.log", "a failed run before");
   writeFileBytes(folder.path() / "notes.txt", "the user's");
+  // A result file that the new run does not write (the stability of an earlier run that had it).
+  writeFileBytes(folder.path() / "GRN.stability.tsv", "an earlier run's");
   ResultSet set(folder.path());
   ASSERT_TRUE(set.prepare().ok);
   EXPECT_EQ(set.stagingDirectory().parent_path(), folder.path());
@@ -89,7 +91,8 @@ TEST(ResultSet, CommitPutsTheWholeSetInPlace) {
   stageNewSet(set);
   ASSERT_TRUE(set.commit().ok);
 
-  // The failed log belonged to a run before this one and goes; the staging folder goes.
+  // The failed log and the earlier stability belonged to a run before this one and go; the
+  // staging folder goes.
   const std::map<std::string, std::string> expected = {
       {"CC.dat", "new CC.dat"},   {"GRN.dat", "new GRN.dat"},         {"GRN.dot", "new GRN.dot"},
       {"GRN.tsv", "new GRN.tsv"}, {"Kentrace.log", "new Kentrace.log"}, {"notes.txt", "the user's"}};
