@@ -17,6 +17,7 @@
 #include "interchange/run_link_tables.h"
 #include "output/matrix_files.h"
 #include "output/network_table_file.h"
+#include "output/replace_target.h"
 
 namespace kintrace::cli {
 
@@ -180,6 +181,13 @@ int runExport(const ExportOptions& options) {
       !status.ok()) {
     return fail(status.message(), exitBadInput);
   }
+  const ExportPaths paths = exportPathsFor(prefix);
+  const std::filesystem::path outputs[] = {paths.edgeList, paths.sif, paths.graphml};
+  const std::filesystem::path inputs[] = {readFrom, deviation.path, support.path, stability.path,
+                                          options.dataFile};
+  if (auto status = checkOutputTargets(outputs, inputs); !status.ok) {
+    return fail(status.message, exitBadInput);
+  }
   if (auto status = writeNetworkExports(prefix, network.weights, variables, options.threshold,
                                         deviation.found ? &deviation.deviation : nullptr,
                                         support.found ? &support.values : nullptr,
@@ -187,7 +195,6 @@ int runExport(const ExportOptions& options) {
       !status.ok) {
     return fail(status.message, exitFailure);
   }
-  const ExportPaths paths = exportPathsFor(prefix);
   std::cout << "Links kept: " << rankedLinks(network.weights, options.threshold).size()
             << " (|weight| >= " << options.threshold << ")\n";
   if (deviation.found) {

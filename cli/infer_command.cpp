@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "commands.h"
 #include "engine/inference_parameters.h"
+#include "engine/parameter_ranges.h"
 #include "engine/pass_estimate.h"
 #include "engine/run_inference.h"
 #include "engine/run_observer.h"
@@ -225,18 +227,35 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
     }
   }
 
+  // Ten years, far beyond any run, and small enough to count in milliseconds.
+  constexpr double longestWait = 10.0 * 365 * 24 * 3600;
+  if (!(options.waitSeconds >= 0 && options.waitSeconds <= longestWait)) {
+    std::cerr << program << ": --wait: expected a number of seconds from 0 to " << longestWait
+              << '\n';
+    return exitBadInput;
+  }
+  const auto wait = options.noWait ? std::chrono::milliseconds(0)
+                                   : std::chrono::milliseconds(static_cast<long long>(
+                                         std::ceil(options.waitSeconds * 1000)));
+  // A value outside its meaningful range still runs as given, but the user hears of it first.
+  for (const std::string& warning : parameterRangeWarnings(options.parameters)) {
+    std::cerr << "warning: " << warning << '\n';
+  }
+
   StderrReporter reporter(!options.quiet);
   RunSettings settings;
   settings.outputDirectory = outputDirectory;
   settings.threadCount = options.threads;
   settings.warnings = &reporter;
   settings.observer = &reporter;
-  settings.waitForOutputFolder = !options.noWait;
+  settings.outputFolderWait = wait;
   if (!options.maxMemory.empty()) settings.maxMemoryBytes = memorySizeBytes(options.maxMemory);
-  settings.beforeWaiting = [&outputDirectory, &program] {
+  settings.beforeWaiting = [&outputDirectory, &program, &options] {
     std::cerr << program << ": another run is writing into "
-              << controlCharactersEscaped(outputDirectory.string())
-              << "; waiting for it to finish (--no-wait ends at once instead)" << std::endl;
+              << controlCharactersEscaped(outputDirectory.string()) << "; waiting up to "
+              << options.waitSeconds
+              << " s for it to finish (--wait SECONDS sets the time, --no-wait ends at once)"
+              << std::endl;
   };
   settings.passSolver = frontEnd.passSolver;
   settings.program = std::string(frontEnd.programName);
@@ -322,8 +341,15 @@ void addInferOptions(CLI::App& infer, InferOptions& options) {
   infer.add_flag("--estimate", options.estimate,
                  "Only estimate the time and memory of one joint pass, from a few timed "
                  "programmes; writes nothing");
-  infer.add_flag("--no-wait", options.noWait,
-                 "End at once, instead of waiting, when another run is writing into the folder");
+  CLI::Option* noWait = infer.add_flag(
+      "--no-wait", options.noWait,
+      "End at once, instead of waiting, when another run is writing into the folder");
+  infer
+      .add_option("--wait", options.waitSeconds,
+                  "Seconds to wait for another run writing into the folder before ending with "
+                  "exit status 1")
+      ->capture_default_str()
+      ->excludes(noWait);
 }
 
 CommandRunner addInferCommand(CLI::App& app, std::vector<std::string> arguments) {

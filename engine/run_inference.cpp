@@ -456,13 +456,20 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
   if (leftOutBlock > 0) reader.leaveOut(leftOutBlock, leftOutExperiments);
   reader.limitMemory(settings.maxMemoryBytes);
   OutputFolderLock lock;
-  if (WriteStatus status = lock.acquire(settings.outputDirectory, settings.waitForOutputFolder,
+  if (WriteStatus status = lock.acquire(settings.outputDirectory, settings.outputFolderWait,
                                         settings.beforeWaiting);
       !status.ok) {
     return failure(Status::fromWrite(status));
   }
   ResultSet results(settings.outputDirectory);
-  if (WriteStatus status = results.prepare(); !status.ok) return failure(Status::fromWrite(status));
+  // What the run leaves alone in the folder (another user's look-alike of a staging folder, for
+  // instance) is shown like the other warnings.
+  const auto report = [&settings](std::string_view notice) {
+    if (settings.warnings != nullptr) settings.warnings->warn(notice);
+  };
+  if (WriteStatus status = results.prepare(report); !status.ok) {
+    return failure(Status::fromWrite(status));
+  }
   RunLog log;
   if (WriteStatus status = log.open(results.runningLogPath()); !status.ok) {
     return failure(Status::fromWrite(status));
@@ -563,7 +570,7 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
       return failure(extra);
     }
   }
-  const WriteStatus committed = results.commit();
+  const WriteStatus committed = results.commit(&lock);
   if (settings.warnings != nullptr) {
     for (const std::string& warning : results.warnings()) settings.warnings->warn(warning);
   }

@@ -25,6 +25,7 @@
 #include "infer_command.h"
 #include "kintrace_version.h"
 #include "mpi_call.h"
+#include "output/end_signals.h"
 #include "output/standard_streams.h"
 #include "pass_messages.h"
 #include "pass_worker.h"
@@ -208,6 +209,12 @@ int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
 
 int main(int argc, char** argv) {
   kintrace::guardStandardDescriptors();
+  // Before MPI starts threads of its own: on every thread, Ctrl-C and the other end signals wait
+  // while rank 0 puts the result files in place, as they do in kintrace-cli.
+  if (!kintrace::relayEndSignals()) {
+    std::cerr << "kintrace-mpi: the end signals cannot be routed; a signal while the results are "
+                 "put in place may leave a mixed set\n";
+  }
   int provided = 0;
   if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
     std::cerr << "kintrace-mpi: MPI could not be started\n";
