@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/file_formats.h"
 #include "test_support/data_file_text.h"
 
 namespace kintrace {
@@ -24,7 +25,6 @@ using testing::ScratchFolder;
 
 const std::filesystem::path examplePath =
     std::filesystem::path(KINTRACE_SOURCE_DIR) / "examples" / "two_time_courses.dat";
-const char* const resultFiles[] = {"CC.dat", "GRN.dat", "GRN.dot"};
 
 struct Invocation {
   int status = -1;
@@ -77,8 +77,7 @@ TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {
   const Invocation run = runCli(
       folder.path(), {"infer", examplePath.string(), "--output-dir", "results", "--threads", "1"});
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* name :
-       {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv"}) {
+  for (const char* name : resultFileNames) {
     EXPECT_TRUE(std::filesystem::exists(output / name)) << name;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
   }
@@ -97,7 +96,7 @@ TEST(InferCommand, DefaultsToTheWorkingFolderAndQuietShowsNoProgress) {
   const Invocation run = runCli(folder.path(), {"infer", examplePath.string(), "--quiet"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+  for (const char* name : resultFileNames) {
     EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
   }
 
@@ -108,7 +107,7 @@ TEST(InferCommand, DefaultsToTheWorkingFolderAndQuietShowsNoProgress) {
              {"infer", examplePath.string(), "--quiet", "--output-dir", "explicit", "--lambda",
               "0.0", "--link-threshold", "0.000001", "--coexpression-threshold", "0.3"});
   ASSERT_EQ(given.status, 0) << given.err;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+  for (const char* name : resultFileNames) {
     EXPECT_EQ(readWholeFile(folder.path() / "explicit" / name), readWholeFile(folder.path() / name))
         << name;
   }
@@ -141,9 +140,10 @@ TEST_P(InferFailure, ExitsWithItsStatusAndWritesNoResult) {
   EXPECT_EQ(run.status, failure.status) << run.err;
   EXPECT_TRUE(contains(run.err, failure.message)) << run.err;
   EXPECT_EQ(run.out, "");
-  for (const char* name : resultFiles) {
+  // (blocked/Kentrace.log is the folder put there, so no file may take its name.)
+  for (const char* name : resultFileNames) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
-    EXPECT_FALSE(std::filesystem::exists(folder.path() / "blocked" / name)) << name;
+    EXPECT_FALSE(std::filesystem::is_regular_file(folder.path() / "blocked" / name)) << name;
   }
 }
 
@@ -215,7 +215,7 @@ TEST(InferCommand, BusyOutputFolderEndsAtOnceWithNoWaitAndIsWaitedForOtherwise) 
   EXPECT_TRUE(contains(waited.err, "kintrace-cli: another run is writing into .; waiting for it "
                                    "to finish (--no-wait ends at once instead)\n"))
       << waited.err;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+  for (const char* name : resultFileNames) {
     EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
   }
 }
@@ -251,7 +251,7 @@ TEST(InferCommand, RefusedThreadEndsWithAMessage) {
   EXPECT_EQ(WEXITSTATUS(status), 1) << err;
   EXPECT_TRUE(contains(err, "kintrace-cli: unexpected error while running on " + examplePath.string() + ": "))
       << err;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+  for (const char* name : resultFileNames) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
   }
 }

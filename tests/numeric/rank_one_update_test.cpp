@@ -1,5 +1,6 @@
 #include "numeric/rank_one_update.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,10 +14,13 @@
 
 #include "numeric/row_gather.h"
 #include "numeric/row_sums.h"
+#include "support/supported_kernels.h"
 #include "test_support/case_name.h"
 
 namespace kintrace {
 namespace {
+
+using testing::forEachSupportedKernel;
 
 using testing::caseName;
 
@@ -44,10 +48,8 @@ double interestingValue(std::mt19937_64& rng) {
 // Every kernel gives, element by element, the bits of one rounded multiply and one rounded
 // subtract computed here in scalar code; rows past rowCount are left alone.
 TEST(RankOneUpdate, EveryKernelMatchesScalarArithmeticBitForBit) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(7);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (int rowCount : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 102}) {
       for (int targetCount : {0, 1, 2, 3, 5}) {
         SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " rows=" + std::to_string(rowCount) +
@@ -79,8 +81,7 @@ TEST(RankOneUpdate, EveryKernelMatchesScalarArithmeticBitForBit) {
         }
       }
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // Several recorded steps on one stretch of a column: every kernel gives the bits of the steps
@@ -89,10 +90,8 @@ TEST(RankOneUpdate, EveryKernelMatchesScalarArithmeticBitForBit) {
 // stretches that fill whole vector blocks, end inside one, span several, or start past the
 // column's first entry; entries outside the stretch are left alone.
 TEST(ApplyExchangeSteps, EveryKernelMatchesStepByStepScalarArithmetic) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(11);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (int end : {1, 2, 7, 8, 9, 31, 32, 33, 63, 64, 65, 100, 128, 130, 192, 193, 251, 400}) {
       for (int begin : {0, 1}) {
         if (begin >= end) continue;
@@ -141,15 +140,13 @@ TEST(ApplyExchangeSteps, EveryKernelMatchesStepByStepScalarArithmetic) {
         }
       }
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // Several columns at once, each with its own multipliers and its own first unseen step: every
 // column ends with the bits the single-column kernel gives it, and a column that has seen every
 // step is left alone.
 TEST(ApplyExchangeStepsToColumns, EachColumnGetsWhatTheSingleColumnKernelGives) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(17);
   constexpr int length = 104;  // 101 rows, padded to a multiple of eight
   constexpr int rows = 101;
@@ -176,9 +173,7 @@ TEST(ApplyExchangeStepsToColumns, EachColumnGetsWhatTheSingleColumnKernelGives) 
   std::vector<double> start(static_cast<std::size_t>(length) * columnCount);
   for (double& x : start) x = interestingValue(rng);
 
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
-    SCOPED_TRACE(std::string(vectorKernelName(kernel)));
+  forEachSupportedKernel([&](VectorKernel) {
     std::vector<double> expected = start;
     std::vector<double> actual = start;
     std::vector<StepsTarget> targets;
@@ -201,17 +196,14 @@ TEST(ApplyExchangeStepsToColumns, EachColumnGetsWhatTheSingleColumnKernelGives) 
     for (int r = 0; r < length; ++r) {
       ASSERT_EQ(bits(actual[3 * length + r]), bits(start[3 * length + r])) << "row " << r;
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // One step on a row of entries: every kernel keeps the entries whose multiplier is 0 and gives the
 // others (entry, or -0.0 in the pivot row) minus one rounded product, as scalar code does.
 TEST(ApplyExchangeStepToRow, EveryKernelMatchesScalarArithmetic) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(13);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (int count : {0, 1, 3, 4, 8, 9, 17, 101}) {
       for (bool pivotRow : {false, true}) {
         SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count) +
@@ -236,17 +228,14 @@ TEST(ApplyExchangeStepToRow, EveryKernelMatchesScalarArithmetic) {
         }
       }
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // Sums of magnitudes: every kernel adds |value| to each sum with one rounded addition, as scalar
 // code does, and leaves the entries past the count alone; a NaN stays a NaN.
 TEST(AddMagnitudes, EveryKernelMatchesScalarArithmetic) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(17);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (int count : {0, 1, 4, 7, 8, 9, 23}) {
       SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count));
       std::vector<double> sums(static_cast<std::size_t>(count) + 2);
@@ -269,17 +258,14 @@ TEST(AddMagnitudes, EveryKernelMatchesScalarArithmetic) {
         }
       }
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // Reading a row of a column-major table: every kernel copies exactly the entries not skipped, bit
 // for bit (NaNs and signed zeros included), and leaves the skipped places as they were.
 TEST(GatherRow, EveryKernelCopiesTheEntriesNotSkipped) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(23);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (int count : {0, 1, 7, 8, 9, 23, 101}) {
       SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count));
       const std::size_t rows = 5;
@@ -300,18 +286,15 @@ TEST(GatherRow, EveryKernelCopiesTheEntriesNotSkipped) {
         EXPECT_EQ(bits(values[at]), bits(expected[at])) << "entry " << at;
       }
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // Several steps on a row of entries: every kernel gives the bits of the single steps made one
 // after the other in scalar code, for rows that fill whole vector blocks or end inside one, with
 // zero and NaN multipliers, and with the row as the pivot row of some steps.
 TEST(ApplyExchangeStepsToRow, EveryKernelMatchesTheStepsOneAfterTheOther) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(19);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (int count : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 63, 101, 181}) {
       for (int stepCount : {1, 4, 12}) {
         SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count) +
@@ -356,8 +339,24 @@ TEST(ApplyExchangeStepsToRow, EveryKernelMatchesTheStepsOneAfterTheOther) {
         }
       }
     }
-  }
-  setVectorKernel(previous);
+  });
+}
+
+// A failed assertion brings back the kernel that was active before: here the portable one, while
+// the walk fails on the widest kernel, which comes last.
+TEST(ForEachSupportedKernel, BringsBackTheActiveKernelAfterAFailedAssertion) {
+  const VectorKernel widest = chooseVectorKernel(nullptr);
+  if (widest == VectorKernel::portable) GTEST_SKIP() << "only the portable kernel runs here";
+  const VectorKernel before = activeVectorKernel();
+  ASSERT_TRUE(setVectorKernel(VectorKernel::portable));
+  static VectorKernel failOn;
+  failOn = widest;
+  EXPECT_FATAL_FAILURE(forEachSupportedKernel([](VectorKernel kernel) {
+                         ASSERT_NE(kernel, failOn) << "planted failure";
+                       }),
+                       "planted failure");
+  EXPECT_EQ(activeVectorKernel(), VectorKernel::portable);
+  setVectorKernel(before);
 }
 
 TEST(RankOneUpdate, PortableAndSse2AreAlwaysAvailable) {

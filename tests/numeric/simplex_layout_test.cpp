@@ -13,10 +13,13 @@
 #include "numeric/rank_one_update.h"
 #include "support/linear_programme.h"
 
+#include "support/supported_kernels.h"
 #include "test_support/case_name.h"
 
 namespace kintrace {
 namespace {
+
+using testing::forEachSupportedKernel;
 
 using testing::caseName;
 
@@ -231,9 +234,7 @@ TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
       {.recordedStepLimit = 3, .retiredHistoryStepLimit = 2,
        .finalTableau = FinalTableau::constantsOnly},
   };
-  const VectorKernel previous = activeVectorKernel();
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (const DeferralSettings& settings : allSettings) {
       const bool whole = settings.finalTableau == FinalTableau::whole;
       SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " kernel, record of " +
@@ -268,8 +269,7 @@ TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
       }
       EXPECT_EQ(paired.work.retiredColumnReads > 0, c.expectRetiredReads);
     }
-  }
-  setVectorKernel(previous);
+  });
 
   if (!c.expectPairs) return;
   // The case really exercises pairs: some pair was found, and a partner that the layout derives

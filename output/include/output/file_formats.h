@@ -15,6 +15,12 @@ inline constexpr const char* networkTableFileName = "GRN.tsv";
 // Per link, how far the datasets still disagree with the consensus; the layout of GRN.tsv.
 inline constexpr const char* linkDeviationFileName = "GRN.deviation.tsv";
 
+// Every file above, log first: the list to walk when a whole run's results are checked or
+// compared. A new result file goes here too.
+inline constexpr const char* resultFileNames[] = {runLogFileName,        coexpressionFileName,
+                                                  networkMatrixFileName, networkGraphFileName,
+                                                  networkTableFileName,  linkDeviationFileName};
+
 // The log of the run under way, beside the results; it becomes Kentrace.log when the run succeeds
 // and Kentrace.failed.log when it fails.
 inline constexpr const char* runningLogFileName = "Kentrace.running.log";
