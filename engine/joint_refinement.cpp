@@ -180,6 +180,15 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
 
   double previous = initialPreviousObjective;
   int iteration = 0;
+  // Tells the observer that the pass `iteration` is done and where the objective stands.
+  const auto reportIterationDone = [&] {
+    if (context.observer == nullptr) return;
+    context.observer->onProgress({.stage = RunProgress::Stage::IterationDone,
+                                  .datasetCount = datasets,
+                                  .iteration = iteration,
+                                  .iterationLimit = iterationLimit,
+                                  .objective = objective});
+  };
   // Each pass moves the dataset networks, then the consensus. The loop ends when the objective
   // settles (a NaN difference counts as settled), after iterationLimit passes, after the only
   // pass of a single dataset, or when the observer asks the run to stop (before a pass, or during
@@ -198,13 +207,7 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
     result.keptRows += pass.keptRows;
     if (datasets == 1) {
       result.finalNetwork = state.datasetNetworks[0];
-      if (context.observer != nullptr) {
-        context.observer->onProgress({.stage = RunProgress::Stage::IterationDone,
-                                      .datasetCount = datasets,
-                                      .iteration = iteration,
-                                      .iterationLimit = iterationLimit,
-                                      .objective = objective});
-      }
+      reportIterationDone();
       break;
     }
     updateConsensus(networks, weights, parameters.lambda, state.consensusNetwork,
@@ -212,13 +215,7 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
     objective = jointObjective(networks, state.consensusNetwork, weights, parameters.lambda);
     context.log.logSeparator();
     context.log.logObjectivePair(previous, objective);
-    if (context.observer != nullptr) {
-      context.observer->onProgress({.stage = RunProgress::Stage::IterationDone,
-                                    .datasetCount = datasets,
-                                    .iteration = iteration,
-                                    .iterationLimit = iterationLimit,
-                                    .objective = objective});
-    }
+    reportIterationDone();
     if (iteration >= iterationLimit) {
       break;
     }

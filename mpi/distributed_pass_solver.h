@@ -3,7 +3,9 @@
 #include <mpi.h>
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
+#include <vector>
 
 #include "engine/pass_solver.h"
 
@@ -39,6 +41,9 @@ class DistributedPassSolver final : public PassSolver {
   int ranks_ = 1;
   int threadCount_ = 1;
   std::ostream* report_;
+  // The solvers of rank 0's threads, one per thread, each made by its thread at its first
+  // programme and kept for the run, so that a pass allocates nothing once they have grown.
+  std::vector<std::unique_ptr<RowProgrammeSolver>> solvers_;
   bool constantsSent_ = false;
   bool failed_ = false;
   int pass_ = 0;
