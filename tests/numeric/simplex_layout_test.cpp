@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "numeric/column_pairs.h"
-#include "numeric/rank_one_update.h"
+#include "numeric/vector_kernel.h"
 #include "support/linear_programme.h"
 
 #include "support/supported_kernels.h"

@@ -15,7 +15,7 @@
 #include "numeric/column_pairs.h"
 #include "numeric/deferred_columns.h"
 #include "numeric/pair_multipliers.h"
-#include "numeric/rank_one_update.h"
+#include "numeric/vector_kernel.h"
 #include "numeric/simplx.h"
 #include "support/supported_kernels.h"
 #include "test_support/case_name.h"

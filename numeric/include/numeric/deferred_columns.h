@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "numeric/aligned_vector.h"
-#include "numeric/rank_one_update.h"
+#include "numeric/recorded_steps.h"
 #include "numeric/retired_columns.h"
 #include "numeric/tableau.h"
 

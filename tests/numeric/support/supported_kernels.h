@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "numeric/rank_one_update.h"
+#include "numeric/vector_kernel.h"
 
 namespace kintrace::testing {
 

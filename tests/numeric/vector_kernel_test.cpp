@@ -1,4 +1,4 @@
-#include "numeric/rank_one_update.h"
+#include "numeric/vector_kernel.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -43,45 +43,6 @@ double interestingValue(std::mt19937_64& rng) {
     default:
       return uniform(rng);
   }
-}
-
-// Every kernel gives, element by element, the bits of one rounded multiply and one rounded
-// subtract computed here in scalar code; rows past rowCount are left alone.
-TEST(RankOneUpdate, EveryKernelMatchesScalarArithmeticBitForBit) {
-  std::mt19937_64 rng(7);
-  forEachSupportedKernel([&](VectorKernel kernel) {
-    for (int rowCount : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 102}) {
-      for (int targetCount : {0, 1, 2, 3, 5}) {
-        SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " rows=" + std::to_string(rowCount) +
-                     " targets=" + std::to_string(targetCount));
-        const int stride = rowCount + 3;  // three guard entries after each column
-        std::vector<double> source(static_cast<std::size_t>(rowCount) + 1);
-        for (double& x : source) x = interestingValue(rng);
-        std::vector<double> storage(static_cast<std::size_t>(stride) * (targetCount + 1));
-        for (double& x : storage) x = interestingValue(rng);
-        std::vector<double> multipliers(static_cast<std::size_t>(targetCount) + 1);
-        for (double& m : multipliers) m = interestingValue(rng);
-        if (targetCount > 0 && rowCount > 0) {
-          // One exact cancellation: the result must be +0.0.
-          storage[0] = multipliers[0] * source[0];
-        }
-        std::vector<double> expected = storage;
-        std::vector<double*> targets;
-        for (int t = 0; t < targetCount; ++t) {
-          targets.push_back(storage.data() + static_cast<std::size_t>(t) * stride);
-          for (int r = 0; r < rowCount; ++r) {
-            const std::size_t at = static_cast<std::size_t>(t) * stride + r;
-            const volatile double product = multipliers[t] * source[r];
-            expected[at] = expected[at] - product;
-          }
-        }
-        rankOneUpdate(targets.data(), multipliers.data(), targetCount, source.data(), rowCount);
-        for (std::size_t at = 0; at < storage.size(); ++at) {
-          ASSERT_EQ(bits(storage[at]), bits(expected[at])) << "entry " << at;
-        }
-      }
-    }
-  });
 }
 
 // Several recorded steps on one stretch of a column: every kernel gives the bits of the steps
@@ -359,7 +320,7 @@ TEST(ForEachSupportedKernel, BringsBackTheActiveKernelAfterAFailedAssertion) {
   setVectorKernel(before);
 }
 
-TEST(RankOneUpdate, PortableAndSse2AreAlwaysAvailable) {
+TEST(VectorKernel, PortableAndSse2AreAlwaysAvailable) {
   EXPECT_TRUE(vectorKernelSupported(VectorKernel::portable));
   EXPECT_TRUE(vectorKernelSupported(VectorKernel::sse2));
 }
@@ -396,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, ChooseVectorKernel,
 
 // The process starts with the kernel its environment asks for. CTest runs this once as it is and
 // once with KINTRACE_PORTABLE_KERNEL=1.
-TEST(RankOneUpdateEnvironment, StartupKernelFollowsThisProcesssEnvironment) {
+TEST(VectorKernelEnvironment, StartupKernelFollowsThisProcesssEnvironment) {
   const char* setting = std::getenv("KINTRACE_PORTABLE_KERNEL");
   EXPECT_EQ(startupVectorKernel(), chooseVectorKernel(setting));
   if (setting != nullptr && std::string(setting) == "1") {
