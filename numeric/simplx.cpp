@@ -4,10 +4,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <span>
 
 #include "numeric/column_pairs.h"
 #include "numeric/simplex_layout.h"
+#include "numeric/simplex_scratch.h"
 #include "numeric/simplex_steps.h"
 
 namespace kintrace {
@@ -37,8 +39,8 @@ void negateRow(Tableau& a, int tableauRow, int columnCount) {
 
 // One solution of the programme in `a` with the steps of the plain layout (paired == false) or
 // of the paired layout. In the paired layout `a` is left with stale constraint entries in the
-// derived columns described by work.columnRoles, and with the constraint rows of its columns some
-// steps behind (work.deferred holds those steps).
+// derived columns described by the scratch's columnRoles, and with the constraint rows of its
+// columns some steps behind (the scratch's deferred columns hold those steps).
 void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
            std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
            bool paired, SimplexTrace* trace) {
@@ -50,10 +52,11 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
   const int geCount = lastGe - lastLe;
   const int firstArtificial = n + lastGe + 1;
   const int auxRow = m + 2;
+  SimplexScratch& scratch = *work.scratch;
 
   nonBasicList.resize(static_cast<std::size_t>(n));
   basicList.resize(static_cast<std::size_t>(m));
-  std::vector<int>& candidates = work.candidateColumns;
+  std::vector<int>& candidates = scratch.candidateColumns;
   candidates.resize(static_cast<std::size_t>(n));
   for (int k = 1; k <= n; ++k) {
     nonBasicList[k - 1] = k;
@@ -64,7 +67,7 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
 
   // The paired layout keeps pairs only without ">=" rows: negating such a row at the end of phase 1
   // would turn the partners' +0.0 entries into -0.0.
-  std::vector<char>& roles = work.columnRoles;
+  std::vector<char>& roles = scratch.columnRoles;
   if (!paired) {
     roles.clear();
   } else if (geCount > 0) {
@@ -73,7 +76,7 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
     work.pairCount = findColumnPairs(a, m, n, roles);
   }
   const std::span<char> pairs(roles);
-  DeferredColumns& deferred = work.deferred;
+  DeferredColumns& deferred = scratch.deferred;
   if (paired) {
     const int historyStepLimit = work.retiredHistoryStepLimit > 0
                                      ? work.retiredHistoryStepLimit
@@ -102,8 +105,8 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
         pickEnteringColumnInHeldRow(row, candidateSpan(), kp, bmax);
       }
     } else {
-      deferred.currentRow(a, tableauRow - 1, work.pivotScratch.pivotRow);
-      pickEnteringColumn(work.pivotScratch.pivotRow, pairs, candidateSpan(), byMagnitude, kp,
+      deferred.currentRow(a, tableauRow - 1, scratch.pivotScratch.pivotRow);
+      pickEnteringColumn(scratch.pivotScratch.pivotRow, pairs, candidateSpan(), byMagnitude, kp,
                          bmax);
     }
   };
@@ -121,13 +124,13 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
   auto pickRow = [&](int kp) {
     if (!paired) return pickPivotRow(a, m, n, kp);
     prepareEntering(kp);
-    return pickPivotRow(a, m, n, kp, pairs, deferred, work.pivotScratch, work.lateEntryReads,
+    return pickPivotRow(a, m, n, kp, pairs, deferred, scratch.pivotScratch, work.lateEntryReads,
                         work.retiredColumnReads);
   };
   auto pivot = [&](int lastRow, int ip, int kp) {
     if (paired) {
       prepareEntering(kp);
-      pivotTableauDeferred(a, m, lastRow, ip, kp, pairs, deferred, work.pivotScratch);
+      pivotTableauDeferred(a, m, lastRow, ip, kp, pairs, deferred, scratch.pivotScratch);
     } else {
       work.updatedEntryCount += pivotTableau(a, lastRow, n, ip, kp);
     }
@@ -140,10 +143,10 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
       trace->afterPivot(a, nonBasicList, basicList);
       return;
     }
-    work.traceView = a;
-    deferred.writeUpToDate(work.traceView);
-    writeDerivedColumns(work.traceView, m, pairs);
-    trace->afterPivot(work.traceView, nonBasicList, basicList);
+    scratch.traceView = a;
+    deferred.writeUpToDate(scratch.traceView);
+    writeDerivedColumns(scratch.traceView, m, pairs);
+    trace->afterPivot(scratch.traceView, nonBasicList, basicList);
   };
 
   int kp = 0;
@@ -154,7 +157,7 @@ void solve(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
     // Phase 1: drive the auxiliary objective (minus the sum of the artificial variables, in
     // tableau row m + 2) to zero. surplus[r] (r = 1..geCount) is set while the surplus variable of
     // the r-th ">=" row has not yet entered the basis.
-    std::vector<char>& surplus = work.surplusNotYetBasic;
+    std::vector<char>& surplus = scratch.surplusNotYetBasic;
     surplus.assign(static_cast<std::size_t>(geCount) + 1, 1);
     for (int k = 1; k <= n + 1; ++k) {
       double* const column = a.column(k);
@@ -263,6 +266,11 @@ bool holdsNaN(const Tableau& a, int rowCount, int columnCount) {
 
 }  // namespace
 
+SimplexWorkspace::SimplexWorkspace() : scratch(std::make_unique<SimplexScratch>()) {}
+SimplexWorkspace::~SimplexWorkspace() = default;
+SimplexWorkspace::SimplexWorkspace(SimplexWorkspace&&) noexcept = default;
+SimplexWorkspace& SimplexWorkspace::operator=(SimplexWorkspace&&) noexcept = default;
+
 void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
                       std::vector<int>& nonBasicList, std::vector<int>& basicList,
                       SimplexWorkspace& work, NumericalWarningSink* warnings, SimplexLayout layout,
@@ -281,12 +289,14 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
   work.retiredColumnReads = 0;
   work.solvedAgainInPlainLayout = false;
   work.updatedEntryCount = 0;
+  if (!work.scratch) work.scratch = std::make_unique<SimplexScratch>();  // moved from
+  SimplexScratch& scratch = *work.scratch;
   if (layout == SimplexLayout::plain) {
     solve(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, false, trace);
     return;
   }
 
-  work.input = a;
+  scratch.input = a;
   solve(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, true, trace);
   // Once a NaN has appeared it stays in the tableau (no step turns a NaN into a number), so a
   // final tableau without NaN had none on the way, and the rule of the pairs held at every step.
@@ -296,14 +306,14 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
   // constants without NaN have the plain layout's bits whatever other columns hold.
   bool sawNaN = false;
   if (work.finalTableau == FinalTableau::whole) {
-    work.deferred.catchUpAll(a);
-    writeDerivedColumns(a, m, work.columnRoles);
+    scratch.deferred.catchUpAll(a);
+    writeDerivedColumns(a, m, scratch.columnRoles);
     sawNaN = holdsNaN(a, m + 2, n + 1);
   } else {
     sawNaN = holdsNaN(a, m + 2, 1);
   }
   if (sawNaN) {
-    a = work.input;
+    a = scratch.input;
     work.pivotCount = 0;
     work.solvedAgainInPlainLayout = true;
     solve(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, false, trace);

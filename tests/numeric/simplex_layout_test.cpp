@@ -82,7 +82,7 @@ struct LayoutCase {
 
 // How the paired layout keeps its deferred steps, and what the caller reads at the end.
 struct DeferralSettings {
-  int recordedStepLimit = DeferredColumns::defaultRecordedStepLimit;
+  int recordedStepLimit = defaultRecordedStepLimit;
   int retiredHistoryStepLimit = 0;
   FinalTableau finalTableau = FinalTableau::whole;
 };
@@ -227,8 +227,8 @@ TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
   const std::vector<DeferralSettings> allSettings = {
       {.recordedStepLimit = 1},
       {.recordedStepLimit = 3, .retiredHistoryStepLimit = 2},
-      {.recordedStepLimit = DeferredColumns::defaultRecordedStepLimit},
-      {.recordedStepLimit = DeferredColumns::defaultRecordedStepLimit,
+      {.recordedStepLimit = defaultRecordedStepLimit},
+      {.recordedStepLimit = defaultRecordedStepLimit,
        .finalTableau = FinalTableau::constantsOnly},
       {.recordedStepLimit = 1000, .finalTableau = FinalTableau::constantsOnly},
       {.recordedStepLimit = 3, .retiredHistoryStepLimit = 2,

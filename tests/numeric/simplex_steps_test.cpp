@@ -169,7 +169,7 @@ TEST_P(PickPivotRow, TakesTheSmallestRatioWithLexicographicTies) {
   // The paired layout's ratio test (every column its own, nothing recorded) on every kernel.
   std::vector<char> roles(static_cast<std::size_t>(n) + 1, ownColumn);
   DeferredColumns deferred;
-  deferred.reset(m + 2, m, n, DeferredColumns::defaultRecordedStepLimit, 1);
+  deferred.reset(m + 2, m, n, defaultRecordedStepLimit, 1);
   PivotScratch scratch;
   forEachSupportedKernel([&](VectorKernel) {
     int lateReads = 0;
