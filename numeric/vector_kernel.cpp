@@ -79,13 +79,14 @@ const VectorKernelTable& tableOf(VectorKernel kernel) {
 struct ActiveKernel {
   VectorKernel startup;
   std::atomic<VectorKernel> kind;
-  std::atomic<const VectorKernelTable*> table;
 };
 
+// Chosen once, at the first use of any entry point or of the choice.
 ActiveKernel& activeKernel() {
   static ActiveKernel active = [] {
     const VectorKernel kind = chooseVectorKernel(std::getenv("KINTRACE_PORTABLE_KERNEL"));
-    return ActiveKernel{kind, kind, &tableOf(kind)};
+    detail::activeKernelTable.store(&tableOf(kind), std::memory_order_relaxed);
+    return ActiveKernel{kind, kind};
   }();
   return active;
 }
@@ -142,12 +143,13 @@ bool setVectorKernel(VectorKernel kernel) {
   if (!vectorKernelSupported(kernel)) return false;
   ActiveKernel& active = activeKernel();
   active.kind.store(kernel, std::memory_order_relaxed);
-  active.table.store(&tableOf(kernel), std::memory_order_relaxed);
+  detail::activeKernelTable.store(&tableOf(kernel), std::memory_order_relaxed);
   return true;
 }
 
-const VectorKernelTable& activeKernels() {
-  return *activeKernel().table.load(std::memory_order_relaxed);
+const VectorKernelTable& detail::chooseKernelsAtFirstUse() {
+  activeKernel();
+  return *activeKernelTable.load(std::memory_order_relaxed);
 }
 
 }  // namespace kintrace

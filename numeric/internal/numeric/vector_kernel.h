@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -64,7 +65,18 @@ struct VectorKernelTable {
                     const unsigned char* skip, int count);
 };
 
+namespace detail {
+// The active kernel's table: null until the first call of activeKernels or setVectorKernel, which
+// choose from the environment (constant-initialised, so that it is valid before any other static
+// initialisation runs).
+inline std::atomic<const VectorKernelTable*> activeKernelTable{nullptr};
+const VectorKernelTable& chooseKernelsAtFirstUse();
+}  // namespace detail
+
 // The entry points of the active kernel.
-const VectorKernelTable& activeKernels();
+inline const VectorKernelTable& activeKernels() {
+  const VectorKernelTable* const table = detail::activeKernelTable.load(std::memory_order_relaxed);
+  return table != nullptr ? *table : detail::chooseKernelsAtFirstUse();
+}
 
 }  // namespace kintrace
