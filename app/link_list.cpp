@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/link_confidence.h"
+#include "engine/link_support.h"
 
 namespace kintrace {
 namespace {
@@ -27,7 +28,19 @@ std::vector<ResultLink> listLinks(const RunResults& results, double threshold) {
       const double w = results.weight(i, j);
       if (!(w > threshold) && !(w < -threshold)) continue;
       const double d = results.deviationOf(i, j);
-      links.push_back({j, i, w, d, linkConfidence(w, d)});
+      ResultLink link{j, i, w, d, linkConfidence(w, d)};
+      const std::size_t at = static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                             static_cast<std::size_t>(i);
+      if (!results.datasetNetworks.empty()) {
+        link.support = 0;
+        for (const std::vector<double>& network : results.datasetNetworks) {
+          if (keepsLink(network[at], w, threshold)) ++link.support;
+        }
+      } else if (!results.supportCounts.empty()) {
+        link.support = results.supportCounts[at];
+      }
+      link.stability = results.stability.empty() ? std::nan("") : results.stability[at];
+      links.push_back(link);
     }
   }
   std::stable_sort(links.begin(), links.end(), [](const ResultLink& a, const ResultLink& b) {
@@ -39,12 +52,14 @@ std::vector<ResultLink> listLinks(const RunResults& results, double threshold) {
 const char* signText(double weight) { return weight > 0.0 ? "+" : "-"; }
 
 std::string linksAsTsv(const std::vector<ResultLink>& links, const std::vector<std::string>& names) {
-  std::string text = "source\ttarget\tweight\tsign\tdeviation\tconfidence\n";
+  std::string text = "source\ttarget\tweight\tsign\tdeviation\tconfidence\tsupport\tstability\n";
   for (const ResultLink& link : links) {
     text += names[static_cast<std::size_t>(link.source)] + '\t' +
             names[static_cast<std::size_t>(link.target)] + '\t' + roundTrip(link.weight) + '\t' +
             signText(link.weight) + '\t' + roundTrip(link.deviation) + '\t' +
-            roundTrip(link.confidence) + '\n';
+            roundTrip(link.confidence) + '\t' +
+            (link.support < 0 ? std::string("NA") : std::to_string(link.support)) + '\t' +
+            (std::isnan(link.stability) ? std::string("NA") : roundTrip(link.stability)) + '\n';
   }
   return text;
 }

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace kintrace {
 namespace {
@@ -31,11 +32,19 @@ struct ContextDeleter {
   void operator()(GVC_t* context) const { gvFreeContext(context); }
 };
 
+// Graphviz keeps global state (its plugin registry, cgraph's default dictionaries and error
+// handling) that two layouts on different threads would share: one layout runs at a time.
+std::mutex& graphvizMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 NetworkLayout layoutNetwork(const std::vector<std::string>& names,
                             const std::vector<ResultLink>& links) {
   NetworkLayout layout;
+  const std::lock_guard<std::mutex> oneAtATime(graphvizMutex());
   const std::unique_ptr<GVC_t, ContextDeleter> context(gvContext());
   if (!context) {
     layout.error = "Graphviz could not be started";

@@ -24,6 +24,13 @@ void copyFinalNetwork(const RunResultsView& view, RunResults& results) {
   }
   results.network.assign(view.finalNetwork.begin(), view.finalNetwork.end());
   results.deviation.assign(view.linkDeviation.begin(), view.linkDeviation.end());
+  results.datasetNetworks.clear();
+  for (std::span<const double> network : view.datasetNetworks) {
+    results.datasetNetworks.emplace_back(network.begin(), network.end());
+  }
+  results.timeCourseCount = static_cast<int>(view.datasetNetworks.size());
+  results.supportCounts.clear();
+  results.stability.clear();
 }
 
 }  // namespace kintrace

@@ -106,7 +106,7 @@ identical() {
   fi
   local differing
   differing=$(differing_outputs "$old" "$new")
-  if [ -z "$differing" ]; then echo "all $(result_files | wc -l)"; else echo "differ:$differing"; fi
+  if [ -z "$differing" ]; then echo "all $(present_outputs "$new")"; else echo "differ:$differing"; fi
 }
 
 echo "| data file | old CPU s | new CPU s | CPU ratio | old wall s | new wall s | old / new s to iteration 1 | identical |"

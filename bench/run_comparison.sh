@@ -29,11 +29,19 @@ result_files() {
 }
 
 # differing_outputs FIRST SECOND: prints the names of the result files (result_files) whose bytes
-# differ between the two folders, nothing when all are identical. A file missing from both counts
-# as differing: a run that wrote none of them did not succeed.
+# differ between the two folders or that only one of them holds, nothing when all are identical.
+# (A file that neither holds, one a run writes only when asked for it, is no difference.)
 differing_outputs() {
   local f
   for f in $(result_files); do
+    [ ! -e "$1/$f" ] && [ ! -e "$2/$f" ] && continue
     [ -f "$1/$f" ] && [ -f "$2/$f" ] && cmp -s "$1/$f" "$2/$f" || printf ' %s' "$f"
   done
+}
+
+# present_outputs FOLDER: how many of the result files FOLDER holds.
+present_outputs() {
+  local f count=0
+  for f in $(result_files); do [ -f "$1/$f" ] && count=$((count + 1)); done
+  echo "$count"
 }

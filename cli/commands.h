@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -16,7 +18,8 @@ inline constexpr int exitBadInput = 2;   // a bad data file, table or option
 // the returned function.
 using CommandRunner = std::function<int()>;
 
-CommandRunner addInferCommand(CLI::App& app);
+// `arguments`: the program's command line after its name, which run.json records.
+CommandRunner addInferCommand(CLI::App& app, std::vector<std::string> arguments = {});
 CommandRunner addImportCommand(CLI::App& app);
 CommandRunner addExportCommand(CLI::App& app);
 CommandRunner addEvaluateCommand(CLI::App& app);

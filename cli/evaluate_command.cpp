@@ -12,6 +12,7 @@
 #include "engine/inference_parameters.h"
 #include "interchange/curve_plots.h"
 #include "interchange/link_confidence.h"
+#include "interchange/run_link_tables.h"
 #include "interchange/network_evaluation.h"
 #include "interchange/network_matrix_reader.h"
 #include "output/whole_file.h"
@@ -97,6 +98,28 @@ int runEvaluate(const EvaluateOptions& options) {
                   exitBadInput);
     }
     confidence = linkConfidences(network.weights, deviation.deviation);
+  } else if (options.rankBy == "stability" || options.rankBy == "support") {
+    RunLinkFigures figures;
+    const bool stability = options.rankBy == "stability";
+    Status read = Status::success();
+    if (stability) {
+      read = readRunLinkStability(readFrom, network.weights.rows(), network.names, figures);
+    } else if (network.names.empty()) {
+      return fail("--rank-by support needs the run's GRN.tsv beside the network, for the names "
+                  "that GRN.timecourses.tsv uses",
+                  exitBadInput);
+    } else {
+      read = readRunLinkSupport(readFrom, network.names, figures);
+    }
+    if (!read.ok()) return fail(read.message(), exitBadInput);
+    if (!figures.found) {
+      return fail("--rank-by " + options.rankBy + " needs " + figures.path.string() +
+                      ", which does not exist" +
+                      (stability ? " (infer writes it with --stability)"
+                                 : " (runs of earlier versions do not write it)"),
+                  exitBadInput);
+    }
+    confidence = rankedByThenWeight(figures.values, network.weights);
   }
   GoldStandard gold;
   if (auto status = readGoldStandard(options.gold, gold); !status.ok()) {
@@ -122,7 +145,7 @@ int runEvaluate(const EvaluateOptions& options) {
   NetworkEvaluation evaluation;
   if (auto status = evaluateNetwork(network.weights, gold, options.threshold,
                                     options.dataFile.empty() ? nullptr : &names, evaluation,
-                                    options.rankBy == "confidence" ? &confidence : nullptr);
+                                    options.rankBy == "weight" ? nullptr : &confidence);
       !status.ok()) {
     return fail(options.gold + ": " + status.message(), exitBadInput);
   }
@@ -171,7 +194,10 @@ CommandRunner addEvaluateCommand(CLI::App& app) {
       "first G variables, or the variables of the gold genes' names with --data) is scored over "
       "all ordered pairs of distinct genes, ranked by |weight| (or, with --rank-by confidence, "
       "by |weight| / deviation, from the GRN.deviation.tsv beside the network file; a zero "
-      "weight ranks last, a non-zero weight of zero deviation first); tied scores count as one "
+      "weight ranks last, a non-zero weight of zero deviation (or one below 1e-12 of it) first; with --rank-by support, by "
+      "the number of time courses that support the link, from GRN.timecourses.tsv, links it "
+      "does not list last; with --rank-by stability, by the leave-one-out share of "
+      "GRN.stability.tsv; both break ties by |weight|); tied scores count as one "
       "group of unknown order. Precision and recall are those of the links kept (weight not "
       "zero and |weight| >= threshold); with a signed gold standard, right_sign_fraction is the "
       "share of kept true links whose weight has the right sign. Output: one 'name<TAB>value' "
@@ -194,9 +220,11 @@ CommandRunner addEvaluateCommand(CLI::App& app) {
       ->capture_default_str();
   command
       ->add_option("--rank-by", options->rankBy,
-                   "Rank the pairs for AUROC and AUPR by weight (|weight|) or by confidence "
-                   "(|weight| / deviation; needs the run's GRN.deviation.tsv)")
-      ->check(CLI::IsMember({"weight", "confidence"}))
+                   "Rank the pairs for AUROC and AUPR by weight (|weight|), by confidence "
+                   "(|weight| / deviation; needs the run's GRN.deviation.tsv), by support "
+                   "(GRN.timecourses.tsv) or by stability (GRN.stability.tsv); the last two "
+                   "break ties by |weight|")
+      ->check(CLI::IsMember({"weight", "confidence", "support", "stability"}))
       ->capture_default_str();
   return [options] { return runEvaluate(*options); };
 }

@@ -11,7 +11,9 @@
 #include "interchange/link_confidence.h"
 #include "interchange/network_export.h"
 #include "interchange/network_matrix_reader.h"
+#include "interchange/run_link_tables.h"
 #include "output/matrix_files.h"
+#include "output/network_table_file.h"
 
 namespace kintrace::cli {
 
@@ -84,8 +86,25 @@ int runExport(const ExportOptions& options) {
   const std::filesystem::path prefix =
       options.output.empty() ? std::filesystem::path(options.resultDirectory) / "GRN"
                              : std::filesystem::path(options.output);
+  // The names the run's tables use: GRN.tsv's, or the data file's written as GRN.tsv writes them.
+  std::vector<std::string> tableNames = network.names;
+  if (tableNames.empty()) {
+    for (const std::string& name : header.names) tableNames.push_back(networkTableName(name));
+  }
+  RunLinkFigures support;
+  if (Status status = readRunLinkSupport(readFrom, tableNames, support); !status.ok()) {
+    return fail(status.message(), exitBadInput);
+  }
+  RunLinkFigures stability;
+  if (Status status =
+          readRunLinkStability(readFrom, variableCount, network.names, stability);
+      !status.ok()) {
+    return fail(status.message(), exitBadInput);
+  }
   if (auto status = writeNetworkExports(prefix, network.weights, variables, options.threshold,
-                                        deviation.found ? &deviation.deviation : nullptr);
+                                        deviation.found ? &deviation.deviation : nullptr,
+                                        support.found ? &support.values : nullptr,
+                                        stability.found ? &stability.values : nullptr);
       !status.ok) {
     return fail(status.message, exitFailure);
   }
@@ -97,6 +116,13 @@ int runExport(const ExportOptions& options) {
   } else {
     std::cout << "No deviation or confidence columns: " << deviation.path.string()
               << " does not exist (runs of earlier versions do not write it)\n";
+  }
+  if (support.found) {
+    std::cout << "Support of each link across the " << support.timeCourses << " time courses from "
+              << support.path.string() << '\n';
+  }
+  if (stability.found) {
+    std::cout << "Leave-one-out stability of each link from " << stability.path.string() << '\n';
   }
   std::cout << "Wrote " << paths.edgeList.string() << ", " << paths.sif.string() << ", "
             << paths.graphml.string() << '\n';
@@ -114,7 +140,11 @@ CommandRunner addExportCommand(CLI::App& app) {
       "list has the columns source, target, weight, sign and rank (by |weight|, ties sharing a "
       "rank), then, when the folder holds the run's GRN.deviation.tsv, deviation (how far the "
       "datasets disagree with the consensus on the link) and confidence (|weight| / deviation; "
-      "inf where the deviation is 0, every dataset agreeing exactly). The weights are read from "
+      "inf where the deviation is 0 or below 1e-12 of |weight|: every dataset agreeing, up to "
+      "rounding), then support (the number of "
+      "time courses that support the link, from GRN.timecourses.tsv; NA for a link the run did "
+      "not list) and stability (from GRN.stability.tsv, written by infer --stability) when the "
+      "folder holds those files. The weights are read from "
       "GRN.tsv (full precision) when the folder holds one, from GRN.dat otherwise; there a field "
       "of asterisks (a weight too large for its ten characters) stops the export unless "
       "--unreadable zero is given.");

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/inference_parameters.h"
 
@@ -20,6 +21,9 @@ struct InferOptions {
   int threads = 0;  // 0: all cores
   bool quiet = false;
   bool noWait = false;  // another run writing into the output folder: fail instead of waiting
+  bool allLinks = false;   // GRN.timecourses.tsv lists every link
+  bool stability = false;  // leave-one-out runs and GRN.stability.tsv
+  bool estimate = false;   // print the estimated cost of one joint pass instead of running
 };
 
 // Adds DATAFILE and the options of infer to `command`, bound to `options`, which must outlive
@@ -32,6 +36,9 @@ void addInferOptions(CLI::App& command, InferOptions& options);
 struct InferFrontEnd {
   std::string_view programName = "kintrace-cli";
   PassSolver* passSolver = nullptr;
+  // The command line after the program name and the MPI ranks of the job, for run.json.
+  std::vector<std::string> arguments;
+  int mpiRanks = 1;
 };
 
 // Runs one inference as `options` say, shows progress and warnings on stderr and a summary on

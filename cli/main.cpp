@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "kintrace_version.h"
@@ -17,7 +18,7 @@ int runCommandLine(int argc, char** argv) {
   app.set_version_flag("--version", "kintrace-cli " KINTRACE_VERSION);
 
   std::map<std::string, kintrace::cli::CommandRunner> runners;
-  runners["infer"] = kintrace::cli::addInferCommand(app);
+  runners["infer"] = kintrace::cli::addInferCommand(app, std::vector<std::string>(argv + 1, argv + argc));
   runners["import"] = kintrace::cli::addImportCommand(app);
   runners["export"] = kintrace::cli::addExportCommand(app);
   runners["evaluate"] = kintrace::cli::addEvaluateCommand(app);

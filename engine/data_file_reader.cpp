@@ -698,13 +698,27 @@ Status DataFileReader::readHeader(DataFileHeader& header, Matrix& priorLinks) {
   const int n = header.geneCount + header.inputCount;
   priorLinks = Matrix(n, n);
   if (Status status = readPriorLinks(rows, n, priorLinks); !status.ok()) return status;
+  fileCounts_ = header;
+  fileCounts_.names.clear();
+  fileCounts_.warnings.clear();
+  if (leftOutBlock_ > 0) {
+    header.declaredDatasetCount -= 1;
+    header.declaredExperimentCount -= leftOutExperiments_;
+  }
   counts_ = header;
   counts_.names.clear();
   counts_.warnings.clear();
   headerRead_ = true;
   blocksRead_ = 0;
   experimentsRead_ = 0;
+  fileBlocksRead_ = 0;
+  fileExperimentsRead_ = 0;
   return Status::success();
+}
+
+void DataFileReader::leaveOut(int block, int experimentCount) {
+  leftOutBlock_ = block;
+  leftOutExperiments_ = experimentCount;
 }
 
 Status DataFileReader::readDatasetBlock(DatasetBlock& block, bool& blockRead) {
@@ -713,30 +727,66 @@ Status DataFileReader::readDatasetBlock(DatasetBlock& block, bool& blockRead) {
   if (!headerRead_) {
     return badFile(describeFile(lines_.path()) + ": the header must be read before a dataset");
   }
-  const int k = blocksRead_ + 1;
-  const int k0 = counts_.declaredDatasetCount;
+  for (;;) {
+    const int k = blocksRead_ + 1;
+    const int k0 = counts_.declaredDatasetCount;
 
-  std::string marker;
-  if (!lines_.next(marker)) {
-    return rows.endOfFile("the marker line of dataset block " + std::to_string(k) +
-                          " or the END line");
-  }
-  if (isEndLine(marker)) {
-    if (blocksRead_ == 0) {
-      return rows.foundHere("at least one dataset block before the END line",
-                            "the END line right after the prior links");
+    std::string marker;
+    if (!lines_.next(marker)) {
+      return rows.endOfFile("the marker line of dataset block " + std::to_string(k) +
+                            " or the END line");
     }
+    if (isEndLine(marker)) {
+      if (blocksRead_ == 0) {
+        return rows.foundHere("at least one dataset block before the END line",
+                              "the END line right after the prior links");
+      }
+      return Status::success();
+    }
+    if (fileBlocksRead_ + 1 == leftOutBlock_) {
+      // The block left out is checked as the whole file's block, with the file's own counts.
+      DatasetBlock skipped;
+      if (Status status = readBlockBody(marker, leftOutBlock_, fileCounts_, fileExperimentsRead_,
+                                        skipped);
+          !status.ok()) {
+        return status;
+      }
+      if (skipped.experimentCount != leftOutExperiments_) {
+        return rows.foundHere("dataset block " + std::to_string(leftOutBlock_) + " of " +
+                                  std::to_string(leftOutExperiments_) +
+                                  " experiments, as when the file was first read",
+                              std::to_string(skipped.experimentCount) +
+                                  " experiments: the file changed during the run");
+      }
+      ++fileBlocksRead_;
+      fileExperimentsRead_ += skipped.experimentCount;
+      continue;
+    }
+    if (k > k0) {
+      return rows.foundHere(
+          "the END line after the " + std::to_string(k0) +
+              " dataset blocks that the header declares",
+          "the marker line of a further block " + quotedText(marker));
+    }
+    if (Status status = readBlockBody(marker, k, counts_, experimentsRead_, block); !status.ok()) {
+      return status;
+    }
+    blocksRead_ = k;
+    experimentsRead_ += block.experimentCount;
+    ++fileBlocksRead_;
+    fileExperimentsRead_ += block.experimentCount;
+    blockRead = true;
     return Status::success();
   }
-  if (k > k0) {
-    return rows.foundHere(
-        "the END line after the " + std::to_string(k0) + " dataset blocks that the header declares",
-        "the marker line of a further block " + quotedText(marker));
-  }
+}
 
+Status DataFileReader::readBlockBody(const std::string& marker, int k,
+                                     const DataFileHeader& counts, int experimentsBefore,
+                                     DatasetBlock& block) {
+  RowReader rows(lines_);
   const BlockPlace place{.k = k,
-                         .header = counts_,
-                         .experimentsBefore = experimentsRead_,
+                         .header = counts,
+                         .experimentsBefore = experimentsBefore,
                          .name = "dataset block " + std::to_string(k)};
   int m = 0;
   if (Status status = readBlockCounts(rows, place, m); !status.ok()) return status;
@@ -744,22 +794,16 @@ Status DataFileReader::readDatasetBlock(DatasetBlock& block, bool& blockRead) {
   block = DatasetBlock{};
   block.index = k;
   block.experimentCount = m;
-  block.firstExpressionColumn = experimentsRead_;
-  block.firstRateColumn = experimentsRead_ - (k - 1);
+  block.firstExpressionColumn = experimentsBefore;
+  block.firstRateColumn = experimentsBefore - (k - 1);
+  block.marker = marker;
   block.timePoints.assign(static_cast<std::size_t>(m), 0.0);
-  block.rawRows = Matrix(counts_.geneCount + counts_.inputCount, m);
+  block.rawRows = Matrix(counts.geneCount + counts.inputCount, m);
   if (Status status = readSamplingTimes(rows, place, block.timePoints); !status.ok()) {
     return status;
   }
   if (Status status = skipSpareValue(rows, place); !status.ok()) return status;
-  if (Status status = readVariableRows(rows, place, block.rawRows); !status.ok()) {
-    return status;
-  }
-
-  blocksRead_ = k;
-  experimentsRead_ += m;
-  blockRead = true;
-  return Status::success();
+  return readVariableRows(rows, place, block.rawRows);
 }
 
 Status readDataFileHeader(const std::filesystem::path& path, DataFileHeader& header) {

@@ -2,6 +2,7 @@
 // objective settles.
 #include "engine/joint_refinement.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "engine/joint_programme.h"
 #include "engine/parallel_for.h"
 #include "engine/run_observer.h"
+#include "engine/time_left.h"
 
 namespace kintrace {
 
@@ -177,18 +179,30 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
   double objective = jointObjective(networks, state.consensusNetwork, weights, parameters.lambda);
   context.log.logSeparator();
   context.log.logInitialObjective(objective);
-
-  double previous = initialPreviousObjective;
-  int iteration = 0;
-  // Tells the observer that the pass `iteration` is done and where the objective stands.
-  const auto reportIterationDone = [&] {
+  result.initialObjective = objective;
+  std::vector<double> history{objective};  // for the estimate of the time left
+  int programmesPerPass = 0;
+  for (int k = 0; k < datasets; ++k) {
+    if (state.nullSpaceDims[static_cast<std::size_t>(k)] >= 1) programmesPerPass += n;
+  }
+  const auto loopStart = std::chrono::steady_clock::now();
+  // The observer hears of each iteration with an estimate of the time the rest will take.
+  const auto reportIteration = [&](int iteration, double reached, int iterationsLeft,
+                                   bool bound) {
     if (context.observer == nullptr) return;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - loopStart;
     context.observer->onProgress({.stage = RunProgress::Stage::IterationDone,
                                   .datasetCount = datasets,
                                   .iteration = iteration,
                                   .iterationLimit = iterationLimit,
-                                  .objective = objective});
+                                  .objective = reached,
+                                  .secondsLeft = elapsed.count() / iteration * iterationsLeft,
+                                  .iterationsLeft = iterationsLeft,
+                                  .leftIsBound = bound});
   };
+
+  double previous = initialPreviousObjective;
+  int iteration = 0;
   // Each pass moves the dataset networks, then the consensus. The loop ends when the objective
   // settles (a NaN difference counts as settled), after iterationLimit passes, after the only
   // pass of a single dataset, or when the observer asks the run to stop (before a pass, or during
@@ -203,11 +217,12 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
     result.finalNetwork = state.consensusNetwork;
     const PassStatistics pass = refineDatasetNetworks(state, context);
     if (cancelRequested(context.observer)) break;
+    result.programmesSolved += programmesPerPass;
     result.resolvedProgrammes += pass.resolvedProgrammes;
     result.keptRows += pass.keptRows;
     if (datasets == 1) {
       result.finalNetwork = state.datasetNetworks[0];
-      reportIterationDone();
+      reportIteration(iteration, objective, 0, false);
       break;
     }
     updateConsensus(networks, weights, parameters.lambda, state.consensusNetwork,
@@ -215,7 +230,12 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
     objective = jointObjective(networks, state.consensusNetwork, weights, parameters.lambda);
     context.log.logSeparator();
     context.log.logObjectivePair(previous, objective);
-    reportIterationDone();
+    result.objectives.push_back(objective);
+    history.push_back(objective);
+    // Until two differences show how fast the objective settles, only the limit is known.
+    const int left = expectedIterationsLeft(history, objectiveTolerance, iterationLimit);
+    reportIteration(iteration, objective, left,
+                    history.size() < 3 && left == iterationLimit - iteration);
     if (iteration >= iterationLimit) {
       break;
     }

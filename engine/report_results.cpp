@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/link_support.h"
 #include "engine/run_observer.h"
 #include "output/graph_file.h"
 #include "output/matrix_files.h"
 #include "output/network_table_file.h"
+#include "output/time_course_table_file.h"
 
 namespace kintrace {
 
@@ -79,12 +81,12 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
       evaluateConfidence(joint.consensusNetwork, joint.datasetNetworks,
                          weights.first(joint.datasetNetworks.size()), variance, deviation);
   context.log.logConfidence(confidence.meanVariance, confidence.meanDeviation);
+  std::vector<std::span<const double>> datasetNetworks;
+  datasetNetworks.reserve(joint.datasetNetworks.size());
+  for (const Matrix& datasetNetwork : joint.datasetNetworks) {
+    datasetNetworks.push_back(datasetNetwork.values());
+  }
   if (context.observer != nullptr) {
-    std::vector<std::span<const double>> datasetNetworks;
-    datasetNetworks.reserve(joint.datasetNetworks.size());
-    for (const Matrix& datasetNetwork : joint.datasetNetworks) {
-      datasetNetworks.push_back(datasetNetwork.values());
-    }
     context.observer->onResults({.geneCount = geneCount,
                                  .variableCount = n,
                                  .names = names,
@@ -107,6 +109,26 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
   if (status.ok) {
     // The per-link disagreement behind the logged mean, for ranking links by confidence later.
     status = writeLinkDeviationFile(context.outputDirectory, names, deviation.values(), n);
+  }
+  if (status.ok) {
+    // Which time courses back each link, with each one's own value for it.
+    std::vector<std::string> headings;
+    for (std::size_t k = 0; k < datasetNetworks.size(); ++k) {
+      const bool named = k < context.courseHeadings.size() && !context.courseHeadings[k].empty();
+      headings.push_back(named ? context.courseHeadings[k]
+                               : timeCourseHeading(static_cast<int>(k) + 1, ""));
+    }
+    const std::vector<int> support =
+        linkSupport(network.values(), datasetNetworks, parameters.linkStrengthThreshold);
+    status = writeTimeCourseTableFile(context.outputDirectory,
+                                      {.n = n,
+                                       .names = names,
+                                       .courseHeadings = headings,
+                                       .finalNetwork = network.values(),
+                                       .courseNetworks = datasetNetworks,
+                                       .support = support,
+                                       .linkThreshold = parameters.linkStrengthThreshold,
+                                       .allLinks = context.allLinks});
   }
   if (!status.ok) return Status::fromWrite(status);
   return Status::fromWrite(context.log.status());

@@ -4,7 +4,12 @@
 // every number written is finite, the closing record, and the result set put in place.
 #include "engine/run_inference.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <new>
 #include <optional>
@@ -17,13 +22,21 @@
 #include "engine/decompose_dataset.h"
 #include "engine/finite_outputs.h"
 #include "engine/joint_refinement.h"
+#include "engine/link_support.h"
 #include "engine/parallel_for.h"
 #include "engine/pass_solver.h"
 #include "engine/report_results.h"
 #include "engine/run_context.h"
+#include "engine/temporary_folder.h"
+#include "kintrace_version.h"
+#include "numeric/vector_kernel_choice.h"
+#include "output/network_table_file.h"
 #include "output/output_lock.h"
 #include "output/result_set.h"
 #include "output/run_log.h"
+#include "output/run_record_file.h"
+#include "output/sha256.h"
+#include "output/time_course_table_file.h"
 
 namespace kintrace {
 
@@ -52,6 +65,7 @@ struct DatasetTables {
                       // blocks stay 0.0
   Matrix rates;       // G x (M - K0), the gene rows' rates, block after block
   std::vector<int> experimentCounts;          // m_k
+  std::vector<std::string> markers;           // the blocks' marker lines
   double experimentTotal = 0.0;               // running sum of the m_k
   std::vector<int> nullSpaceDims;             // Z_k
   std::vector<Matrix> rightSingularVectors;   // V_k
@@ -79,6 +93,7 @@ Status readAndDecomposeDatasets(DataFileReader& reader, const DataFileHeader& he
     }
     copyRows(decomposition.rates, g, tables.rates, block.firstRateColumn);
     tables.experimentCounts.push_back(block.experimentCount);
+    tables.markers.push_back(block.marker);
     tables.experimentTotal += static_cast<double>(block.experimentCount);
     tables.nullSpaceDims.push_back(decomposition.nullSpaceDim);
     tables.rightSingularVectors.push_back(std::move(decomposition.rightSingularVectors));
@@ -104,11 +119,33 @@ Status weighDatasets(const DatasetTables& tables, bool mismatch, RunLog& log,
   return Status::fromWrite(log.status());
 }
 
+// What a successful run knows beyond its outcome, for the run record and the leave-one-out runs.
+struct RunDetails {
+  int declaredDatasetCount = 0;  // K0
+  int declaredExperimentCount = 0;  // M
+  std::vector<RecordedTimeCourse> courses;
+  std::vector<std::string> names;
+  std::vector<double> finalNetwork;  // N x N, column-major
+  double initialObjective = 0.0;
+  std::vector<double> objectives;
+  int programmesSolved = 0;
+  std::vector<RecordedStage> stages;
+};
+
+// Seconds since `start`, and `start` moved on to now.
+double lap(std::chrono::steady_clock::time_point& start) {
+  const auto now = std::chrono::steady_clock::now();
+  const std::chrono::duration<double> seconds = now - start;
+  start = now;
+  return seconds.count();
+}
+
 // Every step of a run after the data file and the log are open. Owns every table of the run and
 // hands each stage what it reads. Returns on the first error; the caller closes the log in every
 // case.
 RunOutcome runStages(DataFileReader& reader, const InferenceParameters& parameters,
-                     RunContext& context) {
+                     RunContext& context, RunDetails& details) {
+  auto stageStart = std::chrono::steady_clock::now();
   DataFileHeader header;
   Matrix priorLinks;
   if (Status status = reader.readHeader(header, priorLinks); !status.ok()) return failure(status);
@@ -124,6 +161,18 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
   }
   reader.close();
   const int datasets = tables.datasetCount();
+  details.stages.push_back({"datasets", lap(stageStart)});
+  details.declaredDatasetCount = header.declaredDatasetCount;
+  details.declaredExperimentCount = header.declaredExperimentCount;
+  std::vector<std::string> headings;
+  for (int k = 0; k < datasets; ++k) {
+    const std::string& marker = tables.markers[static_cast<std::size_t>(k)];
+    details.courses.push_back({.points = tables.experimentCounts[static_cast<std::size_t>(k)],
+                               .nullSpaceDimension = tables.nullSpaceDims[static_cast<std::size_t>(k)],
+                               .marker = marker});
+    headings.push_back(timeCourseHeading(k + 1, marker));
+  }
+  context.courseHeadings = headings;
 
   RunOutcome outcome;
   outcome.experimentCountMismatch =
@@ -154,6 +203,7 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
       !status.ok()) {
     return failure(status);
   }
+  details.stages.push_back({"coexpression", lap(stageStart)});
   report(context.observer, RunProgress{.stage = RunProgress::Stage::CoexpressionDone,
                                        .datasetCount = datasets});
   if (cancelRequested(context.observer)) return failure(Status::cancelled());
@@ -163,11 +213,19 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
       !status.ok()) {
     return failure(status);
   }
+  details.stages.push_back({"joint", lap(stageStart)});
   if (Status status = reportResults(joint, state.coexpressionMatrix, weights, header.names, header.geneCount, parameters,
                                     context, outcome.linkCount);
       !status.ok()) {
     return failure(status);
   }
+  details.stages.push_back({"results", lap(stageStart)});
+  details.names = header.names;
+  details.finalNetwork.assign(joint.finalNetwork.values().begin(),
+                              joint.finalNetwork.values().end());
+  details.initialObjective = joint.initialObjective;
+  details.objectives = joint.objectives;
+  details.programmesSolved = joint.programmesSolved;
   report(context.observer, RunProgress{.stage = RunProgress::Stage::ResultsWritten,
                                        .datasetCount = datasets});
   // The networks are written; what is left to check is in the co-expression matrix and the log.
@@ -191,15 +249,165 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
   return outcome;
 }
 
-}  // namespace
+// The moment as run.json writes it: ISO 8601 in UTC, to the second.
+std::string utcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
 
-RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters& parameters,
-                        const RunSettings& settings) {
+std::string hostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+// The vector kernel the numeric library runs now. The run record asks here and nowhere else.
+std::string vectorKernelInUse() { return std::string(vectorKernelName(activeVectorKernel())); }
+
+// Takes a leave-one-out run's final network and passes the outer observer's stop requests on.
+class LeaveOneOutObserver : public RunObserver {
+ public:
+  explicit LeaveOneOutObserver(const RunObserver* outer) : outer_(outer) {}
+  void onProgress(const RunProgress& /*progress*/) override {}
+  void onResults(const RunResultsView& results) override {
+    finalNetwork.assign(results.finalNetwork.begin(), results.finalNetwork.end());
+  }
+  bool cancelRequested() const override { return kintrace::cancelRequested(outer_); }
+
+  std::vector<double> finalNetwork;
+
+ private:
+  const RunObserver* outer_;
+};
+
+// Passes a leave-one-out run's warnings on, saying which run they come from.
+class LeaveOneOutWarnings : public NumericalWarningSink {
+ public:
+  LeaveOneOutWarnings(NumericalWarningSink* outer, int leftOut) : outer_(outer), leftOut_(leftOut) {}
+  void warn(std::string_view message) override {
+    if (outer_ == nullptr) return;
+    outer_->warn("leave-one-out run without time course " + std::to_string(leftOut_) + ": " +
+                 std::string(message));
+  }
+
+ private:
+  NumericalWarningSink* outer_;
+  int leftOut_;
+};
+
+RunOutcome runOneInference(const std::filesystem::path& dataFile,
+                           const InferenceParameters& parameters, const RunSettings& settings,
+                           int leftOutBlock, int leftOutExperiments);
+
+// Runs the inference once without each time course of the run that `details` describes and sets
+// `stability` (N x N, column-major) to the share of those runs whose final network keeps each link
+// of the run's own. Each run works in a temporary folder that is removed afterwards.
+Status leaveOneOutStability(const std::filesystem::path& dataFile,
+                            const InferenceParameters& parameters, const RunSettings& settings,
+                            const RunDetails& details, std::vector<double>& stability) {
+  const int courses = static_cast<int>(details.courses.size());
+  TemporaryFolder scratch;
+  if (Status status = scratch.create("kintrace-leave-one-out"); !status.ok()) return status;
+  std::vector<std::vector<double>> networks;
+  for (int left = 1; left <= courses; ++left) {
+    LeaveOneOutObserver observer(settings.observer);
+    LeaveOneOutWarnings warnings(settings.warnings, left);
+    RunSettings single;
+    single.outputDirectory = scratch.path();
+    single.threadCount = settings.threadCount;
+    single.warnings = &warnings;
+    single.observer = &observer;
+    const RunOutcome outcome =
+        runOneInference(dataFile, parameters, single, left,
+                        details.courses[static_cast<std::size_t>(left - 1)].points);
+    if (outcome.status.kind() == StatusKind::Cancelled) return outcome.status;
+    const std::string run = "the run without time course " + std::to_string(left);
+    if (!outcome.ok()) {
+      return Status::unexpected(run + " failed: " + outcome.status.message());
+    }
+    if (observer.finalNetwork.size() != details.finalNetwork.size()) {
+      return Status::unexpected(run + " has a network of another size: the data file " +
+                                dataFile.string() + " changed during the run");
+    }
+    networks.push_back(std::move(observer.finalNetwork));
+    if (settings.observer != nullptr) settings.observer->onLeaveOneOutDone(left, courses);
+  }
+  std::vector<std::span<const double>> views(networks.begin(), networks.end());
+  const std::vector<int> kept =
+      linkSupport(details.finalNetwork, views, parameters.linkStrengthThreshold);
+  stability.assign(kept.size(), 0.0);
+  for (std::size_t at = 0; at < kept.size(); ++at) {
+    stability[at] = static_cast<double>(kept[at]) / courses;
+  }
+  return Status::success();
+}
+
+// Writes run.json into the staging folder of `results`, after every other file of the set is
+// complete (the log closed).
+Status writeRunRecord(const std::filesystem::path& dataFile, const InferenceParameters& parameters,
+                      const RunSettings& settings, const RunContext& context,
+                      const RunDetails& details, const RunOutcome& outcome,
+                      const std::string& startedUtc, const ResultSet& results,
+                      std::string& dataFileSha256) {
+  RunRecord record;
+  record.version = KINTRACE_VERSION;
+  record.program = settings.program;
+  record.arguments = settings.arguments;
+  record.startedUtc = startedUtc;
+  record.finishedUtc = utcNow();
+  record.host = hostName();
+  record.threads = context.threadCount;
+  record.mpiRanks = settings.mpiRanks;
+  record.vectorKernel = vectorKernelInUse();
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(dataFile, error);
+  record.dataFilePath = (error ? dataFile : absolute.lexically_normal()).string();
+  record.dataFile = digestOfFile(dataFile);
+  if (record.dataFile) dataFileSha256 = record.dataFile->sha256;
+  record.declaredDatasets = details.declaredDatasetCount;
+  record.genes = outcome.geneCount;
+  record.inputs = outcome.inputCount;
+  record.declaredExperiments = details.declaredExperimentCount;
+  record.timeCourses = details.courses;
+  record.lambda = parameters.lambda;
+  record.linkThreshold = parameters.linkStrengthThreshold;
+  record.coexpressionThreshold = parameters.coexpressionThreshold;
+  record.iterations = outcome.iterations;
+  record.initialObjective = details.initialObjective;
+  record.objectives = details.objectives;
+  record.programmesSolved = details.programmesSolved;
+  record.programmesResolved = outcome.resolvedProgrammes;
+  record.rowsKept = outcome.keptRows;
+  record.stages = details.stages;
+  record.leaveOneOutRuns = outcome.leaveOneOutRuns;
+  record.allLinks = settings.allLinks;
+  for (const char* name : resultFileNames) {
+    const std::filesystem::path path = std::string_view(name) == runLogFileName
+                                           ? results.runningLogPath()
+                                           : results.stagingDirectory() / name;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) continue;
+    std::optional<FileDigest> digest = digestOfFile(path);
+    if (!digest) return Status::cannotWrite("cannot read " + path.string() + " back for run.json");
+    record.files.push_back({.name = name, .digest = std::move(*digest)});
+  }
+  return Status::fromWrite(writeRunRecordFile(results.stagingDirectory(), record));
+}
+
+// One inference; with `leftOutBlock` > 0 as if that block of `leftOutExperiments` experiments
+// were not in the data file, and then without run record or stability of its own.
+RunOutcome runOneInference(const std::filesystem::path& dataFile,
+                           const InferenceParameters& parameters, const RunSettings& settings,
+                           int leftOutBlock, int leftOutExperiments) {
+  const std::string startedUtc = utcNow();
   // Opened first: a data file that cannot be opened (or a pipe that nobody writes yet) leaves the
   // output folder untouched.
-  const std::filesystem::path dataFile(dataFilePath);
   DataFileReader reader;
   if (Status status = reader.open(dataFile); !status.ok()) return failure(status);
+  if (leftOutBlock > 0) reader.leaveOut(leftOutBlock, leftOutExperiments);
   OutputFolderLock lock;
   if (WriteStatus status = lock.acquire(settings.outputDirectory, settings.waitForOutputFolder,
                                         settings.beforeWaiting);
@@ -219,11 +427,13 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
                      .warnings = settings.warnings,
                      .observer = settings.observer,
                      .passSolver = settings.passSolver,
-                     .programmeWorkspaces = &programmeWorkspaces};
+                     .programmeWorkspaces = &programmeWorkspaces,
+                     .allLinks = settings.allLinks};
 
   RunOutcome outcome;
+  RunDetails details;
   try {
-    outcome = runStages(reader, parameters, context);
+    outcome = runStages(reader, parameters, context, details);
   } catch (const std::bad_alloc&) {
     outcome = failure(
         Status::outOfMemory("memory exhausted while running on " + dataFile.string()));
@@ -248,10 +458,61 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
     results.abandon();
     return failure(Status::fromWrite(closed));
   }
+  if (leftOutBlock == 0) {
+    // The extra files join the set before it is put in place, so that it stays all or nothing.
+    Status extra = Status::success();
+    try {
+      if (settings.stability) {
+        const int courses = static_cast<int>(details.courses.size());
+        std::error_code error;
+        if (courses < 3) {
+          outcome.stabilityNote =
+              "stability needs at least 3 time courses (each of its runs leaves one out); " +
+              dataFile.string() + " has " + std::to_string(courses) +
+              ", so no GRN.stability.tsv was written";
+        } else if (!std::filesystem::is_regular_file(dataFile, error)) {
+          outcome.stabilityNote = "stability reads the data file again for each of its runs; " +
+                                  dataFile.string() +
+                                  " is not a regular file, so no GRN.stability.tsv was written";
+        } else {
+          std::vector<double> stability;
+          auto stabilityStart = std::chrono::steady_clock::now();
+          extra = leaveOneOutStability(dataFile, parameters, settings, details, stability);
+          if (extra.ok()) {
+            extra = Status::fromWrite(writeLinkStabilityFile(
+                results.stagingDirectory(), details.names, stability,
+                outcome.geneCount + outcome.inputCount));
+            outcome.leaveOneOutRuns = courses;
+          }
+          details.stages.push_back({"leave_one_out", lap(stabilityStart)});
+        }
+      }
+      if (extra.ok()) {
+        extra = writeRunRecord(dataFile, parameters, settings, context, details, outcome,
+                               startedUtc, results, outcome.dataFileSha256);
+      }
+    } catch (const std::bad_alloc&) {
+      extra = Status::outOfMemory("memory exhausted while running on " + dataFile.string());
+    } catch (const std::exception& error) {
+      extra = Status::unexpected("unexpected error while running on " + dataFile.string() + ": " +
+                                 error.what());
+    }
+    if (!extra.ok()) {
+      results.abandon();
+      return failure(extra);
+    }
+  }
   if (WriteStatus committed = results.commit(); !committed.ok) {
     return failure(Status::fromWrite(committed));
   }
   return outcome;
+}
+
+}  // namespace
+
+RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters& parameters,
+                        const RunSettings& settings) {
+  return runOneInference(std::filesystem::path(dataFilePath), parameters, settings, 0, 0);
 }
 
 }  // namespace kintrace

@@ -48,10 +48,11 @@ std::vector<RankedLink> rankedLinks(const Matrix& network, double threshold) {
 }
 
 std::string formatEdgeList(const std::vector<RankedLink>& links, const VariableNames& variables,
-                           const Matrix* deviation) {
+                           const Matrix* deviation, const Matrix* support,
+                           const Matrix* stability) {
   std::ostringstream out;
   out << "source\ttarget\tweight\tsign\trank" << (deviation ? "\tdeviation\tconfidence" : "")
-      << '\n';
+      << (support ? "\tsupport" : "") << (stability ? "\tstability" : "") << '\n';
   for (const RankedLink& link : links) {
     out << nameOf(variables, link.source) << '\t' << nameOf(variables, link.target) << '\t'
         << shortestRoundTripText(link.weight) << '\t' << signOf(link.weight) << '\t' << link.rank;
@@ -59,6 +60,18 @@ std::string formatEdgeList(const std::vector<RankedLink>& links, const VariableN
       const double spread = (*deviation)(link.target, link.source);
       out << '\t' << shortestRoundTripText(spread) << '\t'
           << shortestRoundTripText(linkConfidence(link.weight, spread));
+    }
+    if (support != nullptr) {
+      const double count = (*support)(link.target, link.source);
+      out << '\t';
+      if (count < 0.0) {
+        out << "NA";
+      } else {
+        out << static_cast<int>(count);
+      }
+    }
+    if (stability != nullptr) {
+      out << '\t' << shortestRoundTripText((*stability)(link.target, link.source));
     }
     out << '\n';
   }
@@ -124,10 +137,12 @@ ExportPaths exportPathsFor(const std::filesystem::path& prefix) {
 
 WriteStatus writeNetworkExports(const std::filesystem::path& prefix, const Matrix& network,
                                 const VariableNames& variables, double threshold,
-                                const Matrix* deviation) {
+                                const Matrix* deviation, const Matrix* support,
+                                const Matrix* stability) {
   const std::vector<RankedLink> links = rankedLinks(network, threshold);
   const ExportPaths paths = exportPathsFor(prefix);
-  if (auto status = writeWholeFile(paths.edgeList, formatEdgeList(links, variables, deviation));
+  if (auto status = writeWholeFile(paths.edgeList,
+                                   formatEdgeList(links, variables, deviation, support, stability));
       !status.ok) {
     return status;
   }

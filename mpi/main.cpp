@@ -13,7 +13,9 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "commands.h"
 #include "distributed_pass_solver.h"
@@ -58,6 +60,7 @@ void endRanksOnFatalSignals() {
 
 struct MpiOptions {
   kintrace::cli::InferOptions infer;
+  std::vector<std::string> arguments;  // the command line after the program name
   bool verbose = false;
   // Tests only: a rank > 0 that raises SIGABRT (or SIGKILL with failByKill) after its first grant.
   int failingRank = 0;
@@ -97,8 +100,12 @@ int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
   }
   kintrace::mpi::DistributedPassSolver solver(comm, threads,
                                               options.verbose ? &std::cerr : nullptr);
-  const int status = kintrace::cli::runInfer(
-      options.infer, {.programName = "kintrace-mpi", .passSolver = &solver});
+  int ranks = 1;
+  kintrace::mpi::checkMpi(MPI_Comm_size(comm, &ranks), "asking the number of ranks");
+  const int status = kintrace::cli::runInfer(options.infer, {.programName = "kintrace-mpi",
+                                                             .passSolver = &solver,
+                                                             .arguments = options.arguments,
+                                                             .mpiRanks = ranks});
   if (solver.failed()) {
     // The serving ranks may wait for a message that will never come: end the whole job.
     MPI_Abort(comm, exitFailure);
@@ -131,6 +138,7 @@ int main(int argc, char** argv) {
     CLI::App app{
         "Kintrace on an MPI job: the programmes of each joint pass spread over the ranks."};
     MpiOptions options;
+    options.arguments.assign(argv + 1, argv + argc);
     status = parse(app, options, argc, argv, rank);
     if (status < 0) status = runRank(comm, rank, options);
   } catch (const std::bad_alloc&) {

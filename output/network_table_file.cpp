@@ -75,4 +75,10 @@ WriteStatus writeLinkDeviationFile(const std::filesystem::path& directory,
   return writeMatrixTable(directory, linkDeviationFileName, names, deviation, n);
 }
 
+WriteStatus writeLinkStabilityFile(const std::filesystem::path& directory,
+                                   std::span<const std::string> names,
+                                   std::span<const double> stability, int n) {
+  return writeMatrixTable(directory, linkStabilityFileName, names, stability, n);
+}
+
 }  // namespace kintrace

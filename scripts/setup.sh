@@ -10,11 +10,14 @@ packages=(
   libcli11-dev
   qt6-base-dev qt6-svg-dev qt6-charts-dev
   libgraphviz-dev
+  nlohmann-json3-dev
   libglpk-dev
+  libssl-dev
   libopenmpi-dev openmpi-bin
   graphviz
   xvfb xauth
-  python3
+  python3 python3-dev python3-pybind11 python3-numpy python3-pandas python3-pytest
+  python3-networkx python3-tqdm
   clang libclang-rt-14-dev
 )
 

@@ -1,15 +1,20 @@
 #include "app_qt/network_view.h"
 
+#include <QFutureWatcher>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgGenerator>
 #include <QResizeEvent>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +32,16 @@ constexpr double kThinnestTee = 1.5;
 constexpr double kZoomStep = 1.15;
 // White margin around a saved picture, in points.
 constexpr double kSavedMargin = 8.0;
+// Point size of the node labels, as Graphviz sizes the nodes for them.
+constexpr int kLabelPointSize = 12;
+// The item data key under which a node's ellipse and label keep their variable.
+constexpr int kVariableKey = 0;
+
+QFont labelFont() {
+  QFont font;
+  font.setPointSize(kLabelPointSize);
+  return font;
+}
 
 QPointF toQt(LayoutPoint p) { return {p.x, p.y}; }
 
@@ -57,12 +72,33 @@ QPolygonF arrowhead(QPointF from, QPointF tip) {
 
 }  // namespace
 
-NetworkView::NetworkView(QWidget* parent) : QGraphicsView(parent) {
+NetworkView::NetworkView(QWidget* parent)
+    : QGraphicsView(parent),
+      layoutFunction_(layoutNetwork),
+      watcher_(std::make_unique<QFutureWatcher<NetworkLayout>>()) {
   setScene(new QGraphicsScene(this));
   setRenderHint(QPainter::Antialiasing);
   setDragMode(QGraphicsView::ScrollHandDrag);
   setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
   setBackgroundBrush(Qt::white);
+  busyMark_ = new QLabel(QStringLiteral("Laying out the network\u2026"), this);
+  busyMark_->setObjectName(QStringLiteral("layoutBusyMark"));
+  busyMark_->setStyleSheet(QStringLiteral(
+      "QLabel { background: rgba(255, 255, 220, 230); border: 1px solid #b0a060; padding: 4px; }"));
+  busyMark_->adjustSize();
+  busyMark_->hide();
+  connect(watcher_.get(), &QFutureWatcher<NetworkLayout>::finished, this,
+          &NetworkView::onLayoutDone);
+}
+
+// A layout still running is waited for: its thread must not outlive the view it reports to.
+NetworkView::~NetworkView() { watcher_->waitForFinished(); }
+
+QColor NetworkView::activationColour() { return kActivationColour; }
+QColor NetworkView::repressionColour() { return kRepressionColour; }
+
+double NetworkView::smallestScale() const {
+  return kSmallestLabelPixels / QFontMetricsF(labelFont(), this).height();
 }
 
 double NetworkView::edgeWidth(double weight, double strongest) {
@@ -73,8 +109,52 @@ double NetworkView::edgeWidth(double weight, double strongest) {
 
 void NetworkView::showNetwork(const std::vector<std::string>& names,
                               const std::vector<ResultLink>& links) {
+  Request request{names, links};
+  if (running_) {
+    waiting_ = std::move(request);  // replaces an older request still waiting
+    return;
+  }
+  startLayout(std::move(request));
+}
+
+void NetworkView::startLayout(Request request) {
+  running_ = true;
+  runningRequest_ = std::move(request);
+  placeBusyMark();
+  busyMark_->show();
+  busyMark_->raise();
+  viewport()->setCursor(Qt::BusyCursor);
+  // The worker gets its own copies: the request may be replaced while it runs.
+  watcher_->setFuture(QtConcurrent::run(
+      [layout = layoutFunction_, names = runningRequest_.names, links = runningRequest_.links] {
+        return links.empty() ? NetworkLayout{} : layout(names, links);
+      }));
+}
+
+void NetworkView::onLayoutDone() {
+  running_ = false;
+  if (waiting_) {
+    // A newer request came while this one ran: its picture replaces this one unseen.
+    Request next = std::move(*waiting_);
+    waiting_.reset();
+    startLayout(std::move(next));
+    return;
+  }
+  busyMark_->hide();
+  viewport()->setCursor(Qt::OpenHandCursor);
+  draw(runningRequest_.names, watcher_->result(), runningRequest_.links);
+  emit networkShown();
+}
+
+void NetworkView::placeBusyMark() {
+  busyMark_->adjustSize();
+  busyMark_->move((width() - busyMark_->width()) / 2, 8);
+}
+
+void NetworkView::draw(const std::vector<std::string>& names, const NetworkLayout& layout,
+                       const std::vector<ResultLink>& links) {
   scene()->clear();
-  layout_ = links.empty() ? NetworkLayout{} : layoutNetwork(names, links);
+  layout_ = layout;
   if (!layout_.error.empty()) {
     scene()->addSimpleText(QString::fromStdString(layout_.error));
     return;
@@ -114,8 +194,11 @@ void NetworkView::showNetwork(const std::vector<std::string>& names,
                      node.height);
     auto* ellipse = scene()->addEllipse(box, QPen(Qt::black, 1.0), QBrush(QColor(250, 250, 235)));
     ellipse->setZValue(1);
-    auto* label = scene()->addSimpleText(QString::fromStdString(node.name));
+    ellipse->setData(kVariableKey, node.variable);
+    ellipse->setToolTip(QString::fromStdString(node.name));
+    auto* label = scene()->addSimpleText(QString::fromStdString(node.name), labelFont());
     label->setZValue(2);
+    label->setData(kVariableKey, node.variable);
     const QRectF text = label->boundingRect();
     label->setPos(node.centre.x - text.width() / 2, node.centre.y - text.height() / 2);
   }
@@ -128,8 +211,27 @@ void NetworkView::fitPicture() {
   resetTransform();
   if (scene()->sceneRect().isEmpty()) return;
   fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
-  // Small pictures are shown at their natural size rather than blown up.
-  if (transform().m11() > 1.0) resetTransform();
+  // Small pictures are shown at their natural size rather than blown up, large ones no smaller
+  // than keeps their labels readable.
+  const double fitted = transform().m11();
+  const double shown = std::max(std::min(fitted, 1.0), smallestScale());
+  if (shown != fitted) {
+    resetTransform();
+    scale(shown, shown);
+  }
+}
+
+void NetworkView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    for (QGraphicsItem* item : items(event->position().toPoint())) {
+      const QVariant variable = item->data(kVariableKey);
+      if (variable.isValid()) {
+        emit nodeClicked(variable.toInt());
+        break;
+      }
+    }
+  }
+  QGraphicsView::mousePressEvent(event);
 }
 
 void NetworkView::wheelEvent(QWheelEvent* event) {
@@ -141,6 +243,7 @@ void NetworkView::wheelEvent(QWheelEvent* event) {
 
 void NetworkView::resizeEvent(QResizeEvent* event) {
   QGraphicsView::resizeEvent(event);
+  placeBusyMark();
   if (!zoomedByUser_) fitPicture();
 }
 

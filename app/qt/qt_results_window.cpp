@@ -1,13 +1,18 @@
 #include "app_qt/qt_results_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,36 +21,73 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
+#include <QStyle>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
+#include "app/about_text.h"
+#include "app/natural_order.h"
+#include "app/network_picture_choices.h"
+#include "app/results_folder.h"
+#include "app/short_number_text.h"
+#include "app_qt/elided_label.h"
 #include "app_qt/network_view.h"
+#include "app_qt/user_manual.h"
 
 namespace kintrace {
 namespace {
 
-// Links drawn in the picture at first; the spin box changes it.
-constexpr int kDefaultShownLinks = 50;
-
 enum LinkColumn { kSourceColumn, kTargetColumn, kWeightColumn, kSignColumn, kDeviationColumn,
-                  kConfidenceColumn, kColumnCount };
+                  kConfidenceColumn, kSupportColumn, kStabilityColumn, kColumnCount };
 
 const char* const kColumnTitles[kColumnCount] = {"Source", "Target", "Weight", "Sign",
-                                                 "Deviation", "Confidence"};
+                                                 "Deviation", "Confidence", "Support",
+                                                 "Stability"};
 
-// Keeps the rows whose source or target name holds the filter text (any case).
-class GeneNameFilter : public QSortFilterProxyModel {
+// The role under which a cell keeps what it sorts by: the name for the name columns, |weight| for
+// the weight, the number for the others.
+constexpr int kSortRole = Qt::UserRole + 1;
+
+// The shown-links spin box waits this long after a change before the picture follows, so that
+// holding an arrow key lays the picture out once, not once per step.
+constexpr int kShownLinksDelayMs = 300;
+
+// The window's preferred size and the share of the screen it takes at most.
+constexpr int kPreferredWidth = 1100;
+constexpr int kPreferredHeight = 800;
+constexpr double kLargestScreenShare = 0.9;
+
+const char* const kGeometryKey = "resultsWindow/geometry";
+
+const QString kPngFilter = QStringLiteral("PNG images (*.png)");
+const QString kSvgFilter = QStringLiteral("SVG images (*.svg)");
+const QString kPng = QStringLiteral(".png");
+const QString kSvg = QStringLiteral(".svg");
+
+// Keeps the rows whose source or target name holds the filter text (any case); sorts names in
+// natural order (G2 before G10) and numbers by value, weights by magnitude.
+class LinkTableProxy : public QSortFilterProxyModel {
  public:
   using QSortFilterProxyModel::QSortFilterProxyModel;
 
@@ -64,69 +106,161 @@ class GeneNameFilter : public QSortFilterProxyModel {
     return false;
   }
 
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+    const QVariant a = left.data(kSortRole);
+    const QVariant b = right.data(kSortRole);
+    if (a.typeId() == QMetaType::QString) {
+      return naturalLess(a.toString().toStdString(), b.toString().toStdString());
+    }
+    return a.toDouble() < b.toDouble();
+  }
+
  private:
   QString text_;
 };
 
-QString chooseSaveFile(QWidget* owner, const QString& caption, const QString& filter) {
-  return QFileDialog::getSaveFileName(owner, caption, QString(), filter);
+QString saveWithQFileDialog(QWidget* owner, const QtResultsWindow::SaveRequest& request,
+                            QString& chosenFilter) {
+  QFileDialog dialog(owner, request.caption, request.startPath, request.filters.join(";;"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!request.suffixes.isEmpty()) dialog.setDefaultSuffix(request.suffixes.front().mid(1));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, &request](const QString& filter) {
+                     const qsizetype index = request.filters.indexOf(filter);
+                     if (index >= 0) dialog.setDefaultSuffix(request.suffixes[index].mid(1));
+                   });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  chosenFilter = dialog.selectedNameFilter();
+  return dialog.selectedFiles().front();
+}
+
+QString chooseFolderWithQFileDialog(QWidget* owner, const QString& start) {
+  return QFileDialog::getExistingDirectory(owner, QStringLiteral("Open results folder"), start);
+}
+
+void showWithQMessageBox(QWidget* owner, const QString& caption, const QString& text) {
+  QMessageBox::warning(owner, caption, text);
+}
+
+QStandardItem* numberItem(double value, double sortValue) {
+  // The view shows six significant digits; the cell holds the whole number, as does its tooltip.
+  auto* item = new QStandardItem;
+  item->setData(value, Qt::DisplayRole);
+  item->setData(sortValue, kSortRole);
+  item->setData(QString::fromStdString(shortNumberText(value)), Qt::ToolTipRole);
+  item->setData(int{Qt::AlignRight | Qt::AlignVCenter}, Qt::TextAlignmentRole);
+  return item;
+}
+
+QStandardItem* nameItem(const std::string& name) {
+  const QString text = QString::fromStdString(name);
+  auto* item = new QStandardItem(text);
+  item->setData(text, kSortRole);
+  item->setData(text, Qt::ToolTipRole);
+  return item;
 }
 
 }  // namespace
 
 QtResultsWindow::QtResultsWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), saveChooser_(chooseSaveFile) {
+    : QWidget(parent, Qt::Window),
+      saveChooser_(saveWithQFileDialog),
+      folderChooser_(chooseFolderWithQFileDialog),
+      messagePresenter_(showWithQMessageBox) {
   auto* layout = new QVBoxLayout(this);
+  menuBar_ = new QMenuBar(this);
+  layout->setMenuBar(menuBar_);
+  buildMenus();
+  // Escape closes the window as Ctrl+W does.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
 
-  summaryBox_ = new QWidget(this);
-  auto* summaryRow = new QHBoxLayout(summaryBox_);
+  // The summary scrolls inside a splitter, so that a small screen still leaves room for the tabs.
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_->setChildrenCollapsible(false);
+  layout->addWidget(splitter_, 1);
+  auto* summaryScroll = new QScrollArea(splitter_);
+  summaryScroll->setWidgetResizable(true);
+  summaryScroll->setFrameShape(QFrame::NoFrame);
+  summaryScroll->setMinimumHeight(fontMetrics().height() * 3);
+  summaryBox_ = new QWidget(summaryScroll);
+  auto* summaryRow = new QVBoxLayout(summaryBox_);
   summaryRow->setContentsMargins(0, 0, 0, 0);
-  summaryLayout_ = new QFormLayout;
-  summaryRow->addLayout(summaryLayout_, 1);
+  auto* columns = new QHBoxLayout;
+  for (QFormLayout*& column : summaryColumns_) {
+    column = new QFormLayout;
+    column->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    column->setVerticalSpacing(2);
+    columns->addLayout(column, 1);
+  }
+  summaryRow->addLayout(columns);
   auto* openFolder = new QPushButton(QStringLiteral("Open output &folder"), summaryBox_);
   openFolder->setObjectName(QStringLiteral("openFolderButton"));
   connect(openFolder, &QPushButton::clicked, this, &QtResultsWindow::openOutputFolder);
-  summaryRow->addWidget(openFolder, 0, Qt::AlignTop);
-  layout->addWidget(summaryBox_);
+  summaryRow->addWidget(openFolder, 0, Qt::AlignLeft);
+  summaryScroll->setWidget(summaryBox_);
+  splitter_->addWidget(summaryScroll);
 
-  tabs_ = new QTabWidget(this);
-  layout->addWidget(tabs_, 1);
+  tabs_ = new QTabWidget(splitter_);
+  splitter_->addWidget(tabs_);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
 
   // The network picture.
   auto* networkTab = new QWidget(tabs_);
   auto* networkLayout = new QVBoxLayout(networkTab);
   auto* networkBar = new QHBoxLayout;
-  networkBar->addWidget(new QLabel(QStringLiteral("Strongest links shown:"), networkTab));
+  auto* shownLabel = new QLabel(QStringLiteral("Links shown:"), networkTab);
+  shownLabel->setToolTip(QStringLiteral("How many of the strongest links the picture draws"));
+  networkBar->addWidget(shownLabel);
   shownLinks_ = new QSpinBox(networkTab);
   shownLinks_->setObjectName(QStringLiteral("shownLinks"));
+  shownLabel->setBuddy(shownLinks_);
+  // Typing a number changes nothing until Enter or leaving the field.
+  shownLinks_->setKeyboardTracking(false);
   networkBar->addWidget(shownLinks_);
   selfLinks_ = new QCheckBox(QStringLiteral("Self-links"), networkTab);
   selfLinks_->setToolTip(QStringLiteral("Also draw links of a gene to itself"));
   networkBar->addWidget(selfLinks_);
   networkBar->addStretch(1);
-  auto* savePng = new QPushButton(QStringLiteral("Save as &PNG..."), networkTab);
-  auto* saveSvg = new QPushButton(QStringLiteral("Save as &SVG..."), networkTab);
-  networkBar->addWidget(savePng);
-  networkBar->addWidget(saveSvg);
+  auto* saveButton = new QPushButton(QStringLiteral("&Save picture..."), networkTab);
+  networkBar->addWidget(saveButton);
   networkLayout->addLayout(networkBar);
+  auto* noteRow = new QHBoxLayout;
+  legend_ = new QLabel(networkTab);
+  legend_->setObjectName(QStringLiteral("legend"));
+  legend_->setText(QStringLiteral("<span style=\"color:%1\">&#8594; activation</span>&nbsp;&nbsp; "
+                                  "<span style=\"color:%2\">&#8867; repression</span>&nbsp;&nbsp; "
+                                  "line width grows with |weight|; click a gene to select its "
+                                  "links")
+                       .arg(NetworkView::activationColour().name(),
+                            NetworkView::repressionColour().name()));
+  legend_->setWordWrap(true);
+  noteRow->addWidget(legend_, 1);
+  drawnNote_ = new QLabel(networkTab);
+  drawnNote_->setObjectName(QStringLiteral("drawnNote"));
+  drawnNote_->setWordWrap(true);
+  noteRow->addWidget(drawnNote_, 1);
+  networkLayout->addLayout(noteRow);
   networkView_ = new NetworkView(networkTab);
   networkLayout->addWidget(networkView_, 1);
   tabs_->addTab(networkTab, QStringLiteral("&Network"));
-  connect(shownLinks_, &QSpinBox::valueChanged, this, &QtResultsWindow::showStrongestLinks);
+  shownLinksDelay_ = new QTimer(this);
+  shownLinksDelay_->setSingleShot(true);
+  shownLinksDelay_->setInterval(kShownLinksDelayMs);
+  connect(shownLinks_, &QSpinBox::valueChanged, shownLinksDelay_,
+          qOverload<>(&QTimer::start));
+  connect(shownLinksDelay_, &QTimer::timeout, this,
+          [this] { showStrongestLinks(shownLinks_->value()); });
   connect(selfLinks_, &QCheckBox::toggled, this, [this] {
-    const QSignalBlocker blocker(shownLinks_);
-    const int total = static_cast<int>(drawableLinks().size());
-    shownLinks_->setRange(total == 0 ? 0 : 1, total);
+    updateShownRange();
     showStrongestLinks(shownLinks_->value());
   });
-  connect(savePng, &QPushButton::clicked, this, [this] {
-    saveWithChooser(QStringLiteral("Save the network as PNG"), QStringLiteral("PNG images (*.png)"),
-                    [this](const QString& path) { return networkView_->savePng(path); });
+  connect(saveButton, &QPushButton::clicked, this, [this] {
+    savePicture({kPngFilter, kSvgFilter}, {kPng, kSvg});
   });
-  connect(saveSvg, &QPushButton::clicked, this, [this] {
-    saveWithChooser(QStringLiteral("Save the network as SVG"), QStringLiteral("SVG images (*.svg)"),
-                    [this](const QString& path) { return networkView_->saveSvg(path); });
-  });
+  connect(networkView_, &NetworkView::nodeClicked, this, &QtResultsWindow::selectLinksOf);
 
   // The link table.
   auto* tableTab = new QWidget(tabs_);
@@ -136,7 +270,7 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   geneFilter_->setPlaceholderText(QStringLiteral("Filter by gene name"));
   geneFilter_->setClearButtonEnabled(true);
   tableBar->addWidget(geneFilter_, 1);
-  auto* copy = new QPushButton(QStringLiteral("&Copy"), tableTab);
+  auto* copy = new QPushButton(QStringLiteral("C&opy"), tableTab);
   auto* exportButton = new QPushButton(QStringLiteral("&Export TSV..."), tableTab);
   tableBar->addWidget(copy);
   tableBar->addWidget(exportButton);
@@ -145,32 +279,93 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   for (int column = 0; column < kColumnCount; ++column) {
     linkModel_->setHeaderData(column, Qt::Horizontal, QString::fromLatin1(kColumnTitles[column]));
   }
-  auto* filter = new GeneNameFilter(this);
+  linkModel_->setHeaderData(kWeightColumn, Qt::Horizontal,
+                            QStringLiteral("Sorted by |weight|; the sign is in the next column"),
+                            Qt::ToolTipRole);
+  auto* filter = new LinkTableProxy(this);
   linkProxy_ = filter;
   linkProxy_->setSourceModel(linkModel_);
+  linkProxy_->setSortRole(kSortRole);
   linkTable_ = new QTableView(tableTab);
   linkTable_->setModel(linkProxy_);
   linkTable_->setSortingEnabled(true);
   linkTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  linkTable_->horizontalHeader()->setStretchLastSection(true);
+  linkTable_->setWordWrap(false);
+  linkTable_->setTextElideMode(Qt::ElideMiddle);
   linkTable_->verticalHeader()->setVisible(false);
+  linkTable_->verticalHeader()->setDefaultSectionSize(linkTable_->fontMetrics().height() + 6);
   tableLayout->addWidget(linkTable_, 1);
   tabs_->addTab(tableTab, QStringLiteral("&Links"));
   connect(geneFilter_, &QLineEdit::textChanged, this,
           [filter](const QString& text) { filter->setGeneText(text.trimmed()); });
   connect(copy, &QPushButton::clicked, this, &QtResultsWindow::copySelection);
-  connect(exportButton, &QPushButton::clicked, this, [this] {
-    saveWithChooser(QStringLiteral("Export the links"),
-                    QStringLiteral("Tab-separated values (*.tsv)"),
-                    [this](const QString& path) { return exportTsv(path); });
-  });
+  connect(exportButton, &QPushButton::clicked, this, &QtResultsWindow::exportLinks);
 
   // The convergence plot.
   chartView_ = new QChartView(tabs_);
   chartView_->setRenderHint(QPainter::Antialiasing);
   tabs_->addTab(chartView_, QStringLiteral("&Convergence"));
 
-  resize(900, 700);
+  restoreSize();
+}
+
+void QtResultsWindow::buildMenus() {
+  const auto add = [this](QMenu* menu, const char* name, const QString& text,
+                          const QKeySequence& keys, auto slot) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+  add(file, "openResults", QStringLiteral("&Open results..."), QKeySequence(),
+      [this] { chooseResultsFolder(); });
+  add(file, "importTables", QStringLiteral("&Import tables..."), QKeySequence(),
+      [this] { emit importTablesRequested(); });
+  file->addSeparator();
+  add(file, "savePicture", QStringLiteral("&Save picture..."), QKeySequence(Qt::CTRL | Qt::Key_S),
+      [this] { savePicture({kPngFilter, kSvgFilter}, {kPng, kSvg}); });
+  add(file, "exportLinks", QStringLiteral("&Export links..."), QKeySequence(Qt::CTRL | Qt::Key_E),
+      [this] { exportLinks(); });
+  file->addSeparator();
+  add(file, "close", QStringLiteral("&Close"), QKeySequence(Qt::CTRL | Qt::Key_W),
+      [this] { close(); });
+  QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
+  add(help, "manual", QStringLiteral("&Manual"), QKeySequence(Qt::Key_F1),
+      [this] { openUserManual(this); });
+  add(help, "about", QStringLiteral("&About Kintrace"), QKeySequence(), [this] { showAbout(); });
+}
+
+QAction* QtResultsWindow::action(const QString& name) const {
+  return menuBar_->findChild<QAction*>(name);
+}
+
+void QtResultsWindow::restoreSize() {
+  const QSettings settings(QStringLiteral("Kintrace"), QStringLiteral("kintrace"));
+  const QByteArray geometry = settings.value(QString::fromLatin1(kGeometryKey)).toByteArray();
+  if (!geometry.isEmpty() && restoreGeometry(geometry)) return;
+  const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  QSize size(kPreferredWidth, kPreferredHeight);
+  if (shown == nullptr) {
+    resize(size);
+    return;
+  }
+  const QRect available = shown->availableGeometry();
+  size = size.boundedTo(QSize(static_cast<int>(available.width() * kLargestScreenShare),
+                              static_cast<int>(available.height() * kLargestScreenShare)));
+  // Centred on the screen, so that the frame the window manager adds stays on it too.
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+}
+
+void QtResultsWindow::rememberSize() const {
+  QSettings settings(QStringLiteral("Kintrace"), QStringLiteral("kintrace"));
+  settings.setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+}
+
+void QtResultsWindow::closeEvent(QCloseEvent* event) {
+  rememberSize();
+  QWidget::closeEvent(event);
 }
 
 void QtResultsWindow::setContent(const ResultsWindowContent& content) {
@@ -180,13 +375,32 @@ void QtResultsWindow::setContent(const ResultsWindowContent& content) {
   buildSummary();
   fillTable();
   fillChart();
+  shownLinksDelay_->stop();
   {
     const QSignalBlocker blocker(shownLinks_);
-    const int total = static_cast<int>(drawableLinks().size());
-    shownLinks_->setRange(total == 0 ? 0 : 1, total);
-    shownLinks_->setValue(std::min(kDefaultShownLinks, total));
+    updateShownRange();
+    shownLinks_->setValue(defaultShownLinks(content_.results.geneCount,
+                                            static_cast<int>(drawableLinks().size())));
   }
   showStrongestLinks(shownLinks_->value());
+  // Once the rows are laid out, the summary gets their height.
+  QTimer::singleShot(0, this, &QtResultsWindow::fitSummaryHeight);
+}
+
+bool QtResultsWindow::openResultsFolder(const QString& folder) {
+  ResultsWindowContent loaded;
+  std::string message;
+  if (!loadResultsFolder(folder.toStdString(), loaded, message)) {
+    messagePresenter_(this, QStringLiteral("Open results"), QString::fromStdString(message));
+    return false;
+  }
+  setContent(loaded);
+  return true;
+}
+
+void QtResultsWindow::chooseResultsFolder() {
+  const QString folder = folderChooser_(this, QString::fromStdString(content_.outputFolder));
+  if (!folder.isEmpty()) openResultsFolder(folder);
 }
 
 QString QtResultsWindow::summaryValue(const QString& label) const {
@@ -199,12 +413,24 @@ QString QtResultsWindow::summaryValue(const QString& label) const {
 QChart* QtResultsWindow::chart() const { return chartView_->chart(); }
 
 void QtResultsWindow::buildSummary() {
-  while (summaryLayout_->rowCount() > 0) summaryLayout_->removeRow(0);
-  for (const SummaryRow& row : content_.summary) {
-    auto* value = new QLabel(QString::fromStdString(row.value), summaryBox_);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    summaryLayout_->addRow(QString::fromStdString(row.label) + QStringLiteral(":"), value);
+  for (QFormLayout* column : summaryColumns_) {
+    while (column->rowCount() > 0) column->removeRow(0);
   }
+  const std::size_t firstColumnRows = (content_.summary.size() + 1) / 2;
+  for (std::size_t k = 0; k < content_.summary.size(); ++k) {
+    const SummaryRow& row = content_.summary[k];
+    auto* value = new ElidedLabel(QString::fromStdString(row.value), summaryBox_);
+    summaryColumns_[k < firstColumnRows ? 0 : 1]->addRow(
+        QString::fromStdString(row.label) + QStringLiteral(":"), value);
+  }
+}
+
+void QtResultsWindow::fitSummaryHeight() {
+  constexpr double kLargestSummaryShare = 0.4;
+  const int total = splitter_->height();
+  const int wanted = summaryBox_->sizeHint().height() + 4;
+  const int summary = std::min(wanted, static_cast<int>(total * kLargestSummaryShare));
+  splitter_->setSizes({summary, std::max(0, total - summary)});
 }
 
 void QtResultsWindow::fillTable() {
@@ -212,18 +438,28 @@ void QtResultsWindow::fillTable() {
   const std::vector<std::string>& names = content_.results.names;
   for (const ResultLink& link : links_) {
     QList<QStandardItem*> row;
-    row << new QStandardItem(QString::fromStdString(names[static_cast<std::size_t>(link.source)]))
-        << new QStandardItem(QString::fromStdString(names[static_cast<std::size_t>(link.target)]));
-    for (double value : {link.weight}) {
-      auto* item = new QStandardItem;
-      item->setData(value, Qt::DisplayRole);
-      row << item;
-    }
-    row << new QStandardItem(QString::fromLatin1(signText(link.weight)));
-    for (double value : {link.deviation, link.confidence}) {
-      auto* item = new QStandardItem;
-      item->setData(value, Qt::DisplayRole);
-      row << item;
+    row << nameItem(names[static_cast<std::size_t>(link.source)])
+        << nameItem(names[static_cast<std::size_t>(link.target)])
+        << numberItem(link.weight, std::fabs(link.weight));
+    auto* sign = new QStandardItem(QString::fromLatin1(signText(link.weight)));
+    sign->setData(link.weight > 0.0 ? 1.0 : -1.0, kSortRole);
+    sign->setData(int{Qt::AlignCenter}, Qt::TextAlignmentRole);
+    row << sign << numberItem(link.deviation, link.deviation)
+        << numberItem(link.confidence, link.confidence);
+    // "k/K": how many of the K time courses back the link; empty when not known.
+    auto* support = new QStandardItem(
+        link.support < 0 ? QString()
+                         : QStringLiteral("%1/%2").arg(link.support).arg(
+                               content_.results.timeCourseCount));
+    support->setData(link.support, kSortRole);
+    support->setData(int{Qt::AlignRight | Qt::AlignVCenter}, Qt::TextAlignmentRole);
+    row << support;
+    if (std::isnan(link.stability)) {
+      auto* none = new QStandardItem;
+      none->setData(-1.0, kSortRole);
+      row << none;
+    } else {
+      row << numberItem(link.stability, link.stability);
     }
     for (QStandardItem* item : row) item->setEditable(false);
     linkModel_->appendRow(row);
@@ -231,7 +467,17 @@ void QtResultsWindow::fillTable() {
   // Strongest first until the user sorts otherwise: the model's order.
   linkProxy_->sort(-1);
   linkTable_->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
+  // The stability column only for runs that made one (infer --stability).
+  linkTable_->setColumnHidden(kStabilityColumn, content_.results.stability.empty());
   linkTable_->resizeColumnsToContents();
+  // Numbers are never cut: each numeric column is at least as wide as the widest number of its
+  // kind (six significant digits, sign and exponent).
+  const int numberWidth =
+      linkTable_->fontMetrics().horizontalAdvance(QStringLiteral("-0.000000e-000")) +
+      2 * linkTable_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+  for (int column : {kWeightColumn, kDeviationColumn, kConfidenceColumn}) {
+    linkTable_->setColumnWidth(column, std::max(linkTable_->columnWidth(column), numberWidth));
+  }
 }
 
 void QtResultsWindow::fillChart() {
@@ -241,38 +487,66 @@ void QtResultsWindow::fillChart() {
   objectiveSeries_ = new QLineSeries(chart);
   objectiveSeries_->setPointsVisible(true);
   const std::vector<double>& objectives = content_.results.objectives;
-  bool allPositive = !objectives.empty();
+  bool allPositive = true;
+  bool any = false;
   double low = 0.0;
   double high = 0.0;
   for (std::size_t k = 0; k < objectives.size(); ++k) {
-    objectiveSeries_->append(static_cast<double>(k + 1), objectives[k]);
-    allPositive = allPositive && objectives[k] > 0.0;
-    low = k == 0 ? objectives[k] : std::min(low, objectives[k]);
-    high = k == 0 ? objectives[k] : std::max(high, objectives[k]);
+    const double value = objectives[k];
+    if (!std::isfinite(value)) continue;  // a value the log could not hold is left out
+    objectiveSeries_->append(static_cast<double>(k + 1), value);
+    allPositive = allPositive && value > 0.0;
+    low = any ? std::min(low, value) : value;
+    high = any ? std::max(high, value) : value;
+    any = true;
   }
   chart->addSeries(objectiveSeries_);
+  // Whole iterations only: ticks at 1, 1 + step, ... with a step that leaves at most ten labels.
   auto* iterations = new QValueAxis(chart);
   iterations->setTitleText(QStringLiteral("Iteration"));
   iterations->setLabelFormat(QStringLiteral("%d"));
-  iterations->setRange(1.0, std::max(2.0, static_cast<double>(objectives.size())));
+  const int count = std::max(2, static_cast<int>(objectives.size()));
+  iterations->setRange(1.0, static_cast<double>(count));
+  iterations->setTickType(QValueAxis::TicksDynamic);
+  iterations->setTickAnchor(1.0);
+  iterations->setTickInterval(std::max(1, (count - 1 + 8) / 9));
+  iterations->setMinorTickCount(0);
   chart->addAxis(iterations, Qt::AlignBottom);
   objectiveSeries_->attachAxis(iterations);
-  // A logarithmic scale needs positive values; an objective of 0 falls back to a linear one.
+  // A logarithmic scale for objectives that span two decades or more (it labels powers of ten
+  // only); a linear one with five labels otherwise, and for an objective of 0.
   QAbstractAxis* values = nullptr;
-  if (allPositive) {
+  if (any && allPositive && high / low >= 100.0) {
     auto* logAxis = new QLogValueAxis(chart);
     logAxis->setBase(10.0);
     logAxis->setLabelFormat(QStringLiteral("%.3g"));
+    logAxis->setMinorTickCount(8);
     logAxis->setRange(low / 1.5, high * 1.5);
     values = logAxis;
   } else {
     auto* linearAxis = new QValueAxis(chart);
-    linearAxis->setRange(low, high > low ? high : low + 1.0);
+    const double margin = high > low ? (high - low) * 0.05 : std::max(std::fabs(high) * 0.05, 1e-12);
+    linearAxis->setRange(low - margin, high + margin);
+    linearAxis->setTickCount(5);
+    linearAxis->setLabelFormat(QStringLiteral("%.4g"));
     values = linearAxis;
   }
   values->setTitleText(QStringLiteral("Objective"));
   chart->addAxis(values, Qt::AlignLeft);
   objectiveSeries_->attachAxis(values);
+  connect(objectiveSeries_, &QLineSeries::hovered, this, [this](const QPointF& point, bool state) {
+    if (!state) {
+      QToolTip::hideText();
+      return;
+    }
+    const auto index = static_cast<std::size_t>(std::lround(point.x())) - 1;
+    const std::vector<double>& shown = content_.results.objectives;
+    if (index >= shown.size()) return;
+    hoveredPointText_ = QStringLiteral("Iteration %1: objective %2")
+                            .arg(index + 1)
+                            .arg(QString::fromStdString(shortNumberText(shown[index])));
+    QToolTip::showText(QCursor::pos(), hoveredPointText_, chartView_);
+  });
   QChart* previous = chartView_->chart();
   chartView_->setChart(chart);
   delete previous;
@@ -287,10 +561,37 @@ std::vector<ResultLink> QtResultsWindow::drawableLinks() const {
   return drawable;
 }
 
+void QtResultsWindow::updateShownRange() {
+  const QSignalBlocker blocker(shownLinks_);
+  const int total = static_cast<int>(drawableLinks().size());
+  const int most = drawnLinkCount(total, total);
+  shownLinks_->setRange(total == 0 ? 0 : 1, most);
+  drawnNote_->setText(total > most ? QStringLiteral("The picture draws at most %1 of the %2 links; "
+                                                    "the Links tab lists them all.")
+                                         .arg(most)
+                                         .arg(total)
+                                   : QString());
+  drawnNote_->setVisible(total > most);
+}
+
 void QtResultsWindow::showStrongestLinks(int count) {
   std::vector<ResultLink> strongest = drawableLinks();
-  strongest.resize(std::min(strongest.size(), static_cast<std::size_t>(std::max(0, count))));
+  const int drawn = drawnLinkCount(count, static_cast<int>(strongest.size()));
+  strongest.resize(static_cast<std::size_t>(drawn));
   networkView_->showNetwork(content_.results.names, strongest);
+}
+
+void QtResultsWindow::selectLinksOf(int variable) {
+  QItemSelection selection;
+  for (int row = 0; row < linkProxy_->rowCount(); ++row) {
+    const auto link = static_cast<std::size_t>(linkProxy_->mapToSource(linkProxy_->index(row, 0)).row());
+    if (links_[link].source == variable || links_[link].target == variable) {
+      selection.select(linkProxy_->index(row, 0), linkProxy_->index(row, kColumnCount - 1));
+    }
+  }
+  linkTable_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  if (!selection.isEmpty()) linkTable_->scrollTo(selection.indexes().front());
+  tabs_->setCurrentIndex(1);
 }
 
 void QtResultsWindow::openOutputFolder() {
@@ -327,13 +628,49 @@ void QtResultsWindow::copySelection() {
   QApplication::clipboard()->setText(tableAsTsv(true));
 }
 
-void QtResultsWindow::saveWithChooser(const QString& caption, const QString& filter,
-                                      const std::function<bool(const QString&)>& save) {
-  const QString path = saveChooser_(this, caption, filter);
-  if (path.isEmpty()) return;
-  if (!save(path)) {
-    QMessageBox::warning(this, caption, QStringLiteral("Cannot write %1").arg(path));
+void QtResultsWindow::savePicture(const QStringList& filters, const QStringList& suffixes) {
+  const QString start = QDir(QString::fromStdString(content_.outputFolder))
+                            .filePath(QStringLiteral("network") + suffixes.front());
+  saveWithChooser({QStringLiteral("Save the network picture"), start, filters, suffixes},
+                  [this](const QString& path, const QString& suffix) {
+                    return suffix == kSvg ? networkView_->saveSvg(path)
+                                          : networkView_->savePng(path);
+                  });
+}
+
+void QtResultsWindow::exportLinks() {
+  const QString start =
+      QDir(QString::fromStdString(content_.outputFolder)).filePath(QStringLiteral("links.tsv"));
+  saveWithChooser({QStringLiteral("Export the links"), start,
+                   {QStringLiteral("Tab-separated values (*.tsv)")}, {QStringLiteral(".tsv")}},
+                  [this](const QString& path, const QString&) { return exportTsv(path); });
+}
+
+void QtResultsWindow::saveWithChooser(
+    const SaveRequest& request,
+    const std::function<bool(const QString& path, const QString& suffix)>& save) {
+  QString chosenFilter;
+  const QString answer = saveChooser_(this, request, chosenFilter);
+  if (answer.isEmpty()) return;
+  const qsizetype chosen = std::max<qsizetype>(0, request.filters.indexOf(chosenFilter));
+  std::vector<std::string> suffixes;
+  for (const QString& suffix : request.suffixes) suffixes.push_back(suffix.toStdString());
+  const QString path = QString::fromStdString(pathWithSuffix(
+      answer.toStdString(), suffixes, request.suffixes[chosen].toStdString()));
+  // The format follows the name's suffix: a name typed with .svg under the PNG filter is an SVG.
+  QString suffix = request.suffixes[chosen];
+  for (const QString& known : request.suffixes) {
+    if (path.endsWith(known, Qt::CaseInsensitive)) suffix = known;
   }
+  if (!save(path, suffix)) {
+    messagePresenter_(this, request.caption, QStringLiteral("Cannot write %1").arg(path));
+  }
+}
+
+void QtResultsWindow::showAbout() {
+  QMessageBox::about(this, QStringLiteral("About Kintrace"),
+                     QString::fromUtf8(kAboutKintraceText.data(),
+                                       static_cast<qsizetype>(kAboutKintraceText.size())));
 }
 
 }  // namespace kintrace

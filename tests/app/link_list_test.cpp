@@ -55,17 +55,50 @@ TEST(LinkList, StrongestFirstBeyondTheThresholdWithTheirConfidence) {
   }
 
   EXPECT_EQ(linksAsTsv({links[0], links[1]}, {"a", "b", "in"}),
-            "source\ttarget\tweight\tsign\tdeviation\tconfidence\n"
-            "b\tin\t3\t+\t0\tinf\n"
-            "b\ta\t-2\t-\t1\t2\n");
+            "source\ttarget\tweight\tsign\tdeviation\tconfidence\tsupport\tstability\n"
+            "b\tin\t3\t+\t0\tinf\tNA\tNA\n"
+            "b\ta\t-2\t-\t1\t2\tNA\tNA\n");
   // A threshold of 0 still leaves out exact zeros.
   EXPECT_EQ(listLinks(resultsOf(rows, deviations), 0.0).size(), 6u);
+}
+
+// Support counts the time courses whose own value has the weight's sign and reaches the
+// threshold; read-back counts and stability shares are passed through as the folder holds them.
+TEST(LinkList, SupportAndStabilityOfEachLink) {
+  const double rows[3][3] = {{0.5, -2.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+  const double zeros[3][3] = {};
+  RunResults watched = resultsOf(rows, zeros);
+  // Column-major, entry (0,0) at [0] and (0,1) at [3]: course 1 backs both, course 2 has the
+  // wrong sign on (0,1), course 3 is below the threshold on (0,0).
+  watched.datasetNetworks = {{0.4, 0, 0, -1.0, 0, 0, 0, 0, 0},
+                             {0.6, 0, 0, 2.0, 0, 0, 0, 0, 0},
+                             {0.05, 0, 0, -0.3, 0, 0, 0, 0, 0}};
+  watched.timeCourseCount = 3;
+  std::vector<ResultLink> links = listLinks(watched, 0.1);
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].weight, -2.0);
+  EXPECT_EQ(links[0].support, 2);
+  EXPECT_EQ(links[1].support, 2);
+  EXPECT_TRUE(std::isnan(links[0].stability));
+
+  RunResults readBack = resultsOf(rows, zeros);
+  readBack.supportCounts = {1, -1, -1, 3, -1, -1, -1, -1, -1};
+  readBack.stability = {0.5, 0, 0, 1.0, 0, 0, 0, 0, 0};
+  links = listLinks(readBack, 0.1);
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].support, 3);
+  EXPECT_EQ(links[0].stability, 1.0);
+  EXPECT_EQ(links[1].support, 1);
+  EXPECT_EQ(linksAsTsv(links, {"a", "b", "in"}).substr(65),
+            "b\ta\t-2\t-\t0\tinf\t3\t1\n"
+            "a\ta\t0.5\t+\t0\tinf\t1\t0.5\n");
 }
 
 TEST(ResultsSummary, TitleAndDurations) {
   EXPECT_EQ(resultsWindowTitle("/data/runs/irma.dat"), "Results: irma.dat");
   EXPECT_EQ(resultsWindowTitle("plain.dat"), "Results: plain.dat");
   const std::pair<double, const char*> durations[] = {
+      {0.0, "under 0.1 s"}, {0.09, "under 0.1 s"}, {0.1, "0.1 s"},
       {0.44, "0.4 s"}, {12.34, "12.3 s"}, {59.96, "59.9 s"}, {60.0, "1:00"},
       {75.5, "1:15"}, {3599.9, "59:59"},
       {3600.0, "1:00:00"}, {3725.9, "1:02:05"}};

@@ -416,14 +416,14 @@ TEST_F(MainDialogTest, FinishedRunOpensTheResultsWindowUntilTheNextRun) {
   for (const SummaryRow& row : shown.summary) rows.emplace_back(row.label, row.value);
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"Data file", absolutePath(kExample).string()},
-      {"Lambda", "0.500000000000000"},
-      {"Link Strength Threshold", "1.000000000000000E-006"},
-      {"Co-expression Threshold", "0.300000000000000"},
+      {"Lambda", "0.5"},
+      {"Link Strength Threshold", "1e-06"},
+      {"Co-expression Threshold", "0.3"},
       {"Time courses", "2"},
       {"Genes", "3"},
       {"Inputs", "1"},
       {"Iterations", "7"},
-      {"Final objective", "0.250000000000000"},
+      {"Final objective", "2.500e-01"},
       {"Links kept", "9"},
       {"Programmes re-solved", "3"},
       {"Rows kept (no feasible point)", "1"},

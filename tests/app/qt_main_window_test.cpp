@@ -318,7 +318,7 @@ void QtMainWindowTest::runOnTheBundledExampleWritesTheFourFiles() {
            QString::fromStdString(resolvedProgrammesText(direct)));
   for (const char* name : resultFileNames) {
     const QByteArray fromWindow = readFile(workDir_->filePath(QString::fromLatin1(name)));
-    QVERIFY2(!fromWindow.isEmpty(), name);
+    QVERIFY2(fromWindow.isEmpty() == writtenOnlyOnRequest(name), name);
     QVERIFY2(fromWindow == readFile(QDir(engineDir).filePath(QString::fromLatin1(name))), name);
   }
   QVERIFY(window.control(kInferButton)->isEnabled());
@@ -484,7 +484,7 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
     QString value;
   } summary[] = {
       {"Data file", QFileInfo(kExample).absoluteFilePath()},
-      {"Lambda", QStringLiteral("0.000000000000000E+000")},
+      {"Lambda", QStringLiteral("0")},
       {"Time courses", QStringLiteral("2")},
       {"Genes", QStringLiteral("3")},
       {"Inputs", QStringLiteral("1")},
@@ -515,10 +515,15 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
     QVERIFY2(std::fabs(weight - grn[target][source]) <= 5e-7, qPrintable(QString::number(row)));
     QCOMPARE(table->index(row, 3).data().toString(),
              weight > 0 ? QStringLiteral("+") : QStringLiteral("-"));
-    // The confidence is |weight| over the deviation.
+    // The confidence is |weight| over the deviation; a deviation below 1e-12 of the weight is
+    // rounding and counts as full agreement.
     const double deviation = table->index(row, 4).data().toDouble();
     const double confidence = table->index(row, 5).data().toDouble();
-    if (deviation > 0) QVERIFY(std::fabs(confidence * deviation - std::fabs(weight)) <= 1e-12 * std::fabs(weight) + 1e-300);
+    if (deviation >= 1e-12 * std::fabs(weight)) {
+      QVERIFY(std::fabs(confidence * deviation - std::fabs(weight)) <= 1e-12 * std::fabs(weight) + 1e-300);
+    } else {
+      QCOMPARE(confidence, INFINITY);
+    }
     QVERIFY(std::fabs(weight) <= previous);
     previous = std::fabs(weight);
   }
@@ -536,19 +541,21 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   QCOMPARE(QString::fromUtf8(readFile(workDir_->filePath(QStringLiteral("links.tsv")))).count(QLatin1Char('\n')),
            expectedRows + 1);
 
-  // The picture shows all of them (fewer than 50) but the self-links until they are asked for,
-  // and saves as PNG and SVG.
+  // The picture shows the strongest two links per gene (3 genes) but the self-links until they
+  // are asked for, and saves as PNG and SVG.
   int selfLinks = 0;
   for (std::size_t i = 0; i < 4; ++i) selfLinks += std::fabs(grn[i][i]) > 1e-6 ? 1 : 0;
-  QCOMPARE(results->shownLinks()->value(), expectedRows - selfLinks);
-  QCOMPARE(results->networkView()->layout().edges.size(),
-           static_cast<std::size_t>(expectedRows - selfLinks));
+  const int shownAtFirst = std::min(6, expectedRows - selfLinks);
+  QCOMPARE(results->shownLinks()->value(), shownAtFirst);
+  // The picture is laid out off the window's thread.
+  QTRY_VERIFY(!results->networkView()->layoutPending());
+  QCOMPARE(results->networkView()->layout().edges.size(), static_cast<std::size_t>(shownAtFirst));
   for (const LaidOutEdge& edge : results->networkView()->layout().edges) {
     QVERIFY(edge.link.source != edge.link.target);
   }
   results->selfLinks()->setChecked(true);
   results->shownLinks()->setValue(expectedRows);
-  QCOMPARE(results->networkView()->layout().edges.size(), static_cast<std::size_t>(expectedRows));
+  QTRY_COMPARE(results->networkView()->layout().edges.size(), static_cast<std::size_t>(expectedRows));
   QVERIFY(results->networkView()->savePng(workDir_->filePath(QStringLiteral("net.png"))));
   QVERIFY(readFile(workDir_->filePath(QStringLiteral("net.png"))).startsWith("\x89PNG"));
   QVERIFY(results->networkView()->saveSvg(workDir_->filePath(QStringLiteral("net.svg"))));

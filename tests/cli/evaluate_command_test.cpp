@@ -78,6 +78,36 @@ TEST_F(EvaluateCommand, RanksByConfidenceWhenAsked) {
   }
 }
 
+// --rank-by support and stability rank by the run's figure and break its ties by |weight|. Gene
+// pairs by (figure, |weight|), for support (unlisted pairs -1) and stability alike: C<-A (2 or 1,
+// 0.5) false, B<-A (2 or 1, 0.3) true, A<-B (1 or 0.5, 0.8) true, then the three pairs without a
+// weight (A<-C above the other two for stability, all three tied for support). Each true pair
+// beats 3 of the 4 false ones: AUROC 6 / 8; precisions 1/2 and 2/3: AUPR 7/12. Without the
+// tie-break C<-A and B<-A would tie (AUROC 6.5 / 8); by weight alone AUROC is 7 / 8.
+TEST_F(EvaluateCommand, RanksBySupportOrStabilityWithTiesByWeight) {
+  writeFileBytes(path("GRN.tsv"), smallNetworkTable);
+  writeFileBytes(path("GRN.timecourses.tsv"), smallSupportFile);
+  writeFileBytes(path("GRN.stability.tsv"), smallStabilityFile);
+  for (const char* rankBy : {"support", "stability"}) {
+    const CliResult result = run({"evaluate", path("GRN.dat").string(), path("gold.tsv").string(),
+                                  "--rank-by", rankBy});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::map<std::string, std::string> values = figures(result.out);
+    EXPECT_EQ(values["ranked_by"], rankBy);
+    EXPECT_EQ(values["AUROC"], "0.750000") << rankBy;
+    EXPECT_EQ(values["AUPR"], "0.583333") << rankBy;
+    EXPECT_EQ(values["kept_links"], "3");
+  }
+  std::filesystem::remove(path("GRN.stability.tsv"));
+  const CliResult result = run({"evaluate", path("GRN.dat").string(), path("gold.tsv").string(),
+                                "--rank-by", "stability"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find(path("GRN.stability.tsv").string() +
+                            ", which does not exist (infer writes it with --stability)"),
+            std::string::npos)
+      << result.err;
+}
+
 // Ranking by confidence needs the deviations: without them the message names the missing file;
 // a ranking that is neither weight nor confidence is refused.
 TEST_F(EvaluateCommand, RankingErrorsExitWithStatusTwo) {

@@ -20,6 +20,10 @@ TEST_F(ExampleGolden, EveryResultFileIsByteIdentical) {
   const std::filesystem::path golden = source / "tests" / "golden" / "two_time_courses";
   for (const char* name : kintrace::resultFileNames) {
     SCOPED_TRACE(name);
+    if (kintrace::writtenOnlyOnRequest(name)) {
+      EXPECT_FALSE(std::filesystem::exists(path(name)));
+      continue;
+    }
     const std::string expected = readWholeFile(golden / name);
     ASSERT_FALSE(expected.empty()) << "the kept file is missing or empty";
     const std::string written = readWholeFile(path(name));

@@ -69,6 +69,35 @@ TEST_F(ExportCommand, AddsDeviationAndConfidenceWhenTheRunWroteThem) {
 }
 
 // Names equal in their first 9 characters are reported naming both, and the export goes on.
+// The run's support and stability tables beside its network add a column each; a link the
+// support table does not list (it was below the run's threshold) gets NA.
+TEST_F(ExportCommand, AddsSupportAndStabilityWhenTheRunWroteThem) {
+  writeFileBytes(path("run/GRN.timecourses.tsv"), smallSupportFile);
+  writeFileBytes(path("run/GRN.stability.tsv"), smallStabilityFile);
+  CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readWholeFile(path("run/GRN.edges.tsv")),
+            "source\ttarget\tweight\tsign\trank\tsupport\tstability\n"
+            "geneB\tgeneA\t0.8\t1\t1\t1\t0.5\n"
+            "geneA\tgeneC\t0.5\t1\t2\t2\t1\n"
+            "geneA\tgeneB\t-0.3\t-1\t3\t2\t1\n"
+            "Input1\tgeneB\t0.3\t1\t3\t1\t0.5\n"
+            "Input1\tgeneA\t-1e-06\t-1\t5\tNA\t0\n");
+  EXPECT_NE(result.out.find("Support of each link across the 2 time courses"), std::string::npos)
+      << result.out;
+
+  // A support table naming variables the network does not have is refused.
+  writeFileBytes(path("run/GRN.timecourses.tsv"),
+                 "target\tsource\tweight\tcourse 1\tcourse 2\tsupport\r\n"
+                 "geneZ\tgeneA\t0.8\t0.9\t-0.1\t1\r\n");
+  result = run({"export", path("run").string(), "--data", path("data.dat").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("GRN.timecourses.tsv, line 2: names a variable the network does not "
+                            "have"),
+            std::string::npos)
+      << result.err;
+}
+
 TEST_F(ExportCommand, NamesEqualWhenCutAreReported) {
   std::string text = smallDataFile;
   text.replace(text.find("geneA\n"), 6, "regulator1\n");

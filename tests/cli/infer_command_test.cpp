@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -78,11 +79,12 @@ TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {
       folder.path(), {"infer", examplePath.string(), "--output-dir", "results", "--threads", "1"});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* name : resultFileNames) {
-    EXPECT_TRUE(std::filesystem::exists(output / name)) << name;
+    EXPECT_EQ(std::filesystem::exists(output / name), !writtenOnlyOnRequest(name)) << name;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
   }
   EXPECT_TRUE(contains(run.out, "Datasets: 2 (3 genes, 1 input row)")) << run.out;
-  EXPECT_TRUE(contains(run.out, "GRN.tsv, GRN.deviation.tsv\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "GRN.tsv, GRN.deviation.tsv, GRN.timecourses.tsv, run.json\n"))
+      << run.out;
   EXPECT_TRUE(contains(run.out, std::filesystem::canonical(output).string())) << run.out;
   // stderr is not a terminal here: one plain line per step, no carriage returns.
   EXPECT_TRUE(contains(run.err, "dataset 1 of 2 read and decomposed\n")) << run.err;
@@ -91,13 +93,58 @@ TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {
   EXPECT_FALSE(contains(run.err, "\r")) << run.err;
 }
 
+// --estimate reads the file and times a few programmes: it prints the cost of one pass and leaves
+// the folder as it was (empty: runCli removes the captured output streams).
+TEST(InferCommand, EstimateWritesNothing) {
+  ScratchFolder folder;
+  const Invocation run =
+      runCli(folder.path(), {"infer", examplePath.string(), "--estimate", "--threads", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, std::vector<std::string>{});
+  EXPECT_TRUE(contains(run.out, "on 2 threads\n")) << run.out;
+  // The example has 4 variables in 2 courses, each with a null space: 8 programmes a pass.
+  EXPECT_TRUE(contains(run.out, "One joint pass: about ")) << run.out;
+  EXPECT_TRUE(contains(run.out, " (8 programmes, 8 of them timed)\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "Nothing was written.")) << run.out;
+
+  // One time course of full rank (SOS_exp3: 8 genes, more points than variables) has no
+  // programme to solve.
+  const Invocation single = runCli(
+      folder.path(),
+      {"infer", std::string(KINTRACE_SHARED_DATA_DIR) + "/SOS_exp3.dat", "--estimate"});
+  ASSERT_EQ(single.status, 0) << single.err;
+  EXPECT_TRUE(contains(single.out, "One joint pass: no programmes to solve")) << single.out;
+
+  const Invocation missing = runCli(folder.path(), {"infer", "no-such.dat", "--estimate"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(contains(missing.err, "no-such.dat")) << missing.err;
+}
+
+// The summary names the new files, the progress gives the time left after each iteration, and
+// --stability on two time courses says why it does nothing.
+TEST(InferCommand, ShowsTheTimeLeftAndExplainsAStabilityItCannotCompute) {
+  ScratchFolder folder;
+  const Invocation run = runCli(folder.path(), {"infer", examplePath.string(), "--stability"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.err, "iteration 1 of at most 100, objective")) << run.err;
+  EXPECT_TRUE(contains(run.err, " s left\n")) << run.err;
+  EXPECT_TRUE(contains(run.err, "note: stability needs at least 3 time courses")) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "GRN.stability.tsv"));
+  EXPECT_TRUE(contains(run.out, "Data file SHA-256: ")) << run.out;
+}
+
 TEST(InferCommand, DefaultsToTheWorkingFolderAndQuietShowsNoProgress) {
   ScratchFolder folder;
   const Invocation run = runCli(folder.path(), {"infer", examplePath.string(), "--quiet"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   for (const char* name : resultFileNames) {
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+    EXPECT_EQ(std::filesystem::exists(folder.path() / name), !writtenOnlyOnRequest(name)) << name;
   }
 
   // The defaults of the three numbers are those of a run with them given explicitly.
@@ -216,7 +263,7 @@ TEST(InferCommand, BusyOutputFolderEndsAtOnceWithNoWaitAndIsWaitedForOtherwise) 
                                    "to finish (--no-wait ends at once instead)\n"))
       << waited.err;
   for (const char* name : resultFileNames) {
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+    EXPECT_EQ(std::filesystem::exists(folder.path() / name), !writtenOnlyOnRequest(name)) << name;
   }
 }
 

@@ -31,3 +31,30 @@ inline const std::string smallDeviationFile =
     "geneB\t0.3\t0.5\t0.5\t0\r\n"
     "geneC\t0.1\t0.5\t0.5\t0.5\r\n"
     "Input1\t0.5\t0.5\t0.5\t0.5\r\n";
+
+// smallNetworkFile in GRN.tsv's layout, for the tables that name the variables.
+inline const std::string smallNetworkTable =
+    "\tgeneA\tgeneB\tgeneC\tInput1\r\n"
+    "geneA\t0\t0.8\t0\t-1e-06\r\n"
+    "geneB\t-0.3\t0\t0\t0.3\r\n"
+    "geneC\t0.5\t0\t0\t0\r\n"
+    "Input1\t0\t0\t0\t0\r\n";
+
+// The support of the run of smallNetworkFile as GRN.timecourses.tsv lists it, at a threshold of
+// 0.1 (so geneA <- Input1 is not listed): geneA <- geneB 1, geneB <- geneA 2, geneB <- Input1 1,
+// geneC <- geneA 2.
+inline const std::string smallSupportFile =
+    "target\tsource\tweight\tcourse 1: Dataset 1\tcourse 2: Dataset 2\tsupport\r\n"
+    "geneA\tgeneB\t0.8\t0.9\t-0.1\t1\r\n"
+    "geneB\tgeneA\t-0.3\t-0.2\t-0.4\t2\r\n"
+    "geneB\tInput1\t0.3\t0.3\t0\t1\r\n"
+    "geneC\tgeneA\t0.5\t0.5\t0.6\t2\r\n";
+
+// Leave-one-out shares of the same run, GRN.tsv's layout: geneA <- geneB 0.5, geneA <- geneC
+// 0.25, geneA <- Input1 0, geneB <- geneA 1, geneB <- Input1 0.5, geneC <- geneA 1, 0 elsewhere.
+inline const std::string smallStabilityFile =
+    "\tgeneA\tgeneB\tgeneC\tInput1\r\n"
+    "geneA\t0\t0.5\t0.25\t0\r\n"
+    "geneB\t1\t0\t0\t0.5\r\n"
+    "geneC\t1\t0\t0\t0\r\n"
+    "Input1\t0\t0\t0\t0\r\n";

@@ -428,3 +428,50 @@ TEST(DataFileReader, HeaderConvenienceGivesCountsAndNames) {
 
 }  // namespace
 }  // namespace kintrace
+
+namespace kintrace {
+namespace {
+
+// Reading as if one block were not in the file: the counts, numbering and columns of a file
+// without it, the block itself checked against the experiments it was said to hold.
+TEST(DataFileReader, LeavesOneBlockOut) {
+  for (const int left : {1, 2}) {
+    DataFileReader reader;
+    reader.openText(testing::editedExample({}), "example.dat");
+    reader.leaveOut(left, left == 1 ? 4 : 3);
+    DataFileHeader header;
+    Matrix prior;
+    ASSERT_TRUE(reader.readHeader(header, prior).ok());
+    EXPECT_EQ(header.declaredDatasetCount, 1);
+    EXPECT_EQ(header.declaredExperimentCount, left == 1 ? 3 : 4);
+    DatasetBlock block;
+    bool read = false;
+    ASSERT_TRUE(reader.readDatasetBlock(block, read).ok());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(block.index, 1);
+    EXPECT_EQ(block.firstExpressionColumn, 0);
+    EXPECT_EQ(block.firstRateColumn, 0);
+    EXPECT_EQ(block.marker, left == 1 ? "Dataset 2" : "Dataset 1");
+    expectBlockValues(block, left == 1 ? exampleBlock2 : exampleBlock1);
+    ASSERT_TRUE(reader.readDatasetBlock(block, read).ok());
+    EXPECT_FALSE(read);
+  }
+
+  DataFileReader reader;
+  reader.openText(testing::editedExample({}), "example.dat");
+  reader.leaveOut(1, 2);  // block 1 has 4 experiments
+  DataFileHeader header;
+  Matrix prior;
+  ASSERT_TRUE(reader.readHeader(header, prior).ok());
+  DatasetBlock block;
+  bool read = false;
+  const Status changed = reader.readDatasetBlock(block, read);
+  EXPECT_EQ(changed.kind(), StatusKind::BadDataFile);
+  EXPECT_FALSE(read);
+  EXPECT_NE(changed.message().find("4 experiments: the file changed during the run"),
+            std::string::npos)
+      << changed.message();
+}
+
+}  // namespace
+}  // namespace kintrace

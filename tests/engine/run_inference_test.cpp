@@ -138,7 +138,7 @@ TEST(RunInference, RunsTheExampleAndRepeatsItByteForByte) {
   std::vector<std::string> before;
   for (const char* name : resultFileNames) {
     before.push_back(readWholeFile(folder.path() / name));
-    EXPECT_FALSE(before.back().empty()) << name;
+    EXPECT_EQ(before.back().empty(), writtenOnlyOnRequest(name)) << name;
   }
   const RunOutcome second = runInto(examplePath, folder.path(), 2);
   ASSERT_TRUE(second.ok()) << second.status.message();
@@ -533,7 +533,7 @@ TEST(RunInference, RunsEightDatasets) {
   for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(lines[48 + k], "     0.125000");
   EXPECT_EQ(lines.back(), closingRecord);
   for (const char* name : resultFileNames) {
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+    EXPECT_EQ(std::filesystem::exists(folder.path() / name), !writtenOnlyOnRequest(name)) << name;
   }
 }
 
@@ -586,7 +586,13 @@ TEST(RunInference, KilledRunLeavesTheEarlierSetAndTheNextRunClearsItsLeftovers) 
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
     std::map<std::string, std::string> after = folderContents(folder.path());
-    for (const char* name : resultFileNames) EXPECT_EQ(after[name], before.at(name)) << name;
+    for (const char* name : resultFileNames) {
+      if (writtenOnlyOnRequest(name)) {
+        EXPECT_EQ(after.count(name), 0u) << name;
+        continue;
+      }
+      EXPECT_EQ(after[name], before.at(name)) << name;
+    }
     // The killed run's leftovers: its running log and its staging folder, recognisable by name.
     EXPECT_EQ(after.erase("Kentrace.running.log"), 1u);
     std::size_t stagingFolders = 0;
@@ -670,8 +676,9 @@ TEST(RunInference, LinksInTheOutputFolderAreNeverFollowed) {
   ScratchFolder reference;
   ASSERT_TRUE(runInto(examplePath, reference.path()).ok());
   for (const char* name : resultFileNames) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(
-        std::filesystem::symlink_status(folder.path() / name)))
+    EXPECT_EQ(std::filesystem::is_regular_file(
+                  std::filesystem::symlink_status(folder.path() / name)),
+              !writtenOnlyOnRequest(name))
         << name;
     EXPECT_EQ(readWholeFile(folder.path() / name), readWholeFile(reference.path() / name)) << name;
   }

@@ -30,6 +30,12 @@ TEST(LinkConfidence, WeightOverDeviationWithZerosRuledOut) {
       {"NegativeZeroIsNoLink", -0.0, 0.0, 0.0},
       {"LinkEveryDatasetAgreesOn", 0.5, 0.0, inf},
       {"RepressionEveryDatasetAgreesOn", -0.5, 0.0, inf},
+      // Rounding left by time courses that agree is no disagreement.
+      {"RoundingAgainstAHalf", 0.5, 1e-18, inf},
+      {"RoundingUnderARepression", -0.5, 4e-13, inf},
+      {"JustAboveTheFloorIsARealSpread", 0.5, 1e-12, 0.5 / 1e-12},
+      {"RealSpread", 0.5, 0.2, 2.5},
+      {"SmallSpreadAboveTheFloor", 0.25, 0x1p-36, 0x1p34},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(linkConfidence(c.weight, c.deviation), c.confidence) << c.name;

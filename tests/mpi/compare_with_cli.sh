@@ -20,7 +20,12 @@ for layout in "1 1" "2 1" "3 1" "2 2"; do
     failures=$((failures + 1))
     continue
   fi
-  for file in "${result_files[@]}"; do
+  # The tables beside the network: support always, stability when the options ask for it.
+  extra=()
+  for file in GRN.timecourses.tsv GRN.stability.tsv; do
+    [ -e "$work/cli/$file" ] && extra+=("$file")
+  done
+  for file in "${result_files[@]}" "${extra[@]}"; do
     if ! cmp "$work/cli/$file" "$out/$file"; then
       echo "FAIL: $ranks ranks, $threads threads: $file differs from kintrace-cli's"
       failures=$((failures + 1))

@@ -16,19 +16,26 @@ struct ResultLink {
   // |weight| / deviation: large when the datasets agree on a strong link. Infinite when the
   // deviation is 0 (every dataset agrees exactly), NaN when the weight is NaN.
   double confidence = 0.0;
+  // How many of the run's time courses keep the link (their own network's value has the
+  // weight's sign and reaches the threshold); -1 when not known.
+  int support = -1;
+  // The share of the leave-one-out runs that keep the link; NaN when the run had none.
+  double stability = 0.0;
 };
 
 // The links the graph file draws: entries with weight > threshold or weight < -threshold (both
 // strict, so a NaN entry is no link), strongest |weight| first; equal magnitudes keep the graph
-// file's order (targets in row order, sources across the row).
+// file's order (targets in row order, sources across the row). Support is counted with
+// `threshold` from the dataset networks when the results hold them, else taken from the folder's
+// counts.
 std::vector<ResultLink> listLinks(const RunResults& results, double threshold);
 
 // "+" for an activation (positive weight), "-" for a repression.
 const char* signText(double weight);
 
 // The links as tab-separated text with a header line ("source\ttarget\tweight\tsign\tdeviation\t
-// confidence"), one line per link ending in LF, numbers with 17 significant digits (round-trip),
-// an infinite confidence as "inf".
+// confidence\tsupport\tstability"), one line per link ending in LF, numbers with 17 significant
+// digits (round-trip), an infinite confidence as "inf", an unknown support or stability as "NA".
 std::string linksAsTsv(const std::vector<ResultLink>& links, const std::vector<std::string>& names);
 
 }  // namespace kintrace

@@ -41,7 +41,8 @@ struct NetworkLayout {
 // Lays out `links` between the variables named by `names` as a directed graph with Graphviz's
 // dot layout, in this process, without files. Activations end in an arrowhead, repressions in a
 // tee; a link from a variable to itself is a loop. On failure returns an empty layout whose
-// `error` says why.
+// `error` says why. May be called from any thread: calls are serialised (Graphviz's library keeps
+// global state), so a second caller waits until the first layout is done.
 NetworkLayout layoutNetwork(const std::vector<std::string>& names,
                             const std::vector<ResultLink>& links);
 

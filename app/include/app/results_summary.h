@@ -27,15 +27,17 @@ struct ResultsWindowContent {
 // "Results: " followed by the file name of `dataFile` (without its folders).
 std::string resultsWindowTitle(std::string_view dataFile);
 
-// A duration as "0.4 s" below a minute, "m:ss" below an hour and "h:mm:ss" beyond; tenths and
+// A duration as "under 0.1 s" below a tenth, "0.4 s" below a minute, "m:ss" below an hour and "h:mm:ss" beyond; tenths and
 // whole seconds are truncated.
 std::string durationText(double seconds);
 
 // "Programmes re-solved: R (rows kept for want of a feasible point: K)" for a finished run.
 std::string resolvedProgrammesText(const RunOutcome& outcome);
 
-// The summary of a finished run, one row per figure: the data file, the three parameters, the
-// counts of the run, its run time and the output folder (the paths absolute).
+// The summary of a finished run, one row per figure: the data file, the three parameters (in
+// shortNumberText's form), the counts of the run, the final objective (figureText), its run time
+// and the output folder (the paths absolute); then the main lines of the run record in the output
+// folder when there is one (runRecordRows).
 std::vector<SummaryRow> summaryRows(std::string_view absoluteDataFile,
                                     const InferenceParameters& parameters,
                                     const RunOutcome& outcome, double seconds,

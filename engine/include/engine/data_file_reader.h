@@ -84,6 +84,7 @@ struct DatasetBlock {
   int experimentCount = 0;         // m_k
   int firstExpressionColumn = 0;   // c0: experiments of the blocks before this one
   int firstRateColumn = 0;         // c1: rate columns of the blocks before this one, c0 - (k - 1)
+  std::string marker;              // the block's marker line as read
   std::vector<double> timePoints;  // t(1..m) at [0..m-1]
   Matrix rawRows;                  // N x m, the variable rows' values as read (log2 levels)
 };
@@ -105,6 +106,13 @@ class DataFileReader {
   // Reads `text`, named `name` in messages, as the data file.
   void openText(std::string text, const std::filesystem::path& name);
   void close() { lines_.close(); }
+
+  // Reads the file as if its dataset block `block` (1-based, in file order) were not there: the
+  // header's dataset count is taken as one less and its experiment total as `experimentCount`
+  // less, that block is read (and checked as the whole file would be) but not returned, and the
+  // blocks after it are numbered as in a file without it. The block must hold `experimentCount`
+  // experiments, or reading it fails. Call before readHeader.
+  void leaveOut(int block, int experimentCount);
 
   // Warnings about the names read so far (see DataFileHeader::warnings).
   const std::vector<std::string>& warnings() const { return warnings_; }
@@ -133,6 +141,17 @@ class DataFileReader {
   bool headerRead_ = false;
   int blocksRead_ = 0;
   int experimentsRead_ = 0;  // sum of the m_k of the blocks read so far
+  // The block read but not returned (0: none), its experiments, the counts as the file states
+  // them, and the blocks and experiments of the file read so far, that block included.
+  int leftOutBlock_ = 0;
+  int leftOutExperiments_ = 0;
+  DataFileHeader fileCounts_;
+  int fileBlocksRead_ = 0;
+  int fileExperimentsRead_ = 0;
+
+  // Reads block `place.k` from its count row on into `block`.
+  Status readBlockBody(const std::string& marker, int k, const DataFileHeader& counts,
+                       int experimentsBefore, DatasetBlock& block);
 };
 
 // Opens the data file at `path` and reads its header counts and gene names (the convenience for

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/inference_parameters.h"
 #include "engine/run_observer.h"
@@ -27,6 +28,22 @@ struct RunSettings {
   // Solves the programmes of each joint pass (pass_solver.h), for instance across processes;
   // null: threadCount threads of this process.
   PassSolver* passSolver = nullptr;
+
+  // Who asked for the run, as run.json records it: the front end's name, its command-line
+  // arguments (after the program name) and the MPI ranks that share the passes.
+  std::string program = "kintrace";
+  std::vector<std::string> arguments;
+  int mpiRanks = 1;
+  // GRN.timecourses.tsv lists every link of the network, not only those that reach the link
+  // threshold.
+  bool allLinks = false;
+  // With K >= 3 time courses, also runs the inference K more times, each without one time course
+  // (one after another, each on threadCount threads of this process), and writes
+  // GRN.stability.tsv: per link, the share of those runs whose network keeps it (the final
+  // weight's sign and a magnitude that reaches the link threshold). The other files are the same
+  // bytes with or without it. With fewer time courses, or a data file that cannot be read again
+  // (a pipe), RunOutcome::stabilityNote says why nothing was done.
+  bool stability = false;
 };
 
 // Result of a run: its status and, on success, a few summary figures. A failed run's status is
@@ -49,13 +66,17 @@ struct RunOutcome {
   int resolvedProgrammes = 0;
   int keptRows = 0;
   bool experimentCountMismatch = false;
+  int leaveOneOutRuns = 0;     // runs behind GRN.stability.tsv; 0 when it was not written
+  std::string stabilityNote;   // why a run asked for stability wrote none; empty otherwise
+  std::string dataFileSha256;  // as run.json records it; empty for a data file read from a pipe
 
   bool ok() const { return status.ok(); }
 };
 
 // Runs one inference from the data file at `dataFilePath` (taken as given, blanks included) with
 // `parameters`: reads and decomposes every dataset, scores co-expression, refines the joint network
-// and leaves Kentrace.log, CC.dat, GRN.dat, GRN.dot, GRN.tsv and GRN.deviation.tsv in
+// and leaves Kentrace.log, CC.dat, GRN.dat, GRN.dot, GRN.tsv, GRN.deviation.tsv,
+// GRN.timecourses.tsv, run.json (and GRN.stability.tsv when settings.stability asks for it) in
 // settings.outputDirectory.
 // Results are identical whatever settings.threadCount is.
 //

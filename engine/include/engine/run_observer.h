@@ -19,6 +19,13 @@ struct RunProgress {
   int iteration = 0;
   int iterationLimit = 0;
   double objective = 0.0;  // the joint objective after `iteration` (IterationDone only)
+  // IterationDone only: the estimated wall time of the iterations still to come (the mean time of
+  // an iteration so far times their likely number, from how fast the objective settles; until two
+  // iterations have shown that, the number the iteration limit still allows), and that number.
+  // Both are 0 after the last iteration.
+  double secondsLeft = 0.0;
+  int iterationsLeft = 0;
+  bool leftIsBound = false;  // the figures are what the iteration limit allows, not an estimate
 };
 
 // The final network of a successful joint stage, shown to the observer before the result files
@@ -59,6 +66,10 @@ class RunObserver {
   // One programme of the joint iteration under way (the one after the last IterationDone) has
   // been solved: `solved` of the pass's `count` programmes are done.
   virtual void onProgrammeSolved(int /*solved*/, int /*count*/) {}
+
+  // With RunSettings::stability: the run without time course `run` (1-based) of the `count`
+  // leave-one-out runs has finished. Called on the thread that called runInference.
+  virtual void onLeaveOneOutDone(int /*run*/, int /*count*/) {}
 
   // Called once, right after the final network and the per-link deviations are known.
   virtual void onResults(const RunResultsView& /*results*/) {}

@@ -24,7 +24,10 @@ struct JointResult {
   Matrix consensusNetwork;              // Jc, N x N
   Matrix finalNetwork;                  // N x N
   int iterationsRun = 0;
+  double initialObjective = 0.0;
   double finalObjective = 0.0;
+  std::vector<double> objectives;  // after each iteration that updated the consensus
+  int programmesSolved = 0;        // row programmes of every pass
   int resolvedProgrammes = 0;  // programmes solved again with GLPK, summed over the passes
   int keptRows = 0;            // of those, rows kept for want of a feasible point
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
+#include <string>
 
 #include "numeric/numerical_warnings.h"
 #include "output/run_log.h"
@@ -25,6 +27,10 @@ struct RunContext {
   RunObserver* observer = nullptr;
   PassSolver* passSolver = nullptr;
   ProgrammeWorkspaces* programmeWorkspaces = nullptr;
+  // The column heading of each time course in GRN.timecourses.tsv (one per block read; empty
+  // headings are made from the position), and whether that file lists every link.
+  std::span<const std::string> courseHeadings = {};
+  bool allLinks = false;
 };
 
 }  // namespace kintrace

@@ -34,9 +34,12 @@ struct VariableNames {
 // line per link in the order given; sign is 1 or -1, the weight its shortest exact decimal. With
 // `deviation` (N x N, the run's per-link deviations) two more columns follow, "deviation" and
 // "confidence" (linkConfidence: |weight| / deviation, "inf" where the deviation is 0), both as
-// shortest exact decimals.
+// shortest exact decimals. With `support` (N x N: the number of time courses that support each
+// link, -1 where the run did not list it) a "support" column follows (NA for -1), and with
+// `stability` (N x N, leave-one-out shares) a "stability" column, as a shortest exact decimal.
 std::string formatEdgeList(const std::vector<RankedLink>& links, const VariableNames& variables,
-                           const Matrix* deviation = nullptr);
+                           const Matrix* deviation = nullptr, const Matrix* support = nullptr,
+                           const Matrix* stability = nullptr);
 
 // SIF (tab-separated): "source<TAB>activates|inhibits<TAB>target" per link, then each variable
 // that is in no link on a line of its own, so that it still appears as a node.
@@ -56,11 +59,13 @@ ExportPaths exportPathsFor(const std::filesystem::path& prefix);
 
 // Writes the three files for the links of `network` that reach `threshold`, each complete or not
 // at all (written under a temporary name, then renamed); the edge list has the deviation and
-// confidence columns when `deviation` is given. Returns the first failure; files written before
-// it stay.
+// confidence columns when `deviation` is given, and the support and stability columns when
+// those are (formatEdgeList). Returns the first failure; files written before it stay.
 [[nodiscard]] WriteStatus writeNetworkExports(const std::filesystem::path& prefix,
                                               const Matrix& network,
                                               const VariableNames& variables, double threshold,
-                                              const Matrix* deviation = nullptr);
+                                              const Matrix* deviation = nullptr,
+                                              const Matrix* support = nullptr,
+                                              const Matrix* stability = nullptr);
 
 }  // namespace kintrace::interchange

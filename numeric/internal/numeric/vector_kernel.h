@@ -3,46 +3,17 @@
 #include <atomic>
 #include <cstddef>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "numeric/recorded_steps.h"
 #include "numeric/smallest_ratio.h"
+#include "numeric/vector_kernel_choice.h"
 
-// The vector kernels of the simplex solver, one set per x86-64 instruction set, and which set a
-// process runs. Every set gives the same bits (or the same positions) as the portable one; the
-// wider sets are only faster.
+// The vector kernels of the simplex solver: one table of entry points per x86-64 instruction set,
+// and the active one. Every set gives the same bits (or the same positions) as the portable one;
+// the wider sets are only faster. Which set runs: vector_kernel_choice.h.
 
 namespace kintrace {
-
-enum class VectorKernel { portable, sse2, avx2, avx512 };
-
-// Every kernel, narrowest first.
-inline constexpr VectorKernel allVectorKernels[] = {VectorKernel::portable, VectorKernel::sse2,
-                                                    VectorKernel::avx2, VectorKernel::avx512};
-
-// The name of a kernel as benchmarks and messages show it ("portable", "sse2", "avx2", "avx512").
-std::string_view vectorKernelName(VectorKernel kernel);
-
-// True when this processor can run `kernel` (portable and sse2 always can on x86-64).
-bool vectorKernelSupported(VectorKernel kernel);
-
-// The kernel a process uses unless told otherwise: the portable one when `portableSetting` (the
-// value of the environment variable KINTRACE_PORTABLE_KERNEL, null when unset) is set to anything
-// but "" or "0"; otherwise the widest kernel this processor supports.
-VectorKernel chooseVectorKernel(const char* portableSetting);
-
-// The kernel every entry point runs now. The first call reads KINTRACE_PORTABLE_KERNEL and
-// applies chooseVectorKernel.
-VectorKernel activeVectorKernel();
-
-// The kernel the first call of activeVectorKernel chose from the environment; setVectorKernel
-// does not change it.
-VectorKernel startupVectorKernel();
-
-// Makes every entry point run `kernel` from now on, in every thread (for tests and benchmarks).
-// Returns false and changes nothing when this processor cannot run it.
-bool setVectorKernel(VectorKernel kernel);
 
 // Every entry point of one kernel set. The public functions (applyExchangeSteps, firstLargestEntry
 // and the others, contracts in their headers) call the active set's; an instruction set without

@@ -27,6 +27,12 @@ namespace kintrace {
                                                  std::span<const std::string> names,
                                                  std::span<const double> deviation, int n);
 
+// Writes `directory`/GRN.stability.tsv: `stability` (n x n, column-major, per link the share of
+// the leave-one-out runs that keep it) in the layout and with the guarantees of GRN.tsv above.
+[[nodiscard]] WriteStatus writeLinkStabilityFile(const std::filesystem::path& directory,
+                                                 std::span<const std::string> names,
+                                                 std::span<const double> stability, int n);
+
 // A name as GRN.tsv writes it: trailing blanks dropped, bytes below 0x20, 0x7F and the backslash
 // written as \xHH.
 std::string networkTableName(std::string_view name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -9,45 +10,72 @@
 #include "app/link_list.h"
 #include "app/results_summary.h"
 
+class QAction;
 class QCheckBox;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QChart;
 class QChartView;
+class QMenuBar;
 class QPushButton;
 class QSortFilterProxyModel;
 class QSpinBox;
+class QSplitter;
 class QStandardItemModel;
 class QTabWidget;
 class QTableView;
+class QTimer;
 
 namespace kintrace {
 
 class NetworkView;
 
-// The results of one run in a window of its own: the summary with a button that opens the output
-// folder, and three tabs: the network picture of the strongest links (self-links, which in linear
-// dynamics are mostly decay and outweigh the rest, only on request), the table of all links
-// (sortable, filtered by gene name, copied or exported as tab-separated text) and the objective
-// per iteration on a logarithmic scale.
+// The results of one run in a window of its own, with a menu bar (File: Open results, Import
+// tables, Save picture, Export links, Close; Help: Manual, About): the summary with a button that
+// opens the output folder, and three tabs: the network picture of the strongest links (self-links,
+// which in linear dynamics are mostly decay and outweigh the rest, only on request; at most
+// kMostDrawnLinks), the table of all links (sortable, names in natural order and weights by
+// magnitude, filtered by gene name, copied or exported as tab-separated text) and the objective per
+// iteration. Its size and place are remembered between sessions. Escape and Ctrl+W close it.
 class QtResultsWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Asks for a file name to save under; returns an empty text on cancel. Replaceable for tests.
-  using SaveChooser = std::function<QString(QWidget* owner, const QString& caption,
-                                            const QString& filter)>;
+  // What a save dialog is asked: its caption, the path it starts at (the output folder and a
+  // suggested name) and its filters ("PNG images (*.png)") with the suffix of each (".png").
+  struct SaveRequest {
+    QString caption;
+    QString startPath;
+    QStringList filters;
+    QStringList suffixes;
+  };
+  // Asks for a file name to save under and reports the filter chosen; returns an empty text on
+  // cancel. Replaceable for tests.
+  using SaveChooser = std::function<QString(QWidget* owner, const SaveRequest& request,
+                                            QString& chosenFilter)>;
+  // Asks for a results folder, starting at `start`; an empty text on cancel.
+  using FolderChooser = std::function<QString(QWidget* owner, const QString& start)>;
+  // Shows a message the user acknowledges.
+  using MessagePresenter =
+      std::function<void(QWidget* owner, const QString& caption, const QString& text)>;
 
   explicit QtResultsWindow(QWidget* parent = nullptr);
 
   // Shows `content`, replacing what the window showed.
   void setContent(const ResultsWindowContent& content);
+  // Shows the results folder `folder` (loadResultsFolder); on failure keeps what was shown, tells
+  // the user why and returns false.
+  bool openResultsFolder(const QString& folder);
 
   void setSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
+  void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
+  void setMessagePresenter(MessagePresenter presenter) { messagePresenter_ = std::move(presenter); }
 
   // The links of the table, strongest first, as listLinks gives them.
   const std::vector<ResultLink>& links() const { return links_; }
+  const ResultsWindowContent& content() const { return content_; }
   // The summary's value shown for `label`, empty when there is no such row.
   QString summaryValue(const QString& label) const;
 
@@ -56,11 +84,20 @@ class QtResultsWindow : public QWidget {
   NetworkView* networkView() const { return networkView_; }
   QSpinBox* shownLinks() const { return shownLinks_; }
   QCheckBox* selfLinks() const { return selfLinks_; }
+  QLabel* drawnNote() const { return drawnNote_; }
+  QLabel* legend() const { return legend_; }
   QTableView* linkTable() const { return linkTable_; }
   QSortFilterProxyModel* linkProxy() const { return linkProxy_; }
   QLineEdit* geneFilter() const { return geneFilter_; }
   QLineSeries* objectiveSeries() const { return objectiveSeries_; }
   QChart* chart() const;
+  QMenuBar* menuBar() const { return menuBar_; }
+  QWidget* summaryBox() const { return summaryBox_; }
+  // The text shown for the convergence point under the mouse (empty before any).
+  const QString& hoveredPointText() const { return hoveredPointText_; }
+  // The menu actions by their object names ("openResults", "importTables", "savePicture",
+  // "exportLinks", "close", "manual", "about").
+  QAction* action(const QString& name) const;
 
   // The table's rows as they are shown (sorted and filtered), as tab-separated text with a header
   // line; only the selected rows when `selectedOnly` and some are selected.
@@ -68,29 +105,59 @@ class QtResultsWindow : public QWidget {
   // Writes the shown rows to `path`; false when it cannot be written.
   bool exportTsv(const QString& path) const;
 
+ signals:
+  // File > Import tables...: the main window opens its import dialog.
+  void importTablesRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void buildMenus();
   void buildSummary();
   void fillTable();
   void fillChart();
   // Draws the `count` strongest links, leaving out links of a variable to itself unless asked.
   void showStrongestLinks(int count);
+  // Sets the spin box's range and the note on how many links the picture can draw.
+  void updateShownRange();
   // The links the picture may draw.
   std::vector<ResultLink> drawableLinks() const;
+  void selectLinksOf(int variable);
   void openOutputFolder();
+  void chooseResultsFolder();
   void copySelection();
-  void saveWithChooser(const QString& caption, const QString& filter,
-                       const std::function<bool(const QString&)>& save);
+  void savePicture(const QStringList& filters, const QStringList& suffixes);
+  void exportLinks();
+  void showAbout();
+  // Asks where to save with `request`, adds the chosen filter's suffix when the name has none of
+  // the request's suffixes, and has `save` write it; tells the user when it cannot be written.
+  void saveWithChooser(const SaveRequest& request,
+                       const std::function<bool(const QString& path, const QString& suffix)>& save);
+  // Gives the summary the height it needs, up to a share of the window's.
+  void fitSummaryHeight();
+  void restoreSize();
+  void rememberSize() const;
 
   ResultsWindowContent content_;
   std::vector<ResultLink> links_;
   SaveChooser saveChooser_;
+  FolderChooser folderChooser_;
+  MessagePresenter messagePresenter_;
+  QString hoveredPointText_;
 
-  QFormLayout* summaryLayout_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
+  // The summary in two columns of rows, the first half of the rows in the first.
+  QFormLayout* summaryColumns_[2] = {nullptr, nullptr};
   QWidget* summaryBox_ = nullptr;
+  QSplitter* splitter_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   NetworkView* networkView_ = nullptr;
   QSpinBox* shownLinks_ = nullptr;
+  QTimer* shownLinksDelay_ = nullptr;
   QCheckBox* selfLinks_ = nullptr;
+  QLabel* drawnNote_ = nullptr;
+  QLabel* legend_ = nullptr;
   QStandardItemModel* linkModel_ = nullptr;
   QSortFilterProxyModel* linkProxy_ = nullptr;
   QTableView* linkTable_ = nullptr;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+namespace kintrace {
+
+// A one-line label that shortens a text too long for its width with an ellipsis in the middle
+// (where a path's folders are, keeping its start and its file name) and shows the whole text as
+// its tooltip. Its width hint stays small, so that a long path never widens the window.
+class ElidedLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+
+  const QString& fullText() const { return fullText_; }
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void elide();
+
+  QString fullText_;
+};
+
+}  // namespace kintrace

@@ -1,0 +1,193 @@
+#include "app/results_folder.h"
+
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+
+#include "app/run_record_reader.h"
+#include "app/short_number_text.h"
+#include "engine/inference_parameters.h"
+#include "engine/text_input.h"
+#include "interchange/link_confidence.h"
+#include "interchange/network_matrix_reader.h"
+#include "interchange/run_link_tables.h"
+#include "output/file_formats.h"
+
+namespace kintrace {
+namespace {
+
+constexpr std::string_view kInitialObjective = "The initial value of object funciton is ";
+constexpr std::string_view kIterationNumber = "The Iteration number is ";
+constexpr std::string_view kObjectivePair = "The values of object funciton is ";
+constexpr std::string_view kClosingRecord = "The computation is finished";
+
+bool startsWith(std::string_view line, std::string_view start) {
+  return line.substr(0, start.size()) == start;
+}
+
+// The number in the fixed field of `width` characters at `offset` of `line`; NaN when the field is
+// missing or holds no number.
+double fieldValue(std::string_view line, std::size_t offset, std::size_t width) {
+  if (offset >= line.size()) return std::numeric_limits<double>::quiet_NaN();
+  const std::string field(line.substr(offset, width));
+  const char* begin = field.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (end == begin) return std::numeric_limits<double>::quiet_NaN();
+  return value;
+}
+
+constexpr std::size_t kObjectiveFieldWidth = 20;
+
+std::string missingFileMessage(const std::filesystem::path& path) {
+  return path.string() + ": not found; a results folder holds " + networkTableFileName + ", " +
+         linkDeviationFileName + " and " + runLogFileName + " of a finished run";
+}
+
+bool readResultFile(const std::filesystem::path& path, std::string& text, std::string& message) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    message = missingFileMessage(path);
+    return false;
+  }
+  return readWholeTextFile(path, text, message);
+}
+
+}  // namespace
+
+LoggedConvergence readLoggedConvergence(std::string_view logText) {
+  LoggedConvergence convergence;
+  double objective = std::numeric_limits<double>::quiet_NaN();
+  std::size_t start = 0;
+  while (start < logText.size()) {
+    std::size_t end = logText.find('\n', start);
+    if (end == std::string_view::npos) end = logText.size();
+    std::string_view line = logText.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
+    if (startsWith(line, kInitialObjective)) {
+      objective = fieldValue(line, kInitialObjective.size(), kObjectiveFieldWidth);
+    } else if (startsWith(line, kIterationNumber)) {
+      // Until its objective pair, an iteration stands at the objective it started from.
+      convergence.objectives.push_back(objective);
+    } else if (startsWith(line, kObjectivePair)) {
+      objective = fieldValue(line, kObjectivePair.size() + kObjectiveFieldWidth,
+                             kObjectiveFieldWidth);
+      if (!convergence.objectives.empty()) convergence.objectives.back() = objective;
+    } else if (startsWith(line, kClosingRecord)) {
+      convergence.finished = true;
+    }
+  }
+  return convergence;
+}
+
+bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent& content,
+                       std::string& message) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  const std::filesystem::path where = error ? folder : absolute.lexically_normal();
+  if (!std::filesystem::is_directory(where, error)) {
+    message = where.string() + ": not a folder";
+    return false;
+  }
+
+  const std::filesystem::path networkPath = where / networkTableFileName;
+  std::string text;
+  if (!readResultFile(networkPath, text, message)) return false;
+  interchange::NetworkMatrix network;
+  if (Status parsed = interchange::parseNetworkTable(text, networkPath.string(), network);
+      !parsed.ok()) {
+    message = parsed.message();
+    return false;
+  }
+  const int n = network.weights.rows();
+
+  const std::filesystem::path deviationPath = where / linkDeviationFileName;
+  if (!std::filesystem::exists(deviationPath, error)) {
+    message = missingFileMessage(deviationPath);
+    return false;
+  }
+  interchange::RunLinkDeviation deviation;
+  if (Status read = interchange::readRunLinkDeviation(networkPath, n, network.names, deviation);
+      !read.ok()) {
+    message = read.message();
+    return false;
+  }
+
+  // Each link's support across the time courses and its leave-one-out stability, when the run
+  // wrote them (folders of older runs, and runs without --stability, have none).
+  interchange::RunLinkFigures support;
+  interchange::RunLinkFigures stability;
+  for (Status read : {interchange::readRunLinkSupport(networkPath, network.names, support),
+                      interchange::readRunLinkStability(networkPath, n, network.names, stability)}) {
+    if (!read.ok()) {
+      message = read.message();
+      return false;
+    }
+  }
+
+  const std::filesystem::path logPath = where / runLogFileName;
+  if (!readResultFile(logPath, text, message)) return false;
+  const LoggedConvergence convergence = readLoggedConvergence(text);
+  if (!convergence.finished) {
+    message = logPath.string() + ": the run did not finish (no closing record); its results are "
+              "not complete";
+    return false;
+  }
+
+  const RunRecordReading record = readRunRecord(where);
+  const RunRecordLines& lines = record.lines;
+  const InferenceParameters defaults;
+
+  ResultsWindowContent loaded;
+  loaded.outputFolder = where.string();
+  loaded.linkThreshold = lines.linkThreshold.value_or(defaults.linkStrengthThreshold);
+  RunResults& results = loaded.results;
+  results.variableCount = n;
+  // GRN.tsv does not tell genes from input rows.
+  results.geneCount = n;
+  results.names = network.names;
+  const std::span<const double> weights = network.weights.values();
+  const std::span<const double> deviations = deviation.deviation.values();
+  results.network.assign(weights.begin(), weights.end());
+  results.deviation.assign(deviations.begin(), deviations.end());
+  results.objectives = convergence.objectives;
+  if (support.found) {
+    results.timeCourseCount = support.timeCourses;
+    for (double count : support.values.values()) {
+      results.supportCounts.push_back(static_cast<int>(count));
+    }
+  }
+  if (stability.found) {
+    const std::span<const double> shares = stability.values.values();
+    results.stability.assign(shares.begin(), shares.end());
+  }
+
+  const std::string dataFile = lines.dataFilePath.value_or("");
+  loaded.title = dataFile.empty() ? "Results: " + where.filename().string()
+                                  : resultsWindowTitle(dataFile);
+  std::vector<SummaryRow>& rows = loaded.summary;
+  rows.push_back({"Data file", dataFile.empty() ? "not recorded" : dataFile});
+  const auto parameterRow = [&rows](const char* label, const std::optional<double>& value,
+                                    double fallback) {
+    rows.push_back({label, value ? shortNumberText(*value)
+                                 : shortNumberText(fallback) + " (not recorded; the default)"});
+  };
+  if (lines.lambda) rows.push_back({"Lambda", shortNumberText(*lines.lambda)});
+  parameterRow("Link Strength Threshold", lines.linkThreshold, defaults.linkStrengthThreshold);
+  if (lines.coexpressionThreshold) {
+    rows.push_back({"Co-expression Threshold", shortNumberText(*lines.coexpressionThreshold)});
+  }
+  rows.push_back({"Variables", std::to_string(n)});
+  rows.push_back({"Iterations", std::to_string(convergence.objectives.size())});
+  if (!convergence.objectives.empty()) {
+    rows.push_back({"Final objective", figureText(convergence.objectives.back())});
+  }
+  rows.push_back({"Output folder", where.string()});
+  for (SummaryRow& row : runRecordRows(record)) rows.push_back(std::move(row));
+
+  content = std::move(loaded);
+  return true;
+}
+
+}  // namespace kintrace

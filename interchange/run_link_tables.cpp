@@ -1,0 +1,161 @@
+// Reading the per-link support and stability that a run writes beside its network.
+#include "interchange/run_link_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string_view>
+#include <system_error>
+#include <tuple>
+#include <utility>
+
+#include "engine/text_input.h"
+#include "interchange/network_matrix_reader.h"
+#include "interchange/number_cells.h"
+#include "output/file_formats.h"
+
+namespace kintrace::interchange {
+
+namespace {
+
+// The lines of `text` (LF or CR LF ends), without their ends; no empty last line.
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::vector<std::string_view> cellsOf(std::string_view line) {
+  std::vector<std::string_view> cells;
+  for (;;) {
+    const std::size_t tab = line.find('\t');
+    cells.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return cells;
+    line.remove_prefix(tab + 1);
+  }
+}
+
+// Whether the file at `path` exists (an error other than "not there" counts as existing, so that
+// reading it reports the error).
+bool isPresent(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::status(path, error).type() != std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
+Status readRunLinkSupport(const std::filesystem::path& networkFile,
+                          const std::vector<std::string>& names, RunLinkFigures& result) {
+  result = RunLinkFigures{};
+  result.path = networkFile.parent_path() / timeCourseSupportFileName;
+  if (!isPresent(result.path)) return Status::success();
+  std::string text;
+  std::string message;
+  if (!readWholeTextFile(result.path, text, message)) return Status::badDataFile(message);
+  const std::string source = controlCharactersEscaped(result.path.string());
+  const std::vector<std::string_view> lines = linesOf(text);
+  const auto bad = [&](std::size_t line, const std::string& what) {
+    return Status::badDataFile(source + ", line " + std::to_string(line) + ": " + what);
+  };
+  if (lines.empty()) return bad(1, "expected the heading line, found an empty file");
+  const std::vector<std::string_view> heading = cellsOf(lines[0]);
+  if (heading.size() < 5 || heading[0] != "target" || heading[1] != "source" ||
+      heading[2] != "weight" || heading.back() != "support") {
+    return bad(1, "expected the headings target, source, weight, one per time course, support");
+  }
+  const int courses = static_cast<int>(heading.size()) - 4;
+  std::map<std::string, int, std::less<>> index;
+  for (std::size_t v = 0; v < names.size(); ++v) index.emplace(names[v], static_cast<int>(v) + 1);
+  const int n = static_cast<int>(names.size());
+  Matrix support(n, n);
+  for (int j = 1; j <= n; ++j) {
+    for (int i = 1; i <= n; ++i) support(i, j) = -1.0;
+  }
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    const std::vector<std::string_view> cells = cellsOf(lines[l]);
+    if (cells.size() != heading.size()) {
+      return bad(l + 1, "expected " + std::to_string(heading.size()) + " cells, found " +
+                            std::to_string(cells.size()));
+    }
+    const auto target = index.find(cells[0]);
+    const auto from = index.find(cells[1]);
+    if (target == index.end() || from == index.end()) {
+      return bad(l + 1, "names a variable the network does not have: not the table of this run");
+    }
+    double count = 0.0;
+    if (classifyNumberCell(cells.back(), count) != CellKind::Number || count < 0 ||
+        count > courses || count != std::floor(count)) {
+      return bad(l + 1, "expected a support count from 0 to " + std::to_string(courses) +
+                            ", found \"" + controlCharactersEscaped(std::string(cells.back())) +
+                            "\"");
+    }
+    support(target->second, from->second) = count;
+  }
+  result.values = std::move(support);
+  result.timeCourses = courses;
+  result.found = true;
+  return Status::success();
+}
+
+Status readRunLinkStability(const std::filesystem::path& networkFile, int n,
+                            const std::vector<std::string>& names, RunLinkFigures& result) {
+  result = RunLinkFigures{};
+  result.path = networkFile.parent_path() / linkStabilityFileName;
+  if (!isPresent(result.path)) return Status::success();
+  std::string text;
+  std::string message;
+  if (!readWholeTextFile(result.path, text, message)) return Status::badDataFile(message);
+  NetworkMatrix table;
+  if (Status parsed = parseNetworkTable(text, result.path.string(), table); !parsed.ok()) {
+    return parsed;
+  }
+  const std::string source = controlCharactersEscaped(result.path.string());
+  if (table.weights.rows() != n || (!names.empty() && table.names != names)) {
+    return Status::badDataFile(source + " holds the stability of other variables than the "
+                                        "network: not the stability of this run");
+  }
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      const double share = table.weights(i, j);
+      if (!(share >= 0.0 && share <= 1.0)) {
+        return Status::badDataFile(source + ", line " + std::to_string(i + 1) + ", cell " +
+                                   std::to_string(j + 1) + ": expected a share from 0 to 1, found " +
+                                   shortestRoundTripText(share));
+      }
+    }
+  }
+  result.values = std::move(table.weights);
+  result.found = true;
+  return Status::success();
+}
+
+Matrix rankedByThenWeight(const Matrix& primary, const Matrix& weights) {
+  using Key = std::pair<double, double>;
+  std::vector<Key> keys;
+  for (int j = 1; j <= weights.columns(); ++j) {
+    for (int i = 1; i <= weights.rows(); ++i) {
+      keys.emplace_back(primary(i, j), std::fabs(weights(i, j)));
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  Matrix scores(weights.rows(), weights.columns());
+  for (int j = 1; j <= weights.columns(); ++j) {
+    for (int i = 1; i <= weights.rows(); ++i) {
+      const Key key{primary(i, j), std::fabs(weights(i, j))};
+      scores(i, j) = static_cast<double>(std::lower_bound(keys.begin(), keys.end(), key) -
+                                         keys.begin()) +
+                     1.0;
+    }
+  }
+  return scores;
+}
+
+}  // namespace kintrace::interchange

@@ -1,0 +1,130 @@
+"""Progress of a run: the reports the extension queues, turned into calls of the user's callable,
+a tqdm bar or a text line."""
+
+import sys
+import warnings
+
+from . import _kintrace
+
+__all__ = ["reporter_for"]
+
+
+class _Adapter:
+    """Receives the extension's reports (kind, done, total, objective, text) and calls
+    ``show(stage, iteration, done, total)``; numerical warnings become RuntimeWarning."""
+
+    def __init__(self, show):
+        self._show = show
+        self.iteration = 0
+
+    def __call__(self, kind, done, total, objective, text):
+        if kind == "warning":
+            warnings.warn(text, RuntimeWarning, stacklevel=2)
+            return
+        if kind == "dataset":
+            stage = "datasets"
+        elif kind == "iteration":
+            self.iteration = done
+            stage = "iteration"
+        elif kind == "programmes":
+            # The programmes of the iteration under way, the one after the last finished.
+            if self._show is not None:
+                self._show("programmes", self.iteration + 1, done, total)
+            return
+        else:
+            stage = kind
+        if self._show is not None:
+            self._show(stage, self.iteration, done, total)
+
+    def close(self):
+        pass
+
+
+class _TqdmBar:
+    """One bar for each counted stage: the datasets read, then the joint iterations (against
+    their limit) with the programmes of the iteration under way after the count."""
+
+    def __init__(self, tqdm):
+        self._tqdm = tqdm
+        self._bar = None
+        self._stage = None
+
+    def _bar_for(self, stage, total, description, unit):
+        if self._stage != stage:
+            if self._bar is not None:
+                self._bar.close()
+            self._bar = self._tqdm(total=total, desc=description, unit=unit)
+            self._stage = stage
+        return self._bar
+
+    def __call__(self, stage, iteration, done, total):
+        if stage == "datasets":
+            bar = self._bar_for(stage, total, "kintrace datasets", "dataset")
+            bar.update(done - bar.n)
+        elif stage == "iteration":
+            bar = self._bar_for(stage, total, "kintrace iterations", "iteration")
+            bar.update(done - bar.n)
+        elif stage == "programmes":
+            bar = self._bar_for("iteration", _kintrace.iteration_limit, "kintrace iterations",
+                                "iteration")
+            bar.set_postfix_str(f"programmes {done}/{total}")
+
+    def close(self):
+        if self._bar is not None:
+            self._bar.close()
+
+
+class _TextLine:
+    """One line on stderr, redrawn in place on a terminal, a line per step otherwise."""
+
+    def __init__(self, stream=None):
+        self._stream = stream if stream is not None else sys.stderr
+        self._terminal = getattr(self._stream, "isatty", lambda: False)()
+        self._length = 0
+
+    def __call__(self, stage, iteration, done, total):
+        if stage == "programmes" and not self._terminal:
+            return
+        if stage == "datasets":
+            text = f"dataset {done} of {total} read and decomposed"
+        elif stage == "coexpression":
+            text = "co-expression scored"
+        elif stage == "iteration":
+            text = f"iteration {done} of at most {total}"
+        elif stage == "programmes":
+            text = f"iteration {iteration}: programmes {done} of {total}"
+        else:
+            text = "results written"
+        if self._terminal:
+            self._stream.write("\r" + text.ljust(self._length))
+            self._length = len(text)
+        else:
+            self._stream.write(text + "\n")
+        self._stream.flush()
+
+    def close(self):
+        if self._terminal and self._length:
+            self._stream.write("\n")
+            self._stream.flush()
+
+
+def reporter_for(progress):
+    """The report receiver for the `progress` argument of ``kintrace.infer``: None or False
+    (warnings only), True (tqdm when installed, a text line otherwise), "text" (the text line) or
+    a callable ``(stage, iteration, done, total)``. Its ``close()`` ends the display."""
+    if progress is None or progress is False:
+        return _Adapter(None), None
+    if progress is True:
+        try:
+            from tqdm import tqdm
+            display = _TqdmBar(tqdm)
+        except ImportError:
+            display = _TextLine()
+    elif progress == "text":
+        display = _TextLine()
+    elif callable(progress):
+        return _Adapter(progress), None
+    else:
+        raise ValueError(f"progress: expected None, True, False, 'text' or a callable, got "
+                         f"{progress!r}")
+    return _Adapter(display), display

@@ -1,0 +1,138 @@
+"""Scoring a network against a known (gold-standard) network."""
+
+import math
+import os
+from dataclasses import dataclass
+
+import pandas as pd
+
+from . import _kintrace
+from ._tables import matrix_table
+from .run import Run, _parameter
+
+__all__ = ["evaluate", "Evaluation"]
+
+_DEFAULT_THRESHOLD = 1e-6
+
+
+@dataclass
+class Evaluation:
+    """The scores of ``kintrace-cli evaluate``.
+
+    Attributes
+    ----------
+    auroc, aupr : float
+        Areas under the ROC and precision-recall curves of all ordered pairs of distinct genes
+        ranked by `ranked_by`; tied scores count as one group of unknown order. NaN when
+        undefined.
+    gene_count, pair_count, true_link_count : int
+        G, G (G - 1) and the gold links among those pairs.
+    ignored_gold_self_links : int
+        Gold links of a gene to itself, left out.
+    kept_link_count, kept_true_link_count : int
+        Pairs whose weight is not zero and reaches `threshold`, and the gold links among them.
+    precision, recall : float
+        Of the kept links (precision NaN when none is kept).
+    signed_gold : bool
+        The gold standard gives signs (-1 entries).
+    right_sign_count : int
+        Kept gold links whose weight has the gold sign (signed gold only).
+    right_sign_fraction : float
+        right_sign_count / kept_true_link_count (NaN unless signed and some kept).
+    roc : pandas.DataFrame
+        Columns false_positive_rate, true_positive_rate.
+    pr : pandas.DataFrame
+        Columns recall, precision.
+    ranked_by : str
+    threshold : float
+    """
+
+    auroc: float
+    aupr: float
+    gene_count: int
+    pair_count: int
+    true_link_count: int
+    ignored_gold_self_links: int
+    kept_link_count: int
+    kept_true_link_count: int
+    precision: float
+    recall: float
+    signed_gold: bool
+    right_sign_count: int
+    right_sign_fraction: float
+    roc: pd.DataFrame
+    pr: pd.DataFrame
+    ranked_by: str
+    threshold: float
+
+
+def evaluate(run_or_network, gold, rank_by="weight", threshold=None):
+    """Scores a network against a gold-standard network: the numbers of ``kintrace-cli
+    evaluate``.
+
+    Parameters
+    ----------
+    run_or_network : Run or pandas.DataFrame
+        A run, or a square network labelled by variable names (rows = targets, columns =
+        regulators).
+    gold : path-like or pandas.DataFrame
+        The gold standard: a G x G matrix over gene names, rows = targets, columns = regulators,
+        1/0 or signed -1/0/1 (a tab-separated file as ``evaluate`` reads, or a DataFrame). Its
+        genes are found among the network's variables by name.
+    rank_by : {"weight", "confidence"}
+        Rank the pairs by |weight| or (for a Run) by confidence.
+    threshold : float, optional
+        Smallest |weight| that is a kept link (default: a run's link threshold, else 1e-6).
+
+    Returns
+    -------
+    Evaluation
+
+    Raises
+    ------
+    DataFileError
+        The gold standard cannot be read, names a gene the network does not have, or has no
+        link or no non-link.
+    ValueError
+        A bad argument.
+    """
+    if rank_by not in ("weight", "confidence"):
+        raise ValueError(f"rank_by: expected 'weight' or 'confidence', got {rank_by!r}")
+    if isinstance(run_or_network, Run):
+        network = run_or_network.network
+        if threshold is None:
+            threshold = run_or_network.parameters["link_threshold"]
+        ranking = run_or_network.confidence.to_numpy() if rank_by == "confidence" else None
+    elif isinstance(run_or_network, pd.DataFrame):
+        network = run_or_network
+        if list(network.index) != list(network.columns):
+            raise ValueError("network: expected the same names for rows and columns, in order")
+        if rank_by == "confidence":
+            raise ValueError("rank_by='confidence' needs a Run (its per-link deviations)")
+        ranking = None
+    else:
+        raise ValueError(f"run_or_network: expected a Run or a DataFrame, got "
+                         f"{type(run_or_network).__name__}")
+    threshold = _parameter("threshold",
+                           _DEFAULT_THRESHOLD if threshold is None else threshold)
+    if isinstance(gold, pd.DataFrame):
+        gold_argument = matrix_table(gold, "gold")
+    else:
+        gold_argument = os.fspath(gold)
+    names = [str(name) for name in network.index]
+    scores = _kintrace.evaluate(network.to_numpy(dtype=float), names, gold_argument, threshold,
+                                ranking)
+    kept_true = scores["kept_true_link_count"]
+    fraction = (scores["right_sign_count"] / kept_true
+                if scores["signed_gold"] and kept_true > 0 else math.nan)
+    return Evaluation(
+        auroc=scores["auroc"], aupr=scores["aupr"], gene_count=scores["gene_count"],
+        pair_count=scores["pair_count"], true_link_count=scores["true_link_count"],
+        ignored_gold_self_links=scores["ignored_gold_self_links"],
+        kept_link_count=scores["kept_link_count"], kept_true_link_count=kept_true,
+        precision=scores["precision"], recall=scores["recall"],
+        signed_gold=scores["signed_gold"], right_sign_count=scores["right_sign_count"],
+        right_sign_fraction=fraction,
+        roc=pd.DataFrame(scores["roc"], columns=["false_positive_rate", "true_positive_rate"]),
+        pr=pd.DataFrame(scores["pr"], columns=["recall", "precision"]),
+        ranked_by=rank_by, threshold=threshold)

@@ -1,0 +1,178 @@
+// A run's results from Python: the ranked links and confidences of the export, the scores of the
+// evaluate command, and writing a run's files into a folder.
+#include <pybind11/stl.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "array_conversion.h"
+#include "engine/link_support.h"
+#include "bindings.h"
+#include "interchange/labelled_matrix.h"
+#include "interchange/link_confidence.h"
+#include "interchange/network_evaluation.h"
+#include "interchange/network_export.h"
+#include "output/output_lock.h"
+#include "output/result_set.h"
+#include "output/whole_file.h"
+#include "status_error.h"
+
+namespace kintrace::python {
+
+namespace {
+
+using namespace kintrace::interchange;
+
+// The kept links of `network` in the export's order: a dict of NumPy arrays "source", "target"
+// (0-based), "weight" and "rank".
+py::dict rankedLinksOf(const FortranArray& network, double threshold) {
+  const Matrix weights = toMatrix(network, "network", true);
+  const std::vector<RankedLink> links = rankedLinks(weights, threshold);
+  py::array_t<int> sources(static_cast<py::ssize_t>(links.size()));
+  py::array_t<int> targets(static_cast<py::ssize_t>(links.size()));
+  py::array_t<double> linkWeights(static_cast<py::ssize_t>(links.size()));
+  py::array_t<int> ranks(static_cast<py::ssize_t>(links.size()));
+  for (std::size_t l = 0; l < links.size(); ++l) {
+    sources.mutable_at(l) = links[l].source - 1;
+    targets.mutable_at(l) = links[l].target - 1;
+    linkWeights.mutable_at(l) = links[l].weight;
+    ranks.mutable_at(l) = links[l].rank;
+  }
+  py::dict result;
+  result["source"] = sources;
+  result["target"] = targets;
+  result["weight"] = linkWeights;
+  result["rank"] = ranks;
+  return result;
+}
+
+py::array_t<double> linkConfidencesOf(const FortranArray& network, const FortranArray& deviation) {
+  const Matrix weights = toMatrix(network, "network", true);
+  const Matrix deviations = toMatrix(deviation, "deviation", true);
+  if (deviations.rows() != weights.rows()) {
+    throw py::value_error("deviation: expected the shape of the network");
+  }
+  return toArray(linkConfidences(weights, deviations));
+}
+
+// Per link of `network`, how many of `datasetNetworks` keep it (the rule of GRN.timecourses.tsv's
+// support column): an n x n array of counts.
+py::array_t<int> linkSupportOf(const FortranArray& network,
+                               const std::vector<FortranArray>& datasetNetworks, double threshold) {
+  const Matrix weights = toMatrix(network, "network", true);
+  std::vector<Matrix> networks;
+  std::vector<std::span<const double>> views;
+  networks.reserve(datasetNetworks.size());
+  for (const FortranArray& datasetNetwork : datasetNetworks) {
+    networks.push_back(toMatrix(datasetNetwork, "dataset network", true));
+    if (networks.back().rows() != weights.rows()) {
+      throw py::value_error("dataset network: expected the shape of the network");
+    }
+    views.push_back(networks.back().values());
+  }
+  const std::vector<int> counts = linkSupport(weights.values(), views, threshold);
+  const py::ssize_t n = weights.rows();
+  py::array_t<int> result({n, n});
+  for (py::ssize_t j = 0; j < n; ++j) {
+    for (py::ssize_t i = 0; i < n; ++i) {
+      result.mutable_at(i, j) = counts[static_cast<std::size_t>(j * n + i)];
+    }
+  }
+  return result;
+}
+
+py::list curvePoints(const std::vector<CurvePoint>& curve) {
+  py::list points;
+  for (const CurvePoint& point : curve) points.append(py::make_tuple(point.x, point.y));
+  return points;
+}
+
+// Scores `network` against the gold standard as the evaluate command does. `gold` is a path or a
+// table (see toTable) of the gold matrix; `names`, when not None, finds the gold genes among the
+// network's variables by name; `ranking`, when not None, ranks the pairs instead of |weight|.
+py::dict evaluate(const FortranArray& network, const py::object& names, const py::object& gold,
+                  double threshold, const py::object& ranking) {
+  const Matrix weights = toMatrix(network, "network", true);
+  GoldStandard standard;
+  std::string goldName;
+  if (py::isinstance<py::str>(gold)) {
+    goldName = gold.cast<std::string>();
+    throwIfFailed(readGoldStandard(goldName, standard));
+  } else {
+    const DelimitedTable table = toTable(gold.cast<py::tuple>());
+    goldName = table.sourceName;
+    LabelledMatrix matrix;
+    throwIfFailed(readLabelledMatrix(table, matrix));
+    throwIfFailed(goldStandardFromMatrix(matrix, goldName, standard));
+  }
+  std::vector<std::string> networkNames;
+  if (!names.is_none()) networkNames = names.cast<std::vector<std::string>>();
+  Matrix scores;
+  if (!ranking.is_none()) scores = toMatrix(ranking.cast<FortranArray>(), "ranking", true);
+  NetworkEvaluation evaluation;
+  if (Status status = evaluateNetwork(weights, standard, threshold,
+                                      names.is_none() ? nullptr : &networkNames, evaluation,
+                                      ranking.is_none() ? nullptr : &scores);
+      !status.ok()) {
+    throw StatusFailure(Status::badDataFile(goldName + ": " + status.message()));
+  }
+  py::dict result;
+  result["gene_count"] = evaluation.geneCount;
+  result["pair_count"] = evaluation.pairCount;
+  result["true_link_count"] = evaluation.trueLinkCount;
+  result["ignored_gold_self_links"] = evaluation.ignoredGoldSelfLinks;
+  result["auroc"] = evaluation.ranking.auroc;
+  result["aupr"] = evaluation.ranking.aupr;
+  result["positives"] = evaluation.ranking.positives;
+  result["negatives"] = evaluation.ranking.negatives;
+  result["roc"] = curvePoints(evaluation.ranking.roc);
+  result["pr"] = curvePoints(evaluation.ranking.pr);
+  result["kept_link_count"] = evaluation.keptLinkCount;
+  result["kept_true_link_count"] = evaluation.keptTrueLinkCount;
+  result["precision"] = evaluation.precision;
+  result["recall"] = evaluation.recall;
+  result["signed_gold"] = evaluation.signedGold;
+  result["right_sign_count"] = evaluation.rightSignCount;
+  return result;
+}
+
+// Puts a run's files (name, bytes) into `folder` the way a run does: under the folder's lock
+// (failing at once when another run holds it), staged, and renamed into place together, so that
+// either all of them replace the earlier set or none does. `logName` names the run log among them.
+void writeResultFiles(const std::string& folder,
+                      const std::vector<std::pair<std::string, py::bytes>>& files,
+                      const std::string& logName) {
+  std::vector<std::pair<std::string, std::string>> contents;
+  for (const auto& [name, bytes] : files) contents.emplace_back(name, std::string(bytes));
+  py::gil_scoped_release release;
+  OutputFolderLock lock;
+  throwIfFailed(Status::fromWrite(lock.acquire(folder, false)));
+  ResultSet results{std::filesystem::path(folder)};
+  throwIfFailed(Status::fromWrite(results.prepare()));
+  for (const auto& [name, text] : contents) {
+    const std::filesystem::path path =
+        name == logName ? results.runningLogPath() : results.stagingDirectory() / name;
+    if (WriteStatus written = writeWholeFile(path, text); !written.ok) {
+      results.abandon();
+      throw StatusFailure(Status::fromWrite(written));
+    }
+  }
+  throwIfFailed(Status::fromWrite(results.commit()));
+}
+
+}  // namespace
+
+void addResultBindings(py::module_& module) {
+  module.def("ranked_links", &rankedLinksOf, py::arg("network"), py::arg("threshold"));
+  module.def("link_support", &linkSupportOf, py::arg("network"), py::arg("dataset_networks"),
+             py::arg("threshold"));
+  module.def("link_confidences", &linkConfidencesOf, py::arg("network"), py::arg("deviation"));
+  module.def("evaluate", &evaluate, py::arg("network"), py::arg("names"), py::arg("gold"),
+             py::arg("threshold"), py::arg("ranking"));
+  module.def("write_result_files", &writeResultFiles, py::arg("folder"), py::arg("files"),
+             py::arg("log_name"));
+}
+
+}  // namespace kintrace::python

@@ -1,0 +1,509 @@
+// The results window, headless: a large layout that leaves the window responsive, the size on a
+// small screen, the table's order and widths, clicks on nodes, the convergence plot's ticks, the
+// menu bar and its save dialogs, and earlier results folders opened from the menu.
+
+#include <QAction>
+#include <QChart>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGraphicsItem>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QValueAxis>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "app/network_picture_choices.h"
+#include "app/results_summary.h"
+#include "app_qt/elided_label.h"
+#include "app_qt/network_view.h"
+#include "app_qt/qt_results_window.h"
+#include "app_qt/user_manual.h"
+#include "engine/run_inference.h"
+
+using namespace kintrace;
+
+namespace {
+
+// A dense network of `genes` genes named G1 ... with weights and deviations from a fixed linear
+// congruential sequence (weights in (-1, 1), none zero), so that every one of the genes^2 entries
+// is a link.
+ResultsWindowContent denseContent(int genes, std::vector<double> objectives = {1.0, 0.5}) {
+  std::uint64_t state = 977;
+  const auto next = [&state] {
+    state = (state * 1103515245u + 12345u) % 2147483648u;
+    return static_cast<double>(state) / 2147483648.0;
+  };
+  ResultsWindowContent content;
+  content.title = "Results: generated";
+  content.linkThreshold = 1e-6;
+  RunResults& results = content.results;
+  results.geneCount = genes;
+  results.variableCount = genes;
+  for (int i = 1; i <= genes; ++i) results.names.push_back("G" + std::to_string(i));
+  for (int k = 0; k < genes * genes; ++k) {
+    results.network.push_back((next() - 0.5) * 1.99 + (k % 2 == 0 ? 1e-3 : -1e-3));
+    results.deviation.push_back(next() * 0.1);
+  }
+  results.objectives = std::move(objectives);
+  return content;
+}
+
+const QString kExample = QStringLiteral(KINTRACE_SOURCE_DIR "/examples/two_time_courses.dat");
+
+}  // namespace
+
+class QtResultsWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The user's own settings (the remembered window size) must not steer the tests.
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    settingsDir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(settingsDir_->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_->path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_->path());
+  }
+  void init() { QSettings(QStringLiteral("Kintrace"), QStringLiteral("kintrace")).clear(); }
+
+  void largeLayoutLeavesTheWindowResponsive();
+  void fitsTheScreenAndRemembersItsSize();
+  void tableSortsNamesNaturallyAndWeightsByMagnitude();
+  void clickOnANodeSelectsItsLinks();
+  void smallNetworkIsNoHairball();
+  void convergenceTicksAreWholeIterations_data();
+  void convergenceTicksAreWholeIterations();
+  void menuKeysAndSaveDialogs();
+  void opensAnEarlierResultsFolder();
+  void manualIsTheInstalledOneElseTheSourceTreesOne();
+
+ private:
+  std::unique_ptr<QTemporaryDir> settingsDir_;
+};
+
+void QtResultsWindowTest::largeLayoutLeavesTheWindowResponsive() {
+  QtResultsWindow window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.setContent(denseContent(150));
+  NetworkView* view = window.networkView();
+  QTRY_VERIFY_WITH_TIMEOUT(!view->layoutPending(), 60000);
+  // 150 genes: 50 links at first; the spin box stops at 500 and a note says so.
+  QCOMPARE(window.shownLinks()->value(), 50);
+  QCOMPARE(window.shownLinks()->maximum(), kMostDrawnLinks);
+  QVERIFY(!window.drawnNote()->isHidden());
+  QVERIFY2(window.drawnNote()->text().contains(QStringLiteral("500 of the 22350 links")),
+           qPrintable(window.drawnNote()->text()));
+
+  // Layouts from here on wait for the test's word (at most 10 s) before they start, so that one
+  // is surely running while the window is probed; a layout on the window's own thread would
+  // keep the window from handling anything until then.
+  std::atomic<bool> go{false};
+  view->setLayoutFunction([&go](const std::vector<std::string>& names,
+                                const std::vector<ResultLink>& links) {
+    for (int waited = 0; !go && waited < 10000; waited += 5) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return layoutNetwork(names, links);
+  });
+
+  // Typing 1500 takes nothing until Enter: no layout per keystroke; then 500 are drawn.
+  QSignalSpy shown(view, &NetworkView::networkShown);
+  window.shownLinks()->setFocus();
+  window.shownLinks()->selectAll();
+  QTest::keyClicks(window.shownLinks(), QStringLiteral("1500"));
+  QTest::qWait(400);
+  QVERIFY(!view->layoutPending());
+  QCOMPARE(shown.count(), 0);
+  QTest::keyClick(window.shownLinks(), Qt::Key_Return);
+  QTRY_VERIFY(view->layoutPending());
+  QVERIFY(!view->busyMark()->isHidden());
+
+  // While the layout runs, the window takes events: a timer fires and typing reaches a field.
+  bool pendingWhenHandled = false;
+  QTimer::singleShot(0, &window, [&] { pendingWhenHandled = view->layoutPending(); });
+  QTest::keyClicks(window.geneFilter(), QStringLiteral("G7"));
+  QCOMPARE(window.geneFilter()->text(), QStringLiteral("G7"));
+  QTest::qWait(20);
+  QVERIFY(pendingWhenHandled);
+  QVERIFY(view->layoutPending());
+
+  // Newer requests while one runs replace each other: only the newest is drawn after it.
+  window.shownLinks()->setValue(300);
+  QTest::qWait(400);
+  window.shownLinks()->setValue(420);
+  QTest::qWait(400);
+  QVERIFY(view->layoutPending());
+  QCOMPARE(shown.count(), 0);
+  go = true;
+  QTRY_VERIFY_WITH_TIMEOUT(!view->layoutPending(), 120000);
+  QCOMPARE(view->layout().edges.size(), std::size_t{420});
+  // The held layout of 500 links and the newest: the one of 300 was never laid out.
+  QCOMPARE(shown.count(), 1);
+  QVERIFY(view->busyMark()->isHidden());
+
+  // Labels stay readable: the picture is not shrunk below the smallest label size.
+  QVERIFY(view->transform().m11() >= view->smallestScale() - 1e-9);
+}
+
+void QtResultsWindowTest::fitsTheScreenAndRemembersItsSize() {
+  QSize remembered;
+  {
+    QtResultsWindow window;
+    window.setContent(denseContent(12));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    QVERIFY2(window.frameGeometry().width() <= available.width() &&
+                 window.frameGeometry().height() <= available.height(),
+             qPrintable(QStringLiteral("window %1x%2 on a screen of %3x%4")
+                            .arg(window.frameGeometry().width())
+                            .arg(window.frameGeometry().height())
+                            .arg(available.width())
+                            .arg(available.height())));
+    // Its layout can also shrink to the screen: nothing demands more room than there is.
+    const QSize least = window.minimumSizeHint();
+    QVERIFY2(least.width() <= available.width() && least.height() <= available.height(),
+             qPrintable(QStringLiteral("needs at least %1x%2").arg(least.width()).arg(least.height())));
+    remembered = ((window.size() * 3) / 4).expandedTo(least);
+    window.resize(remembered);
+    QTRY_COMPARE(window.size(), remembered);
+    window.close();
+  }
+  QtResultsWindow again;
+  again.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&again));
+  QCOMPARE(again.size(), remembered);
+}
+
+void QtResultsWindowTest::tableSortsNamesNaturallyAndWeightsByMagnitude() {
+  QtResultsWindow window;
+  window.setContent(denseContent(150));
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.tabs()->setCurrentIndex(1);
+  QTableView* table = window.linkTable();
+  QAbstractItemModel* model = table->model();
+
+  // By source: G1 ... G9 before G10, G100 after G99.
+  table->sortByColumn(0, Qt::AscendingOrder);
+  std::vector<int> order;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const int number = model->index(row, 0).data().toString().mid(1).toInt();
+    if (order.empty() || order.back() != number) order.push_back(number);
+  }
+  std::vector<int> expected(150);
+  for (int k = 0; k < 150; ++k) expected[static_cast<std::size_t>(k)] = k + 1;
+  QCOMPARE(order, expected);
+
+  // By weight: the magnitudes fall whatever the sign.
+  table->sortByColumn(2, Qt::DescendingOrder);
+  double previous = INFINITY;
+  bool bothSigns[2] = {false, false};
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const double weight = model->index(row, 2).data().toDouble();
+    QVERIFY2(std::fabs(weight) <= previous, qPrintable(QString::number(row)));
+    previous = std::fabs(weight);
+    bothSigns[weight > 0 ? 1 : 0] = true;
+  }
+  QVERIFY(bothSigns[0] && bothSigns[1]);
+
+  // Numbers right-aligned, never wrapped, and their column wide enough for every shown text.
+  QVERIFY(!table->wordWrap());
+  const QFontMetrics metrics(table->font());
+  for (int column : {2, 4, 5}) {
+    const int alignment = model->index(0, column).data(Qt::TextAlignmentRole).toInt();
+    QVERIFY(alignment & Qt::AlignRight);
+    int widest = 0;
+    for (int row = 0; row < model->rowCount(); row += 7) {
+      const QString text = QLocale().toString(model->index(row, column).data().toDouble(), 'g', 6);
+      widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    QVERIFY2(table->columnWidth(column) > widest,
+             qPrintable(QStringLiteral("column %1: %2 for %3").arg(column).arg(table->columnWidth(column)).arg(widest)));
+  }
+}
+
+void QtResultsWindowTest::clickOnANodeSelectsItsLinks() {
+  QtResultsWindow window;
+  window.setContent(denseContent(6));
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  NetworkView* view = window.networkView();
+  QTRY_VERIFY(!view->layoutPending());
+  QVERIFY(!view->layout().nodes.empty());
+  const LaidOutNode node = view->layout().nodes.front();
+  const QPoint at = view->mapFromScene(QPointF(node.centre.x, node.centre.y));
+  QSignalSpy clicked(view, &NetworkView::nodeClicked);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QCOMPARE(clicked.count(), 1);
+  QCOMPARE(clicked.front().front().toInt(), node.variable);
+
+  // Every link into or out of the gene is selected, in the table now shown, and nothing else.
+  QCOMPARE(window.tabs()->currentIndex(), 1);
+  const QString name = QString::fromStdString(node.name);
+  std::size_t expected = 0;
+  for (const ResultLink& link : window.links()) {
+    expected += link.source == node.variable || link.target == node.variable ? 1 : 0;
+  }
+  const QModelIndexList selected = window.linkTable()->selectionModel()->selectedRows();
+  QCOMPARE(static_cast<std::size_t>(selected.size()), expected);
+  for (const QModelIndex& index : selected) {
+    QAbstractItemModel* model = window.linkTable()->model();
+    QVERIFY(model->index(index.row(), 0).data().toString() == name ||
+            model->index(index.row(), 1).data().toString() == name);
+  }
+}
+
+void QtResultsWindowTest::smallNetworkIsNoHairball() {
+  // Ten genes, every pair linked: twenty links at first, legible labels in the picture.
+  QtResultsWindow window;
+  window.setContent(denseContent(10));
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QCOMPARE(window.shownLinks()->value(), 20);
+  QTRY_VERIFY(!window.networkView()->layoutPending());
+  QCOMPARE(window.networkView()->layout().edges.size(), std::size_t{20});
+  QVERIFY(window.drawnNote()->isHidden());
+  const QString legend = window.legend()->text();
+  QVERIFY(legend.contains(NetworkView::activationColour().name() + QStringLiteral("\">&#8594; activation")));
+  QVERIFY(legend.contains(NetworkView::repressionColour().name() + QStringLiteral("\">&#8867; repression")));
+  QVERIFY(legend.contains(QStringLiteral("|weight|")));
+  const double labelPixels =
+      QFontMetricsF(QFont(QString(), 12), window.networkView()).height() *
+      window.networkView()->transform().m11();
+  QVERIFY2(labelPixels >= NetworkView::kSmallestLabelPixels - 1e-9, qPrintable(QString::number(labelPixels)));
+}
+
+void QtResultsWindowTest::convergenceTicksAreWholeIterations_data() {
+  QTest::addColumn<int>("iterations");
+  QTest::addColumn<bool>("spansDecades");
+  QTest::newRow("two") << 2 << false;
+  QTest::newRow("three") << 3 << false;
+  QTest::newRow("seventeen") << 17 << true;
+  QTest::newRow("hundred") << 100 << true;
+}
+
+void QtResultsWindowTest::convergenceTicksAreWholeIterations() {
+  QFETCH(int, iterations);
+  QFETCH(bool, spansDecades);
+  std::vector<double> objectives;
+  // Halving from 0.8: within one decade for 2 or 3 iterations, several for more.
+  for (int k = 0; k < iterations; ++k) objectives.push_back(0.8 * std::pow(0.5, k));
+  QtResultsWindow window;
+  window.setContent(denseContent(3, objectives));
+  auto* x = qobject_cast<QValueAxis*>(window.chart()->axes(Qt::Horizontal).front());
+  QVERIFY(x != nullptr);
+  QCOMPARE(x->min(), 1.0);
+  QCOMPARE(x->max(), static_cast<double>(iterations));
+  QCOMPARE(x->tickType(), QValueAxis::TicksDynamic);
+  QCOMPARE(x->tickAnchor(), 1.0);
+  const double step = x->tickInterval();
+  QCOMPARE(step, std::round(step));
+  QVERIFY(step >= 1.0);
+  QVERIFY((iterations - 1) / step + 1 <= 10);
+  if (iterations <= 10) QCOMPARE(step, 1.0);  // every iteration labelled, each once
+
+  // Several objective labels: five on a linear axis within a decade; a log axis beyond.
+  QAbstractAxis* y = window.chart()->axes(Qt::Vertical).front();
+  if (spansDecades) {
+    QCOMPARE(y->type(), QAbstractAxis::AxisTypeLogValue);
+  } else {
+    auto* linear = qobject_cast<QValueAxis*>(y);
+    QVERIFY(linear != nullptr);
+    QCOMPARE(linear->tickCount(), 5);
+    QVERIFY(linear->min() <= objectives.back() && linear->max() >= objectives.front());
+  }
+
+  // Hovering a point shows its iteration and value.
+  emit window.objectiveSeries()->hovered(QPointF(2.0, objectives[1]), true);
+  QCOMPARE(window.hoveredPointText(), QStringLiteral("Iteration 2: objective 0.4"));
+}
+
+void QtResultsWindowTest::menuKeysAndSaveDialogs() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  ResultsWindowContent content = denseContent(4);
+  content.outputFolder = folder.path().toStdString();
+  content.summary = {{"Data file", "/a/very/long/folder/name/that/goes/on/and/on/and/on/for/ever/"
+                                   "and/ever/until/it/reaches/the/file/DREAM4_size100_1.p1.dat"}};
+  QtResultsWindow window;
+  window.setContent(content);
+  std::vector<QtResultsWindow::SaveRequest> requests;
+  QString answer;
+  QString filter;
+  window.setSaveChooser([&](QWidget*, const QtResultsWindow::SaveRequest& request, QString& chosen) {
+    requests.push_back(request);
+    chosen = filter;
+    return answer;
+  });
+  std::vector<QString> messages;
+  window.setMessagePresenter([&](QWidget*, const QString&, const QString& text) { messages.push_back(text); });
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY(!window.networkView()->layoutPending());
+
+  // The menus and their keys.
+  const struct {
+    const char* name;
+    QKeySequence keys;
+  } actions[] = {{"openResults", {}}, {"importTables", {}}, {"savePicture", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                 {"exportLinks", QKeySequence(Qt::CTRL | Qt::Key_E)}, {"close", QKeySequence(Qt::CTRL | Qt::Key_W)},
+                 {"manual", QKeySequence(Qt::Key_F1)}, {"about", {}}};
+  for (const auto& a : actions) {
+    QAction* action = window.action(QString::fromLatin1(a.name));
+    QVERIFY2(action != nullptr, a.name);
+    QCOMPARE(action->shortcut(), a.keys);
+  }
+  const QStringList menus = {window.menuBar()->actions()[0]->text(), window.menuBar()->actions()[1]->text()};
+  QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Help")}));
+
+  QSignalSpy import(&window, &QtResultsWindow::importTablesRequested);
+  window.action(QStringLiteral("importTables"))->trigger();
+  QCOMPARE(import.count(), 1);
+
+  // Save picture: starts in the output folder with a suggested name; the chosen filter's suffix
+  // is added, a typed suffix decides the format.
+  const struct {
+    const char* typed;
+    const char* filterChosen;
+    const char* written;
+    QByteArray start;
+  } saves[] = {{"picture", "SVG images (*.svg)", "picture.svg", "<?xml"},
+               {"plain", "PNG images (*.png)", "plain.png", "\x89PNG"},
+               {"typed.svg", "PNG images (*.png)", "typed.svg", "<?xml"}};
+  for (const auto& save : saves) {
+    answer = folder.filePath(QString::fromLatin1(save.typed));
+    filter = QString::fromLatin1(save.filterChosen);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(requests.back().startPath, folder.filePath(QStringLiteral("network.png")));
+    QFile written(folder.filePath(QString::fromLatin1(save.written)));
+    QVERIFY2(written.open(QIODevice::ReadOnly), save.written);
+    QVERIFY2(written.readAll().startsWith(save.start), save.written);
+  }
+  QCOMPARE(requests.back().filters,
+           (QStringList{QStringLiteral("PNG images (*.png)"), QStringLiteral("SVG images (*.svg)")}));
+
+  // Export links: the table as text, under the suggested name's suffix.
+  answer = folder.filePath(QStringLiteral("links"));
+  filter = QString();
+  QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+  QCOMPARE(requests.back().startPath, folder.filePath(QStringLiteral("links.tsv")));
+  QFile links(folder.filePath(QStringLiteral("links.tsv")));
+  QVERIFY(links.open(QIODevice::ReadOnly));
+  QCOMPARE(links.readAll().count('\n'), 16 + 1);
+  QVERIFY(messages.empty());
+
+  // A place that cannot be written is said so.
+  answer = folder.filePath(QStringLiteral("no/such/folder/links.tsv"));
+  window.action(QStringLiteral("exportLinks"))->trigger();
+  QCOMPARE(messages.size(), std::size_t{1});
+  QVERIFY(messages[0].contains(QStringLiteral("no/such/folder/links.tsv")));
+
+  // The long path is elided in the summary with the whole of it as tooltip.
+  auto* label = window.summaryBox()->findChild<ElidedLabel*>();
+  QVERIFY(label != nullptr);
+  QCOMPARE(label->toolTip(), QString::fromStdString(content.summary[0].value));
+  QVERIFY(label->text() != label->toolTip());
+  QVERIFY(label->text().startsWith(QStringLiteral("/a/")));
+  QVERIFY(label->text().endsWith(QStringLiteral(".p1.dat")));
+
+  // Ctrl+W and Escape close.
+  QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+  QVERIFY(!window.isVisible());
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTest::keyClick(&window, Qt::Key_Escape);
+  QVERIFY(!window.isVisible());
+}
+
+void QtResultsWindowTest::opensAnEarlierResultsFolder() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  RunSettings settings;
+  settings.outputDirectory = folder.path().toStdString();
+  settings.threadCount = 1;
+  const RunOutcome outcome = runInference(kExample.toStdString(), InferenceParameters{}, settings);
+  QVERIFY2(outcome.ok(), outcome.status.message().c_str());
+  const QString broken = folder.filePath(QStringLiteral("broken"));
+  QVERIFY(QDir().mkpath(broken));
+
+  QtResultsWindow window;
+  window.setContent(denseContent(5));
+  QString chosen;
+  QString startedAt;
+  window.setFolderChooser([&](QWidget*, const QString& start) {
+    startedAt = start;
+    return chosen;
+  });
+  std::vector<QString> messages;
+  window.setMessagePresenter([&](QWidget*, const QString&, const QString& text) { messages.push_back(text); });
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  chosen = folder.path();
+  window.action(QStringLiteral("openResults"))->trigger();
+  QVERIFY(messages.empty());
+  QCOMPARE(window.content().results.names,
+           (std::vector<std::string>{"geneA", "geneB", "geneC", "Input1"}));
+  QCOMPARE(window.summaryValue(QStringLiteral("Iterations")), QString::number(outcome.iterations));
+  QCOMPARE(window.objectiveSeries()->count(), outcome.iterations);
+  QCOMPARE(window.summaryValue(QStringLiteral("Output folder")), QDir::cleanPath(folder.path()));
+
+  // A folder without results: the message names the missing file and the window keeps its content.
+  chosen = broken;
+  window.action(QStringLiteral("openResults"))->trigger();
+  QCOMPARE(startedAt, QDir::cleanPath(folder.path()));
+  QCOMPARE(messages.size(), std::size_t{1});
+  QVERIFY2(messages[0].startsWith(QDir(broken).filePath(QStringLiteral("GRN.tsv: not found"))),
+           qPrintable(messages[0]));
+  QCOMPARE(window.content().results.names.size(), std::size_t{4});
+}
+
+void QtResultsWindowTest::manualIsTheInstalledOneElseTheSourceTreesOne() {
+  QTemporaryDir prefix;
+  QVERIFY(prefix.isValid());
+  const QString bin = prefix.filePath(QStringLiteral("bin"));
+  QVERIFY(QDir().mkpath(bin));
+  // Nothing installed: the source tree's manual, or its README.
+  const QString sourceManual = QStringLiteral(KINTRACE_SOURCE_DIR "/docs/manual.md");
+  const QString fromSource = QFile::exists(sourceManual)
+                                 ? sourceManual
+                                 : QStringLiteral(KINTRACE_SOURCE_DIR "/README.md");
+  QCOMPARE(userManualPath(bin), QDir::cleanPath(fromSource));
+  // Installed documentation comes first, its manual before its README.
+  const QString doc = prefix.filePath(QStringLiteral("share/doc/kintrace"));
+  QVERIFY(QDir().mkpath(doc));
+  for (const QString& name : {QStringLiteral("README.md"), QStringLiteral("manual.md")}) {
+    QFile file(QDir(doc).filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(userManualPath(bin), QDir(doc).filePath(name));
+  }
+}
+
+QTEST_MAIN(QtResultsWindowTest)
+#include "qt_results_window_test.moc"

@@ -1,0 +1,331 @@
+// Each link's support across the time courses and its leave-one-out stability: the rule on
+// hand-made values, GRN.timecourses.tsv against the networks the observer sees, and
+// GRN.stability.tsv against separate runs on the data files without one time course each.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/link_support.h"
+#include "engine/run_inference.h"
+#include "test_support/data_file_text.h"
+
+namespace kintrace {
+namespace {
+
+using testing::readWholeFile;
+using testing::ScratchFolder;
+using testing::writeFileBytes;
+
+TEST(LinkSupport, AValueKeepsALinkWithTheWeightsSignAndAMagnitudeThatReachesTheThreshold) {
+  struct Case {
+    double value, weight, threshold;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {0.6, 0.5, 0.1, true},     {-0.2, 0.5, 0.1, false},  {0.1, 0.5, 0.1, true},
+      {0.0999, 0.5, 0.1, false}, {-0.4, -0.3, 0.1, true},  {0.4, -0.3, 0.1, false},
+      {0.0, 0.0, 0.0, true},     {0.0, 0.0, 0.1, false},   {0.3, 0.0, 0.1, false},
+      {-0.0, 0.0, 0.0, true},    {std::nan(""), 0.5, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keepsLink(c.value, c.weight, c.threshold), c.keeps)
+        << c.value << " for weight " << c.weight << " at threshold " << c.threshold;
+  }
+}
+
+TEST(LinkSupport, CountsTheCoursesThatKeepEachLink) {
+  // 2 x 2, column-major: (1,1), (2,1), (1,2), (2,2). The first link is kept by one course (the
+  // other has the opposite sign), the second by both, the third by one (the other is too weak),
+  // the fourth, a zero weight, by neither.
+  const std::vector<double> final{0.5, -0.3, 0.5, 0.0};
+  const std::vector<double> course1{0.6, -0.1, 0.05, 0.0};
+  const std::vector<double> course2{-0.2, -0.5, 0.2, 0.3};
+  const std::vector<std::span<const double>> courses{course1, course2};
+  EXPECT_EQ(linkSupport(final, courses, 0.1), (std::vector<int>{1, 2, 1, 0}));
+}
+
+// A tab-separated CR LF table as lines of cells.
+std::vector<std::vector<std::string>> tableOf(const std::filesystem::path& path) {
+  std::vector<std::vector<std::string>> rows;
+  const std::string text = readWholeFile(path);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    const std::string line = text.substr(start, end - start);
+    std::vector<std::string> cells;
+    std::size_t from = 0;
+    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1) {
+      cells.push_back(line.substr(from, tab - from));
+    }
+    cells.push_back(line.substr(from));
+    rows.push_back(cells);
+    start = end == std::string::npos ? text.size() : end + 2;
+  }
+  return rows;
+}
+
+double numberOf(const std::string& cell) {
+  double value = std::nan("");
+  std::from_chars(cell.data(), cell.data() + cell.size(), value);
+  return value;
+}
+
+// Keeps the networks of the final results view.
+class ResultsObserver : public RunObserver {
+ public:
+  void onProgress(const RunProgress& /*progress*/) override {}
+  void onResults(const RunResultsView& results) override {
+    n = results.variableCount;
+    finalNetwork.assign(results.finalNetwork.begin(), results.finalNetwork.end());
+    courses.clear();
+    for (const auto course : results.datasetNetworks) courses.emplace_back(course.begin(), course.end());
+    names.assign(results.names.begin(), results.names.end());
+  }
+  int n = 0;
+  std::vector<double> finalNetwork;
+  std::vector<std::vector<double>> courses;
+  std::vector<std::string> names;
+};
+
+std::string trimmed(std::string name) {
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+const std::filesystem::path examplePath =
+    std::filesystem::path(KINTRACE_SOURCE_DIR) / "examples" / "two_time_courses.dat";
+
+TEST(TimeCourseTable, HoldsTheObserversCourseNetworksAndTheirSupport) {
+  for (const bool allLinks : {false, true}) {
+    ScratchFolder folder;
+    ResultsObserver observer;
+    RunSettings settings;
+    settings.outputDirectory = folder.path();
+    settings.threadCount = 1;
+    settings.observer = &observer;
+    settings.allLinks = allLinks;
+    const InferenceParameters parameters{.linkStrengthThreshold = 0.1};
+    ASSERT_TRUE(runInference(examplePath.string(), parameters, settings).ok());
+    ASSERT_EQ(observer.courses.size(), 2u);
+    const auto table = tableOf(folder.path() / "GRN.timecourses.tsv");
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(table[0], (std::vector<std::string>{"target", "source", "weight",
+                                                  "course 1: Dataset 1", "course 2: Dataset 2",
+                                                  "support"}));
+    const auto n = static_cast<std::size_t>(observer.n);
+    std::size_t row = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t at = i + j * n;
+        const double weight = observer.finalNetwork[at];
+        if (!allLinks && std::fabs(weight) < parameters.linkStrengthThreshold) continue;
+        ASSERT_LT(row, table.size());
+        const auto& cells = table[row++];
+        ASSERT_EQ(cells.size(), 6u);
+        EXPECT_EQ(cells[0], trimmed(observer.names[i]));
+        EXPECT_EQ(cells[1], trimmed(observer.names[j]));
+        EXPECT_EQ(numberOf(cells[2]), weight);
+        int support = 0;
+        for (std::size_t k = 0; k < 2; ++k) {
+          const double value = observer.courses[k][at];
+          EXPECT_EQ(numberOf(cells[3 + k]), value) << cells[0] << " <- " << cells[1];
+          const bool sameSign = (value > 0) == (weight > 0) && (value < 0) == (weight < 0);
+          support += sameSign && std::fabs(value) >= parameters.linkStrengthThreshold ? 1 : 0;
+        }
+        EXPECT_EQ(cells[5], std::to_string(support)) << cells[0] << " <- " << cells[1];
+      }
+    }
+    EXPECT_EQ(row, table.size());
+    if (allLinks) {
+      EXPECT_EQ(table.size(), n * n + 1);
+    }
+  }
+}
+
+// A data file with the example's genes and the given blocks (each the text from its marker line
+// to its last variable row), the header's counts fitted to them.
+std::string fileWithBlocks(const std::vector<std::string>& blocks,
+                           const std::vector<int>& experiments) {
+  const std::vector<std::string> lines = testing::exampleLines();
+  int total = 0;
+  for (const int m : experiments) total += m;
+  std::string text = lines[0] + "\n" + std::to_string(blocks.size()) + "\n";
+  for (std::size_t l = 2; l < 16; ++l) {
+    text += (l == 5 ? std::to_string(total) : lines[l]) + "\n";
+  }
+  for (const std::string& block : blocks) text += block;
+  return text + "END\n";
+}
+
+// The example's two blocks and a third one of five points.
+std::vector<std::string> threeBlocks() {
+  const std::vector<std::string> lines = testing::exampleLines();
+  std::string first, second;
+  for (std::size_t l = 16; l < 29; ++l) first += lines[l] + "\n";
+  for (std::size_t l = 29; l < 42; ++l) second += lines[l] + "\n";
+  const std::string third =
+      "Dataset 3\nthird time course\ngenes experiments\n3 5\ntimes\n0 1 2 4 6\nspare value\n1.0\n"
+      "values\n0.30 -0.10 0.25 0.05 -0.20\n-0.05 0.20 0.10 -0.25 0.15\n"
+      "0.15 0.05 -0.30 0.20 0.10\n1 0 1 0 1\n";
+  return {first, second, third};
+}
+const std::vector<int> threePointCounts{4, 3, 5};
+
+std::vector<double> finalNetworkOf(const std::filesystem::path& data,
+                                   const std::filesystem::path& folder, bool stability,
+                                   int threads) {
+  ResultsObserver observer;
+  RunSettings settings;
+  settings.outputDirectory = folder;
+  settings.threadCount = threads;
+  settings.observer = &observer;
+  settings.stability = stability;
+  const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
+  EXPECT_TRUE(outcome.ok()) << outcome.status.message();
+  return observer.finalNetwork;
+}
+
+TEST(Stability, IsTheShareOfTheRunsOnTheFilesWithoutOneTimeCourse) {
+  ScratchFolder folder;
+  const std::vector<std::string> blocks = threeBlocks();
+  const std::filesystem::path whole = folder.path() / "three.dat";
+  writeFileBytes(whole, fileWithBlocks(blocks, threePointCounts));
+  std::filesystem::create_directory(folder.path() / "plain");
+  std::filesystem::create_directory(folder.path() / "stability");
+  const std::vector<double> final = finalNetworkOf(whole, folder.path() / "plain", false, 2);
+  ASSERT_EQ(finalNetworkOf(whole, folder.path() / "stability", true, 2), final);
+
+  // The same data files, each without one block, through plain runs of their own.
+  std::vector<std::vector<double>> leftOut;
+  for (std::size_t left = 0; left < 3; ++left) {
+    std::vector<std::string> kept;
+    std::vector<int> counts;
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (k == left) continue;
+      kept.push_back(blocks[k]);
+      counts.push_back(threePointCounts[k]);
+    }
+    const std::filesystem::path file = folder.path() / ("without" + std::to_string(left) + ".dat");
+    writeFileBytes(file, fileWithBlocks(kept, counts));
+    const std::filesystem::path out = folder.path() / ("out" + std::to_string(left));
+    std::filesystem::create_directory(out);
+    leftOut.push_back(finalNetworkOf(file, out, false, 1));
+    ASSERT_EQ(leftOut.back().size(), final.size());
+  }
+
+  const auto table = tableOf(folder.path() / "stability" / "GRN.stability.tsv");
+  const std::size_t n = 4;
+  ASSERT_EQ(table.size(), n + 1);
+  const double threshold = InferenceParameters{}.linkStrengthThreshold;
+  bool sawAPartialShare = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    ASSERT_EQ(table[i + 1].size(), n + 1);
+    for (std::size_t j = 0; j < n; ++j) {
+      const double weight = final[i + j * n];
+      int kept = 0;
+      for (const auto& network : leftOut) {
+        const double value = network[i + j * n];
+        const bool sameSign = (value > 0) == (weight > 0) && (value < 0) == (weight < 0);
+        kept += sameSign && std::fabs(value) >= threshold ? 1 : 0;
+      }
+      EXPECT_EQ(numberOf(table[i + 1][j + 1]), kept / 3.0) << i << ", " << j;
+      sawAPartialShare = sawAPartialShare || (kept > 0 && kept < 3);
+    }
+  }
+  EXPECT_TRUE(sawAPartialShare) << "the fixture should have links that some runs lose";
+
+  // The main run's files are the same bytes with or without stability.
+  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv",
+                           "GRN.deviation.tsv", "GRN.timecourses.tsv"}) {
+    EXPECT_EQ(readWholeFile(folder.path() / "stability" / name),
+              readWholeFile(folder.path() / "plain" / name))
+        << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "plain" / "GRN.stability.tsv"));
+}
+
+TEST(Stability, TheFileIsTheSameForAnyThreadCount) {
+  ScratchFolder folder;
+  const std::filesystem::path whole = folder.path() / "three.dat";
+  writeFileBytes(whole, fileWithBlocks(threeBlocks(), threePointCounts));
+  std::string first;
+  for (const int threads : {1, 2, 4}) {
+    const std::filesystem::path out = folder.path() / ("threads" + std::to_string(threads));
+    std::filesystem::create_directory(out);
+    finalNetworkOf(whole, out, true, threads);
+    const std::string bytes = readWholeFile(out / "GRN.stability.tsv");
+    ASSERT_FALSE(bytes.empty());
+    if (first.empty()) first = bytes;
+    EXPECT_EQ(bytes, first) << threads << " threads";
+  }
+}
+
+// Stops the run once the first leave-one-out run has finished.
+class StopAfterFirstLeaveOneOut : public RunObserver {
+ public:
+  void onProgress(const RunProgress& /*progress*/) override {}
+  void onLeaveOneOutDone(int run, int count) override {
+    runs.push_back({run, count});
+    stop = true;
+  }
+  bool cancelRequested() const override { return stop.load(); }
+  std::vector<std::pair<int, int>> runs;
+  std::atomic<bool> stop{false};
+};
+
+TEST(Stability, ACancelDuringTheLeaveOneOutRunsReplacesNothing) {
+  ScratchFolder folder;
+  const std::filesystem::path whole = folder.path() / "three.dat";
+  writeFileBytes(whole, fileWithBlocks(threeBlocks(), threePointCounts));
+  const std::filesystem::path out = folder.path() / "out";
+  std::filesystem::create_directory(out);
+  finalNetworkOf(whole, out, false, 1);
+  const std::string earlierNetwork = readWholeFile(out / "GRN.dat");
+  const std::string earlierRecord = readWholeFile(out / "run.json");
+
+  StopAfterFirstLeaveOneOut observer;
+  RunSettings settings;
+  settings.outputDirectory = out;
+  settings.threadCount = 2;
+  settings.observer = &observer;
+  settings.stability = true;
+  const RunOutcome outcome =
+      runInference(whole.string(), InferenceParameters{.lambda = 0.5}, settings);
+  EXPECT_EQ(outcome.status.kind(), StatusKind::Cancelled) << outcome.status.message();
+  EXPECT_EQ(observer.runs, (std::vector<std::pair<int, int>>{{1, 3}}));
+  EXPECT_EQ(readWholeFile(out / "GRN.dat"), earlierNetwork);
+  EXPECT_EQ(readWholeFile(out / "run.json"), earlierRecord);
+  // The cancelled run's own network is another: it would have replaced the earlier one.
+  const std::filesystem::path other = folder.path() / "other";
+  std::filesystem::create_directory(other);
+  settings.outputDirectory = other;
+  settings.observer = nullptr;
+  settings.stability = false;
+  ASSERT_TRUE(runInference(whole.string(), InferenceParameters{.lambda = 0.5}, settings).ok());
+  EXPECT_NE(readWholeFile(other / "GRN.dat"), earlierNetwork);
+  EXPECT_FALSE(std::filesystem::exists(out / "GRN.stability.tsv"));
+}
+
+TEST(Stability, FewerThanThreeTimeCoursesSayWhyNothingIsDone) {
+  ScratchFolder folder;
+  RunSettings settings;
+  settings.outputDirectory = folder.path();
+  settings.threadCount = 1;
+  settings.stability = true;
+  const RunOutcome outcome = runInference(examplePath.string(), InferenceParameters{}, settings);
+  ASSERT_TRUE(outcome.ok()) << outcome.status.message();
+  EXPECT_EQ(outcome.leaveOneOutRuns, 0);
+  EXPECT_NE(outcome.stabilityNote.find("at least 3 time courses"), std::string::npos)
+      << outcome.stabilityNote;
+  EXPECT_NE(outcome.stabilityNote.find("has 2"), std::string::npos) << outcome.stabilityNote;
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "GRN.stability.tsv"));
+}
+
+}  // namespace
+}  // namespace kintrace
