@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 
 #include "app/control_ids.h"
 #include "app/dialog_texts.h"
 #include "app/path_checks.h"
+#include "app/results_folder.h"
+#include "app/table_import_preview.h"
+#include "output/file_formats.h"
 #include "output/renderers.h"
 
 namespace kintrace {
@@ -39,6 +43,7 @@ void MainDialog::showInitialFieldTexts() {
   window_.setControlText(kLambdaField, "0.0");
   window_.setControlText(kLinkThresholdField, "0.000001");
   window_.setControlText(kCoexpressionField, "0.3");
+  showFieldPurposes();
 }
 
 void MainDialog::clearStatusLines() {
@@ -48,6 +53,13 @@ void MainDialog::clearStatusLines() {
 }
 
 void MainDialog::showInitialOutputFolder() {
+  // The folder of the last run, while it is still a folder; the working directory otherwise.
+  const std::optional<std::string> remembered = window_.rememberedOutputFolder();
+  std::error_code error;
+  if (remembered && !remembered->empty() && std::filesystem::is_directory(*remembered, error)) {
+    window_.setControlText(kOutputFolderField, absolutePath(*remembered).string());
+    return;
+  }
   window_.setControlText(kOutputFolderField, absolutePath(".").string());
 }
 
@@ -63,6 +75,13 @@ void MainDialog::onOpenClicked() {
 
 void MainDialog::onDataFileChosen(const std::string& path) {
   if (runInProgress_) return;
+  // A table of time courses becomes a data file through the import dialog first.
+  if (isTimeCourseTable(path)) {
+    if (const std::optional<std::string> written = window_.importTables(path)) {
+      onDataFileChosen(*written);
+    }
+    return;
+  }
   // The field keeps at least one blank after the path, so a longer path could only be stored
   // cut short; it is refused instead and the previous choice stays.
   if (path.size() >= kPathFieldLength || path.find('\0') != std::string::npos) {
@@ -86,7 +105,11 @@ void MainDialog::onDataFileChosen(const std::string& path) {
 void MainDialog::onBrowseClicked() {
   if (runInProgress_) return;
   const std::optional<std::string> chosen = window_.chooseFolder(window_.fieldText(kOutputFolderField));
-  if (chosen) window_.setControlText(kOutputFolderField, *chosen);
+  if (!chosen) return;
+  window_.setControlText(kOutputFolderField, *chosen);
+  window_.rememberOutputFolder(absolutePath(*chosen).string());
+  // A message about the previous folder no longer holds.
+  window_.setControlText(kMainStatusLine, "");
 }
 
 void MainDialog::onCancelClicked() {
@@ -128,27 +151,86 @@ void MainDialog::onInferClicked() {
   onParameterFieldChanged(kLinkThresholdField);
   onParameterFieldChanged(kCoexpressionField);
 
-  window_.setControlText(kLambdaStatusLine, parameterText(parameters_.lambda));
-  window_.setControlText(kPathStatusLine, parameterText(parameters_.linkStrengthThreshold));
-  window_.setControlText(kPathStatusLine, parameterText(parameters_.coexpressionThreshold));
+  // Both thresholds share line 1007, so they are echoed together, each with its label.
+  window_.setControlText(kLambdaStatusLine, lambdaEchoText(parameters_));
+  window_.setControlText(kPathStatusLine, thresholdsEchoText(parameters_));
 
   if (dataFilePath_.find_first_not_of(' ') == std::string::npos) {
     window_.setControlText(kMainStatusLine, texts::kNoDataFile);
     return;
   }
-  const std::filesystem::path folder = absolutePath(window_.fieldText(kOutputFolderField));
-  if (const std::optional<std::string> problem = outputFolderProblem(folder)) {
-    window_.setControlText(kMainStatusLine, *problem);
-    return;
-  }
+  const std::filesystem::path dataFile =
+      absolutePath(std::string(withoutTrailingBlanks(dataFilePath_)));
+  const std::optional<std::filesystem::path> folder = folderForRun(dataFile);
+  if (!folder) return;
   window_.setControlText(kMainStatusLine, texts::kRunStarted);
   runInProgress_ = true;
   runParameters_ = parameters_;
-  runOutputFolder_ = folder.string();
+  runOutputFolder_ = folder->string();
+  runDataFile_ = dataFile.string();
+  // The earlier results stay at hand in case this run does not finish.
+  earlierResults_ = std::move(lastResults_);
   lastResults_.reset();
   window_.setControlEnabled(kResultsButton, false);
   window_.startInference(std::string(withoutTrailingBlanks(dataFilePath_)), parameters_,
-                         runOutputFolder_);
+                         runOutputFolder_, window_.isControlChecked(kStabilityBox));
+}
+
+std::optional<std::filesystem::path> MainDialog::folderForRun(
+    const std::filesystem::path& dataFile) {
+  // Each pass looks at the folder in the field; "Choose another folder" puts a new one there and
+  // goes round again. The loop ends with a folder to run in or with the reason shown.
+  for (;;) {
+    const std::filesystem::path folder = absolutePath(window_.fieldText(kOutputFolderField));
+    if (const std::optional<std::string> problem = outputFolderProblem(folder)) {
+      window_.setControlText(kMainStatusLine, *problem);
+      return std::nullopt;
+    }
+    window_.rememberOutputFolder(folder.string());
+    if (window_.isControlChecked(kSubfolderPerRunBox)) {
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      std::string problem;
+      std::optional<std::filesystem::path> subfolder =
+          createRunSubfolder(folder, dataFile, local, problem);
+      if (!subfolder) window_.setControlText(kMainStatusLine, problem);
+      return subfolder;
+    }
+    FolderResultsCheck found = resultsInFolder(folder, dataFile);
+    // Results without a record that this window made know their data file all the same.
+    if (found.kind == FolderResults::UnrecordedDataFile && folder.string() == lastRunFolder_) {
+      found = dataFile.string() == lastRunDataFile_
+                  ? FolderResultsCheck{FolderResults::SameDataFile, {}}
+                  : FolderResultsCheck{FolderResults::OtherDataFile, lastRunDataFile_};
+    }
+    std::string question;
+    if (found.kind == FolderResults::OtherDataFile) {
+      question = std::string(texts::kReplaceOtherStart) + folder.string() +
+                 std::string(texts::kReplaceOtherMiddle) + found.recordedDataFile +
+                 std::string(texts::kReplaceOtherEnd);
+    } else if (found.kind == FolderResults::UnrecordedDataFile) {
+      question = std::string(texts::kReplaceOtherStart) + folder.string() +
+                 std::string(texts::kReplaceUnrecordedMiddle);
+    }
+    if (question.empty()) return folder;
+    switch (window_.askReplaceResults(question)) {
+      case ReplaceAnswer::Replace:
+        return folder;
+      case ReplaceAnswer::ChooseAnotherFolder: {
+        const std::optional<std::string> chosen = window_.chooseFolder(folder.string());
+        if (!chosen) {
+          window_.setControlText(kMainStatusLine, texts::kRunNotStarted);
+          return std::nullopt;
+        }
+        window_.setControlText(kOutputFolderField, *chosen);
+        break;
+      }
+      case ReplaceAnswer::Cancel:
+        window_.setControlText(kMainStatusLine, texts::kRunNotStarted);
+        return std::nullopt;
+    }
+  }
 }
 
 void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults& results,
@@ -174,7 +256,20 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
         .outputFolder = runOutputFolder_,
         .linkThreshold = runParameters_.linkStrengthThreshold,
         .results = results};
+    // Leave-one-out stability, when the run made it, comes from the file it wrote; a run asked
+    // for it that could not make it (fewer than three time courses) says why.
+    if (outcome.leaveOneOutRuns > 0) {
+      std::string problem;
+      if (!readLeaveOneOutStability(runOutputFolder_, lastResults_->results, problem)) {
+        window_.setControlText(kPathStatusLine, problem);
+      }
+    } else if (!outcome.stabilityNote.empty()) {
+      window_.setControlText(kPathStatusLine, outcome.stabilityNote);
+    }
     window_.setControlEnabled(kResultsButton, true);
+    earlierResults_.reset();
+    lastRunFolder_ = runOutputFolder_;
+    lastRunDataFile_ = runDataFile_;
     if (!closeAfterRun_) window_.showResults(*lastResults_);
   } else if (outcome.status.kind() == StatusKind::Cancelled) {
     window_.setControlText(kMainStatusLine, texts::kRunCancelled);
@@ -184,10 +279,26 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
     window_.setControlText(kMainStatusLine, outcome.status.message());
     window_.showMessageBox(outcome.status.message(), texts::kErrorCaption);
   }
+  if (!outcome.ok()) restoreEarlierResults();
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     onExitClicked();
   }
+}
+
+void MainDialog::restoreEarlierResults() {
+  // A run that did not finish leaves the earlier result files as they were; Results shows them
+  // again while they are still in their folder.
+  std::optional<ResultsWindowContent> earlier = std::move(earlierResults_);
+  earlierResults_.reset();
+  if (!earlier) return;
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::path(earlier->outputFolder) / networkMatrixFileName,
+                               error)) {
+    return;
+  }
+  lastResults_ = std::move(earlier);
+  window_.setControlEnabled(kResultsButton, true);
 }
 
 void MainDialog::onExitClicked() { window_.destroyWindow(); }

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
+#include "app/run_record_reader.h"
 #include "engine/data_file_reader.h"
+#include "output/file_formats.h"
 
 namespace kintrace {
 
@@ -44,6 +47,61 @@ std::optional<std::string> outputFolderProblem(const std::filesystem::path& fold
   }
   std::filesystem::remove(probe, error);
   if (!written) return "The output folder " + folder.string() + " cannot be written!";
+  return std::nullopt;
+}
+
+namespace {
+
+bool samePath(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (absolutePath(a) == absolutePath(b)) return true;
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+}  // namespace
+
+FolderResultsCheck resultsInFolder(const std::filesystem::path& folder,
+                                   const std::filesystem::path& absoluteDataFile) {
+  const RunRecordReading record = readRunRecord(folder);
+  if (const std::optional<std::string>& recorded = record.lines.dataFilePath) {
+    if (samePath(*recorded, absoluteDataFile)) return {FolderResults::SameDataFile, {}};
+    return {FolderResults::OtherDataFile, *recorded};
+  }
+  for (const char* name : resultFileNames) {
+    std::error_code error;
+    if (std::filesystem::exists(folder / name, error)) return {FolderResults::UnrecordedDataFile, {}};
+  }
+  return {};
+}
+
+std::string runSubfolderName(const std::filesystem::path& dataFile, const std::tm& localTime) {
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", localTime.tm_year + 1900,
+                localTime.tm_mon + 1, localTime.tm_mday, localTime.tm_hour, localTime.tm_min,
+                localTime.tm_sec);
+  std::string stem = dataFile.stem().string();
+  if (stem.empty()) stem = "run";
+  return stem + stamp;
+}
+
+std::optional<std::filesystem::path> createRunSubfolder(const std::filesystem::path& folder,
+                                                        const std::filesystem::path& dataFile,
+                                                        const std::tm& localTime,
+                                                        std::string& problem) {
+  const std::string base = runSubfolderName(dataFile, localTime);
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::filesystem::path candidate =
+        absolutePath(folder / (attempt == 1 ? base : base + "-" + std::to_string(attempt)));
+    std::error_code error;
+    // create_directory is false without an error when the name is taken: try the next one.
+    if (std::filesystem::create_directory(candidate, error)) return candidate;
+    if (error) {
+      problem = "The run's subfolder " + candidate.string() + " cannot be created: " +
+                error.message() + "!";
+      return std::nullopt;
+    }
+  }
+  problem = "No free name for the run's subfolder in " + folder.string() + "!";
   return std::nullopt;
 }
 

@@ -81,6 +81,25 @@ LoggedConvergence readLoggedConvergence(std::string_view logText) {
   return convergence;
 }
 
+bool readLeaveOneOutStability(const std::filesystem::path& folder, RunResults& results,
+                              std::string& message) {
+  results.stability.clear();
+  interchange::RunLinkFigures stability;
+  if (Status read = interchange::readRunLinkStability(folder / networkTableFileName,
+                                                      results.variableCount, {}, stability);
+      !read.ok()) {
+    message = read.message();
+    return false;
+  }
+  if (!stability.found) {
+    message = missingFileMessage(stability.path);
+    return false;
+  }
+  const std::span<const double> shares = stability.values.values();
+  results.stability.assign(shares.begin(), shares.end());
+  return true;
+}
+
 bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent& content,
                        std::string& message) {
   std::error_code error;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/main_dialog.h"
+#include "app/results_summary.h"
 #include "engine/inference_parameters.h"
 
 namespace kintrace {
@@ -23,10 +24,18 @@ std::string progressText(const RunProgress& progress) {
              std::to_string(progress.datasetCount) + " decomposed";
     case RunProgress::Stage::CoexpressionDone:
       return "Co-expression matrix written";
-    case RunProgress::Stage::IterationDone:
-      return "Iteration " + std::to_string(progress.iteration) + " of at most " +
-             std::to_string(progress.iterationLimit) + ", objective " +
-             parameterText(progress.objective);
+    case RunProgress::Stage::IterationDone: {
+      std::string text = "Iteration " + std::to_string(progress.iteration) + " of at most " +
+                         std::to_string(progress.iterationLimit) + ", objective " +
+                         parameterText(progress.objective);
+      // The run's estimate of what is left: a bound from the iteration limit after the first
+      // pass, an estimate from the objective's course after later ones.
+      if (progress.iterationsLeft > 0) {
+        text += (progress.leftIsBound ? ", at most " : ", about ") +
+                durationText(progress.secondsLeft) + " left";
+      }
+      return text;
+    }
     case RunProgress::Stage::ResultsWritten:
       return "Results written";
   }

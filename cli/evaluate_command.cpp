@@ -15,6 +15,7 @@
 #include "interchange/run_link_tables.h"
 #include "interchange/network_evaluation.h"
 #include "interchange/network_matrix_reader.h"
+#include "output/replace_target.h"
 #include "output/whole_file.h"
 
 namespace kintrace::cli {
@@ -45,6 +46,9 @@ std::string figure(double value) {
   return text;
 }
 
+// The curve files, in the order they are written.
+constexpr const char* kCurveSuffixes[] = {".roc.tsv", ".pr.tsv", ".roc.svg", ".pr.svg"};
+
 WriteStatus writeCurves(const std::string& prefix, const NetworkEvaluation& evaluation) {
   const RankingScores& ranking = evaluation.ranking;
   const double prevalence = static_cast<double>(ranking.positives) /
@@ -54,12 +58,13 @@ WriteStatus writeCurves(const std::string& prefix, const NetworkEvaluation& eval
     std::string contents;
   };
   const std::vector<CurveFile> files = {
-      {".roc.tsv", formatCurveTable(ranking.roc, "false_positive_rate", "true_positive_rate")},
-      {".pr.tsv", formatCurveTable(ranking.pr, "recall", "precision")},
-      {".roc.svg", formatCurveSvg(ranking.roc, "ROC curve (AUROC " + figure(ranking.auroc) + ")",
+      {kCurveSuffixes[0],
+       formatCurveTable(ranking.roc, "false_positive_rate", "true_positive_rate")},
+      {kCurveSuffixes[1], formatCurveTable(ranking.pr, "recall", "precision")},
+      {kCurveSuffixes[2], formatCurveSvg(ranking.roc, "ROC curve (AUROC " + figure(ranking.auroc) + ")",
                                   "False positive rate", "True positive rate",
                                   ChanceLine::Diagonal, 0.0)},
-      {".pr.svg", formatCurveSvg(ranking.pr,
+      {kCurveSuffixes[3], formatCurveSvg(ranking.pr,
                                  "Precision-recall curve (AUPR " + figure(ranking.aupr) + ")",
                                  "Recall", "Precision", ChanceLine::Horizontal, prevalence)},
   };
@@ -141,6 +146,17 @@ int runEvaluate(const EvaluateOptions& options) {
                   exitBadInput);
     }
     names = header.names;
+  }
+  if (!options.curves.empty()) {
+    // Checked before anything is shown, so that a refused target leaves no half a report.
+    std::vector<std::filesystem::path> outputs;
+    for (const char* suffix : kCurveSuffixes) outputs.emplace_back(options.curves + suffix);
+    const std::vector<std::filesystem::path> inputs = {
+        options.network, readFrom, readFrom.parent_path() / linkDeviationFileName, options.gold,
+        options.dataFile};
+    if (auto status = checkOutputTargets(outputs, inputs); !status.ok) {
+      return fail(status.message, exitBadInput);
+    }
   }
   NetworkEvaluation evaluation;
   if (auto status = evaluateNetwork(network.weights, gold, options.threshold,

@@ -1,19 +1,23 @@
 // The export subcommand: writes a run's network as an edge list, SIF and GraphML.
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "engine/data_file_reader.h"
 #include "engine/inference_parameters.h"
+#include "engine/text_input.h"
 #include "interchange/link_confidence.h"
 #include "interchange/network_export.h"
 #include "interchange/network_matrix_reader.h"
 #include "interchange/run_link_tables.h"
 #include "output/matrix_files.h"
 #include "output/network_table_file.h"
+#include "output/replace_target.h"
 
 namespace kintrace::cli {
 
@@ -37,6 +41,77 @@ int fail(const std::string& message, int status) {
 std::string withoutTrailingBlanks(std::string name) {
   name.erase(name.find_last_not_of(' ') + 1);
   return name;
+}
+
+// The `"path"` string of the `"data_file"` object of the run record `run.json` in `folder`, with
+// its JSON escapes undone; empty when there is no record or it names no data file.
+std::string recordedDataFile(const std::filesystem::path& folder) {
+  std::string text;
+  std::string message;
+  if (!std::filesystem::is_regular_file(folder / "run.json") ||
+      !readWholeTextFile(folder / "run.json", text, message)) {
+    return {};
+  }
+  const std::size_t object = text.find("\"data_file\"");
+  const std::size_t key = object == std::string::npos ? object : text.find("\"path\"", object);
+  const std::size_t colon = key == std::string::npos ? key : text.find(':', key + 6);
+  const std::size_t open = colon == std::string::npos ? colon : text.find('"', colon);
+  if (open == std::string::npos) return {};
+  std::string path;
+  for (std::size_t at = open + 1; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '"') return path;
+    if (c != '\\') {
+      path += c;
+      continue;
+    }
+    if (++at >= text.size()) return {};
+    const char escaped = text[at];
+    static const std::string from = "\"\\/bfnrt";
+    static const std::string to = "\"\\/\b\f\n\r\t";
+    if (const std::size_t which = from.find(escaped); which != std::string::npos) {
+      path += to[which];
+      continue;
+    }
+    // \uXXXX: a path of this program's writing only holds it for control characters.
+    if (escaped != 'u' || at + 4 >= text.size()) return {};
+    unsigned code = 0;
+    const char* digits = text.data() + at + 1;
+    const auto parsed = std::from_chars(digits, digits + 4, code, 16);
+    if (parsed.ec != std::errc() || parsed.ptr != digits + 4 || code >= 0x80) return {};
+    path += static_cast<char>(code);
+    at += 4;
+  }
+  return {};
+}
+
+// Compares the names of the data file given to export with those the run wrote: GRN.tsv's, or,
+// without a GRN.tsv, the names of the data file that the run record names. Returns the message
+// naming the first difference, or empty when the names agree (or nothing records them).
+std::string firstNameDifference(const ExportOptions& options, const NetworkMatrix& network,
+                                const std::filesystem::path& readFrom,
+                                const DataFileHeader& header) {
+  std::vector<std::string> runNames;
+  std::string runSource;
+  if (!network.names.empty()) {
+    runNames = network.names;
+    runSource = controlCharactersEscaped(readFrom.string());
+  } else {
+    const std::string recorded = recordedDataFile(options.resultDirectory);
+    DataFileHeader recordedHeader;
+    if (recorded.empty() || !readDataFileHeader(recorded, recordedHeader).ok()) return {};
+    for (const std::string& name : recordedHeader.names) runNames.push_back(networkTableName(name));
+    runSource = "the run's data file " + controlCharactersEscaped(recorded);
+  }
+  for (std::size_t v = 0; v < runNames.size() && v < header.names.size(); ++v) {
+    const std::string given = networkTableName(header.names[v]);
+    if (given == runNames[v]) continue;
+    return "variable " + std::to_string(v + 1) + " is " + quotedForMessage(runNames[v]) + " in " +
+           runSource + " but " + quotedForMessage(given) + " in " +
+           controlCharactersEscaped(options.dataFile) +
+           ": not the run's data file? (export labels the links with the data file's names)";
+  }
+  return {};
 }
 
 int runExport(const ExportOptions& options) {
@@ -83,6 +158,11 @@ int runExport(const ExportOptions& options) {
                 exitBadInput);
   }
 
+  if (const std::string difference = firstNameDifference(options, network, readFrom, header);
+      !difference.empty()) {
+    return fail(difference, exitBadInput);
+  }
+
   const std::filesystem::path prefix =
       options.output.empty() ? std::filesystem::path(options.resultDirectory) / "GRN"
                              : std::filesystem::path(options.output);
@@ -101,6 +181,13 @@ int runExport(const ExportOptions& options) {
       !status.ok()) {
     return fail(status.message(), exitBadInput);
   }
+  const ExportPaths paths = exportPathsFor(prefix);
+  const std::filesystem::path outputs[] = {paths.edgeList, paths.sif, paths.graphml};
+  const std::filesystem::path inputs[] = {readFrom, deviation.path, support.path, stability.path,
+                                          options.dataFile};
+  if (auto status = checkOutputTargets(outputs, inputs); !status.ok) {
+    return fail(status.message, exitBadInput);
+  }
   if (auto status = writeNetworkExports(prefix, network.weights, variables, options.threshold,
                                         deviation.found ? &deviation.deviation : nullptr,
                                         support.found ? &support.values : nullptr,
@@ -108,7 +195,6 @@ int runExport(const ExportOptions& options) {
       !status.ok) {
     return fail(status.message, exitFailure);
   }
-  const ExportPaths paths = exportPathsFor(prefix);
   std::cout << "Links kept: " << rankedLinks(network.weights, options.threshold).size()
             << " (|weight| >= " << options.threshold << ")\n";
   if (deviation.found) {

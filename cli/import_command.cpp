@@ -1,5 +1,6 @@
 // The import subcommand: writes a multiple-dataset data file from tables of time courses.
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -7,9 +8,9 @@
 
 #include "commands.h"
 #include "interchange/data_file_writer.h"
-#include "interchange/delimited_table.h"
-#include "interchange/labelled_matrix.h"
+#include "interchange/table_files_import.h"
 #include "interchange/time_course_import.h"
+#include "output/replace_target.h"
 
 namespace kintrace::cli {
 
@@ -41,46 +42,28 @@ int runImport(const ImportOptions& options) {
   if (!std::isfinite(options.floor)) {
     return fail("--floor: expected a finite positive number", exitBadInput);
   }
-  TimeCourseImportOptions importOptions;
-  importOptions.timeColumn = options.timeColumn;
-  importOptions.inputColumns = options.inputs;
-  importOptions.scale = options.scale == "log2" ? ValueScale::Log2 : ValueScale::Linear;
-  importOptions.rowsPerCourse = options.rowsPerCourse;
-  importOptions.linearFloor = options.floor;
-  if (options.constantInput) importOptions.constantInput = ConstantInput::Always;
-  if (options.noConstantInput) importOptions.constantInput = ConstantInput::Never;
-  if (!options.times.empty()) {
-    std::vector<double> times;
-    if (auto status = parseTimeList(options.times, times); !status.ok()) {
-      return fail("--times: " + status.message(), exitBadInput);
-    }
-    importOptions.times = std::move(times);
-  }
-
-  std::vector<DelimitedTable> tables(options.tables.size());
-  for (std::size_t t = 0; t < options.tables.size(); ++t) {
-    if (auto status = readDelimitedTable(options.tables[t], tables[t]); !status.ok()) {
-      return fail(status.message(), exitBadInput);
-    }
-  }
+  TableImportRequest request;
+  request.tables = options.tables;
+  request.timeColumn = options.timeColumn;
+  request.times = options.times;
+  request.inputColumns = options.inputs;
+  request.scale = options.scale == "log2" ? ValueScale::Log2 : ValueScale::Linear;
+  request.floor = options.floor;
+  request.rowsPerCourse = options.rowsPerCourse;
+  request.prior = options.prior;
+  if (options.constantInput) request.constantInput = ConstantInput::Always;
+  if (options.noConstantInput) request.constantInput = ConstantInput::Never;
   ImportedTimeCourses data;
-  if (auto status = importTimeCourses(tables, importOptions, data); !status.ok()) {
+  if (auto status = importTableFiles(request, "--times", data); !status.ok()) {
     return fail(status.message(), exitBadInput);
   }
-  if (!options.prior.empty()) {
-    DelimitedTable priorTable;
-    LabelledMatrix prior;
-    if (auto status = readDelimitedTable(options.prior, priorTable); !status.ok()) {
-      return fail(status.message(), exitBadInput);
-    }
-    if (auto status = readLabelledMatrix(priorTable, prior); !status.ok()) {
-      return fail(status.message(), exitBadInput);
-    }
-    if (auto status = applyPriorLinks(prior, options.prior, data); !status.ok()) {
-      return fail(status.message(), exitBadInput);
-    }
-  }
   for (const std::string& warning : data.warnings) std::cerr << "warning: " << warning << '\n';
+  std::vector<std::filesystem::path> inputs(options.tables.begin(), options.tables.end());
+  if (!options.prior.empty()) inputs.emplace_back(options.prior);
+  const std::filesystem::path output(options.output);
+  if (auto status = checkOutputTargets({&output, 1}, inputs); !status.ok) {
+    return fail(status.message, exitBadInput);
+  }
   if (auto status = writeMultipleDatasetFile(options.output, data); !status.ok) {
     return fail(status.message, exitFailure);
   }

@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -15,9 +18,11 @@
 
 #include "commands.h"
 #include "engine/inference_parameters.h"
+#include "engine/parameter_ranges.h"
 #include "engine/pass_estimate.h"
 #include "engine/run_inference.h"
 #include "engine/run_observer.h"
+#include "engine/text_input.h"
 #include "numeric/numerical_warnings.h"
 #include "output/graph_file.h"
 #include "output/matrix_files.h"
@@ -116,6 +121,43 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
   std::size_t lineLength_ = 0;
 };
 
+// Refuses a number that is not finite ("nan", "inf", "1e999"): the parameters weigh and compare
+// links, and NaN or infinity would make every comparison false or every sum infinite.
+const CLI::Validator finiteNumber(
+    [](std::string& text) -> std::string {
+      double value = 0.0;
+      if (!CLI::detail::lexical_cast(text, value) || std::isfinite(value)) return {};
+      return "Value " + text + " is not a finite number";
+    },
+    "FINITE");
+
+// A memory size: a whole number of bytes, or one followed by K, M, G or T (powers of 1024, an
+// optional "iB" or "B" after the letter). Returns 0 for text that is not one.
+double memorySizeBytes(const std::string& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])) != 0) {
+    ++digits;
+  }
+  if (digits == 0 || digits > 15) return 0.0;
+  double bytes = std::stod(text.substr(0, digits));
+  const std::string unit = text.substr(digits);
+  static const std::string letters = "KMGT";
+  if (unit.empty()) return bytes;
+  const std::size_t power = letters.find(static_cast<char>(std::toupper(
+      static_cast<unsigned char>(unit[0]))));
+  const std::string rest = unit.substr(1);
+  if (power == std::string::npos || !(rest.empty() || rest == "B" || rest == "iB")) return 0.0;
+  for (std::size_t step = 0; step <= power; ++step) bytes *= 1024.0;
+  return bytes;
+}
+
+const CLI::Validator memorySize(
+    [](std::string& text) -> std::string {
+      if (memorySizeBytes(text) > 0.0) return {};
+      return "Value " + text + " is not a memory size (bytes, or a number and K, M, G or T)";
+    },
+    "SIZE");
+
 int exitStatusFor(StatusKind kind) {
   return kind == StatusKind::BadDataFile ? exitBadInput : exitFailure;
 }
@@ -168,15 +210,36 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   const std::string program(frontEnd.programName);
   if (options.estimate) return printEstimate(options, program);
   std::filesystem::path outputDirectory = ".";
+  if (options.outputDirectoryGiven && options.outputDirectory.empty()) {
+    std::cerr << program << ": --output-dir is empty; name a folder (\".\" for the working "
+                            "directory)\n";
+    return exitBadInput;
+  }
   if (!options.outputDirectory.empty()) {
     outputDirectory = options.outputDirectory;
     std::error_code error;
     if (!std::filesystem::is_directory(outputDirectory, error)) {
       const bool exists = std::filesystem::exists(outputDirectory, error);
-      std::cerr << program << ": output directory " << outputDirectory.string()
+      std::cerr << program << ": output directory "
+                << controlCharactersEscaped(outputDirectory.string())
                 << (exists ? " is not a directory" : " does not exist") << '\n';
       return exitBadInput;
     }
+  }
+
+  // Ten years, far beyond any run, and small enough to count in milliseconds.
+  constexpr double longestWait = 10.0 * 365 * 24 * 3600;
+  if (!(options.waitSeconds >= 0 && options.waitSeconds <= longestWait)) {
+    std::cerr << program << ": --wait: expected a number of seconds from 0 to " << longestWait
+              << '\n';
+    return exitBadInput;
+  }
+  const auto wait = options.noWait ? std::chrono::milliseconds(0)
+                                   : std::chrono::milliseconds(static_cast<long long>(
+                                         std::ceil(options.waitSeconds * 1000)));
+  // A value outside its meaningful range still runs as given, but the user hears of it first.
+  for (const std::string& warning : parameterRangeWarnings(options.parameters)) {
+    std::cerr << "warning: " << warning << '\n';
   }
 
   StderrReporter reporter(!options.quiet);
@@ -185,10 +248,14 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   settings.threadCount = options.threads;
   settings.warnings = &reporter;
   settings.observer = &reporter;
-  settings.waitForOutputFolder = !options.noWait;
-  settings.beforeWaiting = [&outputDirectory, &program] {
-    std::cerr << program << ": another run is writing into " << outputDirectory.string()
-              << "; waiting for it to finish (--no-wait ends at once instead)" << std::endl;
+  settings.outputFolderWait = wait;
+  if (!options.maxMemory.empty()) settings.maxMemoryBytes = memorySizeBytes(options.maxMemory);
+  settings.beforeWaiting = [&outputDirectory, &program, &options] {
+    std::cerr << program << ": another run is writing into "
+              << controlCharactersEscaped(outputDirectory.string()) << "; waiting up to "
+              << options.waitSeconds
+              << " s for it to finish (--wait SECONDS sets the time, --no-wait ends at once)"
+              << std::endl;
   };
   settings.passSolver = frontEnd.passSolver;
   settings.program = std::string(frontEnd.programName);
@@ -218,7 +285,7 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
             << "Links: " << outcome.linkCount << '\n'
             << "Programmes re-solved: " << outcome.resolvedProgrammes
             << " (rows kept for want of a feasible point: " << outcome.keptRows << ")\n"
-            << "Files in " << shownDirectory.string() << ": " << runLogFileName << ", "
+            << "Files in " << controlCharactersEscaped(shownDirectory.string()) << ": " << runLogFileName << ", "
             << coexpressionFileName << ", " << networkMatrixFileName << ", " << networkGraphFileName
             << ", " << networkTableFileName << ", " << linkDeviationFileName << ", "
             << timeCourseSupportFileName
@@ -240,19 +307,30 @@ void addInferOptions(CLI::App& infer, InferOptions& options) {
   infer
       .add_option("--lambda", options.parameters.lambda,
                   "Weight of the pull of consensus links towards zero")
+      ->check(finiteNumber)
       ->capture_default_str();
   infer
       .add_option("--link-threshold", options.parameters.linkStrengthThreshold,
                   "Links of smaller magnitude are not counted or drawn")
+      ->check(finiteNumber)
       ->capture_default_str();
   infer
       .add_option("--coexpression-threshold", options.parameters.coexpressionThreshold,
                   "Co-expression scores below this prune the row's weakest candidate links")
+      ->check(finiteNumber)
       ->capture_default_str();
-  infer.add_option("--output-dir", options.outputDirectory,
-                   "Existing folder for the result files (default: the working directory)");
+  infer
+      .add_option("--output-dir", options.outputDirectory,
+                  "Existing folder for the result files (default: the working directory)")
+      ->each([&options](const std::string&) { options.outputDirectoryGiven = true; });
   infer.add_option("--threads", options.threads, "Threads to use (default: all cores)")
       ->check(CLI::Range(1, INT_MAX));
+  infer
+      .add_option("--max-memory", options.maxMemory,
+                  "Most memory the run may use (e.g. 4G); the run stops at once with a message "
+                  "when it would need more (default: the cgroup's and ulimit's limits and the "
+                  "memory available)")
+      ->check(memorySize);
   infer.add_flag("--quiet", options.quiet, "Show no progress");
   infer.add_flag("--all-links", options.allLinks,
                  "List every link in GRN.timecourses.tsv, not only those that reach the link "
@@ -263,8 +341,15 @@ void addInferOptions(CLI::App& infer, InferOptions& options) {
   infer.add_flag("--estimate", options.estimate,
                  "Only estimate the time and memory of one joint pass, from a few timed "
                  "programmes; writes nothing");
-  infer.add_flag("--no-wait", options.noWait,
-                 "End at once, instead of waiting, when another run is writing into the folder");
+  CLI::Option* noWait = infer.add_flag(
+      "--no-wait", options.noWait,
+      "End at once, instead of waiting, when another run is writing into the folder");
+  infer
+      .add_option("--wait", options.waitSeconds,
+                  "Seconds to wait for another run writing into the folder before ending with "
+                  "exit status 1")
+      ->capture_default_str()
+      ->excludes(noWait);
 }
 
 CommandRunner addInferCommand(CLI::App& app, std::vector<std::string> arguments) {

@@ -18,9 +18,12 @@ struct InferOptions {
   std::string dataFile;
   InferenceParameters parameters;
   std::string outputDirectory;
+  bool outputDirectoryGiven = false;  // --output-dir was on the command line (even if empty)
   int threads = 0;  // 0: all cores
+  std::string maxMemory;  // --max-memory as given (empty: none)
   bool quiet = false;
   bool noWait = false;  // another run writing into the output folder: fail instead of waiting
+  double waitSeconds = 600;  // ... or wait this long for it, then fail
   bool allLinks = false;   // GRN.timecourses.tsv lists every link
   bool stability = false;  // leave-one-out runs and GRN.stability.tsv
   bool estimate = false;   // print the estimated cost of one joint pass instead of running

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "kintrace_version.h"
+#include "output/standard_streams.h"
 
 namespace {
 
@@ -44,10 +45,13 @@ int runCommandLine(int argc, char** argv) {
 }  // namespace
 
 // Whatever escapes a command (memory exhausted, a thread the system refuses...) ends the program
-// with a message and the failure status instead of an abort.
+// with a message and the failure status instead of an abort. No status claims more than what
+// reached stdout and stderr.
 int main(int argc, char** argv) {
+  kintrace::guardStandardDescriptors();
+  int status = kintrace::cli::exitFailure;
   try {
-    return runCommandLine(argc, argv);
+    status = runCommandLine(argc, argv);
   } catch (const std::bad_alloc&) {
     std::cerr << "kintrace-cli: memory exhausted\n";
   } catch (const std::exception& error) {
@@ -55,5 +59,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     std::cerr << "kintrace-cli: stopped by an unexpected error\n";
   }
-  return kintrace::cli::exitFailure;
+  return kintrace::exitStatusAfterFlush(status, "kintrace-cli");
 }

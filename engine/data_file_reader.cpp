@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "engine/decimal_number.h"
+#include "engine/memory_budget.h"
 #include "engine/text_input.h"
 
 namespace kintrace {
@@ -31,11 +32,6 @@ constexpr std::size_t readChunkBytes = 64 * 1024;
 // Fewest bytes a value of the file can take: one character and the blank, comma or line end that
 // separates it from what follows (the END line always follows the values).
 constexpr double leastBytesPerValue = 2.0;
-
-// Share of the machine's physical memory that a run's tables may take. The estimate covers the
-// tables sized by the header, the joint stage's matrices and one dataset block; the rest is left
-// for the stages' working arrays and everything else on the machine.
-constexpr double usableMemoryShare = 0.9;
 
 // Bytes the allocator adds to each heap block, taken generously for the estimate of a run's needs.
 constexpr double heapBlockOverhead = 32.0;
@@ -55,14 +51,6 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // The end line: columns 1 to 3 hold exactly "END" (a shorter line counts as blank-padded).
 bool isEndLine(const std::string& line) {
   return line.size() >= 3 && line.compare(0, 3, "END") == 0;
-}
-
-// Physical memory of this machine in bytes, or 0 when the system does not say.
-double physicalMemoryBytes() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || pageSize <= 0) return 0.0;
-  return static_cast<double>(pages) * static_cast<double>(pageSize);
 }
 
 bool hasIntegerForm(std::string_view token) {
@@ -403,6 +391,11 @@ Status readCounts(RowReader& rows, std::uintmax_t fileBytes, DataFileHeader& hea
     return status;
   }
   if (k0 < 1) return rows.foundHere("a number of datasets of at least 1", countText(k0));
+  if (k0 > maxDatasetBlocks) {
+    return rows.foundHere("a number of datasets of at most " + std::to_string(maxDatasetBlocks) +
+                              " (each is one time course)",
+                          countText(k0));
+  }
 
   if (Status status = readCount(rows, "the number of genes", header.geneCount); !status.ok()) {
     return status;
@@ -463,22 +456,19 @@ Status readCounts(RowReader& rows, std::uintmax_t fileBytes, DataFileHeader& hea
                             " experiments)");
 }
 
-// Refuses counts whose tables need more memory than the machine has, before anything is
-// allocated (zero-filling a table larger than memory would otherwise get the program killed).
-Status checkMemory(const DataFileLines& lines, const DataFileHeader& header, double bytes) {
-  const double available = physicalMemoryBytes() * usableMemoryShare;
-  if (available <= 0.0 || bytes <= available) return Status::success();
-  constexpr double gibibyte = 1024.0 * 1024.0 * 1024.0;
-  char need[32];
-  char have[32];
-  std::snprintf(need, sizeof need, "%.1f", bytes / gibibyte);
-  std::snprintf(have, sizeof have, "%.1f", available / gibibyte);
+// Refuses counts whose tables need more memory than the run may use, before anything is allocated
+// (zero-filling a table larger than memory would otherwise get the program killed).
+Status checkMemory(const DataFileLines& lines, const DataFileHeader& header, double bytes,
+                   double maxMemoryBytes) {
+  const MemoryBudget budget = currentMemoryBudget(maxMemoryBytes);
+  if (!budget.known() || bytes <= budget.bytes) return Status::success();
   return Status::badDataFile(
       describeFile(lines.path()) + ", line " + std::to_string(lines.lineNumber()) +
-          ": the header's counts (" + countText(header.declaredDatasetCount) + " datasets, " +
-          countText(header.geneCount) + " genes, " + countText(header.declaredExperimentCount) +
-          " experiments, " + countText(header.inputCount) + " input rows) need " + need +
-          " GiB for the run's tables, more than the " + have + " GiB this machine can give");
+      ": the header's counts (" + countText(header.declaredDatasetCount) + " datasets, " +
+      countText(header.geneCount) + " genes, " + countText(header.declaredExperimentCount) +
+      " experiments, " + countText(header.inputCount) + " input rows) need " + memoryText(bytes) +
+      " for the run's tables, more than the " + memoryText(budget.bytes < 0 ? 0 : budget.bytes) +
+      " left under " + budget.source);
 }
 
 // Bytes of the tables a run holds at its peak: the header's arrays, the joint stage's matrices,
@@ -531,7 +521,9 @@ Status DataFileReader::readHeaderCounts(DataFileHeader& header) {
   }
   const double nameBytes =
       (static_cast<double>(header.geneCount) + header.inputCount) * sizeof(std::string);
-  if (Status status = checkMemory(lines_, header, nameBytes); !status.ok()) return status;
+  if (Status status = checkMemory(lines_, header, nameBytes, maxMemoryBytes_); !status.ok()) {
+    return status;
+  }
   if (Status status = rows.skipLabel("a label line before the gene names"); !status.ok()) {
     return status;
   }
@@ -554,6 +546,14 @@ Status readPriorLinks(RowReader& rows, int n, Matrix& priorLinks) {
     if (Status status = rows.startRow(what); !status.ok()) return status;
     for (int j = 1; j <= n - 1; ++j) {
       if (Status status = rows.readReal(priorLinks(i, j), what); !status.ok()) return status;
+      if (std::fabs(priorLinks(i, j)) > maxPriorLinkMagnitude) {
+        char found[64];
+        std::snprintf(found, sizeof found, "%.17g as link %d", priorLinks(i, j), j);
+        return rows.foundHere("prior links of magnitude at most 1e6 in " + what,
+                              std::string(found) +
+                                  ". A prior link fixes a link's strength, which is of order 1; "
+                                  "a value this large leaves the row programmes no precision");
+      }
     }
   }
   return Status::success();
@@ -646,7 +646,7 @@ Status skipSpareValue(RowReader& rows, const BlockPlace& place) {
 }
 
 // The N variable rows of the block (genes in name order, then the input rows), m values each,
-// into `values` (N x m), refusing a value above maxLog2Level.
+// into `values` (N x m), refusing a value outside minLog2Level..maxLog2Level.
 Status readVariableRows(RowReader& rows, const BlockPlace& place, Matrix& values) {
   const int n = values.rows();
   const int m = values.columns();
@@ -671,6 +671,16 @@ Status readVariableRows(RowReader& rows, const BlockPlace& place, Matrix& values
                 "this value is beyond the range of any microarray (is it a raw intensity?); " +
                 "kintrace-cli import --scale linear converts linear values to log2");
       }
+      if (value < minLog2Level) {
+        char found[64];
+        std::snprintf(found, sizeof found, "%.17g as value %d", value, j);
+        return rows.foundHere(
+            "log2 levels of at least " + std::to_string(static_cast<int>(minLog2Level)) + " in " +
+                what,
+            std::string(found) +
+                ". The data file holds base-2 logarithms of expression levels, and 2 raised to " +
+                "this value is no measured level; the run cannot compute with it");
+      }
       values(i, j) = value;
     }
   }
@@ -685,7 +695,8 @@ Status DataFileReader::readHeader(DataFileHeader& header, Matrix& priorLinks) {
   if (Status status = readCounts(rows, lines_.totalBytes(), header); !status.ok()) {
     return status;
   }
-  if (Status status = checkMemory(lines_, header, runTableBytes(header)); !status.ok()) {
+  if (Status status = checkMemory(lines_, header, runTableBytes(header), maxMemoryBytes_);
+      !status.ok()) {
     return status;
   }
   if (Status status = rows.skipLabel("a label line before the gene names"); !status.ok()) {

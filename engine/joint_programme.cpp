@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 
 #include "engine/null_space_moves.h"
 #include "engine/pass_solver.h"
@@ -142,9 +143,12 @@ RowProgrammeResult solveRowProgramme(JointState& state, int k, int i,
       result.objective = resolved.optimum;
       result.outcome = RowProgrammeOutcome::Resolved;
     } else {
-      // No feasible point (or none that GLPK could find): the row stays where it is.
+      // No feasible point (or none that GLPK could find, or GLPK could not work on the
+      // programme at all): the row stays where it is.
       result.returnCode = simplexInfeasible;
-      result.outcome = RowProgrammeOutcome::KeptNoFeasiblePoint;
+      result.outcome = resolved.fault == RowResolveResult::Fault::None
+                           ? RowProgrammeOutcome::KeptNoFeasiblePoint
+                           : RowProgrammeOutcome::KeptSolverFault;
       workspace.structuralValues.assign(static_cast<std::size_t>(variables), 0.0);
     }
   }
@@ -198,7 +202,17 @@ PassStatistics refineDatasetNetworks(JointState& state, RunContext& context) {
     } else if (programme.result.outcome == RowProgrammeOutcome::KeptNoFeasiblePoint) {
       ++statistics.resolvedProgrammes;
       ++statistics.keptRows;
+    } else if (programme.result.outcome == RowProgrammeOutcome::KeptSolverFault) {
+      ++statistics.resolvedProgrammes;
+      ++statistics.keptRows;
+      ++statistics.faultedProgrammes;
     }
+  }
+  if (statistics.faultedProgrammes > 0 && context.warnings != nullptr) {
+    context.warnings->warn(std::to_string(statistics.faultedProgrammes) +
+                           " row programmes of this pass could not be solved again (GLPK stopped "
+                           "on a fault, or their numbers are beyond its scaling); their rows were "
+                           "kept as they were");
   }
 
   // J_k += Y_k V_k^T for every dataset; datasets without a programme add sums of zeros.

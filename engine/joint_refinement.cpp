@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -176,7 +178,23 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
     return Status::success();
   }
 
+  // An objective that overflows only through Lambda's term has Lambda as its cause, not the data:
+  // the run ends there, naming it.
+  const auto lambdaOverflows = [&](double value) {
+    return !std::isfinite(value) && std::isfinite(parameters.lambda) &&
+           std::isfinite(jointObjective(networks, state.consensusNetwork, weights, 0.0));
+  };
+  const auto lambdaFailure = [&]() {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", parameters.lambda);
+    return Status::notFinite(std::string("the joint objective is not a finite number: Lambda ") +
+                             text +
+                             " times the consensus links passes the range of double precision; "
+                             "no result file was replaced. Choose a smaller Lambda");
+  };
+
   double objective = jointObjective(networks, state.consensusNetwork, weights, parameters.lambda);
+  if (lambdaOverflows(objective)) return lambdaFailure();
   context.log.logSeparator();
   context.log.logInitialObjective(objective);
   result.initialObjective = objective;
@@ -228,6 +246,7 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
     updateConsensus(networks, weights, parameters.lambda, state.consensusNetwork,
                     context.threadCount);
     objective = jointObjective(networks, state.consensusNetwork, weights, parameters.lambda);
+    if (lambdaOverflows(objective)) return lambdaFailure();
     context.log.logSeparator();
     context.log.logObjectivePair(previous, objective);
     result.objectives.push_back(objective);

@@ -7,16 +7,19 @@
 #include <cmath>
 #include <cstddef>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "engine/glpk_guard.h"
 #include "engine/row_solution_check.h"
 
 namespace kintrace {
 
 namespace {
 
-// GLPK keeps environment state (its message switch, its memory accounting) that is not guaranteed
-// to be per thread in every build, so one call into it runs at a time. Re-solves are rare, so the
-// lock costs nothing measurable.
+// Calls into GLPK run one at a time. Debian's GLPK keeps its environment per thread, but a fault
+// frees the environment of the thread it happened on (glpk_guard.h); serialising keeps that sound
+// on a build whose environment is shared. Re-solves are rare, so the lock costs nothing measurable.
 std::mutex glpkMutex;
 
 // Limits of one GLPK solve. A sound solve of these programmes takes a few times (rows + columns)
@@ -26,58 +29,133 @@ std::mutex glpkMutex;
 constexpr int glpkIterationsPerSize = 50;
 constexpr int glpkTimeLimitMs = 20'000;
 
-// Owns one GLPK problem.
-class GlpkProblem {
- public:
-  GlpkProblem() : problem_(glp_create_prob()) {}
-  ~GlpkProblem() { glp_delete_prob(problem_); }
-  GlpkProblem(const GlpkProblem&) = delete;
-  GlpkProblem& operator=(const GlpkProblem&) = delete;
-  glp_prob* get() const { return problem_; }
+// Magnitudes GLPK's scaling can work with. Its scale factors are powers of 2 formed from the
+// smallest and largest magnitudes of each row and column; a coefficient near the bottom of the
+// double range (2^-1074 from a log2 level of -1074) gives a factor it refuses, and a right-hand
+// side beyond 1e100 leaves no room for the factors. A coefficient below the lower bound is left
+// out of GLPK's copy of the programme: the null-space columns have unit length, so it moves an
+// equality by less than 1e-100 |y|, and checkRowSolution judges GLPK's answer against the
+// programme as it is. A programme whose numbers break either bound otherwise is not handed to GLPK.
+constexpr double smallestGlpkCoefficient = 1e-100;
+constexpr double largestGlpkMagnitude = 1e100;
 
- private:
-  glp_prob* problem_;
-};
-
-// Columns: y_1..y_Z (free), then u+_s, u-_s for each free link s (>= 0). Rows: the N equalities.
-void loadProgramme(glp_prob* problem, const JointState& state, int k,
-                   std::span<const RowConstraint> constraints, int freeLinks) {
-  const std::size_t slot = static_cast<std::size_t>(k - 1);
-  const int z = state.nullSpaceDims[slot];
-  const Matrix& v = state.rightSingularVectors[slot];
-  const int rows = static_cast<int>(constraints.size());
-  glp_set_obj_dir(problem, GLP_MAX);
-  glp_add_rows(problem, rows);
-  glp_add_cols(problem, z + 2 * freeLinks);
-  for (int t = 1; t <= z; ++t) {
-    glp_set_col_bnds(problem, t, GLP_FR, 0.0, 0.0);
-  }
-  for (int column = z + 1; column <= z + 2 * freeLinks; ++column) {
-    glp_set_col_bnds(problem, column, GLP_LO, 0.0, 0.0);
-    glp_set_obj_coef(problem, column, -1.0);
-  }
-  // GLPK's arrays are 1-based: entry 0 is unused.
+// The programme in GLPK's terms, built before any GLPK call: columns y_1..y_Z (free), then
+// u+_s, u-_s for each free link s (>= 0); rows the N equalities. GLPK's arrays are 1-based:
+// entry 0 of each is unused.
+struct GlpkProgramme {
+  int rows = 0;
+  int columns = 0;
+  int nullSpaceColumns = 0;
+  std::vector<double> rhs{0.0};
   std::vector<int> rowIndex{0};
   std::vector<int> columnIndex{0};
   std::vector<double> coefficient{0.0};
-  for (int j = 1; j <= rows; ++j) {
+};
+
+bool usableByGlpk(double value) {
+  return std::isfinite(value) && std::fabs(value) <= largestGlpkMagnitude;
+}
+
+// Fills `programme`; false when one of its numbers is beyond what GLPK can scale.
+bool describeForGlpk(const JointState& state, int k, std::span<const RowConstraint> constraints,
+                     int freeLinks, GlpkProgramme& programme) {
+  const std::size_t slot = static_cast<std::size_t>(k - 1);
+  const int z = state.nullSpaceDims[slot];
+  const Matrix& v = state.rightSingularVectors[slot];
+  programme.rows = static_cast<int>(constraints.size());
+  programme.columns = z + 2 * freeLinks;
+  programme.nullSpaceColumns = z;
+  for (int j = 1; j <= programme.rows; ++j) {
     const RowConstraint& constraint = constraints[static_cast<std::size_t>(j - 1)];
-    glp_set_row_bnds(problem, j, GLP_FX, constraint.rhs, constraint.rhs);
+    if (!usableByGlpk(constraint.rhs)) return false;
+    programme.rhs.push_back(constraint.rhs);
     for (int t = 1; t <= z; ++t) {
-      if (v(j, t) == 0.0) continue;
-      rowIndex.push_back(j);
-      columnIndex.push_back(t);
-      coefficient.push_back(v(j, t));
+      const double entry = v(j, t);
+      if (!usableByGlpk(entry)) return false;
+      if (std::fabs(entry) < smallestGlpkCoefficient) continue;
+      programme.rowIndex.push_back(j);
+      programme.columnIndex.push_back(t);
+      programme.coefficient.push_back(entry);
     }
     if (constraint.freeLink > 0) {
       const int plus = z + 2 * constraint.freeLink - 1;
-      rowIndex.insert(rowIndex.end(), {j, j});
-      columnIndex.insert(columnIndex.end(), {plus, plus + 1});
-      coefficient.insert(coefficient.end(), {-1.0, 1.0});
+      programme.rowIndex.insert(programme.rowIndex.end(), {j, j});
+      programme.columnIndex.insert(programme.columnIndex.end(), {plus, plus + 1});
+      programme.coefficient.insert(programme.coefficient.end(), {-1.0, 1.0});
     }
   }
-  glp_load_matrix(problem, static_cast<int>(coefficient.size()) - 1, rowIndex.data(),
-                  columnIndex.data(), coefficient.data());
+  return true;
+}
+
+// One solve behind the guard. Holds plain pointers and numbers only (glpk_guard.h): the first
+// attempt creates and loads the problem, each attempt reads back GLPK's codes and the y_t into
+// `y` (1-based, Z + 1 entries).
+struct GlpkAttempt {
+  const GlpkProgramme* programme = nullptr;
+  glp_prob* problem = nullptr;
+  double* y = nullptr;
+  bool dual = false;  // second attempt: dual simplex after presolving, from the standard basis
+  int code = 0;       // glp_simplex's return code
+  int status = 0;     // glp_get_status
+  int primalStatus = 0;  // glp_get_prim_stat
+};
+
+void loadProblem(GlpkAttempt& attempt) {
+  const GlpkProgramme& programme = *attempt.programme;
+  glp_prob* problem = glp_create_prob();
+  attempt.problem = problem;
+  glp_set_obj_dir(problem, GLP_MAX);
+  glp_add_rows(problem, programme.rows);
+  glp_add_cols(problem, programme.columns);
+  for (int t = 1; t <= programme.nullSpaceColumns; ++t) {
+    glp_set_col_bnds(problem, t, GLP_FR, 0.0, 0.0);
+  }
+  for (int column = programme.nullSpaceColumns + 1; column <= programme.columns; ++column) {
+    glp_set_col_bnds(problem, column, GLP_LO, 0.0, 0.0);
+    glp_set_obj_coef(problem, column, -1.0);
+  }
+  for (int j = 1; j <= programme.rows; ++j) {
+    const double rhs = programme.rhs[static_cast<std::size_t>(j)];
+    glp_set_row_bnds(problem, j, GLP_FX, rhs, rhs);
+  }
+  glp_load_matrix(problem, static_cast<int>(programme.coefficient.size()) - 1,
+                  programme.rowIndex.data(), programme.columnIndex.data(),
+                  programme.coefficient.data());
+}
+
+void solveAttempt(void* context) {
+  GlpkAttempt& attempt = *static_cast<GlpkAttempt*>(context);
+  glp_term_out(GLP_OFF);
+  if (attempt.problem == nullptr) loadProblem(attempt);
+  glp_prob* problem = attempt.problem;
+
+  glp_smcp parameters;
+  glp_init_smcp(&parameters);
+  parameters.msg_lev = GLP_MSG_OFF;
+  parameters.tm_lim = glpkTimeLimitMs;
+  parameters.it_lim =
+      glpkIterationsPerSize * (attempt.programme->rows + attempt.programme->columns);
+  if (!attempt.dual) {
+    glp_scale_prob(problem, GLP_SF_AUTO);
+    glp_adv_basis(problem, 0);
+    parameters.presolve = GLP_OFF;
+  } else {
+    glp_std_basis(problem);
+    parameters.meth = GLP_DUALP;
+    parameters.presolve = GLP_ON;
+  }
+  attempt.code = glp_simplex(problem, &parameters);
+  attempt.status = glp_get_status(problem);
+  attempt.primalStatus = glp_get_prim_stat(problem);
+  for (int t = 1; t <= attempt.programme->nullSpaceColumns; ++t) {
+    attempt.y[t] = glp_get_col_prim(problem, t);
+  }
+}
+
+void deleteProblem(void* context) {
+  GlpkAttempt& attempt = *static_cast<GlpkAttempt*>(context);
+  glp_delete_prob(attempt.problem);
+  attempt.problem = nullptr;
 }
 
 // The structural values of the point whose null-space coefficients are GLPK's y, in the tableau
@@ -86,16 +164,14 @@ void loadProgramme(glp_prob* problem, const JointState& state, int k,
 // from y makes them exactly what the row's links will show, and never negative; whether the
 // ruled-out and fixed links are met is left to checkRowSolution. Returns the maximised objective
 // of that point, minus the sum of |u_s|.
-double valuesFromCoefficients(glp_prob* problem, const JointState& state, int k,
+double valuesFromCoefficients(const std::vector<double>& y, const JointState& state, int k,
                               std::span<const RowConstraint> constraints, int variableCount,
                               std::vector<double>& values) {
   const std::size_t slot = static_cast<std::size_t>(k - 1);
   const int z = state.nullSpaceDims[slot];
   const Matrix& v = state.rightSingularVectors[slot];
   values.assign(static_cast<std::size_t>(variableCount), 0.0);
-  std::vector<double> y(static_cast<std::size_t>(z) + 1, 0.0);
   for (int t = 1; t <= z; ++t) {
-    y[static_cast<std::size_t>(t)] = glp_get_col_prim(problem, t);
     values[static_cast<std::size_t>(2 * t - 2)] = std::max(y[static_cast<std::size_t>(t)], 0.0);
     values[static_cast<std::size_t>(2 * t - 1)] = std::max(-y[static_cast<std::size_t>(t)], 0.0);
   }
@@ -125,29 +201,42 @@ RowResolveResult resolveRowProgramme(const JointState& state, int k, int i,
     if (constraint.freeLink > 0) ++freeLinks;
   }
   const int variableCount = rowProgrammeVariableCount(state, k, i);
+  RowResolveResult result;
+  GlpkProgramme programme;
+  if (!describeForGlpk(state, k, constraints, freeLinks, programme)) {
+    result.status = RowResolveResult::Status::Failed;
+    result.fault = RowResolveResult::Fault::BeyondScaling;
+    return result;
+  }
+  std::vector<double> y(static_cast<std::size_t>(programme.nullSpaceColumns) + 1, 0.0);
+  GlpkAttempt attempt{.programme = &programme, .y = y.data()};
 
   std::lock_guard<std::mutex> lock(glpkMutex);
-  glp_term_out(GLP_OFF);
-  GlpkProblem problem;
-  loadProgramme(problem.get(), state, k, constraints, freeLinks);
-
-  glp_smcp parameters;
-  glp_init_smcp(&parameters);
-  parameters.msg_lev = GLP_MSG_OFF;
-  parameters.tm_lim = glpkTimeLimitMs;
-  parameters.it_lim = glpkIterationsPerSize *
-                      (static_cast<int>(constraints.size()) + glp_get_num_cols(problem.get()));
+  // A fault inside GLPK ends the re-solve as failed; the problem died with GLPK's environment.
+  const auto attemptFailed = [&]() {
+    if (runGuardedGlpk(solveAttempt, &attempt, result.faultText)) return false;
+    attempt.problem = nullptr;
+    result.status = RowResolveResult::Status::Failed;
+    result.fault = RowResolveResult::Fault::GlpkFault;
+    return true;
+  };
+  const auto finish = [&]() {
+    if (attempt.problem != nullptr) {
+      std::string ignored;
+      (void)runGuardedGlpk(deleteProblem, &attempt, ignored);
+    }
+    return result;
+  };
 
   // Each attempt either settles the programme or hands over to the next one.
-  RowResolveResult result;
   const auto settled = [&]() {
-    if (glp_get_prim_stat(problem.get()) == GLP_NOFEAS) {
+    if (attempt.primalStatus == GLP_NOFEAS) {
       result.status = RowResolveResult::Status::NoFeasiblePoint;
       return true;
     }
-    if (glp_get_status(problem.get()) != GLP_OPT) return false;
+    if (attempt.status != GLP_OPT) return false;
     const double optimum =
-        valuesFromCoefficients(problem.get(), state, k, constraints, variableCount, values);
+        valuesFromCoefficients(y, state, k, constraints, variableCount, values);
     if (checkRowSolution(state, k, constraints, values, optimum) != RowSolutionFault::None) {
       return false;
     }
@@ -160,22 +249,18 @@ RowResolveResult resolveRowProgramme(const JointState& state, int k, int i,
   // without an answer that passes the check, the dual simplex after GLPK's presolver, from the
   // standard basis. Both work in floating point: GLPK's exact rational simplex is not used, as its
   // numbers grow without bound on the dense programmes of a hundred genes or more.
-  glp_scale_prob(problem.get(), GLP_SF_AUTO);
-  glp_adv_basis(problem.get(), 0);
-  parameters.presolve = GLP_OFF;
-  if (glp_simplex(problem.get(), &parameters) == 0 && settled()) return result;
+  if (attemptFailed()) return finish();
+  if (attempt.code == 0 && settled()) return finish();
 
-  glp_std_basis(problem.get());
-  parameters.meth = GLP_DUALP;
-  parameters.presolve = GLP_ON;
-  const int code = glp_simplex(problem.get(), &parameters);
-  if (code == GLP_ENOPFS) {
+  attempt.dual = true;
+  if (attemptFailed()) return finish();
+  if (attempt.code == GLP_ENOPFS) {
     result.status = RowResolveResult::Status::NoFeasiblePoint;  // the presolver's proof
-    return result;
+    return finish();
   }
-  if (code == 0 && settled()) return result;
+  if (attempt.code == 0 && settled()) return finish();
   result.status = RowResolveResult::Status::Failed;
-  return result;
+  return finish();
 }
 
 }  // namespace kintrace

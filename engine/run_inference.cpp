@@ -14,6 +14,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/decompose_dataset.h"
 #include "engine/finite_outputs.h"
 #include "engine/joint_refinement.h"
+#include "engine/memory_budget.h"
 #include "engine/link_support.h"
 #include "engine/parallel_for.h"
 #include "engine/pass_solver.h"
@@ -119,6 +121,45 @@ Status weighDatasets(const DatasetTables& tables, bool mismatch, RunLog& log,
   return Status::fromWrite(log.status());
 }
 
+// What the joint stage allocates on top of the tables the run already holds: the null-space
+// coefficients (K matrices of N x N), the consensus, the final network and two copies the loop
+// and the report keep (4 of N x N), and, per thread, the workspace of the largest programme: its
+// tableau of (N + 2) x (n + 1) doubles, n = 2 Z + 2 N at most, counted three times for the
+// solver's copy of its input and its deferred columns, and its index lists.
+struct JointStageEstimate {
+  double tableBytes = 0.0;
+  double workspaceBytes = 0.0;  // one thread's
+  double total(int threads) const { return tableBytes + threads * workspaceBytes; }
+};
+
+JointStageEstimate estimateJointStage(int datasets, int n, const std::vector<int>& nullSpaceDims) {
+  int largestNullSpace = 0;
+  for (const int z : nullSpaceDims) largestNullSpace = std::max(largestNullSpace, z);
+  const double nn = static_cast<double>(n) * n;
+  const double variables = 2.0 * largestNullSpace + 2.0 * n;
+  JointStageEstimate estimate;
+  estimate.tableBytes = (datasets + 4.0) * nn * sizeof(double);
+  estimate.workspaceBytes = 3.0 * (n + 2.0) * (variables + 1.0) * sizeof(double) +
+                            4.0 * (variables + n + 1.0) * sizeof(int);
+  return estimate;
+}
+
+Status checkJointStageMemory(int datasets, int n, const std::vector<int>& nullSpaceDims,
+                             int threads, double maxMemoryBytes) {
+  const JointStageEstimate estimate = estimateJointStage(datasets, n, nullSpaceDims);
+  const MemoryBudget budget = currentMemoryBudget(maxMemoryBytes);
+  const double needed = estimate.total(threads);
+  if (!budget.known() || needed <= budget.bytes) return Status::success();
+  return Status::outOfMemory(
+      "the joint stage needs " + memoryText(needed) + " more: " +
+      memoryText(estimate.tableBytes) + " for its tables (" + std::to_string(datasets + 4) +
+      " matrices of " + std::to_string(n) + " x " + std::to_string(n) + ") and " +
+      memoryText(estimate.workspaceBytes) + " for the row programmes of each of " +
+      std::to_string(threads) + " threads, more than the " +
+      memoryText(budget.bytes < 0 ? 0 : budget.bytes) + " left under " + budget.source +
+      "; fewer --threads, fewer datasets or genes, or more memory would let it run");
+}
+
 // What a successful run knows beyond its outcome, for the run record and the leave-one-out runs.
 struct RunDetails {
   int declaredDatasetCount = 0;  // K0
@@ -208,6 +249,11 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
                                        .datasetCount = datasets});
   if (cancelRequested(context.observer)) return failure(Status::cancelled());
 
+  if (Status status = checkJointStageMemory(datasets, n, state.nullSpaceDims, context.threadCount,
+                                            context.maxMemoryBytes);
+      !status.ok()) {
+    return failure(status);
+  }
   JointResult joint;
   if (Status status = runJointRefinement(state, weights, parameters, context, joint);
       !status.ok()) {
@@ -408,14 +454,22 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
   DataFileReader reader;
   if (Status status = reader.open(dataFile); !status.ok()) return failure(status);
   if (leftOutBlock > 0) reader.leaveOut(leftOutBlock, leftOutExperiments);
+  reader.limitMemory(settings.maxMemoryBytes);
   OutputFolderLock lock;
-  if (WriteStatus status = lock.acquire(settings.outputDirectory, settings.waitForOutputFolder,
+  if (WriteStatus status = lock.acquire(settings.outputDirectory, settings.outputFolderWait,
                                         settings.beforeWaiting);
       !status.ok) {
     return failure(Status::fromWrite(status));
   }
   ResultSet results(settings.outputDirectory);
-  if (WriteStatus status = results.prepare(); !status.ok) return failure(Status::fromWrite(status));
+  // What the run leaves alone in the folder (another user's look-alike of a staging folder, for
+  // instance) is shown like the other warnings.
+  const auto report = [&settings](std::string_view notice) {
+    if (settings.warnings != nullptr) settings.warnings->warn(notice);
+  };
+  if (WriteStatus status = results.prepare(report); !status.ok) {
+    return failure(Status::fromWrite(status));
+  }
   RunLog log;
   if (WriteStatus status = log.open(results.runningLogPath()); !status.ok) {
     return failure(Status::fromWrite(status));
@@ -428,7 +482,8 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
                      .observer = settings.observer,
                      .passSolver = settings.passSolver,
                      .programmeWorkspaces = &programmeWorkspaces,
-                     .allLinks = settings.allLinks};
+                     .allLinks = settings.allLinks,
+                     .maxMemoryBytes = settings.maxMemoryBytes};
 
   RunOutcome outcome;
   RunDetails details;
@@ -437,6 +492,19 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
   } catch (const std::bad_alloc&) {
     outcome = failure(
         Status::outOfMemory("memory exhausted while running on " + dataFile.string()));
+  } catch (const std::system_error& error) {
+    // A thread the system would not start: a limit on processes, or on the address space, where
+    // each thread's stack and heap reserve tens of MiB before they hold anything.
+    std::string text = "unexpected error while running on " + dataFile.string() + ": ";
+    if (error.code() == std::errc::resource_unavailable_try_again) {
+      text += std::string("the system refused to start a thread (") + error.what() +
+              "); a limit on processes (ulimit -u) or on address space (ulimit -v, where every "
+              "thread reserves its stack and heap) is reached: fewer threads (--threads) or a "
+              "larger limit let the run go on";
+    } else {
+      text += error.what();
+    }
+    outcome = failure(Status::unexpected(std::move(text)));
   } catch (const std::exception& error) {
     outcome = failure(Status::unexpected("unexpected error while running on " +
                                          dataFile.string() + ": " + error.what()));
@@ -502,9 +570,11 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
       return failure(extra);
     }
   }
-  if (WriteStatus committed = results.commit(); !committed.ok) {
-    return failure(Status::fromWrite(committed));
+  const WriteStatus committed = results.commit(&lock);
+  if (settings.warnings != nullptr) {
+    for (const std::string& warning : results.warnings()) settings.warnings->warn(warning);
   }
+  if (!committed.ok) return failure(Status::fromWrite(committed));
   return outcome;
 }
 

@@ -16,16 +16,56 @@ namespace {
 
 bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+void appendHex(std::string& out, unsigned char byte) {
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  out += escaped;
+}
+
+std::size_t sequenceLength(unsigned char lead);
+bool isContinuation(unsigned char byte);
+
+// Length of the valid UTF-8 sequence at text[position], or 0 when the bytes there are not one.
+std::size_t validSequenceAt(std::string_view text, std::size_t position) {
+  const auto lead = static_cast<unsigned char>(text[position]);
+  if (lead < 0x80) return 1;
+  const std::size_t length = sequenceLength(lead);
+  if (length == 1 || position + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if (!isContinuation(static_cast<unsigned char>(text[position + k]))) return 0;
+  }
+  return length;
+}
+
+// Writes `text` with the C0 controls, DEL and the C1 controls as \xHH: a C1 control either as
+// the raw byte 0x80..0x9F that some terminals take for one (0x9B starts an escape sequence) or as
+// the character U+0080..U+009F (C2 80..C2 9F in UTF-8, both bytes escaped). Every other byte,
+// valid UTF-8 or not, is kept.
 void appendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (isControlByte(byte)) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += c;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[position]);
+    const std::size_t length = validSequenceAt(text, position);
+    if (length == 0) {
+      if (byte >= 0x80 && byte <= 0x9F) {
+        appendHex(out, byte);
+      } else {
+        out += text[position];
+      }
+      ++position;
+      continue;
     }
+    const unsigned char second =
+        length == 2 ? static_cast<unsigned char>(text[position + 1]) : static_cast<unsigned char>(0);
+    if (length == 1 && isControlByte(byte)) {
+      appendHex(out, byte);
+    } else if (byte == 0xC2 && second >= 0x80 && second <= 0x9F) {
+      appendHex(out, byte);
+      appendHex(out, second);
+    } else {
+      out.append(text.substr(position, length));
+    }
+    position += length;
   }
 }
 

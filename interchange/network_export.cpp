@@ -9,6 +9,7 @@
 #include "interchange/link_confidence.h"
 #include "interchange/number_cells.h"
 #include "interchange/xml_text.h"
+#include "output/name_bytes.h"
 #include "output/whole_file.h"
 
 namespace kintrace::interchange {
@@ -19,9 +20,10 @@ const char* interactionOf(double weight) { return weight > 0.0 ? "activates" : "
 int signOf(double weight) { return weight > 0.0 ? 1 : -1; }
 
 // Variable v (1-based) as the exported files write it: control characters (a tab or line end
-// would break a row, an escape sequence would reach a terminal) written as \xHH.
+// would break a row, an escape sequence would reach a terminal) and bytes outside valid UTF-8 (an
+// XML parser refuses them) written as \xHH, as GRN.tsv and GRN.dot write them.
 std::string nameOf(const VariableNames& variables, int v) {
-  return controlCharactersEscaped(variables.names[static_cast<std::size_t>(v - 1)]);
+  return nameBytesEscaped(variables.names[static_cast<std::size_t>(v - 1)]);
 }
 
 }  // namespace

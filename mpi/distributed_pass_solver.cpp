@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -64,11 +66,13 @@ class ProgrammeQueue {
 
 }  // namespace
 
-DistributedPassSolver::DistributedPassSolver(MPI_Comm comm, int threadCount, std::ostream* report)
+DistributedPassSolver::DistributedPassSolver(MPI_Comm comm, int threadCount, std::ostream* report,
+                                             std::chrono::seconds rankTimeout)
     : comm_(comm),
       threadCount_(std::max(1, threadCount)),
       report_(report),
-      solvers_(static_cast<std::size_t>(threadCount_)) {
+      solvers_(static_cast<std::size_t>(threadCount_)),
+      rankTimeout_(rankTimeout) {
   checkMpi(MPI_Comm_size(comm_, &ranks_), "asking the number of ranks");
 }
 
@@ -80,6 +84,18 @@ void DistributedPassSolver::solvePass(JointState& run, std::span<PassProgramme> 
   } catch (const MpiFailure&) {
     failed_ = true;
     throw;
+  }
+}
+
+void DistributedPassSolver::throwOnSilentRank(const std::vector<Clock::time_point>& lastHeard,
+                                              const std::vector<bool>& done) const {
+  const Clock::time_point now = Clock::now();
+  for (int rank = 1; rank < ranks_; ++rank) {
+    const auto slot = static_cast<std::size_t>(rank);
+    if (done[slot] || now - lastHeard[slot] <= rankTimeout_) continue;
+    throw MpiFailure("rank " + std::to_string(rank) + " has not answered for " +
+                     std::to_string(rankTimeout_.count()) +
+                     " seconds (--rank-timeout); the job ends and no result file is replaced");
   }
 }
 
@@ -143,15 +159,20 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
     int serving = ranks_ - 1;
     std::vector<double> request;
     std::vector<int> grant;
+    // When each rank was last heard from, and whether it has had its empty grant.
+    std::vector<Clock::time_point> lastHeard(static_cast<std::size_t>(ranks_), Clock::now());
+    std::vector<bool> done(static_cast<std::size_t>(ranks_), false);
     while (serving > 0) {
       int waiting = 0;
       MPI_Status status;
       checkMpi(MPI_Iprobe(MPI_ANY_SOURCE, requestTag, comm_, &waiting, &status),
                "waiting for a request");
       if (!waiting) {
+        throwOnSilentRank(lastHeard, done);
         std::this_thread::sleep_for(pollInterval);
         continue;
       }
+      lastHeard[static_cast<std::size_t>(status.MPI_SOURCE)] = Clock::now();
       int length = 0;
       checkMpi(MPI_Get_count(&status, MPI_DOUBLE, &length), "sizing a request");
       request.resize(static_cast<std::size_t>(length));
@@ -186,7 +207,10 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
                         grantTag, comm_),
                "sending a grant");
       bytesSent += grant.size() * sizeof(int);
-      if (claimed.empty()) --serving;
+      if (claimed.empty()) {
+        --serving;
+        done[static_cast<std::size_t>(status.MPI_SOURCE)] = true;
+      }
     }
   }  // rank 0's threads join here
   if (threadError) std::rethrow_exception(threadError);

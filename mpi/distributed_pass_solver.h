@@ -2,6 +2,7 @@
 
 #include <mpi.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <ostream>
@@ -21,10 +22,16 @@ namespace kintrace::mpi {
 // receiving rank) and received, the longest programme rank 0 solved and the time its threads
 // spent solving, and the idle fraction: 1 - (sum over ranks of the time spent
 // solving) / (ranks x wall time), rank 0's solving time being that of its threads divided by their
-// count.
+// count. A rank that sends nothing for `rankTimeout` while rank 0 waits on it (it holds a grant, or
+// has not asked yet) fails the pass with MpiFailure naming the rank.
 class DistributedPassSolver final : public PassSolver {
  public:
-  DistributedPassSolver(MPI_Comm comm, int threadCount, std::ostream* report);
+  DistributedPassSolver(MPI_Comm comm, int threadCount, std::ostream* report,
+                        std::chrono::seconds rankTimeout = defaultRankTimeout);
+
+  // How long rank 0 waits for a rank that has stopped answering. A grant of a few programmes takes
+  // seconds even at 250 genes, so five minutes of silence is a rank that no longer works.
+  static constexpr std::chrono::seconds defaultRankTimeout{300};
 
   void solvePass(JointState& run, std::span<PassProgramme> programmes,
                  const PassContext& context) override;
@@ -34,6 +41,12 @@ class DistributedPassSolver final : public PassSolver {
   bool failed() const { return failed_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  // Throws MpiFailure naming the first rank not yet done that was last heard from more than
+  // rankTimeout_ ago.
+  void throwOnSilentRank(const std::vector<Clock::time_point>& lastHeard,
+                         const std::vector<bool>& done) const;
   void solveAndServe(JointState& run, std::span<PassProgramme> programmes,
                      const PassContext& context);
 
@@ -44,6 +57,7 @@ class DistributedPassSolver final : public PassSolver {
   // The solvers of rank 0's threads, one per thread, each made by its thread at its first
   // programme and kept for the run, so that a pass allocates nothing once they have grown.
   std::vector<std::unique_ptr<RowProgrammeSolver>> solvers_;
+  std::chrono::seconds rankTimeout_;
   bool constantsSent_ = false;
   bool failed_ = false;
   int pass_ = 0;

@@ -9,7 +9,10 @@
 #include <mpi.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -22,6 +25,8 @@
 #include "infer_command.h"
 #include "kintrace_version.h"
 #include "mpi_call.h"
+#include "output/end_signals.h"
+#include "output/standard_streams.h"
 #include "pass_messages.h"
 #include "pass_worker.h"
 
@@ -62,13 +67,82 @@ struct MpiOptions {
   kintrace::cli::InferOptions infer;
   std::vector<std::string> arguments;  // the command line after the program name
   bool verbose = false;
-  // Tests only: a rank > 0 that raises SIGABRT (or SIGKILL with failByKill) after its first grant.
+  int rankTimeoutSeconds =
+      static_cast<int>(kintrace::mpi::DistributedPassSolver::defaultRankTimeout.count());
+  // Tests only: a rank > 0 that raises SIGABRT (SIGKILL with failByKill, SIGSTOP with failByStop)
+  // after its first grant.
   int failingRank = 0;
   bool failByKill = false;
+  bool failByStop = false;
 };
 
-// Parses the command line on every rank alike; returns the exit status of a command line that
-// does not ask for a run (help, a parse error), or -1.
+// What a rank's parse came to, ordered so that the largest wins across ranks.
+enum ParseResult : int { parsedForRun = 0, parsedNoRun = 1, parseRefused = 2 };
+
+// A fingerprint of what a run depends on, the same on every rank started with the same command
+// line (FNV-1a over the data file, the output folder, the parameters' bits and the flags).
+std::uint64_t optionsFingerprint(const MpiOptions& options) {
+  std::uint64_t hash = 1469598103934665603ULL;
+  const auto add = [&hash](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t b = 0; b < size; ++b) hash = (hash ^ bytes[b]) * 1099511628211ULL;
+  };
+  const kintrace::cli::InferOptions& infer = options.infer;
+  for (const std::string* text : {&infer.dataFile, &infer.outputDirectory}) {
+    add(text->data(), text->size());
+    add("", 1);
+  }
+  for (double value : {infer.parameters.lambda, infer.parameters.linkStrengthThreshold,
+                       infer.parameters.coexpressionThreshold}) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    add(&bits, sizeof bits);
+  }
+  const int flags[] = {infer.quiet ? 1 : 0, infer.noWait ? 1 : 0, options.rankTimeoutSeconds};
+  add(flags, sizeof flags);
+  return hash;
+}
+
+// Every rank's parse brought to one answer before anything else is exchanged: a command line
+// refused on any rank ends every rank with the bad-input status (and rank 0 names that rank), and
+// ranks started with different runs end the same way. Returns the exit status for all, or -1 to
+// run. Two small reductions, so the ranks agree within the time MPI takes to start.
+int agreeOnCommandLine(MPI_Comm comm, int rank, int parsed, const MpiOptions& options) {
+  struct {
+    int value;
+    int rank;
+  } mine{parsed, rank}, worst{0, 0};
+  kintrace::mpi::checkMpi(MPI_Allreduce(&mine, &worst, 1, MPI_2INT, MPI_MAXLOC, comm),
+                          "comparing the ranks' command lines");
+  if (worst.value == parseRefused) {
+    if (rank == 0 && worst.rank != 0) {
+      std::cerr << "kintrace-mpi: rank " << worst.rank
+                << " refused its command line; every rank ends\n";
+    }
+    return kintrace::cli::exitBadInput;
+  }
+  if (worst.value == parsedNoRun) return 0;
+  const std::uint64_t fingerprint = optionsFingerprint(options);
+  std::uint64_t smallest = 0;
+  std::uint64_t largest = 0;
+  kintrace::mpi::checkMpi(
+      MPI_Allreduce(&fingerprint, &smallest, 1, MPI_UINT64_T, MPI_MIN, comm),
+      "comparing the ranks' options");
+  kintrace::mpi::checkMpi(MPI_Allreduce(&fingerprint, &largest, 1, MPI_UINT64_T, MPI_MAX, comm),
+                          "comparing the ranks' options");
+  if (smallest != largest) {
+    if (rank == 0) {
+      std::cerr << "kintrace-mpi: the ranks were started with different infer options (data "
+                   "file, output folder, parameters or flags); every rank must be given the "
+                   "same command line\n";
+    }
+    return kintrace::cli::exitBadInput;
+  }
+  return -1;
+}
+
+// Parses the command line on this rank: parsedForRun, parsedNoRun (help, version; shown by rank
+// 0) or parseRefused (the message shown by this rank). Makes no MPI call.
 int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
   app.require_subcommand(1);
   app.set_version_flag("--version", "kintrace-mpi " KINTRACE_VERSION);
@@ -78,28 +152,44 @@ int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
   infer->add_flag("--verbose", options.verbose,
                   "After each joint pass, show its time, the bytes exchanged and the fraction of "
                   "rank time spent idle");
+  infer
+      ->add_option("--rank-timeout", options.rankTimeoutSeconds,
+                   "Seconds rank 0 waits for a rank that has stopped answering before it ends "
+                   "the job")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
   infer->add_option("--fail-rank-after-first-grant", options.failingRank)->group("");
   infer->add_flag("--fail-by-kill", options.failByKill)->group("");
+  infer->add_flag("--fail-by-stop", options.failByStop)->group("");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    // Only rank 0 speaks; every rank ends with the same status.
-    if (rank != 0) return e.get_exit_code() == 0 ? 0 : kintrace::cli::exitBadInput;
-    const int code = app.exit(e);
-    return code == 0 ? 0 : kintrace::cli::exitBadInput;
+    // Help and version come from rank 0 only; a refusal from the rank that refused, as another
+    // rank's command line may differ.
+    if (e.get_exit_code() == 0) {
+      if (rank == 0) (void)app.exit(e);
+      return parsedNoRun;
+    }
+    if (rank != 0) std::cerr << "kintrace-mpi (rank " << rank << "): ";
+    (void)app.exit(e);
+    return parseRefused;
   }
-  return -1;
+  return parsedForRun;
 }
 
 int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
   const int threads = threadsFor(options.infer.threads);
   if (rank != 0) {
-    const int death = options.failingRank != rank ? 0 : (options.failByKill ? SIGKILL : SIGABRT);
+    const int death = options.failingRank != rank ? 0
+                      : options.failByKill           ? SIGKILL
+                      : options.failByStop           ? SIGSTOP
+                                                     : SIGABRT;
     kintrace::mpi::servePasses(comm, rank, threads, death);
     return 0;
   }
   kintrace::mpi::DistributedPassSolver solver(comm, threads,
-                                              options.verbose ? &std::cerr : nullptr);
+                                              options.verbose ? &std::cerr : nullptr,
+                                              std::chrono::seconds(options.rankTimeoutSeconds));
   int ranks = 1;
   kintrace::mpi::checkMpi(MPI_Comm_size(comm, &ranks), "asking the number of ranks");
   const int status = kintrace::cli::runInfer(options.infer, {.programName = "kintrace-mpi",
@@ -118,6 +208,13 @@ int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kintrace::guardStandardDescriptors();
+  // Before MPI starts threads of its own: on every thread, Ctrl-C and the other end signals wait
+  // while rank 0 puts the result files in place, as they do in kintrace-cli.
+  if (!kintrace::relayEndSignals()) {
+    std::cerr << "kintrace-mpi: the end signals cannot be routed; a signal while the results are "
+                 "put in place may leave a mixed set\n";
+  }
   int provided = 0;
   if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
     std::cerr << "kintrace-mpi: MPI could not be started\n";
@@ -139,7 +236,7 @@ int main(int argc, char** argv) {
         "Kintrace on an MPI job: the programmes of each joint pass spread over the ranks."};
     MpiOptions options;
     options.arguments.assign(argv + 1, argv + argc);
-    status = parse(app, options, argc, argv, rank);
+    status = agreeOnCommandLine(comm, rank, parse(app, options, argc, argv, rank), options);
     if (status < 0) status = runRank(comm, rank, options);
   } catch (const std::bad_alloc&) {
     std::cerr << "kintrace-mpi (rank " << rank << "): memory exhausted\n";
@@ -148,6 +245,7 @@ int main(int argc, char** argv) {
     std::cerr << "kintrace-mpi (rank " << rank << "): " << error.what() << '\n';
     MPI_Abort(comm, exitFailure);
   }
+  status = kintrace::exitStatusAfterFlush(status, "kintrace-mpi");
   MPI_Finalize();
   return status;
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "output/byte_sink.h"
+#include "output/replace_target.h"
 
 namespace kintrace::detail {
 namespace {
@@ -68,6 +69,11 @@ WriteStatus putInPlace(const std::filesystem::path& temporary, const std::filesy
   if (!written.ok) {
     std::filesystem::remove(temporary, ignored);
     return written;
+  }
+  // A FIFO, device or socket at the target stays: rename would swap it for a plain file.
+  if (WriteStatus replaceable = checkReplaceable(target); !replaceable.ok) {
+    std::filesystem::remove(temporary, ignored);
+    return replaceable;
   }
   std::error_code renameError;
   std::filesystem::rename(temporary, target, renameError);

@@ -29,8 +29,8 @@ std::unique_ptr<FileSink> createTemporaryFor(const std::filesystem::path& direct
                                              std::string_view fileName,
                                              std::filesystem::path& temporary);
 
-// Ends a temporary file's life: renames it onto `target` when `written` is a success, removes it
-// otherwise or when the rename fails. Returns `written`, or the rename's failure naming `target`.
+// Ends a temporary file's life: renames it onto `target` when `written` is a success and
+// checkReplaceable passes for `target`, removes it otherwise or when the rename fails. Returns `written`, or the rename's failure naming `target`.
 WriteStatus putInPlace(const std::filesystem::path& temporary, const std::filesystem::path& target,
                        const WriteStatus& written);
 

@@ -13,7 +13,8 @@ FileSink::FileSink(const std::filesystem::path& path, Mode mode, std::filesystem
     : shownPath_(shownPath.empty() ? path : std::move(shownPath)) {
   // O_NOFOLLOW refuses a link as the last component; O_EXCL with O_CREAT refuses any entry,
   // links included.
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC |
+  // O_NONBLOCK keeps a FIFO at the path from blocking the open; it is refused below.
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK |
                     (mode == Mode::replace ? O_TRUNC : O_EXCL);
   const int descriptor = ::open(path.c_str(), flags, 0666);
   if (descriptor < 0) {
@@ -25,15 +26,32 @@ FileSink::FileSink(const std::filesystem::path& path, Mode mode, std::filesystem
                                      ": it is a symbolic link, which is not followed");
       return;
     }
+    if (openError == ENXIO && ::lstat(path.c_str(), &entry) == 0 && S_ISFIFO(entry.st_mode)) {
+      refuseFifo();  // no reader: the non-blocking open of a FIFO for writing fails so
+      return;
+    }
     fail("cannot create", openError);
     return;
   }
+  struct stat opened {};
+  if (::fstat(descriptor, &opened) == 0 && S_ISFIFO(opened.st_mode)) {
+    ::close(descriptor);
+    refuseFifo();
+    return;
+  }
+  (void)::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   file_ = ::fdopen(descriptor, "wb");
   if (file_ == nullptr) {
     const int streamError = errno;
     ::close(descriptor);
     fail("cannot create", streamError);
   }
+}
+
+void FileSink::refuseFifo() {
+  error_ = std::error_code(EINVAL, std::generic_category());
+  status_ = WriteStatus::failure("cannot write " + shownPath_.string() +
+                                 ": it is a FIFO (named pipe), not a regular file");
 }
 
 FileSink::~FileSink() {

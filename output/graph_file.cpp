@@ -8,6 +8,7 @@
 #include <string>
 
 #include "atomic_file.h"
+#include "output/name_bytes.h"
 #include "output/record_layout.h"
 #include "output/renderers.h"
 #include "output/text_record_writer.h"
@@ -99,18 +100,25 @@ bool isDotIdentifier(std::string_view word) {
 // The content of a quoted DOT string that reads back as `word`: '"' and '\\' escaped by a
 // backslash, a control character other than the tab (which DOT would take into the name raw, a
 // NUL ending it early) written as \\xHH, which Graphviz keeps as the four visible characters \xHH.
+// A byte outside valid UTF-8 is written the same way, so the file stays valid UTF-8 (the charset
+// Graphviz reads by default).
 std::string dotQuotedContent(std::string_view word) {
   std::string content;
-  for (const char c : word) {
+  std::size_t position = 0;
+  while (position < word.size()) {
+    const char c = word[position];
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+    const std::size_t length = utf8SequenceLength(word, position);
+    if (length == 0 || (byte < 0x20 && c != '\t') || byte == 0x7F) {
       char escaped[6];
       std::snprintf(escaped, sizeof escaped, "\\\\x%02X", byte);
       content += escaped;
+      ++position;
       continue;
     }
     if (c == '"' || c == '\\') content += '\\';
-    content += c;
+    content.append(word.substr(position, length));
+    position += length;
   }
   return content;
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "output/name_bytes.h"
 #include "output/text_record_writer.h"
 
 namespace kintrace {
@@ -13,20 +14,7 @@ namespace kintrace {
 std::string networkTableName(std::string_view name) {
   const std::size_t last = name.find_last_not_of(' ');
   name = last == std::string_view::npos ? std::string_view{} : name.substr(0, last + 1);
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(name.size());
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '\\') {
-      text += "\\x";
-      text += hex[byte >> 4];
-      text += hex[byte & 0x0F];
-    } else {
-      text += c;
-    }
-  }
-  return text;
+  return nameBytesEscaped(name, "\\");
 }
 
 namespace {

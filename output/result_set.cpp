@@ -1,13 +1,16 @@
 #include "output/result_set.h"
 
 #include <fcntl.h>
-#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cerrno>
-#include <csignal>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,21 +18,24 @@
 #include <vector>
 
 #include "atomic_file.h"
-#include "output/graph_file.h"
-#include "output/matrix_files.h"
-#include "output/run_log.h"
+#include "output/end_signals.h"
+#include "output/output_lock.h"
+#include "output/replace_target.h"
 
 namespace kintrace {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Inside a staging folder: present once every file of the set is there and the renames may begin.
+// Inside a staging folder: present once every file of the set is there and the renames may begin;
+// it names the files to move, one a line, in the order they are moved.
 constexpr const char* kCompleteMark = ".complete";
 // Inside a staging folder: the prefix of the second name given to a file about to be replaced.
 const std::string kReplacedPrefix = ".replaced-";
 // Attempts at an unused staging name; a clash is already unlikely with 64 random bits.
 constexpr int kStagingNameAttempts = 16;
+// A complete mark naming every result file takes a few hundred bytes; a longer one is not ours.
+constexpr std::size_t kLongestCompleteMark = 4096;
 // Result files that earlier versions wrote through temporary files directly in the output folder.
 constexpr std::array<const char*, 3> kEarlierTemporaryFiles = {
     coexpressionFileName, networkMatrixFileName, networkGraphFileName};
@@ -52,43 +58,40 @@ bool isEarlierTemporaryFile(std::string_view name) {
   return false;
 }
 
+// The run record, written into the staging folder beside the result files (it describes them, so
+// it is not in their list) and put in place with them.
+constexpr std::string_view kRunRecordName = "run.json";
+
+// The names a run writes into its staging folder: the result files and the run record.
+bool isSetName(std::string_view name) {
+  return name == kRunRecordName ||
+         std::any_of(std::begin(resultFileNames), std::end(resultFileNames),
+                     [&](const char* setName) { return name == setName; });
+}
+
+bool isTemporaryOfASetFile(std::string_view name) {
+  return detail::isTemporaryNameFor(name, kRunRecordName) ||
+         std::any_of(std::begin(resultFileNames), std::end(resultFileNames),
+                     [&](const char* setName) { return detail::isTemporaryNameFor(name, setName); });
+}
+
 // The kind of the entry itself (a link is reported as a link, not as what it points to).
 fs::file_type entryType(const fs::path& path) {
   std::error_code ignored;
   return fs::symlink_status(path, ignored).type();
 }
 
-// The plain files of a staging folder that belong to the set (names not starting with '.').
-std::vector<std::string> setFilesIn(const fs::path& staging, std::error_code& error) {
-  std::vector<std::string> names;
-  for (fs::directory_iterator entry(staging, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    if (!name.starts_with('.') && entryType(entry->path()) == fs::file_type::regular) {
-      names.push_back(name);
-    }
+// The set's files among `present`, in the order a commit moves them: the log last, so that a new
+// Kentrace.log stands only beside a complete new set.
+std::vector<std::string> inMoveOrder(const std::set<std::string>& present) {
+  std::vector<std::string> order;
+  for (const char* name : resultFileNames) {
+    if (std::string_view(name) != runLogFileName && present.contains(name)) order.push_back(name);
   }
-  return names;
+  if (present.contains(std::string(kRunRecordName))) order.emplace_back(kRunRecordName);
+  if (present.contains(runLogFileName)) order.push_back(runLogFileName);
+  return order;
 }
-
-// Holds back, in the calling thread and while it lives, the signals by which a user or the system
-// asks a program to end (Ctrl-C among them): one that arrives meanwhile takes effect afterwards.
-// SIGKILL cannot be held back.
-class EndSignalsHeld {
- public:
-  EndSignalsHeld() {
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&endSignals, signal);
-    pthread_sigmask(SIG_BLOCK, &endSignals, &previous_);
-  }
-  ~EndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  EndSignalsHeld(const EndSignalsHeld&) = delete;
-  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // Writes the data of the file at `path` through to the disk. Returns the system's error, or 0.
 int flushToDisk(const fs::path& path) {
@@ -99,30 +102,142 @@ int flushToDisk(const fs::path& path) {
   return result;
 }
 
-// Moves the set's files from the complete `staging` folder into `directory`, removes a failed
-// run's log there (the set now stands for the latest run) and deletes `staging`. Returns the
-// first rename that failed; the others are still attempted.
-WriteStatus finishCommit(const fs::path& directory, const fs::path& staging) {
-  std::error_code error;
-  const std::vector<std::string> names = setFilesIn(staging, error);
-  if (error) {
-    return WriteStatus::failure("cannot read " + staging.string() + ": " + error.message());
+// Opens the folder `folder` (never through a link) and takes its flock without waiting. Returns
+// the descriptor, or -1 with errno set (EWOULDBLOCK: another process holds it).
+int lockFolder(const fs::path& folder) {
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    const int lockError = errno;
+    ::close(descriptor);
+    errno = lockError;
+    return -1;
   }
-  WriteStatus status;
-  for (const std::string& name : names) {
-    // rename replaces the entry at the target, a link included, without following it.
-    if (::rename((staging / name).c_str(), (directory / name).c_str()) != 0 && status.ok) {
-      status = WriteStatus::failure("cannot replace " + (directory / name).string() + ": " +
-                                    reason(errno));
+  return descriptor;
+}
+
+// What may stand at `target` before a set file takes its place: nothing, or a plain file or link
+// of the running user. `exists` tells whether there was something.
+WriteStatus checkSetTarget(const fs::path& target, bool& exists) {
+  struct stat entry {};
+  exists = ::lstat(target.c_str(), &entry) == 0;
+  if (!exists) return WriteStatus::success();
+  if (WriteStatus replaceable = checkReplaceable(target); !replaceable.ok) return replaceable;
+  if (entry.st_uid != ::geteuid()) {
+    return WriteStatus::failure("cannot replace " + target.string() +
+                                ": it belongs to another user (uid " +
+                                std::to_string(entry.st_uid) +
+                                "), whose file this run does not replace; remove it or choose "
+                                "another folder");
+  }
+  return WriteStatus::success();
+}
+
+// The complete mark's names, or why they are not a mark of ours.
+std::string readCompleteMark(const fs::path& mark, std::vector<std::string>& names) {
+  const int descriptor = ::open(mark.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return "its complete mark cannot be read: " + reason(errno);
+  std::string text(kLongestCompleteMark + 1, '\0');
+  const ssize_t length = ::read(descriptor, text.data(), text.size());
+  ::close(descriptor);
+  if (length < 0) return "its complete mark cannot be read: " + reason(errno);
+  if (static_cast<std::size_t>(length) > kLongestCompleteMark) return "its complete mark is too long";
+  text.resize(static_cast<std::size_t>(length));
+  if (text.empty() || !text.ends_with('\n')) return "its complete mark names no files";
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    std::string name = text.substr(start, end - start);
+    if (!isSetName(name) || std::find(names.begin(), names.end(), name) != names.end()) {
+      return "its complete mark names \"" + name + "\", which is not a result file";
+    }
+    names.push_back(std::move(name));
+    start = end + 1;
+  }
+  return {};
+}
+
+// A staging-named folder as the checks of result_set.h see it.
+struct StagingFolder {
+  bool complete = false;
+  std::vector<std::string> toMove;  // complete: the set files still in the folder, in mark order
+};
+
+// Why the folder at `folder` is not a staging folder that a run of this user made; empty when it
+// is one, and then `found` describes it.
+std::string whyNotOurs(const fs::path& folder, StagingFolder& found) {
+  struct stat entry {};
+  if (::lstat(folder.c_str(), &entry) != 0) return reason(errno);
+  if (!S_ISDIR(entry.st_mode)) return "it is not a folder";
+  if (entry.st_uid != ::geteuid()) {
+    return "it belongs to another user (uid " + std::to_string(entry.st_uid) + ")";
+  }
+  if ((entry.st_mode & 07777) != 0700) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.st_mode & 07777));
+    return std::string("its mode is ") + mode + ", not the 0700 a run gives it";
+  }
+  std::set<std::string> setFiles;
+  bool marked = false;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const fs::file_type type = entryType(it->path());
+    const bool plain = type == fs::file_type::regular;
+    if (name == kCompleteMark && plain) {
+      marked = true;
+    } else if (isSetName(name) && plain) {
+      setFiles.insert(name);
+    } else if (name.starts_with(kReplacedPrefix) &&
+               isSetName(std::string_view(name).substr(kReplacedPrefix.size())) &&
+               (plain || type == fs::file_type::symlink)) {
+      // a second name of a file that a commit replaced
+    } else if (!(isTemporaryOfASetFile(name) && plain)) {
+      return "it holds \"" + name + "\", which no run writes there";
     }
   }
-  if (!status.ok) return status;  // the complete mark stays, for the next run to finish
-  if (::unlink((directory / failedRunLogFileName).c_str()) != 0 && errno != ENOENT) {
-    status = WriteStatus::failure("cannot remove " + (directory / failedRunLogFileName).string() +
-                                  ": " + reason(errno));
+  if (error) return "it cannot be read: " + error.message();
+  if (!marked) return {};
+  std::vector<std::string> named;
+  if (std::string why = readCompleteMark(folder / kCompleteMark, named); !why.empty()) return why;
+  for (const std::string& name : setFiles) {
+    if (std::find(named.begin(), named.end(), name) == named.end()) {
+      return "its complete mark does not name " + name + ", which it holds";
+    }
   }
-  fs::remove_all(staging, error);
-  return status;
+  found.complete = true;
+  for (const std::string& name : named) {
+    if (setFiles.contains(name)) found.toMove.push_back(name);
+  }
+  return {};
+}
+
+// Finishes the renames of a run that was killed while it made them: moves `names` from `staging`
+// into `directory` and removes a failed run's log there. Stops at the first failure.
+WriteStatus finishInterruptedCommit(const fs::path& directory, const fs::path& staging,
+                                    const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    bool exists = false;
+    if (WriteStatus target = checkSetTarget(directory / name, exists); !target.ok) return target;
+  }
+  const EndSignalsHeld held;
+  for (const std::string& name : names) {
+    if (::rename((staging / name).c_str(), (directory / name).c_str()) != 0) {
+      return WriteStatus::failure("cannot replace " + (directory / name).string() + ": " +
+                                  reason(errno));
+    }
+  }
+  if (::unlink((directory / failedRunLogFileName).c_str()) != 0 && errno != ENOENT &&
+      errno != EISDIR) {  // a folder of that name is not ours and stays
+    return WriteStatus::failure("cannot remove " + (directory / failedRunLogFileName).string() +
+                                ": " + reason(errno));
+  }
+  return WriteStatus::success();
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text.empty() ? "none" : text;
 }
 
 }  // namespace
@@ -131,11 +246,31 @@ ResultSet::ResultSet(fs::path outputDirectory) : outputDirectory_(std::move(outp
 
 ResultSet::~ResultSet() {
   if (!settled_) abandon();
+  if (stagingLock_ >= 0) ::close(stagingLock_);
 }
 
 fs::path ResultSet::runningLogPath() const { return outputDirectory_ / runningLogFileName; }
 
-WriteStatus ResultSet::prepare() {
+int ResultSet::renameEntry(const fs::path& from, const fs::path& to) const {
+  if (renameFault_) {
+    if (const int injected = renameFault_(from, to); injected != 0) return injected;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void ResultSet::releaseStaging() {
+  if (!staging_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(staging_, ignored);
+  }
+  if (stagingLock_ >= 0) ::close(stagingLock_);
+  stagingLock_ = -1;
+}
+
+WriteStatus ResultSet::prepare(const Report& report) {
+  const auto leftAlone = [&](const fs::path& path, const std::string& why) {
+    if (report) report("left " + path.string() + " alone: " + why);
+  };
   std::error_code error;
   // Leftovers of killed runs. Every entry is judged by its own kind: a link named like a staging
   // folder is not ours and stays.
@@ -144,11 +279,39 @@ WriteStatus ResultSet::prepare() {
     const std::string name = entry->path().filename().string();
     const fs::file_type type = entryType(entry->path());
     std::error_code ignored;
-    if (isStagingName(name) && type == fs::file_type::directory) {
-      if (entryType(entry->path() / kCompleteMark) == fs::file_type::regular) {
-        (void)finishCommit(outputDirectory_, entry->path());
+    if (isStagingName(name)) {
+      if (type != fs::file_type::directory) {
+        leftAlone(entry->path(), "it is named like a folder of a run but is not a folder");
+        continue;
+      }
+      // Locked first, so that a run still writing into it (one whose lock file was removed, for
+      // instance) keeps it; then judged while nobody else can take it.
+      const int descriptor = lockFolder(entry->path());
+      if (descriptor < 0) {
+        leftAlone(entry->path(), errno == EWOULDBLOCK ? "a run still under way is using it"
+                                                      : "it cannot be opened: " + reason(errno));
+        continue;
+      }
+      StagingFolder found;
+      if (const std::string why = whyNotOurs(entry->path(), found); !why.empty()) {
+        leftAlone(entry->path(), why + "; it is not a folder that a run of this user left");
+        ::close(descriptor);
+        continue;
+      }
+      if (found.complete) {
+        // A set half in place: this run stops rather than put newer results beside it, which the
+        // folder's later completion would then overwrite.
+        if (const WriteStatus finished =
+                finishInterruptedCommit(outputDirectory_, entry->path(), found.toMove);
+            !finished.ok) {
+          ::close(descriptor);
+          return WriteStatus::failure("cannot finish putting in place the results of an "
+                                      "interrupted run, in " + entry->path().string() + ": " +
+                                      finished.message);
+        }
       }
       fs::remove_all(entry->path(), ignored);
+      ::close(descriptor);
     } else if (isEarlierTemporaryFile(name) && type == fs::file_type::regular) {
       fs::remove(entry->path(), ignored);
     }
@@ -158,7 +321,8 @@ WriteStatus ResultSet::prepare() {
                                 ": " + error.message());
   }
 
-  // A fresh folder that only this run writes into (mode 0700: nobody else can plant links in it).
+  // A fresh folder that only this run writes into (mode 0700: nobody else can plant links in it),
+  // locked so that no other run takes it for a killed run's.
   int lastError = 0;
   for (int attempt = 0; attempt < kStagingNameAttempts; ++attempt) {
     const fs::path candidate =
@@ -166,6 +330,12 @@ WriteStatus ResultSet::prepare() {
     if (::mkdir(candidate.c_str(), 0700) == 0) {
       staging_ = candidate;
       settled_ = false;
+      // The mode is set again: the creation mask may have taken bits away, never added any.
+      if (::chmod(candidate.c_str(), 0700) != 0 || (stagingLock_ = lockFolder(candidate)) < 0) {
+        lastError = errno;
+        abandon();
+        break;
+      }
       return WriteStatus::success();
     }
     lastError = errno;
@@ -175,13 +345,20 @@ WriteStatus ResultSet::prepare() {
                               outputDirectory_.string() + ": " + reason(lastError));
 }
 
-WriteStatus ResultSet::commit() {
-  // Before the point of no return: the log joins the set, and no result name may be taken by a
-  // folder (rename could not replace it, and the set would be split).
+WriteStatus ResultSet::commit(const OutputFolderLock* lock) {
+  if (lock != nullptr) {
+    if (const WriteStatus held = lock->stillHeld(); !held.ok) {
+      settled_ = true;
+      releaseStaging();
+      return WriteStatus::failure(held.message + "; this run's results were not put in place");
+    }
+  }
+  // Before the point of no return: the log joins the set, and every result name must be one that
+  // may be replaced, so that no rename can be refused for what stands there.
   const fs::path stagedLog = staging_ / runLogFileName;
-  if (::rename(runningLogPath().c_str(), stagedLog.c_str()) != 0) {
+  if (const int moveError = renameEntry(runningLogPath(), stagedLog); moveError != 0) {
     const WriteStatus failed = WriteStatus::failure("cannot move " + runningLogPath().string() +
-                                                    " into place: " + reason(errno));
+                                                    " into place: " + reason(moveError));
     abandon();
     return failed;
   }
@@ -192,30 +369,50 @@ WriteStatus ResultSet::commit() {
     abandon();
     return failed;
   };
+  std::set<std::string> present;
   std::error_code error;
-  const std::vector<std::string> names = setFilesIn(staging_, error);
+  for (fs::directory_iterator it(staging_, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!isSetName(name) || entryType(it->path()) != fs::file_type::regular) {
+      return giveUp(WriteStatus::failure("cannot put the results in place: " +
+                                         it->path().string() + " is not one of the result files"));
+    }
+    present.insert(name);
+  }
   if (error) {
     return giveUp(
         WriteStatus::failure("cannot read " + staging_.string() + ": " + error.message()));
   }
-  for (const std::string& name : names) {
-    if (entryType(outputDirectory_ / name) == fs::file_type::directory) {
-      return giveUp(WriteStatus::failure("cannot replace " + (outputDirectory_ / name).string() +
-                                         ": it is a folder"));
+  struct Move {
+    std::string name;
+    bool hadEarlier = false;  // something stood at the name before
+    bool secondName = false;  // ... and it has a second name in the staging folder
+  };
+  std::vector<Move> moves;
+  for (const std::string& name : inMoveOrder(present)) {
+    Move move{.name = name};
+    if (WriteStatus target = checkSetTarget(outputDirectory_ / name, move.hadEarlier); !target.ok) {
+      return giveUp(target);
     }
+    moves.push_back(move);
   }
   // The data goes to the disk now, before the point of no return: a file system that writes a
   // renamed file's data when it replaces another would otherwise do it during the renames, and
   // keep the window in which a kill splits the set open for milliseconds instead of microseconds.
-  for (const std::string& name : names) {
-    if (const int flushError = flushToDisk(staging_ / name); flushError != 0) {
-      return giveUp(WriteStatus::failure("cannot write " + (outputDirectory_ / name).string() +
-                                         ": " + reason(flushError)));
+  std::string markText;
+  for (Move& move : moves) {
+    if (const int flushError = flushToDisk(staging_ / move.name); flushError != 0) {
+      return giveUp(WriteStatus::failure("cannot write " +
+                                         (outputDirectory_ / move.name).string() + ": " +
+                                         reason(flushError)));
     }
-    // A second name for the file about to be replaced, deleted with the staging folder: the
-    // rename then only drops a name instead of freeing the old file's storage, which keeps it
-    // short. Where the link cannot be made the rename just takes longer.
-    (void)::link((outputDirectory_ / name).c_str(), (staging_ / (kReplacedPrefix + name)).c_str());
+    // The second name keeps the earlier file until every rename has succeeded, and makes the
+    // rename only drop a name (quick) instead of freeing the old file's storage. Where no link can
+    // be made the earlier file is moved aside just before its replacement instead.
+    move.secondName = move.hadEarlier &&
+                      ::link((outputDirectory_ / move.name).c_str(),
+                             (staging_ / (kReplacedPrefix + move.name)).c_str()) == 0;
+    markText += move.name + '\n';
   }
   const fs::path mark = staging_ / kCompleteMark;
   const int descriptor = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -223,13 +420,125 @@ WriteStatus ResultSet::commit() {
   if (descriptor < 0) {
     return giveUp(WriteStatus::failure("cannot create " + mark.string() + ": " + reason(errno)));
   }
+  const bool markWritten =
+      ::write(descriptor, markText.data(), markText.size()) ==
+          static_cast<ssize_t>(markText.size()) &&
+      ::fsync(descriptor) == 0;
+  const int markError = errno;
   ::close(descriptor);
+  if (!markWritten) {
+    return giveUp(WriteStatus::failure("cannot write " + mark.string() + ": " + reason(markError)));
+  }
 
-  // The point of no return: from here on the set is complete and the renames are finished, now or
-  // by the next run in the folder. Ctrl-C during the renames waits for them to finish.
+  // The point of no return: from here on the set is put in place, now or by the next run in the
+  // folder, or the earlier set is put back. Ctrl-C during the renames waits for them to finish.
   settled_ = true;
   const EndSignalsHeld held;
-  return finishCommit(outputDirectory_, staging_);
+  WriteStatus failed;
+  std::string lostAside;  // why the earlier file of moves[moved] could not get its name back
+  std::size_t moved = 0;  // moves[0, moved) are in place
+  for (; moved < moves.size(); ++moved) {
+    Move& move = moves[moved];
+    const fs::path target = outputDirectory_ / move.name;
+    const fs::path aside = staging_ / (kReplacedPrefix + move.name);
+    bool movedAside = false;
+    if (move.hadEarlier && !move.secondName) {
+      if (const int asideError = renameEntry(target, aside); asideError != 0) {
+        failed = WriteStatus::failure("cannot replace " + target.string() + ": " +
+                                      reason(asideError));
+        break;
+      }
+      move.secondName = movedAside = true;
+    }
+    if (const int moveError = renameEntry(staging_ / move.name, target); moveError != 0) {
+      failed =
+          WriteStatus::failure("cannot replace " + target.string() + ": " + reason(moveError));
+      if (movedAside) {
+        if (const int restoreError = renameEntry(aside, target); restoreError != 0) {
+          // The earlier file is only in the staging folder now: nothing is moved back.
+          lostAside = "cannot put " + target.string() + " back: " + reason(restoreError);
+        }
+      }
+      break;
+    }
+  }
+  if (failed.ok) {
+    // A result file that this run did not write (GRN.stability.tsv of an earlier run with the
+    // option, when this one ran without it) no longer belongs to the set in the folder: left in
+    // place, it would be read as this run's. Only a regular file is removed.
+    for (const char* name : resultFileNames) {
+      const bool written = std::any_of(moves.begin(), moves.end(),
+                                       [name](const Move& move) { return move.name == name; });
+      const fs::path stale = outputDirectory_ / name;
+      struct stat status {};
+      if (written || ::lstat(stale.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+      if (status.st_uid != ::geteuid()) {
+        warnings_.push_back(stale.string() + " belongs to another user and was left in place; it "
+                            "does not belong to this run's results");
+        continue;
+      }
+      if (::unlink(stale.c_str()) != 0) {
+        warnings_.push_back("cannot remove " + stale.string() + ", which an earlier run wrote: " +
+                            reason(errno) + "; it does not belong to this run's results");
+      }
+    }
+    // The log of an earlier failed run is stale once a run succeeds. Anything else of that name (a
+    // folder) is not ours: it stays, and the success stands, with a warning.
+    if (::unlink((outputDirectory_ / failedRunLogFileName).c_str()) != 0 && errno != ENOENT) {
+      const std::string what = (outputDirectory_ / failedRunLogFileName).string();
+      if (errno == EISDIR) {
+        warnings_.push_back(what + " is a folder, not the log of an earlier failed run; it was "
+                                   "left in place");
+      } else {
+        failed = WriteStatus::failure("cannot remove " + what + ": " + reason(errno));
+      }
+    }
+    releaseStaging();
+    return failed;
+  }
+
+  // A rename failed: the moved files go back to the staging folder and the earlier ones to their
+  // names, last moved first.
+  std::size_t restored = moved;  // moves[restored, moved) are back
+  std::string undoFailure = lostAside;
+  std::vector<std::string> missingNames;
+  if (!lostAside.empty()) missingNames.push_back(moves[moved].name);
+  for (; undoFailure.empty() && restored > 0; --restored) {
+    const Move& move = moves[restored - 1];
+    const fs::path target = outputDirectory_ / move.name;
+    if (const int backError = renameEntry(target, staging_ / move.name); backError != 0) {
+      undoFailure = "cannot move " + target.string() + " back: " + reason(backError);
+      break;
+    }
+    if (move.hadEarlier) {
+      const fs::path aside = staging_ / (kReplacedPrefix + move.name);
+      if (const int restoreError = renameEntry(aside, target); restoreError != 0) {
+        undoFailure = "cannot put " + target.string() + " back: " + reason(restoreError);
+        missingNames.push_back(move.name);
+        --restored;
+        break;
+      }
+    }
+  }
+  if (undoFailure.empty()) {
+    (void)::unlink(mark.c_str());
+    (void)::rename(stagedLog.c_str(), runningLogPath().c_str());
+    abandon();
+    failed.message += "; the earlier files are back in place";
+    return failed;
+  }
+  // The complete mark stays: the next run in the folder moves what is left of this set.
+  std::vector<std::string> newNames;
+  for (std::size_t index = 0; index < restored; ++index) newNames.push_back(moves[index].name);
+  failed.message += "; putting the earlier files back failed too (" + undoFailure +
+                    "), so of the result files in " + outputDirectory_.string() +
+                    " these are this run's: " + joined(newNames) +
+                    (missingNames.empty() ? "" : "; missing: " + joined(missingNames)) +
+                    "; the others are the earlier run's. The next run into " +
+                    outputDirectory_.string() + " puts this run's whole set in place";
+  if (stagingLock_ >= 0) ::close(stagingLock_);
+  stagingLock_ = -1;
+  return failed;
 }
 
 void ResultSet::abandon() {
@@ -238,10 +547,7 @@ void ResultSet::abandon() {
   if (entryType(log) == fs::file_type::regular) {
     (void)::rename(log.c_str(), (outputDirectory_ / failedRunLogFileName).c_str());
   }
-  if (!staging_.empty()) {
-    std::error_code ignored;
-    fs::remove_all(staging_, ignored);
-  }
+  releaseStaging();
 }
 
 }  // namespace kintrace

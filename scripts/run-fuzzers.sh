@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${KINTRACE_FUZZ_SECONDS:-50}
 build_dir=${KINTRACE_FUZZ_BUILD_DIR:-build-fuzz}
-harnesses=(fuzz_data_file_reader fuzz_table_import fuzz_network_reader)
+harnesses=(fuzz_data_file_reader fuzz_table_import fuzz_network_reader fuzz_whole_run)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "run-fuzzers: clang++ not found; the fuzz harnesses need clang and libclang-rt (skipped)"

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev
+  nlohmann-json3-dev
   qt6-base-dev qt6-svg-dev qt6-charts-dev
   libgraphviz-dev
   nlohmann-json3-dev

@@ -15,6 +15,7 @@
 
 #include "app_qt/qt_main_window.h"
 #include "app_qt/qt_results_window.h"
+#include "output/standard_streams.h"
 
 namespace {
 
@@ -114,12 +115,15 @@ int runWindow(int argc, char* argv[]) {
 }  // namespace
 
 // Whatever escapes (memory exhausted, a resource the system refuses...) ends the program with a
-// message and status 1 instead of an abort.
+// message and status 1 instead of an abort. A status of success also needs stdout and stderr
+// written.
 int main(int argc, char* argv[]) {
+  kintrace::guardStandardDescriptors();
+  int status = 1;
   try {
-    return runWindow(argc, argv);
+    status = runWindow(argc, argv);
   } catch (...) {
     reportFatal(describeCurrentException());
   }
-  return 1;
+  return kintrace::exitStatusAfterFlush(status, "kintrace");
 }

@@ -1,5 +1,6 @@
 #include "app_qt/qt_main_window.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QStringList>
 #include <QStyle>
 #include <QThread>
@@ -25,7 +27,10 @@
 #include "app/control_ids.h"
 #include "app/dialog_texts.h"
 #include "app/run_progress_text.h"
+#include "app_qt/qt_import_dialog.h"
 #include "app_qt/qt_results_window.h"
+#include "app_qt/status_line.h"
+#include "app_qt/user_manual.h"
 
 namespace kintrace {
 namespace {
@@ -42,6 +47,14 @@ constexpr int kClockInterval = 500;
 constexpr int kRecentFileCount = 8;
 const QString kRecentFilesKey = QStringLiteral("recentFiles");
 const QString kLastFolderKey = QStringLiteral("lastFolder");
+const QString kOutputFolderKey = QStringLiteral("outputFolder");
+const QString kSubfolderPerRunKey = QStringLiteral("subfolderPerRun");
+const QString kStabilityKey = QStringLiteral("leaveOneOutStability");
+
+// The setting that keeps the state of the check box `controlId` across starts.
+QString checkBoxKey(int controlId) {
+  return controlId == kStabilityBox ? kStabilityKey : kSubfolderPerRunKey;
+}
 
 QString toQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -91,6 +104,21 @@ bool askWithQMessageBox(QWidget* owner, const QString& text, const QString& capt
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+ReplaceAnswer askReplaceWithQMessageBox(QWidget* owner, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, toQString(dialog_texts::kCloseDuringRunCaption), text,
+                  QMessageBox::NoButton, owner);
+  QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);
+  QPushButton* another =
+      box.addButton(QStringLiteral("C&hoose another folder..."), QMessageBox::ActionRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(another);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == replace) return ReplaceAnswer::Replace;
+  if (box.clickedButton() == another) return ReplaceAnswer::ChooseAnotherFolder;
+  return ReplaceAnswer::Cancel;
 }
 
 std::optional<std::string> chooseWithFolderDialog(QWidget* owner, const QString& start) {
@@ -173,6 +201,7 @@ QtMainWindow::QtMainWindow(QWidget* parent)
       messagePresenter_(showWithQMessageBox),
       questionPresenter_(askWithQMessageBox),
       folderChooser_(chooseWithFolderDialog),
+      replacePresenter_(askReplaceWithQMessageBox),
       settings_(std::make_unique<QSettings>(QStringLiteral("Kintrace"), QStringLiteral("kintrace"))),
       warningSink_(std::make_unique<WarningSink>(*this)),
       progressObserver_(std::make_unique<ProgressObserver>(*this)) {
@@ -189,7 +218,7 @@ QtMainWindow::QtMainWindow(QWidget* parent)
   setAcceptDrops(true);
   buildControls();
   logic_.showInitialFieldTexts();
-  logic_.showInitialOutputFolder();
+  applySettings();
   clockTimer_ = new QTimer(this);
   clockTimer_->setInterval(kClockInterval);
   connect(clockTimer_, &QTimer::timeout, this, &QtMainWindow::refreshProgress);
@@ -197,6 +226,17 @@ QtMainWindow::QtMainWindow(QWidget* parent)
 
 void QtMainWindow::setSettings(std::unique_ptr<QSettings> settings) {
   settings_ = std::move(settings);
+  applySettings();
+}
+
+void QtMainWindow::applySettings() {
+  logic_.showInitialOutputFolder();
+  for (int id : {kSubfolderPerRunBox, kStabilityBox}) {
+    if (auto* box = qobject_cast<QCheckBox*>(control(id))) {
+      const QSignalBlocker quiet(box);
+      box->setChecked(settings_->value(checkBoxKey(id), false).toBool());
+    }
+  }
 }
 
 QStringList QtMainWindow::recentFiles() const {
@@ -246,7 +286,23 @@ void QtMainWindow::addControl(const ControlTemplate& entry, QWidget*& previousIn
       widget = field;
       break;
     }
+    case ControlKind::CheckBox: {
+      auto* box = new QCheckBox(text, this);
+      connect(box, &QCheckBox::toggled, this, [this, key = checkBoxKey(entry.id)](bool on) {
+        settings_->setValue(key, on);
+        settings_->sync();
+      });
+      widget = box;
+      break;
+    }
     case ControlKind::StaticText: {
+      if (entry.id == kMainStatusLine || entry.id == kLambdaStatusLine ||
+          entry.id == kPathStatusLine) {
+        auto* line = new StatusLine(this);
+        line->setStatusText(text);
+        widget = line;
+        break;
+      }
       auto* label = new QLabel(text, this);
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -276,6 +332,15 @@ void QtMainWindow::buildControls() {
   control(kOpenButton)->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(control(kOpenButton), &QWidget::customContextMenuRequested, this,
           &QtMainWindow::showRecentFilesMenu);
+  // F1 opens the manual, as in the results window.
+  auto* manualShortcut = new QShortcut(QKeySequence::HelpContents, this);
+  manualShortcut->setObjectName(QStringLiteral("manualShortcut"));
+  connect(manualShortcut, &QShortcut::activated, this, [this] { openUserManual(this); });
+  // Ctrl+O does what Open does, except while a run works (when Open is disabled too).
+  auto* openShortcut = new QShortcut(QKeySequence::Open, this);
+  connect(openShortcut, &QShortcut::activated, this, [this] {
+    if (control(kOpenButton)->isEnabled()) logic_.onOpenClicked();
+  });
 
   dialogAreaHeight_ = py(kMainDialogTemplate.height);
   const int stripHeight = py(kProgressStripHeight);
@@ -320,7 +385,8 @@ QWidget* QtMainWindow::control(int controlId) const {
 void QtMainWindow::setControlText(int controlId, std::string_view text) {
   QWidget* widget = control(controlId);
   const QString qtext = toQString(text);
-  if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(qtext);
+  if (auto* line = qobject_cast<StatusLine*>(widget)) line->setStatusText(qtext);
+  else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(qtext);
   else if (auto* field = qobject_cast<QLineEdit*>(widget)) field->setText(qtext);
   else if (auto* button = qobject_cast<QPushButton*>(widget)) button->setText(qtext);
 }
@@ -346,6 +412,41 @@ std::optional<std::string> QtMainWindow::chooseFolder(std::string_view start) {
   return folderChooser_(this, toQString(start));
 }
 
+std::optional<std::string> QtMainWindow::importTables(std::string_view tablePath) {
+  QStringList tables;
+  if (!tablePath.empty()) tables << toQString(tablePath);
+  QtImportDialog dialog(tables, this);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.writtenFile().toStdString();
+}
+
+void QtMainWindow::openImportDialog() {
+  if (worker_ != nullptr) return;
+  if (const std::optional<std::string> written = importTables({})) {
+    logic_.onDataFileChosen(*written);
+  }
+}
+
+ReplaceAnswer QtMainWindow::askReplaceResults(std::string_view text) {
+  return replacePresenter_(this, toQString(text));
+}
+
+bool QtMainWindow::isControlChecked(int controlId) {
+  auto* box = qobject_cast<QCheckBox*>(control(controlId));
+  return box != nullptr && box->isChecked();
+}
+
+std::optional<std::string> QtMainWindow::rememberedOutputFolder() {
+  const QString folder = settings_->value(kOutputFolderKey).toString();
+  if (folder.isEmpty()) return std::nullopt;
+  return folder.toStdString();
+}
+
+void QtMainWindow::rememberOutputFolder(std::string_view folder) {
+  settings_->setValue(kOutputFolderKey, toQString(folder));
+  settings_->sync();
+}
+
 void QtMainWindow::rememberDataFile(std::string_view path) {
   const QString file = QFileInfo(toQString(path)).absoluteFilePath();
   QStringList files = recentFiles();
@@ -361,7 +462,10 @@ void QtMainWindow::markFieldInvalid(int fieldId, bool invalid, std::string_view 
   auto* field = qobject_cast<QLineEdit*>(control(fieldId));
   if (field == nullptr) return;
   field->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
-  field->setToolTip(toQString(tooltip));
+  // As rich text the tooltip is wrapped to a readable width instead of one long line.
+  QString html = toQString(tooltip).toHtmlEscaped();
+  html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+  field->setToolTip(html.isEmpty() ? QString() : QStringLiteral("<qt>") + html + QStringLiteral("</qt>"));
 }
 
 void QtMainWindow::setControlEnabled(int controlId, bool enabled) {
@@ -369,7 +473,12 @@ void QtMainWindow::setControlEnabled(int controlId, bool enabled) {
 }
 
 void QtMainWindow::showResults(const ResultsWindowContent& content) {
-  if (resultsWindow_ == nullptr) resultsWindow_ = new QtResultsWindow(this);
+  if (resultsWindow_ == nullptr) {
+    resultsWindow_ = new QtResultsWindow(this);
+    // File > Import tables... in the results window opens this window's import dialog.
+    connect(resultsWindow_, &QtResultsWindow::importTablesRequested, this,
+            &QtMainWindow::openImportDialog);
+  }
   resultsWindow_->setContent(content);
   resultsWindow_->show();
   resultsWindow_->raise();
@@ -416,7 +525,7 @@ void QtMainWindow::moveControl(int controlId, const PixelRect& rect) {
 
 void QtMainWindow::startInference(const std::string& dataFilePath,
                                   const InferenceParameters& parameters,
-                                  const std::string& outputFolder) {
+                                  const std::string& outputFolder, bool leaveOneOutStability) {
   setInputEnabled(false);
   progress_ = RunProgressTracker{};
   workerResults_ = RunResults{};
@@ -431,6 +540,8 @@ void QtMainWindow::startInference(const std::string& dataFilePath,
   settings.outputDirectory = outputFolder;
   settings.warnings = warningSink_.get();
   settings.observer = progressObserver_.get();
+  settings.stability = leaveOneOutStability;
+  settings.program = "kintrace";
   worker_ = QThread::create([this, dataFilePath, parameters, settings] {
     workerOutcome_ = runInference(dataFilePath, parameters, settings);
   });

@@ -54,6 +54,7 @@
 #include "app_qt/elided_label.h"
 #include "app_qt/network_view.h"
 #include "app_qt/user_manual.h"
+#include "output/replace_target.h"
 
 namespace kintrace {
 namespace {
@@ -661,6 +662,11 @@ void QtResultsWindow::saveWithChooser(
   QString suffix = request.suffixes[chosen];
   for (const QString& known : request.suffixes) {
     if (path.endsWith(known, Qt::CaseInsensitive)) suffix = known;
+  }
+  // A FIFO, device or socket chosen by name is left alone (and a FIFO would block the window).
+  if (const WriteStatus replaceable = checkReplaceable(path.toStdString()); !replaceable.ok) {
+    messagePresenter_(this, request.caption, QString::fromStdString(replaceable.message));
+    return;
   }
   if (!save(path, suffix)) {
     messagePresenter_(this, request.caption, QStringLiteral("Cannot write %1").arg(path));

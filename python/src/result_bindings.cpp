@@ -2,6 +2,7 @@
 // evaluate command, and writing a run's files into a folder.
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -148,7 +149,7 @@ void writeResultFiles(const std::string& folder,
   for (const auto& [name, bytes] : files) contents.emplace_back(name, std::string(bytes));
   py::gil_scoped_release release;
   OutputFolderLock lock;
-  throwIfFailed(Status::fromWrite(lock.acquire(folder, false)));
+  throwIfFailed(Status::fromWrite(lock.acquire(folder, std::chrono::milliseconds(0))));
   ResultSet results{std::filesystem::path(folder)};
   throwIfFailed(Status::fromWrite(results.prepare()));
   for (const auto& [name, text] : contents) {
@@ -159,7 +160,7 @@ void writeResultFiles(const std::string& folder,
       throw StatusFailure(Status::fromWrite(written));
     }
   }
-  throwIfFailed(Status::fromWrite(results.commit()));
+  throwIfFailed(Status::fromWrite(results.commit(&lock)));
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
   settings.threadCount = threads;
   settings.warnings = &observer;
   settings.observer = &observer;
-  settings.waitForOutputFolder = false;
+  settings.outputFolderWait = std::chrono::milliseconds(0);  // another run in the folder: fail at once
   settings.program = "kintrace-python";
 
   RunOutcome outcome;

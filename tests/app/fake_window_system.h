@@ -23,6 +23,7 @@ class FakeWindowSystem : public WindowSystem {
     InferenceParameters parameters;
     std::string outputFolder;
     std::string mainStatusAtStart;  // status line 1013 when the run was started
+    bool leaveOneOutStability = false;
   };
   struct FieldMark {
     bool invalid = false;
@@ -50,6 +51,11 @@ class FakeWindowSystem : public WindowSystem {
   // during the modal loop (a run finishing, say).
   std::function<void()> whileAsking;
 
+  std::deque<ReplaceAnswer> replaceAnswers;  // next answers of the replace question
+  std::vector<std::string> replaceQuestions;  // every replace question asked
+  std::map<int, bool> checked;               // state of each check box
+  std::optional<std::string> keptOutputFolder;  // the remembered output folder
+
   std::deque<std::optional<std::string>> folderAnswers;  // next answers of the folder dialog
   std::vector<std::string> folderDialogStarts;           // where each folder dialog started
   std::vector<std::string> rememberedFiles;              // rememberDataFile calls, in order
@@ -76,7 +82,9 @@ class FakeWindowSystem : public WindowSystem {
     return found == texts.end() ? std::string() : found->second;
   }
 
+  // A text set by the program replaces what the user typed into that field.
   void setControlText(int controlId, std::string_view text) override {
+    fieldTexts.erase(controlId);
     texts[controlId] = std::string(text);
     textWrites.emplace_back(controlId, std::string(text));
   }
@@ -104,11 +112,35 @@ class FakeWindowSystem : public WindowSystem {
     return answerYes;
   }
 
+  // Answers Replace when no answer is queued.
+  ReplaceAnswer askReplaceResults(std::string_view text) override {
+    replaceQuestions.emplace_back(text);
+    if (replaceAnswers.empty()) return ReplaceAnswer::Replace;
+    const ReplaceAnswer answer = replaceAnswers.front();
+    replaceAnswers.pop_front();
+    return answer;
+  }
+
+  bool isControlChecked(int controlId) override { return checked[controlId]; }
+
+  std::optional<std::string> rememberedOutputFolder() override { return keptOutputFolder; }
+  void rememberOutputFolder(std::string_view folder) override { keptOutputFolder = folder; }
+
   std::optional<std::string> chooseFolder(std::string_view start) override {
     folderDialogStarts.emplace_back(start);
     if (folderAnswers.empty()) return std::nullopt;
     std::optional<std::string> answer = folderAnswers.front();
     folderAnswers.pop_front();
+    return answer;
+  }
+
+  std::vector<std::string> importedTables;                 // importTables calls, in order
+  std::deque<std::optional<std::string>> importAnswers;    // data files "written" by the dialog
+  std::optional<std::string> importTables(std::string_view tablePath) override {
+    importedTables.emplace_back(tablePath);
+    if (importAnswers.empty()) return std::nullopt;
+    std::optional<std::string> answer = importAnswers.front();
+    importAnswers.pop_front();
     return answer;
   }
 
@@ -134,8 +166,8 @@ class FakeWindowSystem : public WindowSystem {
   }
 
   void startInference(const std::string& dataFilePath, const InferenceParameters& parameters,
-                      const std::string& outputFolder) override {
-    runs.push_back({dataFilePath, parameters, outputFolder, text(1013)});
+                      const std::string& outputFolder, bool leaveOneOutStability) override {
+    runs.push_back({dataFilePath, parameters, outputFolder, text(1013), leaveOneOutStability});
     if (finishRunsWith && dialog != nullptr) dialog->onInferenceFinished(*finishRunsWith);
   }
 

@@ -62,5 +62,21 @@ TEST_P(FreeFormRealTest, ReadsTheNumberBeforeTheFirstSeparator) {
 INSTANTIATE_TEST_SUITE_P(Texts, FreeFormRealTest, ::testing::ValuesIn(kParseCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST(TextAfterNumber, IsWhatTheNumberLeavesUnread) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"0.5", ""},
+      {"  0.5    ", ""},
+      {"", ""},
+      {"    ", ""},
+      {"0.5 junk", "junk"},
+      {"0.5   junk  more  ", "junk  more"},
+      {"0.25, 7", ", 7"},
+      {"0.25,", ","},
+      {"1/2", "/2"},
+      {"abc def", "def"},  // not a number at all: its own message says so
+  };
+  for (const auto& [text, rest] : cases) EXPECT_EQ(textAfterNumber(text), rest) << '"' << text << '"';
+}
+
 }  // namespace
 }  // namespace kintrace

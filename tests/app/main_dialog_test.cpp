@@ -57,16 +57,10 @@ TEST_F(MainDialogTest, StartsWithDefaultsAndNoFileWithoutAnyStatusText) {
 TEST_F(MainDialogTest, InferWithoutFileEchoesTheFieldsThenAsksForAFile) {
   dialog.onInferClicked();
   EXPECT_EQ(window.text(kMainStatusLine), kNoFile);
-  EXPECT_EQ(window.text(kLambdaStatusLine), "0.000000000000000E+000");
-  EXPECT_EQ(window.text(kPathStatusLine), "0.300000000000000");
+  // Both thresholds share line 1007, so they are echoed together, each with its label.
+  EXPECT_EQ(window.text(kLambdaStatusLine), "Lambda: 0");
+  EXPECT_EQ(window.text(kPathStatusLine), "Link threshold: 1e-06, co-expression threshold: 0.3");
   EXPECT_TRUE(window.runs.empty());
-  // Line 1007 shows the link threshold before the co-expression threshold replaces it.
-  std::vector<std::string> pathLineWrites;
-  for (const auto& [id, text] : window.textWrites) {
-    if (id == kPathStatusLine) pathLineWrites.push_back(text);
-  }
-  ASSERT_GE(pathLineWrites.size(), 2u);
-  EXPECT_EQ(pathLineWrites[pathLineWrites.size() - 2], "1.000000000000000E-006");
 }
 
 TEST_F(MainDialogTest, OpenShowsThePathAndTheReadyMessage) {
@@ -156,7 +150,7 @@ TEST_F(MainDialogTest, InvalidLambdaRunsWithTheLastValidValue) {
 
   ASSERT_EQ(window.runs.size(), 1u);
   EXPECT_EQ(window.runs[0].parameters.lambda, 0.5);
-  EXPECT_EQ(window.text(kLambdaStatusLine), "0.500000000000000");
+  EXPECT_EQ(window.text(kLambdaStatusLine), "Lambda: 0.5");
   EXPECT_EQ(window.text(kMainStatusLine), kRunning);
 }
 
@@ -195,6 +189,13 @@ TEST_F(MainDialogTest, FailedRunShowsTheErrorAndTheWindowStaysUsable) {
 }
 
 using kintrace::testing::ScratchFolder;
+
+RunOutcome cancelledOutcome() {
+  RunOutcome outcome;
+  outcome.status = Status::cancelled();
+  return outcome;
+}
+
 
 // A chosen file's header is read at once: a usable file is described and remembered, any other
 // shows why it cannot be used and stays chosen.
@@ -285,19 +286,251 @@ TEST_F(MainDialogTest, OutputFolderIsCheckedBeforeTheRunAndPassedAbsolute) {
 
 TEST_F(MainDialogTest, BrowsePutsTheChosenFolderIntoTheField) {
   window.texts[kOutputFolderField] = "/start";
+  const std::string stale = "The output folder /start does not exist or is not a folder!";
+  window.texts[kMainStatusLine] = stale;
   window.folderAnswers.push_back(std::nullopt);
   dialog.onBrowseClicked();
   EXPECT_EQ(window.text(kOutputFolderField), "/start");
+  EXPECT_EQ(window.text(kMainStatusLine), stale);  // nothing chosen, nothing changes
   window.folderAnswers.push_back("/chosen/folder");
   dialog.onBrowseClicked();
   EXPECT_EQ(window.text(kOutputFolderField), "/chosen/folder");
+  EXPECT_EQ(window.text(kMainStatusLine), "");  // the message about the old folder is gone
   EXPECT_EQ(window.folderDialogStarts, (std::vector<std::string>{"/start", "/start"}));
+  EXPECT_EQ(window.keptOutputFolder, "/chosen/folder");
 }
 
-RunOutcome cancelledOutcome() {
-  RunOutcome outcome;
-  outcome.status = Status::cancelled();
-  return outcome;
+// Writes `bytes` to `name` (which may hold folders) in `folder`.
+void place(const ScratchFolder& folder, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories((folder.path() / name).parent_path());
+  folder.write(name, bytes);
+}
+
+// A run record naming `dataFile`, as a run leaves it in its folder.
+void writeRunRecord(ScratchFolder& folder, const std::string& sub, const std::string& dataFile) {
+  place(folder, sub + "/run.json", "{\"kintrace_version\": \"0.2.0\", \"data_file\": {\"path\": \"" +
+                                      dataFile + "\", \"size\": 1}, \"iterations\": 3}\n");
+}
+
+TEST(ResultsInFolder, TellsWhoseResultsAFolderHolds) {
+  ScratchFolder folder;
+  const std::string data = (folder.path() / "a.dat").string();
+  const std::string other = (folder.path() / "b.dat").string();
+  std::filesystem::create_directories(folder.path() / "empty");
+  place(folder, "unrecorded/GRN.tsv", "x");
+  writeRunRecord(folder, "same", data);
+  writeRunRecord(folder, "other", other);
+  place(folder, "other/GRN.dat", "x");
+  place(folder, "broken/run.json", "{not json");
+  place(folder, "broken/CC.dat", "x");
+  place(folder, "nopath/run.json", "{\"data_file\": {\"size\": 3}}");
+  writeRunRecord(folder, "dotted", (folder.path() / "x" / ".." / "a.dat").string());
+  const std::pair<const char*, FolderResults> cases[] = {
+      {"empty", FolderResults::None},
+      {"unrecorded", FolderResults::UnrecordedDataFile},
+      {"same", FolderResults::SameDataFile},
+      {"other", FolderResults::OtherDataFile},
+      {"broken", FolderResults::UnrecordedDataFile},
+      {"nopath", FolderResults::None},  // a record without a data file and no result files
+      {"dotted", FolderResults::SameDataFile},
+  };
+  for (const auto& [sub, kind] : cases) {
+    const FolderResultsCheck check = resultsInFolder(folder.path() / sub, data);
+    EXPECT_EQ(check.kind, kind) << sub;
+    if (kind == FolderResults::OtherDataFile) {
+      EXPECT_EQ(check.recordedDataFile, other);
+    }
+  }
+}
+
+TEST(RunSubfolderName, IsTheDataFileStemAndTheLocalTime) {
+  std::tm time{};
+  time.tm_year = 2027 - 1900;
+  time.tm_mon = 0;
+  time.tm_mday = 2;
+  time.tm_hour = 9;
+  time.tm_min = 5;
+  time.tm_sec = 7;
+  EXPECT_EQ(runSubfolderName("/data/IRMA.dat", time), "IRMA-20270102-090507");
+  EXPECT_EQ(runSubfolderName("/data/DREAM4.size10.dat", time), "DREAM4.size10-20270102-090507");
+  EXPECT_EQ(runSubfolderName("/data/noext", time), "noext-20270102-090507");
+}
+
+// Before a run would replace another data file's results the window asks; each answer does what
+// it says.
+TEST_F(MainDialogTest, ReplaceQuestionAnswersDoWhatTheySay) {
+  ScratchFolder folder;
+  const std::string out = (folder.path() / "out").string();
+  const std::string elsewhere = (folder.path() / "elsewhere").string();
+  writeRunRecord(folder, "out", "/data/IRMA.dat");
+  std::filesystem::create_directories(elsewhere);
+  openFile(kExample);
+  window.fieldTexts[kOutputFolderField] = out;
+
+  window.replaceAnswers = {ReplaceAnswer::Cancel};
+  dialog.onInferClicked();
+  EXPECT_TRUE(window.runs.empty());
+  ASSERT_EQ(window.replaceQuestions.size(), 1u);
+  EXPECT_EQ(window.replaceQuestions[0], "The folder " + out +
+                                            " holds the results of another data file, "
+                                            "/data/IRMA.dat. Replace them with this run's results?");
+  EXPECT_EQ(window.text(kMainStatusLine), "Nothing was run; the earlier results are kept. ");
+
+  window.replaceAnswers = {ReplaceAnswer::ChooseAnotherFolder};
+  window.folderAnswers = {elsewhere};
+  dialog.onInferClicked();
+  ASSERT_EQ(window.runs.size(), 1u);
+  EXPECT_EQ(window.runs[0].outputFolder, elsewhere);
+  EXPECT_EQ(window.folderDialogStarts.back(), out);
+  EXPECT_EQ(window.text(kOutputFolderField), elsewhere);
+  EXPECT_EQ(window.replaceQuestions.size(), 2u);  // the empty folder draws no question
+
+  // Choosing another folder and then cancelling the folder dialog runs nothing.
+  window.fieldTexts.erase(kOutputFolderField);
+  window.texts[kOutputFolderField] = out;
+  window.replaceAnswers = {ReplaceAnswer::ChooseAnotherFolder};
+  window.folderAnswers = {std::nullopt};
+  dialog.onInferClicked();
+  EXPECT_EQ(window.runs.size(), 1u);
+
+  window.replaceAnswers = {ReplaceAnswer::Replace};
+  dialog.onInferClicked();
+  ASSERT_EQ(window.runs.size(), 2u);
+  EXPECT_EQ(window.runs[1].outputFolder, out);
+  EXPECT_EQ(window.keptOutputFolder, out);
+}
+
+TEST_F(MainDialogTest, ResultsWithoutARecordAskOnceThenThisWindowsOwnRunsDoNot) {
+  ScratchFolder folder;
+  const std::string out = (folder.path() / "out").string();
+  place(folder, "out/GRN.dat", "older run");
+  openFile(kExample);
+  window.fieldTexts[kOutputFolderField] = out;
+  dialog.onInferClicked();
+  ASSERT_EQ(window.replaceQuestions.size(), 1u);
+  EXPECT_NE(window.replaceQuestions[0].find("not recorded"), std::string::npos);
+  ASSERT_EQ(window.runs.size(), 1u);  // answered Replace
+  dialog.onInferClicked();            // the window's own results from the same file
+  EXPECT_EQ(window.replaceQuestions.size(), 1u);
+  EXPECT_EQ(window.runs.size(), 2u);
+  // Another data file into the same folder: the window knows whose results they are.
+  std::filesystem::copy_file(kExample, folder.path() / "copy.dat");
+  dialog.onDataFileChosen((folder.path() / "copy.dat").string());
+  window.replaceAnswers = {ReplaceAnswer::Cancel};
+  dialog.onInferClicked();
+  ASSERT_EQ(window.replaceQuestions.size(), 2u);
+  EXPECT_EQ(window.replaceQuestions[1], "The folder " + out +
+                                            " holds the results of another data file, " +
+                                            absolutePath(kExample).string() +
+                                            ". Replace them with this run's results?");
+  EXPECT_EQ(window.runs.size(), 2u);
+  openFile(kExample);
+  // A record naming this very file asks nothing either.
+  writeRunRecord(folder, "recorded", kExample);
+  window.fieldTexts[kOutputFolderField] = (folder.path() / "recorded").string();
+  dialog.onInferClicked();
+  EXPECT_EQ(window.replaceQuestions.size(), 2u);
+  EXPECT_EQ(window.runs.size(), 3u);
+}
+
+TEST_F(MainDialogTest, SubfolderPerRunMakesANewFolderEachTimeAndAsksNothing) {
+  ScratchFolder folder;
+  const std::string out = (folder.path() / "out").string();
+  writeRunRecord(folder, "out", "/data/IRMA.dat");
+  openFile(kExample);
+  window.fieldTexts[kOutputFolderField] = out;
+  window.checked[kSubfolderPerRunBox] = true;
+  dialog.onInferClicked();
+  dialog.onInferClicked();
+  EXPECT_TRUE(window.replaceQuestions.empty());
+  ASSERT_EQ(window.runs.size(), 2u);
+  EXPECT_NE(window.runs[0].outputFolder, window.runs[1].outputFolder);
+  for (const auto& run : window.runs) {
+    const std::filesystem::path made(run.outputFolder);
+    EXPECT_EQ(made.parent_path().string(), out);
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    EXPECT_EQ(made.filename().string().rfind("two_time_courses-", 0), 0u) << made;
+  }
+  EXPECT_EQ(window.fieldText(kOutputFolderField), out);  // the field keeps the parent folder
+}
+
+// A table goes through the import dialog; its data file is then the chosen one.
+TEST_F(MainDialogTest, ChosenTableOpensTheImportAndTakesItsDataFile) {
+  window.importAnswers = {std::nullopt, kExample};
+  dialog.onDataFileChosen("/data/courses.TSV");  // the dialog cancelled
+  EXPECT_EQ(window.importedTables, std::vector<std::string>{"/data/courses.TSV"});
+  EXPECT_EQ(dialog.dataFilePath(), std::string(260, ' '));
+  EXPECT_TRUE(window.rememberedFiles.empty());
+
+  window.chooserAnswers.push_back("/data/courses.csv");
+  dialog.onOpenClicked();
+  EXPECT_EQ(window.importedTables.size(), 2u);
+  EXPECT_EQ(dialog.dataFilePath(), padded(kExample));
+  EXPECT_EQ(window.text(kMainStatusLine), kReady);
+  EXPECT_EQ(window.rememberedFiles, std::vector<std::string>{kExample});
+}
+
+TEST_F(MainDialogTest, RememberedOutputFolderIsShownWhileItExists) {
+  ScratchFolder folder;
+  window.keptOutputFolder = folder.path().string();
+  dialog.showInitialOutputFolder();
+  EXPECT_EQ(window.text(kOutputFolderField), absolutePath(folder.path()).string());
+  window.keptOutputFolder = (folder.path() / "gone").string();
+  dialog.showInitialOutputFolder();
+  EXPECT_EQ(window.text(kOutputFolderField), absolutePath(".").string());
+}
+
+// After a cancelled or failed run the earlier results, still in their folder, stay under Results.
+TEST_F(MainDialogTest, ResultsStayAvailableAfterARunThatDidNotFinish) {
+  ScratchFolder folder;
+  const std::string out = (folder.path() / "out").string();
+  std::filesystem::create_directories(out);
+  openFile(kExample);
+  window.fieldTexts[kOutputFolderField] = out;
+  dialog.onInferClicked();  // finishes at once; the fake writes no files
+  ASSERT_TRUE(dialog.lastResults());
+  place(folder, "out/GRN.dat", "the earlier run's network");
+
+  RunOutcome failed;
+  failed.status = Status::badDataFile("broken");
+  for (const RunOutcome& outcome : {cancelledOutcome(), failed}) {
+    window.finishRunsWith.reset();
+    dialog.onInferClicked();
+    EXPECT_FALSE(window.enabled[kResultsButton]);
+    dialog.onInferenceFinished(outcome);
+    EXPECT_TRUE(window.enabled[kResultsButton]);
+    ASSERT_TRUE(dialog.lastResults());
+    EXPECT_EQ(dialog.lastResults()->outputFolder, out);
+  }
+  // Without the files the earlier results are gone too.
+  std::filesystem::remove(folder.path() / "out" / "GRN.dat");
+  dialog.onInferClicked();
+  dialog.onInferenceFinished(cancelledOutcome());
+  EXPECT_FALSE(window.enabled[kResultsButton]);
+  EXPECT_FALSE(dialog.lastResults());
+}
+
+// The stability box asks the run for leave-one-out stability; a run that could not make it
+// says why in the path status line.
+TEST_F(MainDialogTest, StabilityBoxReachesTheRunAndItsNoteIsShown) {
+  openFile(kExample);
+  window.finishRunsWith.reset();
+  window.checked[kStabilityBox] = false;
+  dialog.onInferClicked();
+  ASSERT_EQ(window.runs.size(), 1u);
+  EXPECT_FALSE(window.runs[0].leaveOneOutStability);
+  dialog.onInferenceFinished(RunOutcome{});
+
+  window.checked[kStabilityBox] = true;
+  dialog.onInferClicked();
+  ASSERT_EQ(window.runs.size(), 2u);
+  EXPECT_TRUE(window.runs[1].leaveOneOutStability);
+  RunOutcome twoCourses;
+  twoCourses.stabilityNote = "stability needs three or more time courses";
+  dialog.onInferenceFinished(twoCourses);
+  EXPECT_EQ(window.text(kPathStatusLine), "stability needs three or more time courses");
+  ASSERT_TRUE(dialog.lastResults().has_value());
+  EXPECT_TRUE(dialog.lastResults()->results.stability.empty());
 }
 
 TEST_F(MainDialogTest, CancelStopsTheRunAndSaysSo) {

@@ -3,6 +3,8 @@
 // folder, a dropped file, a bad data file and the numerical warning box.
 
 #include <QCheckBox>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 #include <QLineSeries>
 #include <QMimeData>
 #include <QSettings>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -25,9 +28,13 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -36,7 +43,9 @@
 #include "app_qt/network_view.h"
 #include "app/results_summary.h"
 #include "app_qt/qt_main_window.h"
+#include "app_qt/qt_import_dialog.h"
 #include "app_qt/qt_results_window.h"
+#include "app_qt/status_line.h"
 #include "engine/run_inference.h"
 #include "output/file_formats.h"
 
@@ -46,6 +55,11 @@ namespace {
 
 QString labelText(QtMainWindow& window, int id) {
   return qobject_cast<QLabel*>(window.control(id))->text();
+}
+
+// A tooltip as the user reads it, without its markup.
+QString plainToolTip(const QWidget* widget) {
+  return QTextDocumentFragment::fromHtml(widget->toolTip()).toPlainText();
 }
 
 QLineEdit* field(QtMainWindow& window, int id) {
@@ -152,6 +166,7 @@ class QtMainWindowTest : public QObject {
     previousDir_ = QDir::currentPath();
     QVERIFY(QDir::setCurrent(workDir_->path()));
     messages_.clear();
+    replaceQuestions_.clear();
   }
   void cleanup() {
     QDir::setCurrent(previousDir_);
@@ -171,6 +186,11 @@ class QtMainWindowTest : public QObject {
   void cancelDuringALongRunKeepsTheEarlierFiles();
   void unwritableOutputFolderIsRefusedBeforeTheRun();
   void droppedOrNamedFileIsReadAndRemembered();
+  void ctrlOOpensAndLongMessagesKeepWholeWords();
+  void replaceBoxAnswersAndKeptChoicesAcrossStarts();
+  void importDialogWritesTheCommandLinesBytes();
+  void importDialogShowsErrorsWithTheirPlace();
+  void droppedTableOpensTheImportAndItsDataFileIsChosen();
 
  private:
   // Builds a window whose file dialog answers `path` and whose message boxes are recorded.
@@ -180,6 +200,10 @@ class QtMainWindowTest : public QObject {
     });
     window.setMessagePresenter([this](QWidget*, const QString& text, const QString& caption) {
       messages_.push_back({text, caption});
+    });
+    window.setReplacePresenter([this](QWidget*, const QString& text) {
+      replaceQuestions_ << text;
+      return ReplaceAnswer::Replace;
     });
     window.setSettings(std::make_unique<QSettings>(workDir_->filePath(QStringLiteral("settings.ini")),
                                                    QSettings::IniFormat));
@@ -191,6 +215,7 @@ class QtMainWindowTest : public QObject {
   std::unique_ptr<QTemporaryDir> workDir_;
   QString previousDir_;
   std::vector<RecordedMessage> messages_;
+  QStringList replaceQuestions_;
 };
 
 void QtMainWindowTest::showsTheControlsWithTheirTextsAndTabOrder() {
@@ -232,7 +257,8 @@ void QtMainWindowTest::showsTheControlsWithTheirTextsAndTabOrder() {
   const int expected[] = {kOpenButton,         kAboutButton,       kExitButton,
                           kLambdaField,        kInferButton,       kLinkThresholdField,
                           kCoexpressionField,  kOutputFolderField, kBrowseButton,
-                          kResultsButton,      kCancelButton,      kOpenButton};
+                          kResultsButton,      kSubfolderPerRunBox, kStabilityBox,
+                          kCancelButton,       kOpenButton};
   QWidget* current = window.control(kOpenButton);
   for (std::size_t i = 1; i < std::size(expected); ++i) {
     do {
@@ -253,12 +279,19 @@ void QtMainWindowTest::typingUpdatesTheParameterButProgramTextsDoNot() {
   QCOMPARE(labelText(window, kMainStatusLine), QStringLiteral("The input of Lambda is not proper!"));
   // The emptied field is framed in red and tells the value in force.
   QVERIFY(lambda->styleSheet().contains(QStringLiteral("red")));
-  QCOMPARE(lambda->toolTip(), QStringLiteral("Not a number; the run uses 0.000000000000000E+000"));
+  QCOMPARE(plainToolTip(lambda), QStringLiteral("Not a number; the run uses 0.000000000000000E+000"));
   QTest::keyClicks(lambda, "0.5");
   QVERIFY(lambda->styleSheet().isEmpty());
   QCOMPARE(window.logic().parameters().lambda, 0.5);
-  QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("0.500000000000000"));
+  QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("Lambda: 0.5"));
   QVERIFY(labelText(window, kMainStatusLine).isEmpty());
+  QVERIFY(plainToolTip(lambda).startsWith(QStringLiteral("Lambda (0 or more)")));
+  // A number outside its range is framed and explained but taken as typed.
+  lambda->selectAll();
+  QTest::keyClicks(lambda, "-5");
+  QVERIFY(lambda->styleSheet().contains(QStringLiteral("red")));
+  QVERIFY(plainToolTip(lambda).startsWith(QStringLiteral("Lambda -5 is below 0")));
+  QCOMPARE(window.logic().parameters().lambda, -5.0);
 
   window.setControlText(kLinkThresholdField, "abc");
   QVERIFY(labelText(window, kMainStatusLine).isEmpty());
@@ -540,6 +573,24 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   QVERIFY(results->exportTsv(workDir_->filePath(QStringLiteral("links.tsv"))));
   QCOMPARE(QString::fromUtf8(readFile(workDir_->filePath(QStringLiteral("links.tsv")))).count(QLatin1Char('\n')),
            expectedRows + 1);
+  // A FIFO chosen as the export's name is refused with a message and left as it is (writing to
+  // it would block the window until a reader came).
+  const QString fifo = workDir_->filePath(QStringLiteral("links-fifo.tsv"));
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  results->setSaveChooser(
+      [&](QWidget*, const QtResultsWindow::SaveRequest&, QString&) { return fifo; });
+  QString refusal;
+  results->setMessagePresenter(
+      [&](QWidget*, const QString&, const QString& text) { refusal = text; });
+  QPushButton* exportButton = nullptr;
+  for (QPushButton* candidate : results->findChildren<QPushButton*>()) {
+    if (candidate->text() == QStringLiteral("&Export TSV...")) exportButton = candidate;
+  }
+  QVERIFY(exportButton != nullptr);
+  exportButton->click();
+  QCOMPARE(refusal,
+           QStringLiteral("cannot replace %1: it is a FIFO (named pipe), not a regular file").arg(fifo));
+  QVERIFY(std::filesystem::is_fifo(QFile::encodeName(fifo).toStdString()));
 
   // The picture shows the strongest two links per gene (3 genes) but the self-links until they
   // are asked for, and saves as PNG and SVG.
@@ -694,6 +745,257 @@ void QtMainWindowTest::droppedOrNamedFileIsReadAndRemembered() {
   // As the command line names it: the same reading.
   window.logic().onDataFileChosen(kExample.toStdString());
   QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("2 time courses, 3 genes, 7 points"));
+}
+
+void QtMainWindowTest::ctrlOOpensAndLongMessagesKeepWholeWords() {
+  QtMainWindow window;
+  const QString path = workDir_->filePath(QStringLiteral("chosen.dat"));
+  QVERIFY(QFile::copy(kExample, path));
+  prepare(window, path);
+  QTest::keySequence(&window, QKeySequence::Open);
+  QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), path);
+  // F1 is the manual's key here as in the results window.
+  auto* manual = window.findChild<QShortcut*>(QStringLiteral("manualShortcut"));
+  QVERIFY(manual != nullptr);
+  QCOMPARE(manual->key(), QKeySequence(QKeySequence::HelpContents));
+
+  // A missing output folder deep down gives a message longer than its line.
+  const QString missing = workDir_->filePath(QStringLiteral("a-rather-long-folder-name/and/sub"));
+  window.setControlText(kOutputFolderField, missing.toStdString());
+  QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
+  auto* line = qobject_cast<StatusLine*>(window.control(kMainStatusLine));
+  QVERIFY(line != nullptr);
+  const QString whole = line->text();
+  QVERIFY(whole.contains(missing));
+  const QString shown = line->shownText();
+  QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+  // Every word shown is one of the message's words, whole, except the one with the mark: the
+  // path shortened around its middle, or the mark after the last whole word.
+  const QStringList wholeWords = whole.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const QStringList shownWords = shown.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  QVERIFY(shownWords.size() <= wholeWords.size());
+  for (qsizetype i = 0; i < shownWords.size(); ++i) {
+    const QString& word = shownWords[i];
+    const qsizetype mark = word.indexOf(QChar(0x2026));
+    if (mark < 0) {
+      QCOMPARE(word, wholeWords[i]);
+    } else if (word.contains(QLatin1Char('/'))) {
+      QVERIFY2(missing.startsWith(word.left(mark)) && missing.endsWith(word.mid(mark + 1)),
+               qPrintable(word));
+    } else {
+      QVERIFY2(mark == word.size() - 1 && i == shownWords.size() - 1, qPrintable(shown));
+      QCOMPARE(word.chopped(1), wholeWords[i]);
+    }
+  }
+  QVERIFY(QFontMetrics(line->font()).horizontalAdvance(shown) <= line->contentsRect().width());
+  QCOMPARE(line->toolTip(), whole);
+
+  // The next action's message fits and clears the tooltip.
+  QTest::keySequence(&window, QKeySequence::Open);
+  QCOMPARE(line->text(), QStringLiteral("Status: Multiple Microarray Datasets are ready "));
+  QVERIFY(line->toolTip().isEmpty());
+}
+
+void QtMainWindowTest::replaceBoxAnswersAndKeptChoicesAcrossStarts() {
+  const QString settingsFile = workDir_->filePath(QStringLiteral("kept.ini"));
+  const QString out = workDir_->filePath(QStringLiteral("out"));
+  QVERIFY(QDir().mkpath(out));
+  writeFile(out + QStringLiteral("/GRN.dat"), "an older run\r\n");
+  {
+    QtMainWindow window;
+    window.setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setControlText(kOutputFolderField, out.toStdString());
+    // The real question box: its three buttons give the three answers.
+    const std::pair<QString, ReplaceAnswer> buttons[] = {
+        {QStringLiteral("&Replace"), ReplaceAnswer::Replace},
+        {QStringLiteral("C&hoose another folder..."), ReplaceAnswer::ChooseAnotherFolder},
+        {QStringLiteral("Cancel"), ReplaceAnswer::Cancel}};
+    for (const auto& [label, answer] : buttons) {
+      QString asked;
+      answerNextModal<QMessageBox>(this, [&asked, label = label](QMessageBox* box) {
+        asked = box->text();
+        for (QAbstractButton* candidate : box->buttons()) {
+          if (candidate->text() == label) candidate->click();
+        }
+      });
+      QCOMPARE(window.askReplaceResults("Replace them?"), answer);
+      QCOMPARE(asked, QStringLiteral("Replace them?"));
+    }
+    auto* box = qobject_cast<QCheckBox*>(window.control(kSubfolderPerRunBox));
+    QVERIFY(box != nullptr);
+    QVERIFY(!box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    window.logic().onInferClicked();  // no data file: remembers nothing
+  }
+  {
+    // Browse's choice is kept; a window started afresh shows it and the subfolder choice.
+    QtMainWindow window;
+    window.setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+    window.setFolderChooser([&out](QWidget*, const QString&) {
+      return std::optional<std::string>(out.toStdString());
+    });
+    window.logic().onBrowseClicked();
+  }
+  QtMainWindow window;
+  window.setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+  QCOMPARE(field(window, kOutputFolderField)->text(), out);
+  QVERIFY(window.isControlChecked(kSubfolderPerRunBox));
+}
+
+const QString kDream4Table = QStringLiteral(
+    KINTRACE_SHARED_DATA_DIR "/sources/dream4_timeseries_and_gold/insilico_size10_1_timeseries.tsv");
+
+// Runs kintrace-cli with `arguments` in the working directory; its exit status.
+int runCli(const QStringList& arguments) {
+  QString command = QStringLiteral("'" KINTRACE_CLI_PATH "'");
+  for (const QString& argument : arguments) command += QStringLiteral(" '") + argument + QLatin1Char('\'');
+  command += QStringLiteral(" >/dev/null 2>&1");
+  return std::system(command.toLocal8Bit().constData());
+}
+
+// The DREAM4 10-gene table (no time column, one zero among its values) through the dialog and
+// through kintrace-cli import with the same choices: the same bytes, and in the dialog the same
+// preview counts the command line reports.
+void QtMainWindowTest::importDialogWritesTheCommandLinesBytes() {
+  if (!QFileInfo::exists(kDream4Table)) QSKIP("the shared DREAM4 tables are not here");
+  struct Choices {
+    const char* name;
+    QStringList cliOptions;
+    std::function<void(QtImportDialog&)> set;
+  };
+  const Choices cases[] = {
+      {"times and floor", {"--times", "0:50:1000", "--floor", "5e-8"},
+       [](QtImportDialog& d) {
+         d.timesChoice()->setChecked(true);
+         d.timesField()->setText(QStringLiteral("0:50:1000"));
+         d.floorField()->setText(QStringLiteral("5e-8"));
+       }},
+      {"log2, courses of 7 rows, no constant input",
+       {"--times", "0:50:300", "--scale", "log2", "--rows-per-course", "7", "--no-constant-input"},
+       [](QtImportDialog& d) {
+         d.timesChoice()->setChecked(true);
+         d.timesField()->setText(QStringLiteral("0:50:300"));
+         d.scaleChoice()->setCurrentIndex(1);
+         d.rowsPerCourseField()->setValue(7);
+         d.constantInputChoice()->setCurrentIndex(2);
+       }},
+      {"an input column", {"--times", "0:50:1000", "--floor", "5e-8", "--inputs", "G10"},
+       [](QtImportDialog& d) {
+         d.timesChoice()->setChecked(true);
+         d.timesField()->setText(QStringLiteral("0:50:1000"));
+         d.floorField()->setText(QStringLiteral("5e-8"));
+         d.inputColumnsField()->setText(QStringLiteral(" G10 "));
+       }},
+  };
+  // One fixed link, G2 regulating G5, the other entries free.
+  const QString prior = workDir_->filePath(QStringLiteral("prior.tsv"));
+  QByteArray priorText = "G1\tG2\tG3\tG4\tG5\tG6\tG7\tG8\tG9\tG10\n";
+  for (int row = 1; row <= 10; ++row) {
+    for (int column = 1; column <= 10; ++column) {
+      priorText += (row == 5 && column == 2 ? "1" : "0");
+      priorText += column == 10 ? "\n" : "\t";
+    }
+  }
+  writeFile(prior, priorText);
+  const Choices withPrior{"prior links", {"--times", "0:50:1000", "--floor", "5e-8", "--prior", prior},
+                          [&prior](QtImportDialog& d) {
+                            d.timesChoice()->setChecked(true);
+                            d.timesField()->setText(QStringLiteral("0:50:1000"));
+                            d.floorField()->setText(QStringLiteral("5e-8"));
+                            d.priorField()->setText(prior);
+                          }};
+  std::vector<Choices> all(std::begin(cases), std::end(cases));
+  all.push_back(withPrior);
+  int index = 0;
+  for (const Choices& c : all) {
+    const QString fromCli = workDir_->filePath(QStringLiteral("cli%1.dat").arg(index));
+    const QString fromDialog = workDir_->filePath(QStringLiteral("dialog%1.dat").arg(index));
+    ++index;
+    QCOMPARE(runCli(QStringList{QStringLiteral("import"), kDream4Table, QStringLiteral("-o"),
+                                fromCli} +
+                    c.cliOptions),
+             0);
+    QtImportDialog dialog({kDream4Table});
+    c.set(dialog);
+    QVERIFY2(dialog.importable(), qPrintable(c.name + QStringLiteral(": ") + dialog.previewText()));
+    QString suggested;
+    dialog.setSaveChooser([&](QWidget*, const QString& start) {
+      suggested = start;
+      return std::optional<QString>(fromDialog);
+    });
+    QTest::mouseClick(dialog.writeButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.writtenFile(), fromDialog);
+    QVERIFY(suggested.endsWith(QStringLiteral("/insilico_size10_1_timeseries.dat")));
+    const QByteArray expected = readFile(fromCli);
+    QVERIFY(!expected.isEmpty());
+    QVERIFY2(readFile(fromDialog) == expected, c.name);
+  }
+}
+
+void QtMainWindowTest::importDialogShowsErrorsWithTheirPlace() {
+  const QString table = workDir_->filePath(QStringLiteral("t.tsv"));
+  writeFile(table, "Time\tA\tB\n0\t1\t2\n10\t1.5\tx\n20\t2\t2\n");
+  QtImportDialog dialog({table});
+  QVERIFY(!dialog.importable());
+  QVERIFY(!dialog.writeButton()->isEnabled());
+  // Line 3, the third column (B) holds no number.
+  QVERIFY2(dialog.problemText().contains(QStringLiteral("line 3")), qPrintable(dialog.problemText()));
+  QVERIFY2(dialog.problemText().contains(QStringLiteral("column 3")), qPrintable(dialog.problemText()));
+
+  writeFile(table, "Time\tA\tB\n0\t1\t2\n10\t1.5\t3\n20\t2\t2\n");
+  dialog.refreshPreview();
+  QVERIFY(dialog.importable());
+  QVERIFY(dialog.writeButton()->isEnabled());
+  QVERIFY2(dialog.previewText().startsWith(
+               QStringLiteral("2 genes, 1 input row, 1 time course, 3 time points\n")),
+           qPrintable(dialog.previewText()));
+  QVERIFY(dialog.previewText().contains(QStringLiteral("3 points, times 0 to 20")));
+  // A floor that is not a number is refused, naming the field.
+  dialog.floorField()->setText(QStringLiteral("tiny"));
+  QVERIFY(!dialog.importable());
+  QVERIFY(dialog.problemText().startsWith(QStringLiteral("Floor:")));
+  // The named time column must be there.
+  dialog.floorField()->clear();
+  dialog.timeColumnField()->setText(QStringLiteral("Hours"));
+  QVERIFY(!dialog.importable());
+}
+
+void QtMainWindowTest::droppedTableOpensTheImportAndItsDataFileIsChosen() {
+  const QString table = workDir_->filePath(QStringLiteral("courses.csv"));
+  writeFile(table, "time,a,b\n0,1,2\n1,2,3\n2,4,3\n\n0,1,1\n1,2,2\n");
+  const QString written = workDir_->filePath(QStringLiteral("courses.dat"));
+  QtMainWindow window;
+  prepare(window, QString());
+  QStringList listed;
+  answerNextModal<QtImportDialog>(this, [&](QtImportDialog* dialog) {
+    if (!dialog->isVisible() || !dialog->importable()) return;
+    listed.clear();
+    for (int i = 0; i < dialog->tableList()->count(); ++i) listed << dialog->tableList()->item(i)->text();
+    dialog->setSaveChooser([&](QWidget*, const QString&) { return std::optional<QString>(written); });
+    dialog->writeDataFile();
+  });
+  dropFile(window, table);
+  QCOMPARE(listed, QStringList{table});
+  QVERIFY(QFileInfo::exists(written));
+  QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), written);
+  QCOMPARE(labelText(window, kLambdaStatusLine), QStringLiteral("2 time courses, 2 genes, 5 points"));
+
+  // The results window's File > Import tables... opens the same dialog, with no table listed.
+  window.showResults(ResultsWindowContent{});
+  bool emptyList = false;
+  answerNextModal<QtImportDialog>(this, [&](QtImportDialog* dialog) {
+    emptyList = dialog->tableList()->count() == 0;
+    dialog->reject();
+  });
+  auto* action = window.resultsWindow()->findChild<QAction*>(QStringLiteral("importTables"));
+  QVERIFY(action != nullptr);
+  action->trigger();
+  QVERIFY(emptyList);
+  QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), written);
 }
 
 QTEST_MAIN(QtMainWindowTest)

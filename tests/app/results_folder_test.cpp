@@ -266,3 +266,43 @@ TEST(ResultsSummaryOfARun, EndsWithTheRunRecordsLinesWhenTheFolderHasOne) {
 
 }  // namespace
 }  // namespace kintrace
+
+namespace kintrace {
+namespace {
+
+// A run with leave-one-out stability on five time courses: the window reads the shares back the
+// same way after the run and when the folder is opened later; each is a whole number of fifths.
+TEST(LeaveOneOutStability, ReadBackAfterTheRunAndWhenTheFolderIsOpened) {
+  testing::ScratchFolder scratch;
+  RecordingObserver reported;
+  RunSettings settings;
+  settings.outputDirectory = scratch.path();
+  settings.observer = &reported;
+  settings.stability = true;
+  const RunOutcome outcome = runInference(KINTRACE_SHARED_DATA_DIR "/DREAM4_size10_1.dat",
+                                          InferenceParameters{}, settings);
+  ASSERT_TRUE(outcome.ok()) << outcome.status.message();
+  ASSERT_EQ(outcome.leaveOneOutRuns, 5);
+
+  RunResults afterRun = reported.results;
+  std::string message;
+  ASSERT_TRUE(readLeaveOneOutStability(scratch.path(), afterRun, message)) << message;
+  ResultsWindowContent opened;
+  ASSERT_TRUE(loadResultsFolder(scratch.path(), opened, message)) << message;
+  EXPECT_EQ(opened.results.stability, afterRun.stability);
+  ASSERT_EQ(afterRun.stability.size(), afterRun.network.size());
+  for (double share : afterRun.stability) {
+    EXPECT_GE(share, 0.0);
+    EXPECT_LE(share, 1.0);
+    EXPECT_EQ(share * 5, std::round(share * 5)) << share;
+  }
+
+  // Without the file there is nothing to read, and the message names it.
+  std::filesystem::remove(scratch.path() / "GRN.stability.tsv");
+  EXPECT_FALSE(readLeaveOneOutStability(scratch.path(), afterRun, message));
+  EXPECT_NE(message.find("GRN.stability.tsv"), std::string::npos) << message;
+  EXPECT_TRUE(afterRun.stability.empty());
+}
+
+}  // namespace
+}  // namespace kintrace

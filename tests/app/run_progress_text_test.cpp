@@ -24,6 +24,14 @@ TEST(RunProgressText, DescribesEachStage) {
   iteration.objective = 2.5;
   EXPECT_EQ(progressText(iteration), "Iteration 50 of at most 100, objective 2.50000000000000");
   EXPECT_EQ(progressPercent(iteration), 88);  // 25 + 75 ln(51) / ln(101) = 88.90, truncated
+  // The run's estimate of the time left follows, as a bound or as an estimate.
+  iteration.iterationsLeft = 3;
+  iteration.secondsLeft = 75.5;
+  EXPECT_EQ(progressText(iteration),
+            "Iteration 50 of at most 100, objective 2.50000000000000, about 1:15 left");
+  iteration.leftIsBound = true;
+  EXPECT_EQ(progressText(iteration),
+            "Iteration 50 of at most 100, objective 2.50000000000000, at most 1:15 left");
 
   EXPECT_EQ(progressPercent(progressOf(RunProgress::Stage::CoexpressionDone)), 25);
   EXPECT_EQ(progressPercent(progressOf(RunProgress::Stage::ResultsWritten)), 100);

@@ -1,4 +1,5 @@
 // kintrace-cli export, run as a user runs it.
+#include "../interchange/python_xml_check.h"
 #include "network_fixture.h"
 #include "run_cli.h"
 
@@ -147,6 +148,95 @@ TEST_F(ExportCommand, ADataFileOfAnotherSizeIsRefused) {
   CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("holds a network of 2 variables"), std::string::npos) << result.err;
+}
+
+// A data file of the same size whose names differ from the run's is refused, naming the first
+// difference: against GRN.tsv's names, or, for a folder of GRN.dat alone, against the names of the
+// data file the run record names. Nothing is exported then.
+TEST_F(ExportCommand, ADataFileWithOtherNamesIsRefused) {
+  std::string renamed = smallDataFile;
+  renamed.replace(renamed.find("geneB"), 5, "geneX");
+  writeFileBytes(path("other.dat"), renamed);
+  const std::string table =
+      "\tgeneA\tgeneB\tgeneC\tInput1\ngeneA\t0\t0.8\t0\t-1e-06\ngeneB\t-0.3\t0\t0\t0.3\n"
+      "geneC\t0.5\t0\t0\t0\nInput1\t0\t0\t0\t0\n";
+  struct Case {
+    const char* name;
+    bool withTable;
+    std::string record;  // run.json's text; empty: none
+    std::string words;
+  };
+  const std::string recordPath = path("data.dat").string();
+  const Case cases[] = {
+      {"against GRN.tsv", true, "",
+       "variable 2 is \"geneB\" in " + path("run/GRN.tsv").string() + " but \"geneX\" in " +
+           path("other.dat").string() + ": not the run's data file?"},
+      {"against the recorded data file", false,
+       "{\"kintrace_version\": \"0.2.0\", \"data_file\": {\"size\": 1, \"path\": \"" +
+           recordPath + "\"}}",
+       "variable 2 is \"geneB\" in the run's data file " + recordPath + " but \"geneX\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path("run/GRN.tsv"));
+    std::filesystem::remove(path("run/run.json"));
+    if (c.withTable) writeFileBytes(path("run/GRN.tsv"), table);
+    if (!c.record.empty()) writeFileBytes(path("run/run.json"), c.record);
+    const CliResult refused =
+        run({"export", path("run").string(), "--data", path("other.dat").string()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find(c.words), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(path("run/GRN.edges.tsv")));
+    // The run's own data file passes the same check.
+    const CliResult accepted =
+        run({"export", path("run").string(), "--data", path("data.dat").string()});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    std::filesystem::remove(path("run/GRN.edges.tsv"));
+  }
+}
+
+// Names that are not UTF-8 (a Latin-1 byte, a cut sequence) are written with the same \xHH in
+// every file, which then stays valid: GRN.graphml for an XML parser, GRN.dot for Graphviz; a valid
+// UTF-8 name stays byte for byte.
+TEST_F(ExportCommand, NamesOutsideUtf8KeepEveryFileValid) {
+  std::string named = smallDataFile;
+  named.replace(named.find("geneA"), 5, "g\xE9ne");
+  named.replace(named.find("geneB"), 5, "bad\xC3");
+  named.replace(named.find("geneC"), 5, "ok\xC3\xA9");
+  writeFileBytes(path("named.dat"), named);
+  const std::string folder = path("named").string();
+  std::filesystem::create_directories(folder);
+  const CliResult inferred =
+      run({"infer", path("named.dat").string(), "--output-dir", folder, "--quiet"});
+  ASSERT_EQ(inferred.status, 0) << inferred.err;
+  const CliResult exported =
+      run({"export", folder, "--data", path("named.dat").string()});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+
+  // GRN.dot quotes the names, doubling the backslash, which Graphviz reads back as one (the
+  // picture it draws below shows the same \xHH as the other files).
+  for (const char* file : {"GRN.tsv", "GRN.dot", "GRN.edges.tsv", "GRN.graphml"}) {
+    SCOPED_TRACE(file);
+    const std::string text = readWholeFile(path("named") / file);
+    const std::string slash = std::string(file) == "GRN.dot" ? "\\\\" : "\\";
+    EXPECT_NE(text.find("g" + slash + "xE9ne"), std::string::npos);
+    EXPECT_NE(text.find("bad" + slash + "xC3"), std::string::npos);
+    EXPECT_NE(text.find("ok\xC3\xA9"), std::string::npos);
+    EXPECT_EQ(text.find("\xE9n"), std::string::npos);
+  }
+  const std::string graphml = readWholeFile(path("named/GRN.graphml"));
+  const std::string parsed = evaluateWithPythonXml(
+      graphml, "len(root.findall('.//{http://graphml.graphdrawing.org/xmlns}node'))");
+  EXPECT_EQ(parsed, "4");
+  const std::string command = "dot -Tsvg '" + (path("named") / "GRN.dot").string() + "' -o '" +
+                              path("named.svg").string() + "' 2>'" + path("dot.err").string() +
+                              "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << readWholeFile(path("dot.err"));
+  EXPECT_EQ(readWholeFile(path("dot.err")), "");
+  const std::string picture = readWholeFile(path("named.svg"));
+  for (const char* label : {">g\\xE9ne<", ">bad\\xC3<", ">ok\xC3\xA9<"}) {
+    EXPECT_NE(picture.find(label), std::string::npos) << label;
+  }
 }
 
 }  // namespace

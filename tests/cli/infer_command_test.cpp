@@ -232,6 +232,27 @@ class HeldFolderLock {
   int descriptor_;
 };
 
+// Values outside their meaningful range run as given, each with one warning line on stderr; a
+// value at the edge of its range draws none.
+TEST(InferCommand, OutOfRangeParametersWarnAndStillRun) {
+  ScratchFolder folder;
+  const Invocation run =
+      runCli(folder.path(), {"infer", examplePath.string(), "--quiet", "--lambda", "-5",
+                             "--link-threshold", "-1", "--coexpression-threshold", "7"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: Lambda -5 is below 0"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("warning: link threshold -1 is below 0"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("warning: co-expression threshold 7 is outside 0 to 1"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "GRN.dat"));
+
+  const Invocation inRange = runCli(folder.path(), {"infer", examplePath.string(), "--quiet",
+                                                    "--coexpression-threshold", "1"});
+  ASSERT_EQ(inRange.status, 0) << inRange.err;
+  EXPECT_EQ(inRange.err, "");
+}
+
 // While another run holds the folder, --no-wait ends at once (exit 1, nothing written); without it
 // the run says that it waits and finishes once the other run is gone.
 TEST(InferCommand, BusyOutputFolderEndsAtOnceWithNoWaitAndIsWaitedForOtherwise) {
@@ -239,10 +260,33 @@ TEST(InferCommand, BusyOutputFolderEndsAtOnceWithNoWaitAndIsWaitedForOtherwise) 
   HeldFolderLock other(folder.path());
   const Invocation refused = runCli(folder.path(), {"infer", examplePath.string(), "--no-wait"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_TRUE(contains(refused.err, "kintrace-cli: another run is writing into .;")) << refused.err;
+  const std::string holder = "another run (process " + std::to_string(::getpid()) + ")";
+  EXPECT_TRUE(contains(refused.err, "kintrace-cli: " + holder + " is writing into .;"))
+      << refused.err;
   EXPECT_EQ(refused.out, "");
   for (const char* name : {"Kentrace.log", "Kentrace.running.log", "CC.dat", "GRN.dat"}) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+  }
+
+  // A run that may wait gives up after its time, naming the holder.
+  const auto start = std::chrono::steady_clock::now();
+  const Invocation timedOut =
+      runCli(folder.path(), {"infer", examplePath.string(), "--wait", "0.5", "--quiet"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(timedOut.status, 1);
+  EXPECT_TRUE(contains(timedOut.err, "kintrace-cli: another run is writing into .; waiting up "
+                                     "to 0.5 s for it to finish"))
+      << timedOut.err;
+  EXPECT_TRUE(contains(timedOut.err, "kintrace-cli: " + holder +
+                                         " is still writing into . after 0.5 s of waiting;"))
+      << timedOut.err;
+  for (const char* name : {"Kentrace.log", "Kentrace.running.log", "CC.dat", "GRN.dat"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+  }
+  for (const char* wait : {"-1", "nan", "inf", "x"}) {
+    const Invocation badWait = runCli(folder.path(), {"infer", examplePath.string(), "--wait", wait});
+    EXPECT_EQ(badWait.status, 2) << wait << ": " << badWait.err;
+    EXPECT_TRUE(contains(badWait.err, "--wait")) << badWait.err;
   }
 
   auto waiting = std::async(std::launch::async, [&] {
@@ -252,15 +296,16 @@ TEST(InferCommand, BusyOutputFolderEndsAtOnceWithNoWaitAndIsWaitedForOtherwise) 
   bool announced = false;
   for (int poll = 0; poll < 6000 && !announced; ++poll) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    announced = contains(readWholeFile(folder.path() / "cli.err"), "waiting for it to finish");
+    announced = contains(readWholeFile(folder.path() / "cli.err"), "for it to finish");
   }
   EXPECT_TRUE(announced);
   EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   other.release();
   const Invocation waited = waiting.get();
   EXPECT_EQ(waited.status, 0) << waited.err;
-  EXPECT_TRUE(contains(waited.err, "kintrace-cli: another run is writing into .; waiting for it "
-                                   "to finish (--no-wait ends at once instead)\n"))
+  EXPECT_TRUE(contains(waited.err, "kintrace-cli: another run is writing into .; waiting up to "
+                                   "600 s for it to finish (--wait SECONDS sets the time, "
+                                   "--no-wait ends at once)\n"))
       << waited.err;
   for (const char* name : resultFileNames) {
     EXPECT_EQ(std::filesystem::exists(folder.path() / name), !writtenOnlyOnRequest(name)) << name;

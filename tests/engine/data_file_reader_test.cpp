@@ -249,6 +249,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {{42, "0 1 31"}},
                 42,
                 "log2 levels of at most 30 in row 4 of dataset block 2"},
+        BadFile{"SubnormalLevel",
+                {{41, "-0.25 -1074 0.35"}},
+                41,
+                "log2 levels of at least -1022 in row 3 of dataset block 2"},
+        BadFile{"PriorLinkBeyondItsBound",
+                {{15, "0 1e308 0"}},
+                15,
+                "prior links of magnitude at most 1e6 in row 2 of the prior links"},
+        BadFile{"NegativePriorLinkBeyondItsBound", {{16, "0 0 -1000000.5"}}, 16, "at most 1e6"},
+        BadFile{"MoreDatasetsThanTheCap", {{2, "257"}}, 2, "a number of datasets of at most 256"},
         BadFile{"ControlCharactersEscaped",
                 {{27, "-0.20 \x1B]0;title\x07\x1B[2J 0.30 0.25"}},
                 27,
@@ -278,10 +288,17 @@ TEST(DataFileReader, AcceptsValuesUpToTheLargestLog2Level) {
   ScratchFolder folder;
   FileContents contents;
   const Status status = readWholeDataFile(
-      folder.write("edge.dat", testing::editedExample({{26, "30 0.35 0.20 -1000"}})), contents);
+      folder.write("edge.dat", testing::editedExample({{26, "30 0.35 0.20 -1000"},
+                                                       {27, "-0.20 -1022 0.30 0.25"},
+                                                       {15, "0 0 -1e6"},
+                                                       {16, "1e6 0 0"}})),
+      contents);
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(contents.blocks[0].rawRows(1, 1), 30.0);
   EXPECT_EQ(contents.blocks[0].rawRows(1, 4), -1000.0);
+  EXPECT_EQ(contents.blocks[0].rawRows(2, 2), -1022.0);
+  EXPECT_EQ(contents.priorLinks(2, 3), -1e6);
+  EXPECT_EQ(contents.priorLinks(3, 1), 1e6);
 }
 
 // A line longer than the limit, or an input without line ends, is refused with its line number

@@ -179,6 +179,70 @@ TEST(RowProgramme, MoreForcedZerosThanNullSpaceKeepsTheRow) {
   EXPECT_EQ(logBytes.substr(0, 35), "Return values of the LP solver   -1");
 }
 
+// Numbers GLPK cannot scale are caught before it is called; a coefficient far below the others is
+// left out of GLPK's copy and the answer still passes the check against the programme as it is.
+// A programme GLPK cannot take keeps its row, with its own outcome, counted among the kept rows.
+TEST(RowProgramme, NumbersBeyondGlpkScalingKeepTheRow) {
+  const double consensus[4] = {0.0, 0.0, 0.0, 0.0};
+  struct Case {
+    const char* name;
+    double network[4];
+    RowResolveResult::Status status;
+    RowResolveResult::Fault fault;
+  };
+  const Case cases[] = {
+      {"right-hand side of 1e200", {1e200, 0.1, 0.2, 0.3}, RowResolveResult::Status::Failed,
+       RowResolveResult::Fault::BeyondScaling},
+      {"infinite right-hand side", {0.1, -INFINITY, 0.2, 0.3}, RowResolveResult::Status::Failed,
+       RowResolveResult::Fault::BeyondScaling},
+      {"NaN right-hand side", {0.1, 0.2, NAN, 0.3}, RowResolveResult::Status::Failed,
+       RowResolveResult::Fault::BeyondScaling},
+      {"ordinary numbers", {0.1, 0.2, 0.3, 0.4}, RowResolveResult::Status::Optimal,
+       RowResolveResult::Fault::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JointState run = fourVariableRun(hadamard, 2, c.network, consensus);
+    std::vector<RowConstraint> rows;
+    describeRowConstraints(run, 1, 1, rows);
+    std::vector<double> values;
+    const RowResolveResult result = resolveRowProgramme(run, 1, 1, rows, values);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.fault, c.fault);
+  }
+
+  // A subnormal coefficient beside unit-sized ones: V's first column carries 2^-1074 in row 4.
+  double tiny[4][4];
+  for (int j = 0; j < 4; ++j)
+    for (int t = 0; t < 4; ++t) tiny[j][t] = hadamard[j][t];
+  tiny[3][1] = std::numeric_limits<double>::denorm_min();
+  tiny[1][1] = 0.0;
+  const double network[4] = {0.1, 0.2, 0.3, 0.4};
+  JointState run = fourVariableRun(tiny, 2, network, consensus);
+  std::vector<RowConstraint> rows;
+  describeRowConstraints(run, 1, 1, rows);
+  std::vector<double> values;
+  const RowResolveResult result = resolveRowProgramme(run, 1, 1, rows, values);
+  EXPECT_EQ(result.status, RowResolveResult::Status::Optimal);
+  EXPECT_EQ(checkRowSolution(run, 1, rows, values, result.optimum), RowSolutionFault::None);
+
+  // Through the pass: a NaN link fails the tableau solver's check and cannot go to GLPK, so the
+  // row stays, is logged with -1 and counted as kept.
+  const double broken[4] = {0.1, NAN, 0.2, 0.3};
+  JointState brokenRun = fourVariableRun(hadamard, 2, broken, consensus);
+  brokenRun.nullSpaceCoefficients[0](1, 1) = 7.0;  // left over from an earlier pass
+  std::string logBytes;
+  RunLog log;
+  log.openInMemory(logBytes);
+  RunContext context{.log = log, .outputDirectory = ".", .threadCount = 1};
+  const PassStatistics pass = refineDatasetNetworks(brokenRun, context);
+  ASSERT_TRUE(log.close().ok);
+  EXPECT_EQ(pass.faultedProgrammes, 1);
+  EXPECT_EQ(pass.keptRows, 1);
+  for (int t = 1; t <= 4; ++t) EXPECT_EQ(brokenRun.nullSpaceCoefficients[0](1, t), 0.0);
+  EXPECT_EQ(logBytes.substr(0, 35), "Return values of the LP solver   -1");
+}
+
 struct CheckCase {
   const char* name;
   std::vector<double> values;  // y+_1, y-_1, u+_1, u-_1, ... as the solver numbers them

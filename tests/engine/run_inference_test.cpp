@@ -724,22 +724,57 @@ class GateObserver : public RunObserver {
   bool released_ = false;
 };
 
+// The example's run into a folder, held at the end of its co-expression stage (so that its lock,
+// staging folder and running log exist) until `finish`.
+class HeldExampleRun {
+ public:
+  explicit HeldExampleRun(const std::filesystem::path& folder)
+      : thread_([this, folder] { outcome_ = runInto(examplePath, folder, 1, &gate_); }) {
+    gate_.waitUntilReached();
+  }
+  ~HeldExampleRun() {
+    if (thread_.joinable()) finish();
+  }
+  const RunOutcome& finish() {
+    gate_.release();
+    thread_.join();
+    return outcome_;
+  }
+
+ private:
+  GateObserver gate_;
+  RunOutcome outcome_;
+  std::thread thread_;
+};
+
+// A data file in `folder` that gives results other than the example's.
+std::filesystem::path writeOtherExample(const ScratchFolder& folder) {
+  return folder.write("other.dat", testing::editedExample({{26, "0.30 0.15 0.25 -0.05"}}));
+}
+
+// Every result file in `folder` is the one that a run on `dataFile` alone writes.
+void expectTheResultsOf(const std::filesystem::path& dataFile,
+                        const std::filesystem::path& folder) {
+  ScratchFolder reference;
+  ASSERT_TRUE(runInto(dataFile, reference.path()).ok());
+  for (const char* name : resultFileNames) {
+    EXPECT_EQ(readWholeFile(folder / name), readWholeFile(reference.path() / name)) << name;
+  }
+}
+
 // Two runs into one folder: while the first holds the folder, a second that may not wait ends at
 // once and touches nothing; one that may wait starts when the first has finished, and the folder
 // then holds the second run's whole set.
 TEST(RunInference, SecondRunIntoABusyFolderWaitsOrEndsAtOnce) {
   ScratchFolder folder;
-  const std::filesystem::path other =
-      folder.write("other.dat", testing::editedExample({{26, "0.30 0.15 0.25 -0.05"}}));
-  GateObserver gate;
-  RunOutcome first;
-  std::thread firstRun([&] { first = runInto(examplePath, folder.path(), 1, &gate); });
-  gate.waitUntilReached();
+  const std::filesystem::path other = writeOtherExample(folder);
+  HeldExampleRun firstRun(folder.path());
   const std::map<std::string, std::string> during = folderContents(folder.path());
 
   const RunOutcome refused = runInto(other, folder.path());
   EXPECT_EQ(refused.status.kind(), StatusKind::CannotWrite);
-  EXPECT_NE(refused.status.message().find("another run is writing into " + folder.path().string()),
+  EXPECT_NE(refused.status.message().find("another run (process " + std::to_string(::getpid()) +
+                                          ") is writing into " + folder.path().string()),
             std::string::npos)
       << refused.status.message();
   EXPECT_EQ(folderContents(folder.path()), during);
@@ -750,7 +785,7 @@ TEST(RunInference, SecondRunIntoABusyFolderWaitsOrEndsAtOnce) {
     RunSettings settings;
     settings.outputDirectory = folder.path();
     settings.threadCount = 1;
-    settings.waitForOutputFolder = true;
+    settings.outputFolderWait = std::chrono::minutes(10);
     settings.beforeWaiting = [&] { ++waits; };
     second = runInference(other.string(), InferenceParameters{}, settings);
   });
@@ -759,17 +794,38 @@ TEST(RunInference, SecondRunIntoABusyFolderWaitsOrEndsAtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(waits.load(), 1);
-  gate.release();
-  firstRun.join();
+  const RunOutcome first = firstRun.finish();
   secondRun.join();
   ASSERT_TRUE(first.ok()) << first.status.message();
   ASSERT_TRUE(second.ok()) << second.status.message();
+  expectTheResultsOf(other, folder.path());
+}
 
-  ScratchFolder reference;
-  ASSERT_TRUE(runInto(other, reference.path()).ok());
-  for (const char* name : resultFileNames) {
-    EXPECT_EQ(readWholeFile(folder.path() / name), readWholeFile(reference.path() / name)) << name;
-  }
+// The lock file removed while a run holds it lets a second run take the folder: the second run
+// leaves the first run's staging folder alone and puts its own set in place; the first run then
+// notices at its commit that its lock is gone and replaces nothing.
+TEST(RunInference, ALockRemovedMidRunIsNoticedAtCommit) {
+  ScratchFolder folder;
+  const std::filesystem::path other = writeOtherExample(folder);
+  HeldExampleRun firstRun(folder.path());
+  std::filesystem::remove(folder.path() / ".kintrace.lock");
+
+  const RunOutcome second = runInto(other, folder.path());
+  ASSERT_TRUE(second.ok()) << second.status.message();
+  // The first run's staging folder is still there beside the second run's set.
+  std::map<std::string, std::string> secondSet = folderContents(folder.path());
+  EXPECT_EQ(std::erase_if(secondSet, [](const auto& entry) {
+              return entry.first.starts_with(".kintrace-run-") && entry.second == "<folder>";
+            }),
+            1u);
+  const RunOutcome first = firstRun.finish();
+  EXPECT_EQ(first.status.kind(), StatusKind::CannotWrite);
+  EXPECT_EQ(first.status.message(),
+            "the lock file " + (folder.path() / ".kintrace.lock").string() +
+                " was removed or replaced while this run held it, so another run may be writing "
+                "into " + folder.path().string() + "; this run's results were not put in place");
+  EXPECT_EQ(folderContents(folder.path()), secondSet);
+  expectTheResultsOf(other, folder.path());
 }
 
 // The bundled example checked against figures derived here by other means, the layout of every

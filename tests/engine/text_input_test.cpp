@@ -40,6 +40,28 @@ TEST(TextInput, QuotesTextWithControlCharactersEscapedAndCut) {
   EXPECT_EQ(shownForMessage(std::string(50, 'x')), std::string(40, 'x') + "...");
 }
 
+// C1 controls, which some terminals obey like ESC sequences, are escaped whether they come as a
+// raw byte outside UTF-8 or as the characters U+0080..U+009F; other characters stay as they are.
+TEST(TextInput, EscapesC1ControlsInEitherForm) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a\x9B" "2Jb", "a\\x9B2Jb"},                          // raw CSI byte
+      {"a\xC2\x9B" "2Jb", "a\\xC2\\x9B2Jb"},                // U+009B in UTF-8
+      {"\xC2\x80\xC2\x9F", "\\xC2\\x80\\xC2\\x9F"},     // first and last C1 character
+      {"x\x1B]0;t\x07", "x\\x1B]0;t\\x07"},                 // ESC and BEL
+      {"\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},             // U+00A0 and e-acute kept
+      {"\xE2\x80\x9B", "\xE2\x80\x9B"},                       // U+201B: 9B as a continuation
+      {"\xE9t\xE9", "\xE9t\xE9"},                               // Latin-1 bytes above 0x9F kept
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(controlCharactersEscaped(c.text), c.shown) << c.shown;
+  }
+  EXPECT_EQ(quotedForMessage("\x9B"), "\"\\x9B\"");
+}
+
 TEST(TextInput, SplitsLinesAtLfCrLfAndCr) {
   TextLineSplitter lines("a\r\nb\rc\n\nd");
   std::vector<std::string> seen;

@@ -31,6 +31,12 @@ int main(int argc, char** argv) {
              {editedExample({}), editedExample({}, "\r\n"), editedExample({}, "\r"),
               editedExample({{10, "\"gene A\""}, {11, "'it''s'"}, {26, "0.10,0.35\t0.20 -1.5e-1"}}),
               generatedFile(3, 2, 2, 1, 3), generatedFile(2, 2, 4, 0, 5)});
+  // Small whole runs: the last byte picks the co-expression threshold (see fuzz_whole_run.cpp).
+  writeSeeds(folder / "fuzz_whole_run",
+             {editedExample({}), editedExample({}) + "\x01", editedExample({}) + "\x02",
+              editedExample({{14, "0 1.5 0"}, {16, "0 0 -2"}}) + "\x01",
+              generatedFile(3, 2, 2, 1, 3), generatedFile(4, 3, 3, 0, 7) + "\x02",
+              generatedFile(2, 4, 2, 1, 5)});
   // The first byte of a table seed picks the import options (see fuzz_table_import.cpp).
   writeSeeds(
       folder / "fuzz_table_import",

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,28 +22,32 @@ namespace fs = std::filesystem;
 using testing::readWholeFile;
 using testing::ScratchFolder;
 
+constexpr std::chrono::milliseconds kNoWait{0};
+constexpr std::chrono::milliseconds kLongWait = std::chrono::minutes(10);
+
 TEST(OutputFolderLock, SecondHolderFailsAtOnceOrWaitsForTheFirst) {
   ScratchFolder folder;
   auto first = std::make_unique<OutputFolderLock>();
-  ASSERT_TRUE(first->acquire(folder.path(), false).ok);
+  ASSERT_TRUE(first->acquire(folder.path(), kNoWait).ok);
   EXPECT_TRUE(fs::is_regular_file(folder.path() / ".kintrace.lock"));
 
   OutputFolderLock refused;
-  const WriteStatus busy = refused.acquire(folder.path(), false);
+  const WriteStatus busy = refused.acquire(folder.path(), kNoWait);
   EXPECT_FALSE(busy.ok);
-  EXPECT_EQ(busy.message, "another run is writing into " + folder.path().string() +
+  EXPECT_EQ(busy.message, "another run (process " + std::to_string(::getpid()) +
+                              ") is writing into " + folder.path().string() +
                               "; try again when it has finished");
 
   // Another folder is not affected.
   ScratchFolder other;
   OutputFolderLock elsewhere;
-  EXPECT_TRUE(elsewhere.acquire(other.path(), false).ok);
+  EXPECT_TRUE(elsewhere.acquire(other.path(), kNoWait).ok);
 
   std::atomic<int> announced{0};
   std::atomic<bool> acquired{false};
   std::thread waiter([&] {
     OutputFolderLock second;
-    const bool ok = second.acquire(folder.path(), true, [&] { ++announced; }).ok;
+    const bool ok = second.acquire(folder.path(), kLongWait, [&] { ++announced; }).ok;
     acquired = ok;
   });
   for (int poll = 0; poll < 6000 && announced.load() == 0; ++poll) {
@@ -56,7 +62,7 @@ TEST(OutputFolderLock, SecondHolderFailsAtOnceOrWaitsForTheFirst) {
 
   // Released by its holder's end: a third holder gets it at once.
   OutputFolderLock third;
-  EXPECT_TRUE(third.acquire(folder.path(), false).ok);
+  EXPECT_TRUE(third.acquire(folder.path(), kNoWait).ok);
 }
 
 // A lock file that is a link or not a plain file is refused with a message naming it; the link's
@@ -67,7 +73,7 @@ TEST(OutputFolderLock, RefusesALinkOrAFifoAsLockFile) {
   const fs::path lockFile = folder.path() / ".kintrace.lock";
   fs::create_symlink(elsewhere.path() / "target", lockFile);
   OutputFolderLock dangling;
-  const WriteStatus refused = dangling.acquire(folder.path(), false);
+  const WriteStatus refused = dangling.acquire(folder.path(), kNoWait);
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.message, "cannot lock the output folder: " + lockFile.string() +
                                  " is a symbolic link, which is not followed; remove it");
@@ -76,10 +82,107 @@ TEST(OutputFolderLock, RefusesALinkOrAFifoAsLockFile) {
   fs::remove(lockFile);
   ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
   OutputFolderLock fifo;
-  const WriteStatus notPlain = fifo.acquire(folder.path(), true);
+  const WriteStatus notPlain = fifo.acquire(folder.path(), kLongWait);
   EXPECT_FALSE(notPlain.ok);
   EXPECT_EQ(notPlain.message,
             "cannot lock the output folder: " + lockFile.string() + " is not a plain file; remove it");
+}
+
+// The lock file is private to its user and stays empty; a run that cannot take the lock within
+// its time ends then, naming the holding process.
+TEST(OutputFolderLock, LockFileIsPrivateAndAWaitEndsInItsTimeNamingTheHolder) {
+  ScratchFolder folder;
+  const fs::path lockFile = folder.path() / ".kintrace.lock";
+  testing::writeFileBytes(lockFile, "");
+  fs::permissions(lockFile, fs::perms::all);  // as earlier versions left it: open to all
+  OutputFolderLock first;
+  ASSERT_TRUE(first.acquire(folder.path(), kNoWait).ok);
+  struct stat entry {};
+  ASSERT_EQ(::lstat(lockFile.c_str(), &entry), 0);
+  EXPECT_EQ(entry.st_mode & 07777, 0600u);
+  EXPECT_EQ(readWholeFile(lockFile), "");
+
+  int announced = 0;
+  OutputFolderLock second;
+  const auto start = std::chrono::steady_clock::now();
+  const WriteStatus timedOut =
+      second.acquire(folder.path(), std::chrono::milliseconds(300), [&] { ++announced; });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(timedOut.ok);
+  EXPECT_EQ(timedOut.message, "another run (process " + std::to_string(::getpid()) +
+                                  ") is still writing into " + folder.path().string() +
+                                  " after 0.3 s of waiting; try again when it has finished");
+  EXPECT_EQ(announced, 1);
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+
+  // A fresh folder's lock file is created private.
+  ScratchFolder fresh;
+  OutputFolderLock third;
+  ASSERT_TRUE(third.acquire(fresh.path(), kNoWait).ok);
+  ASSERT_EQ(::lstat((fresh.path() / ".kintrace.lock").c_str(), &entry), 0);
+  EXPECT_EQ(entry.st_mode & 07777, 0600u);
+}
+
+// A lock file removed or replaced while held is noticed: the holder no longer excludes others.
+TEST(OutputFolderLock, NoticesALockFileRemovedOrReplacedWhileHeld) {
+  ScratchFolder folder;
+  const fs::path lockFile = folder.path() / ".kintrace.lock";
+  const std::string lost = "the lock file " + lockFile.string() +
+                           " was removed or replaced while this run held it, so another run may "
+                           "be writing into " + folder.path().string();
+  OutputFolderLock held;
+  ASSERT_TRUE(held.acquire(folder.path(), kNoWait).ok);
+  EXPECT_TRUE(held.stillHeld().ok);
+
+  fs::remove(lockFile);
+  EXPECT_EQ(held.stillHeld().message, lost);
+  OutputFolderLock second;  // takes a lock of its own on a new file
+  ASSERT_TRUE(second.acquire(folder.path(), kNoWait).ok);
+  EXPECT_EQ(held.stillHeld().message, lost);
+  EXPECT_TRUE(second.stillHeld().ok);
+
+  testing::writeFileBytes(folder.path() / "other", "");
+  fs::rename(folder.path() / "other", lockFile);
+  EXPECT_FALSE(second.stillHeld().ok);
+  EXPECT_FALSE(OutputFolderLock().stillHeld().ok);  // never acquired
+}
+
+// Another user's lock file is private to that user: a run cannot open it and ends at once with a
+// message naming the file and its owner, instead of waiting. Root is not held to file modes, so
+// the refused run is one of the unprivileged user "nobody" (uid 65534), in a child process.
+TEST(OutputFolderLock, AnotherUsersLockFileIsRefusedAtOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  ScratchFolder folder;
+  fs::permissions(folder.path(), fs::perms::all | fs::perms::sticky_bit);
+  OutputFolderLock root;
+  ASSERT_TRUE(root.acquire(folder.path(), kNoWait).ok);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+    OutputFolderLock refused;
+    const WriteStatus status = refused.acquire(folder.path(), kLongWait);
+    const std::string text = (status.ok ? "acquired" : status.message);
+    (void)!::write(pipeEnds[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    message.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become nobody";
+  EXPECT_EQ(message, "cannot lock the output folder: cannot open " +
+                         (folder.path() / ".kintrace.lock").string() +
+                         " of another user (uid 0): Permission denied");
 }
 
 }  // namespace

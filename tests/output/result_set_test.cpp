@@ -2,13 +2,24 @@
 // cleared (or, for a run killed while putting its set in place, finished) by the next run.
 #include "output/result_set.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <iostream>
 
 #include <filesystem>
 #include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
+#include "output/output_lock.h"
 #include "record_lines.h"
+#include "test_support/special_files.h"
 
 namespace kintrace {
 namespace {
@@ -16,6 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::readWholeFile;
 using testing::ScratchFolder;
+using testing::makeSpecialEntry;
+using testing::ShortScratchFolder;
+using testing::SpecialEntry;
 using testing::writeFileBytes;
 
 // Every entry of `folder` with its bytes ("<folder>" for a folder, "-> target" for a link).
@@ -26,7 +40,9 @@ std::map<std::string, std::string> contentsOf(const fs::path& folder) {
     const fs::file_status status = fs::symlink_status(entry.path());
     contents[name] = fs::is_symlink(status)     ? "-> " + fs::read_symlink(entry.path()).string()
                      : fs::is_directory(status) ? "<folder>"
-                                                : readWholeFile(entry.path());
+                     : fs::is_regular_file(status)
+                         ? readWholeFile(entry.path())
+                         : "<special " + std::to_string(static_cast<int>(status.type())) + ">";
   }
   return contents;
 }
@@ -36,6 +52,21 @@ void writeEarlierSet(const fs::path& folder) {
   for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
     writeFileBytes(folder / name, std::string("earlier ") + name);
   }
+}
+
+// The folder holds `earlier` and, beside it, the new log kept as the failed run's.
+void expectEarlierSetAndFailedLog(const fs::path& folder,
+                                  const std::map<std::string, std::string>& earlier) {
+  std::map<std::string, std::string> after = contentsOf(folder);
+  EXPECT_EQ(after["Kentrace.failed.log"], "new Kentrace.log");
+  after.erase("Kentrace.failed.log");
+  EXPECT_EQ(after, earlier);
+}
+
+// A staging folder as a run creates it: the running user's, mode 0700.
+void makeRunFolder(const fs::path& folder) {
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all);
 }
 
 // Stages a new set: every result file and the running log, as a run writes them.
@@ -51,6 +82,8 @@ TEST(ResultSet, CommitPutsTheWholeSetInPlace) {
   writeEarlierSet(folder.path());
   writeFileBytes(folder.path() / "Kentrace.failed.log", "a failed run before");
   writeFileBytes(folder.path() / "notes.txt", "the user's");
+  // A result file that the new run does not write (the stability of an earlier run that had it).
+  writeFileBytes(folder.path() / "GRN.stability.tsv", "an earlier run's");
   ResultSet set(folder.path());
   ASSERT_TRUE(set.prepare().ok);
   EXPECT_EQ(set.stagingDirectory().parent_path(), folder.path());
@@ -58,7 +91,8 @@ TEST(ResultSet, CommitPutsTheWholeSetInPlace) {
   stageNewSet(set);
   ASSERT_TRUE(set.commit().ok);
 
-  // The failed log belonged to a run before this one and goes; the staging folder goes.
+  // The failed log and the earlier stability belonged to a run before this one and go; the
+  // staging folder goes.
   const std::map<std::string, std::string> expected = {
       {"CC.dat", "new CC.dat"},   {"GRN.dat", "new GRN.dat"},         {"GRN.dot", "new GRN.dot"},
       {"GRN.tsv", "new GRN.tsv"}, {"Kentrace.log", "new Kentrace.log"}, {"notes.txt", "the user's"}};
@@ -73,10 +107,7 @@ TEST(ResultSet, AbandonKeepsTheEarlierSetAndTheLogAsTheFailedLog) {
   ASSERT_TRUE(set.prepare().ok);
   stageNewSet(set);
   set.abandon();
-  std::map<std::string, std::string> after = contentsOf(folder.path());
-  EXPECT_EQ(after["Kentrace.failed.log"], "new Kentrace.log");
-  after.erase("Kentrace.failed.log");
-  EXPECT_EQ(after, earlier);
+  expectEarlierSetAndFailedLog(folder.path(), earlier);
 }
 
 // A set dropped without commit (an exception on the way, for instance) is abandoned.
@@ -92,24 +123,30 @@ TEST(ResultSet, ASetNeverCommittedIsAbandoned) {
   EXPECT_EQ(contentsOf(folder.path()), earlier);
 }
 
-// A folder in place of a result file cannot be replaced: the commit stops before anything moves.
+// A folder, FIFO or socket in place of a result file is not replaced: the commit stops before
+// anything moves, and the entry stays what it was.
 TEST(ResultSet, CommitThatCannotReplaceEveryFileMovesNone) {
-  ScratchFolder folder;
-  writeEarlierSet(folder.path());
-  fs::remove(folder.path() / "GRN.dot");
-  fs::create_directory(folder.path() / "GRN.dot");
-  const std::map<std::string, std::string> earlier = contentsOf(folder.path());
-  ResultSet set(folder.path());
-  ASSERT_TRUE(set.prepare().ok);
-  stageNewSet(set);
-  const WriteStatus committed = set.commit();
-  EXPECT_FALSE(committed.ok);
-  EXPECT_EQ(committed.message,
-            "cannot replace " + (folder.path() / "GRN.dot").string() + ": it is a folder");
-  std::map<std::string, std::string> after = contentsOf(folder.path());
-  EXPECT_EQ(after["Kentrace.failed.log"], "new Kentrace.log");
-  after.erase("Kentrace.failed.log");
-  EXPECT_EQ(after, earlier);
+  const std::vector<std::pair<SpecialEntry, std::string>> cases = {
+      {SpecialEntry::Folder, "a folder"},
+      {SpecialEntry::Fifo, "a FIFO (named pipe)"},
+      {SpecialEntry::Socket, "a socket"}};
+  for (const auto& [kind, described] : cases) {
+    SCOPED_TRACE(described);
+    const ShortScratchFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    writeEarlierSet(folder.path());
+    fs::remove(folder.path() / "GRN.dot");
+    ASSERT_TRUE(makeSpecialEntry(kind, folder.path() / "GRN.dot"));
+    const std::map<std::string, std::string> earlier = contentsOf(folder.path());
+    ResultSet set(folder.path());
+    ASSERT_TRUE(set.prepare().ok);
+    stageNewSet(set);
+    const WriteStatus committed = set.commit();
+    EXPECT_FALSE(committed.ok);
+    EXPECT_EQ(committed.message, "cannot replace " + (folder.path() / "GRN.dot").string() +
+                                     ": it is " + described + ", not a regular file");
+    expectEarlierSetAndFailedLog(folder.path(), earlier);
+  }
 }
 
 // What killed runs leave, and what the next prepare makes of it: a staging folder without the
@@ -121,13 +158,13 @@ TEST(ResultSet, PrepareClearsWhatKilledRunsLeftAndNothingElse) {
   ScratchFolder elsewhere;
   writeEarlierSet(folder.path());
   const fs::path unfinished = folder.path() / ".kintrace-run-0123456789abcdef";
-  fs::create_directory(unfinished);
+  makeRunFolder(unfinished);
   writeFileBytes(unfinished / "GRN.dat", "killed GRN.dat");
   writeFileBytes(unfinished / ".GRN.dot.00112233aabbccdd.tmp", "half a graph");
   // Killed after CC.dat and GRN.dat were renamed: GRN.dot and the log are still to go.
   const fs::path renaming = folder.path() / ".kintrace-run-fedcba9876543210";
-  fs::create_directory(renaming);
-  writeFileBytes(renaming / ".complete", "");
+  makeRunFolder(renaming);
+  writeFileBytes(renaming / ".complete", "CC.dat\nGRN.dat\nGRN.dot\nKentrace.log\n");
   writeFileBytes(renaming / "GRN.dot", "renamed GRN.dot");
   writeFileBytes(renaming / "Kentrace.log", "renamed Kentrace.log");
   writeFileBytes(folder.path() / "CC.dat", "renamed CC.dat");
@@ -170,6 +207,272 @@ TEST(ResultSet, PrepareInAMissingFolderFails) {
   EXPECT_FALSE(prepared.ok);
   EXPECT_NE(prepared.message.find(missing.string()), std::string::npos) << prepared.message;
   EXPECT_FALSE(fs::exists(missing));
+}
+
+// Folders named like a staging folder that a run of this user did not leave are left alone and
+// reported, and the earlier set keeps its bytes; among them the planted folder that would have
+// put "EVIL" into the user's notes.txt.
+TEST(ResultSet, PrepareLeavesFoldersThatAreNotOursAndReportsThem) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;  // the planted folder's
+    fs::perms mode;
+    bool foreignOwner;
+    std::string why;
+  };
+  const std::string ours = "; it is not a folder that a run of this user left";
+  const std::vector<Case> cases = {
+      {"the planted sequence", {{".complete", ""}, {"notes.txt", "EVIL"}},
+       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+           fs::perms::others_read | fs::perms::others_exec,
+       false, "its mode is 0755, not the 0700 a run gives it" + ours},
+      {"wrong mode", {{".complete", "GRN.dat\n"}, {"GRN.dat", "planted"}},
+       fs::perms::owner_all | fs::perms::group_all, false,
+       "its mode is 0770, not the 0700 a run gives it" + ours},
+      {"a foreign name", {{".complete", "GRN.dat\n"}, {"GRN.dat", "planted"}, {"notes.txt", "EVIL"}},
+       fs::perms::owner_all, false, "it holds \"notes.txt\", which no run writes there" + ours},
+      {"a mark naming nothing", {{".complete", ""}, {"GRN.dat", "planted"}}, fs::perms::owner_all,
+       false, "its complete mark names no files" + ours},
+      {"a mark naming another file", {{".complete", "notes.txt\n"}}, fs::perms::owner_all, false,
+       "its complete mark names \"notes.txt\", which is not a result file" + ours},
+      {"a mark leaving out a file",
+       {{".complete", "CC.dat\n"}, {"CC.dat", "planted"}, {"GRN.dat", "planted"}},
+       fs::perms::owner_all, false,
+       "its complete mark does not name GRN.dat, which it holds" + ours},
+      {"another user's", {{".complete", "GRN.dat\n"}, {"GRN.dat", "planted"}},
+       fs::perms::owner_all, true, "it belongs to another user (uid 65534)" + ours},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.foreignOwner && ::geteuid() != 0) {
+      std::cout << "skipped \"" << c.name << "\": only root can give a folder away\n";
+      continue;
+    }
+    ScratchFolder folder;
+    writeEarlierSet(folder.path());
+    writeFileBytes(folder.path() / "notes.txt", "mine");
+    const fs::path planted = folder.path() / ".kintrace-run-0123456789abcdef";
+    fs::create_directory(planted);
+    for (const auto& [name, bytes] : c.files) writeFileBytes(planted / name, bytes);
+    fs::permissions(planted, c.mode);
+    if (c.foreignOwner) {
+      ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    }
+    const std::map<std::string, std::string> before = contentsOf(folder.path());
+
+    ResultSet set(folder.path());
+    std::vector<std::string> reports;
+    ASSERT_TRUE(set.prepare([&](std::string_view text) { reports.emplace_back(text); }).ok);
+    EXPECT_EQ(reports, std::vector<std::string>{"left " + planted.string() + " alone: " + c.why});
+    std::map<std::string, std::string> after = contentsOf(folder.path());
+    after.erase(set.stagingDirectory().filename().string());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(contentsOf(planted), c.files);
+    set.abandon();
+  }
+}
+
+// A link named like a staging folder, and the staging folder of a run still under way (whose lock
+// file was removed, say), are left alone and reported too.
+TEST(ResultSet, PrepareLeavesALinkAndALiveRunsFolder) {
+  ScratchFolder folder;
+  ScratchFolder elsewhere;
+  const fs::path link = folder.path() / ".kintrace-run-aaaaaaaaaaaaaaaa";
+  fs::create_directory_symlink(elsewhere.path(), link);
+  ResultSet running(folder.path());
+  ASSERT_TRUE(running.prepare().ok);
+  stageNewSet(running);
+
+  ResultSet second(folder.path());
+  std::vector<std::string> reports;
+  ASSERT_TRUE(second.prepare([&](std::string_view text) { reports.emplace_back(text); }).ok);
+  std::sort(reports.begin(), reports.end());
+  std::vector<std::string> expected = {
+      "left " + link.string() +
+          " alone: it is named like a folder of a run but is not a folder",
+      "left " + running.stagingDirectory().string() + " alone: a run still under way is using it"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(reports, expected);
+  EXPECT_EQ(readWholeFile(running.stagingDirectory() / "GRN.dat"), "new GRN.dat");
+  ASSERT_TRUE(running.commit().ok);
+  EXPECT_EQ(readWholeFile(folder.path() / "GRN.dat"), "new GRN.dat");
+  second.abandon();
+}
+
+// A result file of another user is not replaced: the commit stops before anything moves and leaves
+// no complete staging folder for another run to put in place.
+TEST(ResultSet, CommitDoesNotReplaceAnotherUsersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  ScratchFolder folder;
+  writeEarlierSet(folder.path());
+  ASSERT_EQ(::lchown((folder.path() / "GRN.dat").c_str(), 65534, 65534), 0);
+  const std::map<std::string, std::string> earlier = contentsOf(folder.path());
+  ResultSet set(folder.path());
+  ASSERT_TRUE(set.prepare().ok);
+  stageNewSet(set);
+  const WriteStatus committed = set.commit();
+  EXPECT_EQ(committed.message, "cannot replace " + (folder.path() / "GRN.dat").string() +
+                                   ": it belongs to another user (uid 65534), whose file this "
+                                   "run does not replace; remove it or choose another folder");
+  expectEarlierSetAndFailedLog(folder.path(), earlier);
+}
+
+// Renames of a commit of the staged set over the earlier set: the running log into the staging
+// folder, then CC.dat, GRN.dat, GRN.dot, GRN.tsv and the log last.
+const std::vector<std::string> kMovedInOrder = {"Kentrace.running.log", "CC.dat", "GRN.dat",
+                                                "GRN.dot", "GRN.tsv", "Kentrace.log"};
+
+// EACCES injected at each rename in turn: the commit fails, says so, and the earlier set is back
+// with its bytes, the new log kept as the failed run's; no staging folder stays.
+TEST(ResultSet, AFailedRenameAtAnyPointPutsTheEarlierSetBack) {
+  for (std::size_t failing = 1; failing <= kMovedInOrder.size(); ++failing) {
+    SCOPED_TRACE("rename " + std::to_string(failing));
+    ScratchFolder folder;
+    writeEarlierSet(folder.path());
+    const std::map<std::string, std::string> earlier = contentsOf(folder.path());
+    ResultSet set(folder.path());
+    ASSERT_TRUE(set.prepare().ok);
+    stageNewSet(set);
+    std::size_t renames = 0;
+    std::vector<std::string> targets;
+    set.injectRenameFaults([&](const fs::path& from, const fs::path&) {
+      targets.push_back(from.filename().string());
+      return ++renames == failing ? EACCES : 0;
+    });
+    const WriteStatus committed = set.commit();
+    ASSERT_FALSE(committed.ok);
+    EXPECT_EQ(targets[failing - 1], kMovedInOrder[failing - 1]);
+    if (failing == 1) {
+      EXPECT_EQ(committed.message, "cannot move " + set.runningLogPath().string() +
+                                       " into place: Permission denied");
+    } else {
+      EXPECT_EQ(committed.message, "cannot replace " +
+                                       (folder.path() / kMovedInOrder[failing - 1]).string() +
+                                       ": Permission denied; the earlier files are back in place");
+    }
+    expectEarlierSetAndFailedLog(folder.path(), earlier);
+  }
+}
+
+// When putting the earlier files back fails too, the message says which files are new, and the
+// next run's prepare puts the whole new set in place.
+TEST(ResultSet, WhenTheEarlierSetCannotBePutBackTheNextRunFinishesTheNewOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> failing;  // renames that fail, counted from 1
+    std::string undo;                  // the failure while putting back, {folder} for the folder
+    std::string theRunsFiles;
+  };
+  const std::vector<Case> cases = {
+      {"every rename from the fourth on", {4, 5, 6, 7, 8},
+       "cannot move {folder}/GRN.dat back: Permission denied", "CC.dat, GRN.dat"},
+      {"the fourth, then giving GRN.dat its earlier file back", {4, 6},
+       "cannot put {folder}/GRN.dat back: Permission denied", "CC.dat; missing: GRN.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string dir = folder.path().string();
+    writeEarlierSet(folder.path());
+    ResultSet set(folder.path());
+    ASSERT_TRUE(set.prepare().ok);
+    stageNewSet(set);
+    std::size_t renames = 0;
+    set.injectRenameFaults([&](const fs::path&, const fs::path&) {
+      ++renames;
+      return std::find(c.failing.begin(), c.failing.end(), renames) != c.failing.end() ? EACCES
+                                                                                        : 0;
+    });
+    const WriteStatus committed = set.commit();
+    std::string undo = c.undo;
+    undo.replace(undo.find("{folder}"), 8, dir);
+    EXPECT_EQ(committed.message,
+              "cannot replace " + dir + "/GRN.dot: Permission denied; putting the earlier files "
+              "back failed too (" + undo + "), so of the result files in " + dir +
+                  " these are this run's: " + c.theRunsFiles +
+                  "; the others are the earlier run's. The next run into " + dir +
+                  " puts this run's whole set in place");
+    EXPECT_EQ(readWholeFile(folder.path() / "CC.dat"), "new CC.dat");
+    EXPECT_EQ(readWholeFile(folder.path() / "GRN.dot"), "earlier GRN.dot");
+    EXPECT_EQ(readWholeFile(folder.path() / "Kentrace.log"), "earlier Kentrace.log");
+
+    ResultSet next(folder.path());
+    std::vector<std::string> reports;
+    ASSERT_TRUE(next.prepare([&](std::string_view text) { reports.emplace_back(text); }).ok);
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    std::map<std::string, std::string> after = contentsOf(folder.path());
+    EXPECT_EQ(after.erase(next.stagingDirectory().filename().string()), 1u);
+    const std::map<std::string, std::string> expected = {
+        {"CC.dat", "new CC.dat"},   {"GRN.dat", "new GRN.dat"},
+        {"GRN.dot", "new GRN.dot"}, {"GRN.tsv", "new GRN.tsv"},
+        {"Kentrace.log", "new Kentrace.log"}};
+    EXPECT_EQ(after, expected);
+    next.abandon();
+  }
+}
+
+// A lock file removed while the run held it: the commit moves nothing and leaves the running log
+// where it is (another run may be writing it now).
+TEST(ResultSet, CommitRefusedWhenTheLockWasLost) {
+  ScratchFolder folder;
+  writeEarlierSet(folder.path());
+  OutputFolderLock lock;
+  ASSERT_TRUE(lock.acquire(folder.path(), std::chrono::milliseconds(0)).ok);
+  ResultSet set(folder.path());
+  ASSERT_TRUE(set.prepare().ok);
+  stageNewSet(set);
+  const std::map<std::string, std::string> before = [&] {
+    std::map<std::string, std::string> contents = contentsOf(folder.path());
+    contents.erase(set.stagingDirectory().filename().string());
+    contents.erase(".kintrace.lock");
+    return contents;
+  }();
+  fs::remove(folder.path() / ".kintrace.lock");
+  const WriteStatus committed = set.commit(&lock);
+  EXPECT_EQ(committed.message, lock.stillHeld().message + "; this run's results were not put in place");
+  EXPECT_EQ(contentsOf(folder.path()), before);
+}
+
+// A folder named like the failed run's log is not ours: a successful commit leaves it and says so.
+TEST(ResultSet, AFolderAtTheFailedLogsNameStaysWithAWarning) {
+  ScratchFolder folder;
+  writeEarlierSet(folder.path());
+  fs::create_directory(folder.path() / "Kentrace.failed.log");
+  ResultSet set(folder.path());
+  ASSERT_TRUE(set.prepare().ok);
+  stageNewSet(set);
+  ASSERT_TRUE(set.commit().ok);
+  EXPECT_EQ(set.warnings(), std::vector<std::string>{(folder.path() / "Kentrace.failed.log").string() +
+                                                     " is a folder, not the log of an earlier "
+                                                     "failed run; it was left in place"});
+  EXPECT_TRUE(fs::is_directory(folder.path() / "Kentrace.failed.log"));
+  EXPECT_EQ(readWholeFile(folder.path() / "GRN.dat"), "new GRN.dat");
+}
+
+// An interrupted run's set that cannot be completed (a FIFO now stands at one of its names) stops
+// the next run at prepare: nothing moves, and no newer set is put beside the half-finished one.
+TEST(ResultSet, AnInterruptedSetThatCannotBeCompletedStopsTheNextRun) {
+  const ShortScratchFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  writeEarlierSet(folder.path());
+  const fs::path interrupted = folder.path() / ".kintrace-run-fedcba9876543210";
+  makeRunFolder(interrupted);
+  writeFileBytes(interrupted / ".complete", "GRN.dat\nGRN.dot\nKentrace.log\n");
+  writeFileBytes(interrupted / "GRN.dot", "interrupted GRN.dot");
+  writeFileBytes(interrupted / "Kentrace.log", "interrupted Kentrace.log");
+  fs::remove(folder.path() / "GRN.dot");
+  ASSERT_TRUE(makeSpecialEntry(SpecialEntry::Fifo, folder.path() / "GRN.dot"));
+  const std::map<std::string, std::string> before = contentsOf(folder.path());
+  const std::map<std::string, std::string> staged = contentsOf(interrupted);
+
+  ResultSet set(folder.path());
+  const WriteStatus prepared = set.prepare();
+  EXPECT_EQ(prepared.message, "cannot finish putting in place the results of an interrupted run, "
+                              "in " + interrupted.string() + ": cannot replace " +
+                                  (folder.path() / "GRN.dot").string() +
+                                  ": it is a FIFO (named pipe), not a regular file");
+  EXPECT_EQ(contentsOf(folder.path()), before);
+  EXPECT_EQ(contentsOf(interrupted), staged);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "output/text_record_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -253,6 +256,24 @@ TEST(TextRecordWriter, FullDiskIsReportedAtCloseNotIgnored) {
   const auto closed = writer.close();
   EXPECT_FALSE(closed.ok);
   EXPECT_EQ(closed.message, "cannot write /dev/full: No space left on device");
+}
+
+// A FIFO at the path is refused at once, with or without a reader, and stays a FIFO.
+TEST(TextRecordWriter, OpenReplaceRefusesAFifoWithoutBlocking) {
+  testing::ScratchFolder folder;
+  const auto path = folder.path() / "out.txt";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  for (const bool withReader : {false, true}) {
+    SCOPED_TRACE(withReader ? "a reader waits" : "no reader");
+    const int reader = withReader ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    TextRecordWriter writer;
+    const auto opened = writer.openReplace(path);
+    EXPECT_FALSE(opened.ok);
+    EXPECT_EQ(opened.message,
+              "cannot write " + path.string() + ": it is a FIFO (named pipe), not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+    if (reader >= 0) ::close(reader);
+  }
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ inline constexpr std::string_view kAboutKintraceText =
     "Kintrace, version " KINTRACE_VERSION "\n"
     "Infers one gene regulatory network from several microarray time courses at once.\n"
     "\n"
-    "Licence: see the file LICENSE that comes with Kintrace (installed in share/doc/kintrace).\n"
+    "Copyright the Kintrace developers. No licence has been chosen for this version yet: ask the\n"
+    "developers before you pass it on.\n"
     "\n"
     "How to cite: Kintrace, version " KINTRACE_VERSION
     ", gene regulatory network inference from several time courses. Please name the version you "

@@ -30,6 +30,11 @@ enum ControlId : int {
   kBrowseButton = 1032,
   kResultsButton = 1033,
   kCancelButton = 1034,
+  // When checked, every run writes into a new subfolder of the output folder.
+  kSubfolderPerRunBox = 1035,
+  // When checked, a run on three or more time courses also runs once without each of them and
+  // writes each link's leave-one-out stability.
+  kStabilityBox = 1036,
 };
 
 }  // namespace kintrace

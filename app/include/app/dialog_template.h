@@ -11,7 +11,7 @@ namespace kintrace {
 // average character width horizontally and an eighth of its height vertically, so the window
 // scales with its font.
 
-enum class ControlKind { PushButton, EditField, StaticText };
+enum class ControlKind { PushButton, EditField, StaticText, CheckBox };
 
 struct ControlTemplate {
   int id;
@@ -45,12 +45,16 @@ inline constexpr std::array<ControlTemplate, 13> kMainDialogControls{{
 }};
 
 // Controls placed in the free space of the template: the output folder under the parameter
-// fields and Results between Infer and Exit. They follow the template's controls in Tab order.
-inline constexpr std::array<ControlTemplate, 4> kAddedControls{{
+// fields, Results between Infer and Exit and the subfolder and stability choices under the main
+// status line. They follow the template's controls in Tab order.
+inline constexpr std::array<ControlTemplate, 6> kAddedControls{{
     {kOutputFolderLabel, ControlKind::StaticText, "Output folder:", 6, 78, 52, 10, false},
     {kOutputFolderField, ControlKind::EditField, "", 60, 76, 142, 13, false},
     {kBrowseButton, ControlKind::PushButton, "&Browse...", 205, 76, 48, 13, false},
     {kResultsButton, ControlKind::PushButton, "&Results", 265, 95, 50, 14, false},
+    {kSubfolderPerRunBox, ControlKind::CheckBox, "Ne&w subfolder for each run", 9, 104, 120, 10,
+     false},
+    {kStabilityBox, ControlKind::CheckBox, "Leave-one-out s&tability", 135, 104, 110, 10, false},
 }};
 
 // A font's dialog base units in pixels: its average character width and its height.

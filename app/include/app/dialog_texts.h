@@ -25,8 +25,29 @@ inline constexpr std::string_view kCloseDuringRun =
 inline constexpr std::string_view kCloseDuringRunCaption = "Kintrace";
 inline constexpr std::string_view kChooseOutputFolder = "Choose the output folder";
 
+// The question before a run would replace results made from another data file, its two forms'
+// starts (the folder follows), and what the window says when the user keeps the results.
+inline constexpr std::string_view kReplaceOtherStart = "The folder ";
+inline constexpr std::string_view kReplaceOtherMiddle = " holds the results of another data file, ";
+inline constexpr std::string_view kReplaceOtherEnd = ". Replace them with this run's results?";
+inline constexpr std::string_view kReplaceUnrecordedMiddle =
+    " holds results whose data file is not recorded (an older run). Replace them with this "
+    "run's results?";
+inline constexpr std::string_view kRunNotStarted = "Nothing was run; the earlier results are kept. ";
+
 // Tooltip of a parameter field holding invalid text, followed by the value in force.
 inline constexpr std::string_view kInvalidFieldTooltip = "Not a number; the run uses ";
+
+// Labels of the parameter echoes: one field's echo while it is typed, and the two thresholds in
+// one line at Infer.
+inline constexpr std::string_view kLambdaEcho = "Lambda: ";
+inline constexpr std::string_view kLinkThresholdEcho = "Link threshold: ";
+inline constexpr std::string_view kCoexpressionEcho = "Co-expression threshold: ";
+inline constexpr std::string_view kCoexpressionEchoAfterLink = ", co-expression threshold: ";
+
+// Tooltip of a field whose number is followed by text that is not read.
+inline constexpr std::string_view kUnreadTextStart = "The text \"";
+inline constexpr std::string_view kUnreadTextMiddle = "\" after the number is not read; the run uses ";
 
 inline constexpr std::string_view kLambdaInvalid = "The input of Lambda is not proper!";
 inline constexpr std::string_view kLambdaUpdating = "Updating the lambda!";

@@ -16,4 +16,10 @@ namespace kintrace {
 // lies outside the range of a finite double.
 std::optional<double> parseFreeFormReal(std::string_view text);
 
+// What follows the number that parseFreeFormReal reads from `text`, from its separator on, without
+// trailing blanks: "" for "0.5" or "0.5   ", "junk" for "0.5 junk", ", 7" for "0.25, 7". Such text
+// is not read (the number alone is taken) and is worth a word to the user. "" when `text` holds
+// only blanks.
+std::string_view textAfterNumber(std::string_view text);
+
 }  // namespace kintrace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ inline constexpr std::size_t kFieldTextLength = 256;
 // (0.3 gives "0.300000000000000", 1e-6 gives "1.000000000000000E-006").
 std::string parameterText(double value);
 
+// The echo lines of onInferClicked: "Lambda: 0" and "Link threshold: 1e-06, co-expression
+// threshold: 0.3", each value in the shortest form that reads back as the same double.
+std::string lambdaEchoText(const InferenceParameters& parameters);
+std::string thresholdsEchoText(const InferenceParameters& parameters);
+
 // `text` without its trailing blanks (the path held by the path field).
 std::string_view withoutTrailingBlanks(std::string_view text);
 
@@ -36,10 +42,12 @@ class MainDialog {
   // Starts with the default parameters and no data file chosen. `window` must outlive the dialog.
   explicit MainDialog(WindowSystem& window);
 
-  // Sets the three parameter fields to their initial texts; reports no text change.
+  // Sets the three parameter fields to their initial texts and tooltips saying what each
+  // parameter does; reports no text change.
   void showInitialFieldTexts();
 
-  // Sets the output folder field to the working directory's absolute path; reports no change.
+  // Sets the output folder field to the remembered output folder when it is still a folder, else
+  // to the working directory's absolute path; reports no change.
   void showInitialOutputFolder();
 
   // Open: asks for a data file and takes the choice as onDataFileChosen does. Cancelling changes
@@ -51,10 +59,12 @@ class MainDialog {
   // message and "K time courses, G genes, M points" and is remembered among the recent files; a
   // file that cannot be used shows why in the main status line (it stays chosen, and Infer reports
   // it again). A path too long for the path field is refused and the previous choice stays.
+  // A table of time courses (.csv, .tsv) opens the import dialog instead; the data file written
+  // there is then taken as chosen, and cancelling it changes nothing.
   void onDataFileChosen(const std::string& path);
 
-  // Browse: asks for the output folder, starting at the field's folder, and puts the choice into
-  // the output folder field.
+  // Browse: asks for the output folder, starting at the field's folder, puts the choice into the
+  // output folder field, remembers it and clears the main status line.
   void onBrowseClicked();
 
   // Cancel: asks the run under way to stop. Does nothing when no run works.
@@ -72,8 +82,12 @@ class MainDialog {
 
   // Infer: re-reads the three fields, echoes the values and, when a data file has been chosen and
   // the output folder can be written, starts a run with it. An output folder that cannot be
-  // written is reported with its absolute path and nothing is run. Does nothing while a run
-  // works.
+  // written is reported with its absolute path and nothing is run. The folder is remembered.
+  // With "new subfolder for each run" checked, the run writes into a new subfolder named after
+  // the data file and the time. Otherwise, when the folder holds results of another data file
+  // (by its run record) or results without a record that this window did not make from this
+  // file, the user is asked first: Replace runs, Choose another folder asks for one and checks
+  // again, Cancel runs nothing. Does nothing while a run works.
   void onInferClicked();
 
   // The text of field `controlId` changed: takes a valid number into its parameter and echoes it,
@@ -92,7 +106,8 @@ class MainDialog {
 
   // The run started by onInferClicked returned with `outcome` after `seconds`: shows the closing
   // texts and opens the results window with `results`; or says that the run was cancelled; or
-  // shows the error in status line 1013 and in a message box.
+  // shows the error in status line 1013 and in a message box. After a cancelled or failed run the
+  // earlier results (still in their folder) stay available under Results.
   void onInferenceFinished(const RunOutcome& outcome, const RunResults& results = {},
                            double seconds = 0.0);
 
@@ -104,6 +119,11 @@ class MainDialog {
 
  private:
   void clearStatusLines();
+  void showFieldPurposes();
+  // The folder the run started by Infer writes into, after the checks and questions of
+  // onInferClicked; nothing when no run is to start (the reason is shown).
+  std::optional<std::filesystem::path> folderForRun(const std::filesystem::path& dataFile);
+  void restoreEarlierResults();
 
   WindowSystem& window_;
   InferenceParameters parameters_;
@@ -113,7 +133,12 @@ class MainDialog {
   // The run under way: its parameters and absolute output folder, for the results' summary.
   InferenceParameters runParameters_;
   std::string runOutputFolder_;
+  std::string runDataFile_;
   std::optional<ResultsWindowContent> lastResults_;
+  std::optional<ResultsWindowContent> earlierResults_;  // while a run works
+  // The folder and data file of the last run that finished in this window.
+  std::string lastRunFolder_;
+  std::string lastRunDataFile_;
 };
 
 }  // namespace kintrace

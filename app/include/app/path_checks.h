@@ -1,8 +1,10 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kintrace {
 
@@ -23,5 +25,36 @@ std::filesystem::path absolutePath(const std::filesystem::path& path);
 // exist, be a folder and take a new file (checked by creating and removing one, which also holds
 // for users whom permission bits do not stop). The message names the absolute path.
 std::optional<std::string> outputFolderProblem(const std::filesystem::path& folder);
+
+// What an output folder already holds, as far as a new run on a data file is concerned.
+enum class FolderResults {
+  None,              // no result file of a run
+  SameDataFile,      // results whose run record names this data file
+  OtherDataFile,     // results whose run record names another data file
+  UnrecordedDataFile // result files without a readable record of their data file (older runs)
+};
+struct FolderResultsCheck {
+  FolderResults kind = FolderResults::None;
+  std::string recordedDataFile;  // the record's data file, for OtherDataFile
+};
+
+// Looks at `folder` (absolute) for the result files of a run and at its run record's
+// data_file.path, compared with `absoluteDataFile` as absolute, normalised paths (also after
+// resolving links, when both exist). A folder whose record names a data file counts as holding
+// that file's results even when some result files are missing.
+FolderResultsCheck resultsInFolder(const std::filesystem::path& folder,
+                                   const std::filesystem::path& absoluteDataFile);
+
+// The name of a run's own subfolder: the data file's name without its last extension, a dash and
+// the local start time as YYYYMMDD-HHMMSS ("IRMA-20270102-134501").
+std::string runSubfolderName(const std::filesystem::path& dataFile, const std::tm& localTime);
+
+// Creates the subfolder runSubfolderName(dataFile, localTime) in `folder` (adding "-2", "-3", ...
+// when that name is taken) and returns its absolute path; nothing, with `problem` set to a
+// message naming the folder, when it cannot be created.
+std::optional<std::filesystem::path> createRunSubfolder(const std::filesystem::path& folder,
+                                                        const std::filesystem::path& dataFile,
+                                                        const std::tm& localTime,
+                                                        std::string& problem);
 
 }  // namespace kintrace

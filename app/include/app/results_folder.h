@@ -30,4 +30,10 @@ LoggedConvergence readLoggedConvergence(std::string_view logText);
 bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent& content,
                        std::string& message);
 
+// Puts the leave-one-out stability of the run whose results are in `folder` (GRN.stability.tsv,
+// written by that same run) into results.stability. Returns false with a message
+// when the file is missing or cannot be read; results.stability is then left empty.
+bool readLeaveOneOutStability(const std::filesystem::path& folder, RunResults& results,
+                              std::string& message);
+
 }  // namespace kintrace

@@ -7,7 +7,7 @@
 namespace kintrace {
 
 // One line describing how far a run has come, e.g. "Iteration 12 of at most 100, objective
-// 3.25000000000000".
+// 3.25000000000000, about 1:05 left" (the time left when the run has estimated it).
 std::string progressText(const RunProgress& progress);
 
 // How far a run has come as a percentage from 0 to 100. Decomposing the datasets fills the first

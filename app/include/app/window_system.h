@@ -41,6 +41,9 @@ struct FileFilter {
   std::string_view pattern;
 };
 
+// The answers to the question asked before a run would replace another data file's results.
+enum class ReplaceAnswer { Replace, ChooseAnotherFolder, Cancel };
+
 // What the main window's logic needs from a window toolkit. All calls are made on the window's
 // thread. Control ids are those of control_ids.h.
 class WindowSystem {
@@ -66,15 +69,34 @@ class WindowSystem {
   // Shows a modal question with `text`, `caption` and the buttons Yes and No; true for Yes.
   virtual bool askYesNo(std::string_view text, std::string_view caption) = 0;
 
+  // Shows a modal question with `text` and the buttons Replace, Choose another folder and Cancel
+  // (Cancel also for the close box and Escape).
+  virtual ReplaceAnswer askReplaceResults(std::string_view text) = 0;
+
+  // Whether the check box `controlId` is checked.
+  virtual bool isControlChecked(int controlId) = 0;
+
+  // The output folder of the last run started before, across program starts; nothing when none
+  // has been kept.
+  virtual std::optional<std::string> rememberedOutputFolder() = 0;
+  // Keeps `folder` as the output folder for the next program start.
+  virtual void rememberOutputFolder(std::string_view folder) = 0;
+
   // Shows the modal folder dialog opened at `start`; returns the chosen folder, or nothing when
   // the user cancels.
   virtual std::optional<std::string> chooseFolder(std::string_view start) = 0;
+
+  // Opens the modal import dialog with the table `tablePath` listed; returns the data file that
+  // the user wrote from it, or nothing when the dialog was cancelled.
+  virtual std::optional<std::string> importTables(std::string_view tablePath) = 0;
 
   // Keeps `path` (a data file that could be read) first among the recent data files and its folder
   // as the folder where the file-open dialog starts, across program starts.
   virtual void rememberDataFile(std::string_view path) = 0;
 
-  // Marks the edit field `fieldId` as holding invalid text, with `tooltip`, or clears the mark.
+  // Marks the edit field `fieldId` (with a red frame) as needing a look, for invalid text or a
+  // number the user should check, or clears the mark; `tooltip` becomes the field's tooltip
+  // either way.
   virtual void markFieldInvalid(int fieldId, bool invalid, std::string_view tooltip) = 0;
 
   // Enables or disables the control `controlId`.
@@ -92,13 +114,14 @@ class WindowSystem {
   virtual void moveControl(int controlId, const PixelRect& rectInClient) = 0;
 
   // Starts one inference run on `dataFilePath` (the path field without its trailing blanks) with
-  // `parameters`, writing into `outputFolder`. The window shows no input but Cancel while the run
-  // works. When the run has returned, the window system calls MainDialog::onInferenceFinished with
+  // `parameters`, writing into `outputFolder`; with `leaveOneOutStability` the run also writes each
+  // link's leave-one-out stability (RunSettings::stability). The window shows no input but Cancel
+  // while the run works. When the run has returned, the window system calls MainDialog::onInferenceFinished with
   // its outcome, its results and its duration on the window's thread; it may do so before
   // startInference returns.
   virtual void startInference(const std::string& dataFilePath,
                               const InferenceParameters& parameters,
-                              const std::string& outputFolder) = 0;
+                              const std::string& outputFolder, bool leaveOneOutStability) = 0;
 
   // Asks the run under way to stop at its next check; it then finishes as cancelled.
   virtual void cancelInference() = 0;

@@ -17,6 +17,24 @@ namespace kintrace {
 // intensity written where its log2 belongs, and it would make the run's sums overflow.
 inline constexpr double maxLog2Level = 30.0;
 
+// Smallest value the variable rows may hold. The run works on 2 raised to each value, and 2^-1022
+// is the smallest normal double: below it the numbers are subnormal, carry fewer and fewer digits
+// (2^-1074 has one), and GLPK cannot form scale factors for programmes built from them.
+inline constexpr double minLog2Level = -1022.0;
+
+// Largest magnitude of a prior link. A prior link fixes a link's strength, which the data give in
+// units of order 1 (log2 levels per time unit); 10^6 leaves ample room for any chosen value, and a
+// larger one makes the row programmes' right-hand sides so large that the solvers lose the
+// precision that the other links of the row need (10^308 made GLPK fail an internal assertion).
+inline constexpr double maxPriorLinkMagnitude = 1e6;
+
+// Most dataset blocks a data file may declare. A block is one time course; the window and the
+// format's users work with a handful (the public data sets have at most 10), and every block adds
+// N row programmes to each of up to 100 passes and four N x N tables to the run, so a thousand
+// blocks of a few hundred genes already needs days and gigabytes. 256 leaves ample room above
+// every real use and refuses at its header line a file of many tiny blocks before any is read.
+inline constexpr int maxDatasetBlocks = 256;
+
 // The data file's lines, one at a time, with the number of the line last read. A line ends at LF,
 // CR LF or a CR on its own; the last line needs no line end. A regular file is read as the lines
 // are asked for; anything else (a pipe, a device) is read whole when it is opened, up to
@@ -95,7 +113,8 @@ struct DatasetBlock {
 // counts that the file is too short to hold (each value takes at least two bytes: one character
 // and a separator), more blocks than declared, a block whose gene count differs from the header's,
 // a block of fewer than 2 experiments, experiment counts that leave no room for the blocks still
-// declared, sampling times that do not increase, a variable value above maxLog2Level, and counts
+// declared, sampling times that do not increase, a variable value outside minLog2Level..maxLog2Level,
+// a prior link beyond maxPriorLinkMagnitude, more than maxDatasetBlocks datasets, and counts
 // whose tables would not fit in memory. All of these are BadDataFile failures naming the line.
 // Storage is sized by what the file has shown it holds: the counts are checked against the file's
 // size before anything is allocated from them, and a block's tables are allocated when it is read.
@@ -117,6 +136,11 @@ class DataFileReader {
   // Warnings about the names read so far (see DataFileHeader::warnings).
   const std::vector<std::string>& warnings() const { return warnings_; }
 
+  // The most memory the run may use in all (--max-memory; 0: no figure of the user's). The
+  // header's counts are checked against the smallest of it and the limits the system sets
+  // (cgroup, RLIMIT_AS and RLIMIT_DATA, available memory).
+  void limitMemory(double maxMemoryBytes) { maxMemoryBytes_ = maxMemoryBytes; }
+
   // Reads the four header counts and the gene names (not the prior links) into `header`, with
   // the input rows' names appended. Allocates nothing sized by the counts beyond the N names.
   [[nodiscard]] Status readHeaderCounts(DataFileHeader& header);
@@ -124,8 +148,8 @@ class DataFileReader {
   // Reads the header counts, the gene names (with the input rows' names appended) and the
   // prior-link rows: fills `header` and sets `priorLinks` to N x N with the file's values in
   // (1..N-1, 1..N-1) and 0.0 in row and column N. Must be the first read after `open`. The counts
-  // are checked against the file's size and the machine's memory before anything is sized by
-  // them.
+  // are checked against the file's size and the memory the run may use before anything is sized
+  // by them.
   [[nodiscard]] Status readHeader(DataFileHeader& header, Matrix& priorLinks);
 
   // Reads the next marker or end line. At the end line sets `blockRead` to false and returns
@@ -141,6 +165,7 @@ class DataFileReader {
   bool headerRead_ = false;
   int blocksRead_ = 0;
   int experimentsRead_ = 0;  // sum of the m_k of the blocks read so far
+  double maxMemoryBytes_ = 0.0;
   // The block read but not returned (0: none), its experiments, the counts as the file states
   // them, and the blocks and experiments of the file read so far, that block included.
   int leftOutBlock_ = 0;

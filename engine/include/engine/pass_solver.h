@@ -16,11 +16,13 @@ enum class RowProgrammeOutcome {
   Solved,      // the tableau solver's optimum passed the solution check
   Resolved,    // the tableau solver failed or its solution failed the check; GLPK's optimum is used
   KeptNoFeasiblePoint,  // no feasible point was found: the row keeps its value (Y row zero)
+  KeptSolverFault,  // GLPK stopped on a fault, or the programme's numbers are beyond its scaling:
+                    // the row keeps its value (Y row zero), as for KeptNoFeasiblePoint
 };
 
 // What one programme reports: the return code and objective written to the run log and how the
 // row was settled. For Solved, the tableau solver's code and a(1, 1); for Resolved, 0 and GLPK's
-// optimum (minus the smallest sum of |u_s|); for KeptNoFeasiblePoint, -1 and the tableau's a(1, 1).
+// optimum (minus the smallest sum of |u_s|); for KeptNoFeasiblePoint and KeptSolverFault, -1 and the tableau's a(1, 1).
 struct RowProgrammeResult {
   int returnCode = 0;
   double objective = 0.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,8 +23,14 @@ struct RunSettings {
   int threadCount = 0;                           // 0: all cores
   NumericalWarningSink* warnings = nullptr;      // numerical warnings of the kernels
   RunObserver* observer = nullptr;               // progress, results and cancellation
-  // Another run writing into outputDirectory: wait until it ends (true) or fail at once (false).
-  bool waitForOutputFolder = false;
+  // Another run writing into outputDirectory: wait up to this long for it to end (zero: fail at
+  // once), then fail naming it.
+  std::chrono::milliseconds outputFolderWait{0};
+  // The most memory the run may use in all, in bytes (0: only the system's limits). The reader's
+  // header check and the check before the joint stage compare their estimates with the smallest of
+  // this and the system's limits (cgroup, RLIMIT_AS, RLIMIT_DATA, available memory); over it the
+  // run stops with OutOfMemory naming both figures.
+  double maxMemoryBytes = 0.0;
   std::function<void()> beforeWaiting;  // called once when the run starts waiting; may be empty
   // Solves the programmes of each joint pass (pass_solver.h), for instance across processes;
   // null: threadCount threads of this process.
@@ -81,7 +88,7 @@ struct RunOutcome {
 // Results are identical whatever settings.threadCount is.
 //
 // The data file is opened before anything in the output folder is touched. The run then takes the
-// folder's lock (OutputFolderLock; see settings.waitForOutputFolder), writes its log as
+// folder's lock (OutputFolderLock; see settings.outputFolderWait), writes its log as
 // Kentrace.running.log and its result files aside, and puts the whole set in place only when the
 // run has succeeded and every number in it is finite (ResultSet). On error or cancellation, and
 // when the process is killed, the earlier run's files stay exactly as they were; on error the log, ending with the

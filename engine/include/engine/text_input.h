@@ -23,14 +23,16 @@ inline constexpr std::size_t maxWholeInputBytes = std::size_t{256} * 1024 * 1024
 // Longest stretch of a file's text quoted back in a message; the rest is elided with "...".
 inline constexpr std::size_t maxQuotedBytes = 40;
 
-// `text` in double quotes for a message: every byte below 0x20 and 0x7F written as \xHH (so a file
-// cannot reach the terminal with escape sequences), cut after `limit` bytes of `text` (at a UTF-8
+// `text` in double quotes for a message: every byte below 0x20, 0x7F and the C1 controls (a raw
+// byte 0x80..0x9F outside a UTF-8 sequence, or the character U+0080..U+009F) written as \xHH (so a
+// file cannot reach the terminal with escape sequences), cut after `limit` bytes of `text` (at a UTF-8
 // character boundary) and marked "..." when cut.
 std::string quotedForMessage(std::string_view text, std::size_t limit = maxQuotedBytes);
 // The same without the quotes, for names shown in parentheses or after a word.
 std::string shownForMessage(std::string_view text, std::size_t limit = maxQuotedBytes);
 
-// `text` with every byte below 0x20 and 0x7F written as \xHH and nothing else changed.
+// `text` with every byte below 0x20, 0x7F and the C1 controls written as \xHH (as for
+// quotedForMessage) and nothing else changed.
 std::string controlCharactersEscaped(std::string_view text);
 
 // The largest length <= `bytes` at which `text` can be cut without splitting a UTF-8 sequence:

@@ -58,11 +58,12 @@ RowProgrammeResult solveRowProgramme(JointState& state, int k, int i,
                                      RowProgrammeWorkspace& workspace,
                                      NumericalWarningSink* warnings);
 
-// How many programmes of a pass were re-solved and how many rows were kept for want of a feasible
-// point.
+// How many programmes of a pass were re-solved, how many rows were kept for want of a feasible
+// point, and how many of those because GLPK could not work on the programme (KeptSolverFault).
 struct PassStatistics {
   int resolvedProgrammes = 0;
   int keptRows = 0;
+  int faultedProgrammes = 0;
 };
 
 // One pass: solves the programme of every row of every dataset with Z_k >= 1 (each sees J and Jc

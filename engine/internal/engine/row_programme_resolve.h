@@ -4,6 +4,7 @@
 // settle. Private to the engine library.
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/joint_state.h"
@@ -17,8 +18,17 @@ struct RowResolveResult {
     NoFeasiblePoint,    // GLPK proved that the equalities have no common solution
     Failed,             // GLPK found neither an optimum that passes the check nor a proof
   };
+  // Why a Failed re-solve failed, when it was not GLPK's search that came to nothing.
+  enum class Fault {
+    None,
+    BeyondScaling,  // a right-hand side or coefficient is not finite or beyond 1e100: GLPK was
+                    // not called
+    GlpkFault,      // GLPK stopped on an internal fault (glpk_guard.h); `faultText` holds its words
+  };
   Status status = Status::Failed;
   double optimum = 0.0;  // maximised objective: minus the smallest sum of |u_s|
+  Fault fault = Fault::None;
+  std::string faultText;
 };
 
 // Solves the programme of dataset k, row i, whose equalities are `constraints`, with GLPK: y_t
@@ -27,8 +37,9 @@ struct RowResolveResult {
 // checkRowSolution, its dual simplex after presolving. On Optimal, `values` (resized to
 // rowProgrammeVariableCount) holds the structural values in the tableau solver's numbering for
 // GLPK's y (y+_t = max(y_t, 0), y-_t = max(-y_t, 0)) with each residual pair taken from its
-// equality, and `optimum` is minus the sum of those residuals. Calls into GLPK are serialised, so
-// any thread may call this.
+// equality, and `optimum` is minus the sum of those residuals. Calls into GLPK are serialised and
+// run behind runGuardedGlpk, so any thread may call this and a fault inside GLPK comes back as
+// Failed with Fault::GlpkFault, never as an abort.
 RowResolveResult resolveRowProgramme(const JointState& state, int k, int i,
                                      std::span<const RowConstraint> constraints,
                                      std::vector<double>& values);

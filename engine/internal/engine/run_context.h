@@ -31,6 +31,7 @@ struct RunContext {
   // headings are made from the position), and whether that file lists every link.
   std::span<const std::string> courseHeadings = {};
   bool allLinks = false;
+  double maxMemoryBytes = 0.0;  // the user's limit on the run's memory (0: none), RunSettings
 };
 
 }  // namespace kintrace

@@ -29,7 +29,8 @@ class ByteSink {
 class FileSink final : public ByteSink {
  public:
   enum class Mode {
-    replace,    // create the file, or truncate it when it exists (a link is refused)
+    replace,    // create the file, or truncate it when it exists (a link or a FIFO is
+                // refused, without blocking on the FIFO)
     createNew,  // create the file; fail when any entry of that name exists (a link included)
   };
 
@@ -49,6 +50,7 @@ class FileSink final : public ByteSink {
 
  private:
   void fail(std::string_view action, int systemError);
+  void refuseFifo();
 
   std::FILE* file_ = nullptr;
   std::filesystem::path shownPath_;

@@ -1,61 +1,95 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "output/file_formats.h"
 #include "output/write_status.h"
 
 namespace kintrace {
 
+class OutputFolderLock;
+
 // The files of one run, put in place together or not at all.
 //
 // A run writes its result files into a staging folder of its own inside the output folder
-// (".kintrace-run-" and 16 hex digits, created afresh) and its log as Kentrace.running.log in the
-// output folder. `commit` moves the closed log (as Kentrace.log) and every file of the staging
-// folder into the output folder, replacing files (or links) of the same names without following
-// links; `abandon` keeps the log as Kentrace.failed.log and deletes the staging folder, so the
-// earlier set stays exactly as it was. Whatever a stage writes into the staging folder belongs to
-// the set: a new result file needs no change here.
+// (".kintrace-run-" and 16 hex digits, created afresh with mode 0700 and locked while the run
+// lives) and its log as Kentrace.running.log in the output folder. `commit` moves the closed log
+// (as Kentrace.log) and every file of the staging folder into the output folder, replacing files
+// (or links) of the same names without following links; `abandon` keeps the log as
+// Kentrace.failed.log and deletes the staging folder, so the earlier set stays exactly as it was.
+// The staging folder holds only the names of resultFileNames (file_formats.h) and the run record
+// (run.json).
 //
-// A run killed before `commit` leaves its staging folder and running log; the next `prepare` in the
-// folder deletes both. `commit` flushes the files to the disk, marks the staging folder complete
-// and only then renames (a few tens of microseconds, with Ctrl-C and the other end signals held
-// back); a run killed during the renames leaves a complete folder whose renames the next `prepare`
-// finishes.
-// Temporary files that earlier versions left beside CC.dat, GRN.dat and GRN.dot are removed too.
-// Nothing else in the folder is touched. The caller holds the folder's lock (OutputFolderLock)
-// from `prepare` until `commit` or `abandon` has returned.
+// `commit` refuses, before anything moves, a result name taken by a folder, FIFO, socket or
+// device, or by an entry of another user. It flushes the files to the disk, gives each file it is
+// about to replace a second name in the staging folder, writes the complete mark (naming the files
+// to move) and only then renames, the log last, with Ctrl-C and the other end signals held back.
+// When a rename fails, the files already moved go back to the staging folder and the earlier
+// files back to their names, so the earlier set stands again; when even that fails, the message
+// says which files are the new run's, and the next `prepare` finishes putting the new set in
+// place. A run killed during the renames leaves the complete folder for the next `prepare` too.
+//
+// A folder named like a staging folder is taken for one of ours (cleared, or its renames
+// finished) only when it is a folder (not a link) owned by the running user, has mode 0700, holds
+// only names a run writes, no other run holds its lock, and a complete mark names exactly the set
+// files that are still to move; anything else is left alone and reported. Renames that cannot be
+// finished make `prepare` fail. Temporary files that earlier versions left beside CC.dat, GRN.dat
+// and GRN.dot are removed too. Nothing else in the folder is touched. The caller holds the
+// folder's lock (OutputFolderLock) from `prepare` until `commit` or `abandon` has returned.
 class ResultSet {
  public:
+  // Receives a sentence about what `prepare` left alone and why.
+  using Report = std::function<void(std::string_view)>;
+  // Tests only: asked before each rename of `commit` (the earlier files' second names and the
+  // moves back included); a non-zero answer is taken as the system's error for that rename.
+  using RenameFault = std::function<int(const std::filesystem::path& from,
+                                        const std::filesystem::path& to)>;
+
   explicit ResultSet(std::filesystem::path outputDirectory);
   // Abandons the set when neither `commit` nor `abandon` was called.
   ~ResultSet();
   ResultSet(const ResultSet&) = delete;
   ResultSet& operator=(const ResultSet&) = delete;
 
-  // Clears what killed runs left in the output folder (see above) and creates the staging folder.
-  // On failure (the folder cannot be read or written) nothing was staged and the message names the
-  // folder and the system's reason.
-  [[nodiscard]] WriteStatus prepare();
+  // Clears what killed runs of this user left in the output folder (see above), reports what it
+  // leaves alone to `report` (when set), and creates the staging folder. On failure (the folder
+  // cannot be read or written, or an interrupted run's set cannot be completed) nothing was staged
+  // and the message names the folder and the reason.
+  [[nodiscard]] WriteStatus prepare(const Report& report = {});
 
   // Where the stages write the result files, under their final names. Valid after `prepare`.
   const std::filesystem::path& stagingDirectory() const { return staging_; }
   // Where the log of the run is written while it runs (the output folder's Kentrace.running.log).
   std::filesystem::path runningLogPath() const;
 
-  // Puts the set in place; the log must be closed. On failure before the point of no return (a
-  // result name taken by a folder, for instance) the set is abandoned and the earlier files stay;
-  // a failure after it leaves the complete mark, so the next `prepare` finishes the renames.
-  [[nodiscard]] WriteStatus commit();
+  // Puts the set in place (see above); the log must be closed. When `lock` is given and its lock
+  // file is no longer the one it holds (removed or replaced meanwhile), nothing is moved, the
+  // staging folder is deleted and the running log left where it is (another run may own it now).
+  [[nodiscard]] WriteStatus commit(const OutputFolderLock* lock = nullptr);
   // Keeps the running log, if any, as Kentrace.failed.log and deletes the staging folder. The log
   // must be closed. Failures are ignored: the earlier set is untouched either way.
   void abandon();
 
+  // What `commit` found that does not fail the run but the user should hear of (a folder named
+  // Kentrace.failed.log, left in place).
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+  void injectRenameFaults(RenameFault fault) { renameFault_ = std::move(fault); }
+
  private:
+  int renameEntry(const std::filesystem::path& from, const std::filesystem::path& to) const;
+  void releaseStaging();
+
   std::filesystem::path outputDirectory_;
   std::filesystem::path staging_;
-  bool settled_ = true;  // no staging folder outstanding
+  int stagingLock_ = -1;  // descriptor of the staging folder, flocked while the run lives
+  bool settled_ = true;   // no staging folder outstanding
+  RenameFault renameFault_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace kintrace

@@ -15,8 +15,9 @@ using WrittenFileCheck = std::function<WriteStatus(const std::filesystem::path& 
 // ("." name "." 16 hex digits ".tmp", created exclusively, never through a symbolic link), renamed
 // over `path` when complete; a symbolic link at `path` itself is replaced, not followed. When
 // `check` is given it runs on the complete temporary file before the rename, and its failure
-// stops the replacement. On any failure the temporary file is removed, `path` is left as it was,
-// and the status names the file and the reason.
+// stops the replacement. An entry at `path` that is not a plain file or a link (a folder, FIFO,
+// device or socket) is never opened or replaced (checkReplaceable). On any failure the temporary
+// file is removed, `path` is left as it was, and the status names the file and the reason.
 [[nodiscard]] WriteStatus writeWholeFile(const std::filesystem::path& path,
                                          std::string_view contents,
                                          const WrittenFileCheck& check = {});

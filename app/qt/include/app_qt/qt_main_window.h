@@ -48,6 +48,8 @@ class QtMainWindow : public QDialog, public WindowSystem {
       std::function<bool(QWidget* owner, const QString& text, const QString& caption)>;
   // Asks for a folder, starting at `start`; returns nothing on cancel. Replaceable for tests.
   using FolderChooser = std::function<std::optional<std::string>(QWidget* owner, const QString& start)>;
+  // Asks whether to replace a folder's results. Replaceable for tests.
+  using ReplacePresenter = std::function<ReplaceAnswer(QWidget* owner, const QString& text)>;
 
   explicit QtMainWindow(QWidget* parent = nullptr);
   ~QtMainWindow() override;
@@ -56,7 +58,9 @@ class QtMainWindow : public QDialog, public WindowSystem {
   void setMessagePresenter(MessagePresenter presenter) { messagePresenter_ = std::move(presenter); }
   void setQuestionPresenter(QuestionPresenter presenter) { questionPresenter_ = std::move(presenter); }
   void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
-  // Where the recent data files and the last folder are kept; the user's settings by default.
+  void setReplacePresenter(ReplacePresenter presenter) { replacePresenter_ = std::move(presenter); }
+  // Where the recent data files, the last folders and the subfolder choice are kept; the user's
+  // settings by default. The output folder field and the subfolder box are set from them anew.
   void setSettings(std::unique_ptr<QSettings> settings);
   // The recent data files, most recent first.
   QStringList recentFiles() const;
@@ -79,6 +83,11 @@ class QtMainWindow : public QDialog, public WindowSystem {
   void showMessageBox(std::string_view text, std::string_view caption) override;
   bool askYesNo(std::string_view text, std::string_view caption) override;
   std::optional<std::string> chooseFolder(std::string_view start) override;
+  ReplaceAnswer askReplaceResults(std::string_view text) override;
+  bool isControlChecked(int controlId) override;
+  std::optional<std::string> rememberedOutputFolder() override;
+  void rememberOutputFolder(std::string_view folder) override;
+  std::optional<std::string> importTables(std::string_view tablePath) override;
   void rememberDataFile(std::string_view path) override;
   void markFieldInvalid(int fieldId, bool invalid, std::string_view tooltip) override;
   void setControlEnabled(int controlId, bool enabled) override;
@@ -89,10 +98,15 @@ class QtMainWindow : public QDialog, public WindowSystem {
   PixelRect controlScreenRect(int controlId) override;
   void moveControl(int controlId, const PixelRect& rectInClient) override;
   void startInference(const std::string& dataFilePath, const InferenceParameters& parameters,
-                      const std::string& outputFolder) override;
+                      const std::string& outputFolder, bool leaveOneOutStability) override;
   void cancelInference() override;
   void destroyWindow() override;
   void postQuit(int exitCode) override;
+
+ public slots:
+  // Opens the import dialog with no table listed; the data file written there becomes the
+  // window's data file. Does nothing while a run works.
+  void openImportDialog();
 
  signals:
   // The window was destroyed by Exit (or the close box); the program should end with `exitCode`.
@@ -121,6 +135,7 @@ class QtMainWindow : public QDialog, public WindowSystem {
   void refreshProgress();
   void finishRun();
   void setInputEnabled(bool enabled);
+  void applySettings();
 
   MainDialog logic_;
   DialogBaseUnits baseUnits_{};
@@ -135,6 +150,7 @@ class QtMainWindow : public QDialog, public WindowSystem {
   MessagePresenter messagePresenter_;
   QuestionPresenter questionPresenter_;
   FolderChooser folderChooser_;
+  ReplacePresenter replacePresenter_;
   std::unique_ptr<QSettings> settings_;
 
   std::unique_ptr<WarningSink> warningSink_;
