@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs `kintrace-cli infer` single-threaded from two builds side by side, file by file (old, then
 # new), and writes one Markdown table: CPU seconds (perf stat task-clock) and wall seconds of each
-# build, their ratio, seconds to the end of the first iteration, and whether the four output files
-# are byte-identical.
+# build, their ratio, seconds to the end of the first iteration, and whether the result files (all
+# of output/include/output/file_formats.h resultFileNames) are byte-identical.
 #
 # Usage: bench/compare_builds.sh OLD_CLI NEW_CLI WORK_DIR [options] DATAFILE...
 #   --iterations K   stop each run once iteration K has been reported (the output files are then
@@ -106,7 +106,7 @@ identical() {
   fi
   local differing
   differing=$(differing_outputs "$old" "$new")
-  if [ -z "$differing" ]; then echo "all four"; else echo "differ:$differing"; fi
+  if [ -z "$differing" ]; then echo "all $(present_outputs "$new")"; else echo "differ:$differing"; fi
 }
 
 echo "| data file | old CPU s | new CPU s | CPU ratio | old wall s | new wall s | old / new s to iteration 1 | identical |"

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "numeric/aligned_vector.h"
-#include "numeric/rank_one_update.h"
+#include "numeric/recorded_steps.h"
 #include "numeric/simplex_layout.h"
 #include "numeric/simplx.h"
 #include "numeric/svdcmp.h"
+#include "numeric/vector_kernel.h"
 #include "support/linear_programme.h"
 
 namespace kintrace {
@@ -118,27 +119,37 @@ BENCHMARK(BM_SimplxNetworkProgramme)
     ->Unit(benchmark::kMillisecond);
 
 // The yardstick: one dense rank-1 update of a tableau of the same shape (N + 2 rows, 2 (Z + N) + 1
-// columns, Z = 0.8 N), every column updated, with the given kernel.
+// columns, Z = 0.8 N), every column updated, with the given kernel: a record of one step (pivot
+// row outside the columns) brought into every column.
 void BM_PlainRankOneUpdate(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const VectorKernel kernel = allVectorKernels[state.range(1)];
   if (!useKernel(state, kernel)) return;
   const int rows = n + 2;
+  const int stride = paddedColumnLength(rows);
   const int columns = 2 * ((4 * n) / 5 + n) + 1;
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<double> tableau(static_cast<std::size_t>(rows) * columns);
+  std::vector<double> tableau(static_cast<std::size_t>(stride) * columns);
   for (double& x : tableau) x = uniform(rng);
-  std::vector<double> source(static_cast<std::size_t>(rows));
+  std::vector<double> source(static_cast<std::size_t>(stride));
   for (double& x : source) x = uniform(rng) * 1e-3;
-  std::vector<double*> targets;
   std::vector<double> multipliers;
+  std::vector<StepsTarget> targets;
   for (int q = 0; q < columns; ++q) {
-    targets.push_back(tableau.data() + static_cast<std::size_t>(q) * rows);
+    targets.push_back({tableau.data() + static_cast<std::size_t>(q) * stride,
+                       static_cast<std::size_t>(q), 0});
     multipliers.push_back(uniform(rng));
   }
+  const int pivotRow = rows;
+  RecordedSteps step;
+  step.sources = source.data();
+  step.multipliers = multipliers.data();
+  step.multiplierStride = static_cast<std::size_t>(columns);
+  step.pivotRows = &pivotRow;
+  step.count = 1;
   for (auto _ : state) {
-    rankOneUpdate(targets.data(), multipliers.data(), columns, source.data(), rows);
+    applyExchangeStepsToColumns(targets, step, 0, rows);
     for (double& m : multipliers) m = -m;  // keeps the values bounded over many iterations
     benchmark::ClobberMemory();
   }

@@ -18,11 +18,30 @@ logs_agree() {
   cmp -s -n "$size" "$first" "$second"
 }
 
-# differing_outputs FIRST SECOND: prints the names of the four outputs (GRN.dat, CC.dat, GRN.dot,
-# Kentrace.log) whose bytes differ between the two folders, nothing when all are identical.
+# result_files: the names of every file a successful run leaves, as output's file_formats.h lists
+# them in resultFileNames.
+result_files() {
+  local header variable
+  header="$(dirname "${BASH_SOURCE[0]}")/../output/include/output/file_formats.h"
+  for variable in $(sed -n '/resultFileNames\[\]/,/};/p' "$header" | grep -o '[A-Za-z]*FileName\b'); do
+    sed -n "s/^inline constexpr const char\* $variable = \"\(.*\)\";/\1/p" "$header"
+  done
+}
+
+# differing_outputs FIRST SECOND: prints the names of the result files (result_files) whose bytes
+# differ between the two folders or that only one of them holds, nothing when all are identical.
+# (A file that neither holds, one a run writes only when asked for it, is no difference.)
 differing_outputs() {
   local f
-  for f in GRN.dat CC.dat GRN.dot Kentrace.log; do
-    cmp -s "$1/$f" "$2/$f" || printf ' %s' "$f"
+  for f in $(result_files); do
+    [ ! -e "$1/$f" ] && [ ! -e "$2/$f" ] && continue
+    [ -f "$1/$f" ] && [ -f "$2/$f" ] && cmp -s "$1/$f" "$2/$f" || printf ' %s' "$f"
   done
+}
+
+# present_outputs FOLDER: how many of the result files FOLDER holds.
+present_outputs() {
+  local f count=0
+  for f in $(result_files); do [ -f "$1/$f" ] && count=$((count + 1)); done
+  echo "$count"
 }

@@ -2,10 +2,10 @@
 #include "engine/pass_solver.h"
 
 #include <cstddef>
-#include <mutex>
 #include <vector>
 
 #include "engine/joint_programme.h"
+#include "engine/pass_reports.h"
 #include "engine/run_observer.h"
 #include "engine/parallel_for.h"
 
@@ -58,21 +58,14 @@ void solveProgrammesOnThreads(JointState& state, std::span<PassProgramme> progra
   });
   SerialisedWarningSink serialised(warnings);
   NumericalWarningSink* sink = warnings == nullptr ? nullptr : &serialised;
-  // Progress of the pass: the count of solved programmes and its report share one lock, so that
-  // reports from different workers neither overlap nor arrive out of order.
-  std::mutex progressMutex;
-  int solved = 0;
+  SolvedProgrammeCounter progress(observer, count);
   parallelForInOrder(count, workers, &order, [&](int worker, int item) {
     // Once the run is asked to stop, the programmes not yet started are skipped.
     if (cancelRequested(observer)) return;
     PassProgramme& programme = programmes[static_cast<std::size_t>(item)];
     programme.result = solveRowProgramme(state, programme.k, programme.i,
                                          workspaces.of(worker), sink);
-    if (observer != nullptr) {
-      const std::lock_guard<std::mutex> lock(progressMutex);
-      ++solved;
-      observer->onProgrammeSolved(solved, count);
-    }
+    progress.solved(1);
   });
 }
 

@@ -31,7 +31,7 @@
 #include "engine/run_context.h"
 #include "engine/temporary_folder.h"
 #include "kintrace_version.h"
-#include "numeric/rank_one_update.h"
+#include "numeric/vector_kernel_choice.h"
 #include "output/network_table_file.h"
 #include "output/output_lock.h"
 #include "output/result_set.h"

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <exception>
 #include <iomanip>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/pass_reports.h"
 #include "engine/run_observer.h"
 #include "pass_messages.h"
 
@@ -62,37 +64,6 @@ class ProgrammeQueue {
   std::mutex mutex_;
 };
 
-// Passes the warnings of several threads on to one sink, one call at a time.
-class SerialisedWarnings final : public NumericalWarningSink {
- public:
-  explicit SerialisedWarnings(NumericalWarningSink* target) : target_(target) {}
-  void warn(std::string_view message) override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    target_->warn(message);
-  }
-
- private:
-  NumericalWarningSink* target_;
-  std::mutex mutex_;
-};
-
-// Reports solved programmes to the observer one at a time, in increasing count.
-class ProgressReporter {
- public:
-  ProgressReporter(RunObserver* observer, int count) : observer_(observer), count_(count) {}
-  void solved(int programmes) {
-    if (observer_ == nullptr) return;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    for (int p = 0; p < programmes; ++p) observer_->onProgrammeSolved(++solved_, count_);
-  }
-
- private:
-  RunObserver* observer_;
-  int count_;
-  int solved_ = 0;
-  std::mutex mutex_;
-};
-
 }  // namespace
 
 DistributedPassSolver::DistributedPassSolver(MPI_Comm comm, int threadCount, std::ostream* report,
@@ -100,6 +71,7 @@ DistributedPassSolver::DistributedPassSolver(MPI_Comm comm, int threadCount, std
     : comm_(comm),
       threadCount_(std::max(1, threadCount)),
       report_(report),
+      solvers_(static_cast<std::size_t>(threadCount_)),
       rankTimeout_(rankTimeout) {
   checkMpi(MPI_Comm_size(comm_, &ranks_), "asking the number of ranks");
 }
@@ -146,8 +118,8 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
   }
 
   ProgrammeQueue queue(run, programmes);
-  ProgressReporter progress(context.observer, count);
-  SerialisedWarnings warnings(context.warnings);
+  SolvedProgrammeCounter progress(context.observer, count);
+  SerialisedWarningSink warnings(context.warnings);
 
   // Rank 0's own threads: each claims one programme at a time until the queue is empty.
   std::vector<double> busySeconds(static_cast<std::size_t>(threadCount_), 0.0);
@@ -156,14 +128,15 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
   std::mutex errorMutex;
   auto solveLocally = [&](int thread) {
     try {
-      RowProgrammeSolver solver;
+      std::unique_ptr<RowProgrammeSolver>& solver = solvers_[static_cast<std::size_t>(thread)];
+      if (!solver) solver = std::make_unique<RowProgrammeSolver>();
       for (;;) {
         const std::vector<int> claimed = queue.claim(1, context.observer);
         if (claimed.empty()) return;
         const Clock::time_point began = Clock::now();
         PassProgramme& p = programmes[static_cast<std::size_t>(claimed[0])];
         p.result =
-            solver.solve(run, p.k, p.i, context.warnings == nullptr ? nullptr : &warnings);
+            solver->solve(run, p.k, p.i, context.warnings == nullptr ? nullptr : &warnings);
         const double seconds = secondsSince(began);
         busySeconds[static_cast<std::size_t>(thread)] += seconds;
         double& longest = longestSeconds[static_cast<std::size_t>(thread)];

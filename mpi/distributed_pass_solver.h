@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -53,6 +54,9 @@ class DistributedPassSolver final : public PassSolver {
   int ranks_ = 1;
   int threadCount_ = 1;
   std::ostream* report_;
+  // The solvers of rank 0's threads, one per thread, each made by its thread at its first
+  // programme and kept for the run, so that a pass allocates nothing once they have grown.
+  std::vector<std::unique_ptr<RowProgrammeSolver>> solvers_;
   std::chrono::seconds rankTimeout_;
   bool constantsSent_ = false;
   bool failed_ = false;

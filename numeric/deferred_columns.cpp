@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "numeric/rank_one_update.h"
+#include "numeric/recorded_steps.h"
 #include "numeric/row_gather.h"
 #include "numeric/row_sums.h"
 

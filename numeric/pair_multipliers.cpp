@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "numeric/column_pairs.h"
-#include "numeric/rank_one_update.h"
+#include "numeric/kernel_variants.h"
+#include "numeric/vector_kernel.h"
 #include "numeric/vector_lanes.h"
 
 #if defined(__x86_64__)
@@ -15,12 +16,12 @@
 
 namespace kintrace {
 
-namespace {
+namespace kernels {
 
 // Variables [begin, end) one by one; the tests are combined without branches, since whether a
 // multiplier is 0 follows no pattern and an underflow is rare.
-void pairMultipliersPortable(double* multipliers, double* rowMultipliers, const char* roles,
-                             double piv, int begin, int end, std::vector<int>& splits) {
+void pairMultipliersInRange(double* multipliers, double* rowMultipliers, const char* roles,
+                            double piv, int begin, int end, std::vector<int>& splits) {
   for (int k = begin; k < end; ++k) {
     const double own = multipliers[k];
     if (roles[k] != derivedColumn) {
@@ -38,6 +39,11 @@ void pairMultipliersPortable(double* multipliers, double* rowMultipliers, const 
     rowMultipliers[k] = partnerEntry(stored);
     multipliers[k] = 0.0;
   }
+}
+
+void pairMultipliersPortable(double* multipliers, double* rowMultipliers, const char* roles,
+                             double piv, int count, std::vector<int>& splits) {
+  pairMultipliersInRange(multipliers, rowMultipliers, roles, piv, 1, count, splits);
 }
 
 #if defined(__x86_64__)
@@ -88,7 +94,7 @@ __attribute__((target("avx512f"))) void pairMultipliersAvx512(double* multiplier
         _mm512_mask_cmpeq_epi64_mask(_mm512_mask_cmp_pd_mask(partner, negatedStored, zero, _CMP_NEQ_UQ),
                                      _mm512_castpd_si512(product), _mm512_setzero_si512());
     if (underflow != 0) [[unlikely]] {
-      pairMultipliersPortable(multipliers, rowMultipliers, roles, piv, k, k + length, splits);
+      pairMultipliersInRange(multipliers, rowMultipliers, roles, piv, k, k + length, splits);
       continue;
     }
     // partnerEntry(stored) = -stored + 0.0: exactly -stored for every stored but a zero (a NaN's
@@ -101,21 +107,13 @@ __attribute__((target("avx512f"))) void pairMultipliersAvx512(double* multiplier
 
 #endif
 
-}  // namespace
+}  // namespace kernels
 
 void pairMultipliers(std::span<double> multipliers, std::span<double> rowMultipliers,
                      std::span<const char> roles, double piv, std::vector<int>& splits) {
   assert(rowMultipliers.size() == multipliers.size() && roles.size() >= multipliers.size());
-  const int count = static_cast<int>(multipliers.size());
-#if defined(__x86_64__)
-  if (activeVectorKernel() == VectorKernel::avx512) {
-    pairMultipliersAvx512(multipliers.data(), rowMultipliers.data(), roles.data(), piv, count,
-                          splits);
-    return;
-  }
-#endif
-  pairMultipliersPortable(multipliers.data(), rowMultipliers.data(), roles.data(), piv, 1, count,
-                          splits);
+  activeKernels().pairMultipliers(multipliers.data(), rowMultipliers.data(), roles.data(), piv,
+                                  static_cast<int>(multipliers.size()), splits);
 }
 
 }  // namespace kintrace

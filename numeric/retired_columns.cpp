@@ -5,7 +5,7 @@
 #include <cassert>
 #include <cstddef>
 
-#include "numeric/rank_one_update.h"
+#include "numeric/recorded_steps.h"
 
 namespace kintrace {
 

@@ -1,6 +1,7 @@
 #include "numeric/row_gather.h"
 
-#include "numeric/rank_one_update.h"
+#include "numeric/kernel_variants.h"
+#include "numeric/vector_kernel.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -8,7 +9,7 @@
 
 namespace kintrace {
 
-namespace {
+namespace kernels {
 
 void gatherRowPortable(double* values, const double* first, std::size_t stride,
                        const unsigned char* skip, int count) {
@@ -45,17 +46,11 @@ __attribute__((target("avx512f"))) void gatherRowAvx512(double* values, const do
 
 #endif
 
-}  // namespace
+}  // namespace kernels
 
 void gatherRow(double* values, const double* first, std::size_t stride,
                const unsigned char* skip, int count) {
-#if defined(__x86_64__)
-  if (activeVectorKernel() == VectorKernel::avx512) {
-    gatherRowAvx512(values, first, stride, skip, count);
-    return;
-  }
-#endif
-  gatherRowPortable(values, first, stride, skip, count);
+  activeKernels().gatherRow(values, first, stride, skip, count);
 }
 
 }  // namespace kintrace

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "numeric/rank_one_update.h"
+#include "numeric/kernel_variants.h"
+#include "numeric/vector_kernel.h"
 #include "numeric/vector_lanes.h"
 
 #if defined(__x86_64__)
@@ -13,7 +14,7 @@
 
 namespace kintrace {
 
-namespace {
+namespace kernels {
 
 constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
 
@@ -25,7 +26,7 @@ int firstEqual(const double* values, int begin, int count, double target) {
   return -1;
 }
 
-int firstLargestPortable(const double* values, int count) {
+int firstLargestEntryPortable(const double* values, int count) {
   double largest = minusInfinity;
   bool any = false;
   for (int k = 0; k < count; ++k) {
@@ -42,7 +43,7 @@ int firstLargestPortable(const double* values, int count) {
 // at minus infinity. A row of minus infinities and NaNs only is told from a row of NaNs only by
 // the search for minus infinity that follows.
 
-__attribute__((target("avx2"))) int firstLargestAvx2(const double* values, int count) {
+__attribute__((target("avx2"))) int firstLargestEntryAvx2(const double* values, int count) {
   __m256d largest = _mm256_set1_pd(minusInfinity);
   int k = 0;
   for (; k + 4 <= count; k += 4) largest = _mm256_max_pd(_mm256_loadu_pd(values + k), largest);
@@ -62,7 +63,7 @@ __attribute__((target("avx2"))) int firstLargestAvx2(const double* values, int c
   return firstEqual(values, k, count, target);
 }
 
-__attribute__((target("avx512f"))) int firstLargestAvx512(const double* values, int count) {
+__attribute__((target("avx512f"))) int firstLargestEntryAvx512(const double* values, int count) {
   __m512d largest = _mm512_set1_pd(minusInfinity);
   int k = 0;
   // The masked form with every lane set: GCC 12 warns that the plain one's unused pass-through
@@ -91,21 +92,10 @@ __attribute__((target("avx512f"))) int firstLargestAvx512(const double* values, 
 
 #endif
 
-}  // namespace
+}  // namespace kernels
 
 int firstLargestEntry(const double* values, int count) {
-#if defined(__x86_64__)
-  switch (activeVectorKernel()) {
-    case VectorKernel::avx512:
-      return firstLargestAvx512(values, count);
-    case VectorKernel::avx2:
-      return firstLargestAvx2(values, count);
-    case VectorKernel::portable:
-    case VectorKernel::sse2:
-      break;
-  }
-#endif
-  return firstLargestPortable(values, count);
+  return activeKernels().firstLargestEntry(values, count);
 }
 
 }  // namespace kintrace

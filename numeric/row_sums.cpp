@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "numeric/rank_one_update.h"
+#include "numeric/kernel_variants.h"
+#include "numeric/vector_kernel.h"
 #include "numeric/vector_lanes.h"
 
 #if defined(__x86_64__)
@@ -11,7 +12,7 @@
 
 namespace kintrace {
 
-namespace {
+namespace kernels {
 
 void addMagnitudesPortable(double* sums, const double* values, int count) {
   for (int k = 0; k < count; ++k) sums[k] = sums[k] + std::fabs(values[k]);
@@ -44,23 +45,10 @@ __attribute__((target("avx512f"))) void addMagnitudesAvx512(double* sums, const 
 
 #endif
 
-}  // namespace
+}  // namespace kernels
 
 void addMagnitudes(double* sums, const double* values, int count) {
-#if defined(__x86_64__)
-  switch (activeVectorKernel()) {
-    case VectorKernel::avx512:
-      addMagnitudesAvx512(sums, values, count);
-      return;
-    case VectorKernel::avx2:
-      addMagnitudesAvx2(sums, values, count);
-      return;
-    case VectorKernel::portable:
-    case VectorKernel::sse2:
-      break;
-  }
-#endif
-  addMagnitudesPortable(sums, values, count);
+  activeKernels().addMagnitudes(sums, values, count);
 }
 
 }  // namespace kintrace

@@ -6,7 +6,7 @@
 
 #include "numeric/column_pairs.h"
 #include "numeric/pair_multipliers.h"
-#include "numeric/rank_one_update.h"
+#include "numeric/recorded_steps.h"
 #include "numeric/row_maximum.h"
 #include "numeric/smallest_ratio.h"
 
@@ -265,12 +265,14 @@ void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp, std::s
   // update writes -0.0 - multiplier * piv, which has exactly the bits of -multiplier * piv
   // (negation is exact, and -0.0 - y is -y for every y but a NaN, zeros of either sign included;
   // a NaN sends the programme to the plain layout anyway). The deferred columns get their
-  // pivot-row entries the same way.
-  if (const double constantsMultiplier = multipliers[0]; constantsMultiplier != 0.0) {
-    double* const constants = a.column(1);
-    constants[pivotRow] = -0.0;
-    rankOneUpdate(&constants, &constantsMultiplier, 1, pivotColumn, rowEnd);
-  }
+  // pivot-row entries the same way. A one-step record makes exactly that: with a multiplier that
+  // is not 0 it first puts -0.0 into the pivot row, then gives every entry one rounded multiply
+  // and subtract; with 0 it leaves the column alone.
+  const RecordedSteps constantsStep{.sources = pivotColumn,
+                                    .multipliers = multipliers.data(),
+                                    .pivotRows = &pivotRow,
+                                    .count = 1};
+  applyExchangeSteps(a.column(1), constantsStep, 0, rowEnd);
   multipliers[0] = 0.0;
   multipliers[static_cast<std::size_t>(kp)] = 0.0;
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "numeric/rank_one_update.h"
+#include "numeric/kernel_variants.h"
+#include "numeric/vector_kernel.h"
 #include "numeric/vector_lanes.h"
 
 #if defined(__x86_64__)
@@ -13,7 +14,7 @@
 
 namespace kintrace {
 
-namespace {
+namespace kernels {
 
 constexpr double notLimiting = std::numeric_limits<double>::quiet_NaN();
 constexpr double plusInfinity = std::numeric_limits<double>::infinity();
@@ -116,22 +117,11 @@ __attribute__((target("avx512f"))) SmallestRatio smallestRatioAvx512(const doubl
 
 #endif
 
-}  // namespace
+}  // namespace kernels
 
 SmallestRatio smallestRatio(const double* constants, const double* pivotColumn, int m,
                             double tolerance, double* ratios) {
-#if defined(__x86_64__)
-  switch (activeVectorKernel()) {
-    case VectorKernel::avx512:
-      return smallestRatioAvx512(constants, pivotColumn, m, tolerance, ratios);
-    case VectorKernel::avx2:
-      return smallestRatioAvx2(constants, pivotColumn, m, tolerance, ratios);
-    case VectorKernel::portable:
-    case VectorKernel::sse2:
-      break;
-  }
-#endif
-  return smallestRatioPortable(constants, pivotColumn, m, tolerance, ratios);
+  return activeKernels().smallestRatio(constants, pivotColumn, m, tolerance, ratios);
 }
 
 }  // namespace kintrace

@@ -47,6 +47,7 @@
 #include "app_qt/qt_results_window.h"
 #include "app_qt/status_line.h"
 #include "engine/run_inference.h"
+#include "output/file_formats.h"
 
 using namespace kintrace;
 
@@ -348,10 +349,9 @@ void QtMainWindowTest::runOnTheBundledExampleWritesTheFourFiles() {
   QVERIFY(direct.keptRows > 0);
   QCOMPARE(labelText(window, kPathStatusLine),
            QString::fromStdString(resolvedProgrammesText(direct)));
-  for (const char* name :
-       {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv"}) {
+  for (const char* name : resultFileNames) {
     const QByteArray fromWindow = readFile(workDir_->filePath(QString::fromLatin1(name)));
-    QVERIFY2(!fromWindow.isEmpty(), name);
+    QVERIFY2(fromWindow.isEmpty() == writtenOnlyOnRequest(name), name);
     QVERIFY2(fromWindow == readFile(QDir(engineDir).filePath(QString::fromLatin1(name))), name);
   }
   QVERIFY(window.control(kInferButton)->isEnabled());
@@ -634,7 +634,8 @@ void QtMainWindowTest::cancelDuringALongRunKeepsTheEarlierFiles() {
   const QString dataFile = workDir_->filePath(QStringLiteral("long.dat"));
   writeFile(dataFile, generatedDataFile(40, 4, 12));
   // Files of an earlier run.
-  const QStringList resultFiles = {QStringLiteral("GRN.dat"), QStringLiteral("GRN.dot")};
+  QStringList resultFiles;
+  for (const char* name : resultFileNames) resultFiles << QString::fromLatin1(name);
   for (const QString& name : resultFiles) {
     writeFile(workDir_->filePath(name), "earlier " + name.toLatin1() + "\r\n");
   }

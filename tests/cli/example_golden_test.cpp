@@ -1,9 +1,10 @@
-// The bundled example, run from the command line, writes exactly the six result files kept in
+// The bundled example, run from the command line, writes every result file as kept in
 // tests/golden/two_time_courses (see the README there).
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "output/file_formats.h"
 #include "run_cli.h"
 
 namespace {
@@ -17,9 +18,12 @@ TEST_F(ExampleGolden, EveryResultFileIsByteIdentical) {
   ASSERT_EQ(result.status, 0) << result.err;
 
   const std::filesystem::path golden = source / "tests" / "golden" / "two_time_courses";
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv",
-                           "GRN.deviation.tsv"}) {
+  for (const char* name : kintrace::resultFileNames) {
     SCOPED_TRACE(name);
+    if (kintrace::writtenOnlyOnRequest(name)) {
+      EXPECT_FALSE(std::filesystem::exists(path(name)));
+      continue;
+    }
     const std::string expected = readWholeFile(golden / name);
     ASSERT_FALSE(expected.empty()) << "the kept file is missing or empty";
     const std::string written = readWholeFile(path(name));

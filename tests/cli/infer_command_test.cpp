@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/file_formats.h"
 #include "test_support/data_file_text.h"
 
 namespace kintrace {
@@ -25,7 +26,6 @@ using testing::ScratchFolder;
 
 const std::filesystem::path examplePath =
     std::filesystem::path(KINTRACE_SOURCE_DIR) / "examples" / "two_time_courses.dat";
-const char* const resultFiles[] = {"CC.dat", "GRN.dat", "GRN.dot"};
 
 struct Invocation {
   int status = -1;
@@ -78,9 +78,8 @@ TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {
   const Invocation run = runCli(
       folder.path(), {"infer", examplePath.string(), "--output-dir", "results", "--threads", "1"});
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* name :
-       {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv"}) {
-    EXPECT_TRUE(std::filesystem::exists(output / name)) << name;
+  for (const char* name : resultFileNames) {
+    EXPECT_EQ(std::filesystem::exists(output / name), !writtenOnlyOnRequest(name)) << name;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
   }
   EXPECT_TRUE(contains(run.out, "Datasets: 2 (3 genes, 1 input row)")) << run.out;
@@ -144,8 +143,8 @@ TEST(InferCommand, DefaultsToTheWorkingFolderAndQuietShowsNoProgress) {
   const Invocation run = runCli(folder.path(), {"infer", examplePath.string(), "--quiet"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+  for (const char* name : resultFileNames) {
+    EXPECT_EQ(std::filesystem::exists(folder.path() / name), !writtenOnlyOnRequest(name)) << name;
   }
 
   // The defaults of the three numbers are those of a run with them given explicitly.
@@ -155,7 +154,7 @@ TEST(InferCommand, DefaultsToTheWorkingFolderAndQuietShowsNoProgress) {
              {"infer", examplePath.string(), "--quiet", "--output-dir", "explicit", "--lambda",
               "0.0", "--link-threshold", "0.000001", "--coexpression-threshold", "0.3"});
   ASSERT_EQ(given.status, 0) << given.err;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+  for (const char* name : resultFileNames) {
     EXPECT_EQ(readWholeFile(folder.path() / "explicit" / name), readWholeFile(folder.path() / name))
         << name;
   }
@@ -188,9 +187,10 @@ TEST_P(InferFailure, ExitsWithItsStatusAndWritesNoResult) {
   EXPECT_EQ(run.status, failure.status) << run.err;
   EXPECT_TRUE(contains(run.err, failure.message)) << run.err;
   EXPECT_EQ(run.out, "");
-  for (const char* name : resultFiles) {
+  // (blocked/Kentrace.log is the folder put there, so no file may take its name.)
+  for (const char* name : resultFileNames) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
-    EXPECT_FALSE(std::filesystem::exists(folder.path() / "blocked" / name)) << name;
+    EXPECT_FALSE(std::filesystem::is_regular_file(folder.path() / "blocked" / name)) << name;
   }
 }
 
@@ -307,8 +307,8 @@ TEST(InferCommand, BusyOutputFolderEndsAtOnceWithNoWaitAndIsWaitedForOtherwise) 
                                    "600 s for it to finish (--wait SECONDS sets the time, "
                                    "--no-wait ends at once)\n"))
       << waited.err;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+  for (const char* name : resultFileNames) {
+    EXPECT_EQ(std::filesystem::exists(folder.path() / name), !writtenOnlyOnRequest(name)) << name;
   }
 }
 
@@ -343,7 +343,7 @@ TEST(InferCommand, RefusedThreadEndsWithAMessage) {
   EXPECT_EQ(WEXITSTATUS(status), 1) << err;
   EXPECT_TRUE(contains(err, "kintrace-cli: unexpected error while running on " + examplePath.string() + ": "))
       << err;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+  for (const char* name : resultFileNames) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
   }
 }

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "network_fixture.h"
+#include "output/file_formats.h"
 #include "run_cli.h"
 #include "test_support/special_files.h"
 
@@ -129,9 +131,12 @@ TEST_F(OutputTargets, InferLeavesAPlantedFolderAndAFifoAlone) {
       << first.err;
 
   std::vector<std::string> earlier;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.tsv"}) {
-    earlier.push_back(readWholeFile(out / name));
+  // Every result file but the graph, which becomes a FIFO below.
+  std::vector<std::string> kept;
+  for (const char* name : kintrace::resultFileNames) {
+    if (std::string_view(name) != kintrace::networkGraphFileName) kept.emplace_back(name);
   }
+  for (const std::string& name : kept) earlier.push_back(readWholeFile(out / name));
   fs::remove(out / "GRN.dot");
   ASSERT_TRUE(makeSpecialEntry(SpecialEntry::Fifo, out / "GRN.dot"));
   const auto start = std::chrono::steady_clock::now();
@@ -144,7 +149,7 @@ TEST_F(OutputTargets, InferLeavesAPlantedFolderAndAFifoAlone) {
       << second.err;
   EXPECT_EQ(entryKind(out / "GRN.dot"), static_cast<mode_t>(S_IFIFO));
   std::size_t index = 0;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.tsv"}) {
+  for (const std::string& name : kept) {
     EXPECT_EQ(readWholeFile(out / name), earlier[index++]) << name;
   }
   EXPECT_TRUE(fs::exists(out / "Kentrace.failed.log"));

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "output/file_formats.h"
 #include "run_cli.h"
 
 namespace {
 
 const char* const exampleFile = KINTRACE_SOURCE_DIR "/examples/two_time_courses.dat";
-const char* const resultFiles[] = {"Kentrace.log", "CC.dat",  "GRN.dat",
-                                   "GRN.dot",      "GRN.tsv", "GRN.deviation.tsv"};
+using kintrace::resultFileNames;
 
 // Where the child's stdout goes.
 enum class Stdout { DevNull, FullDevice, Closed };
@@ -56,12 +56,12 @@ class TruthfulExit : public CliTest {
     std::filesystem::create_directories(path("run"));
     ASSERT_EQ(run({"infer", exampleFile, "--output-dir", path("run").string(), "--quiet"}).status,
               0);
-    for (const char* name : resultFiles) before_.push_back(readWholeFile(path("run") / name));
+    for (const char* name : resultFileNames) before_.push_back(readWholeFile(path("run") / name));
   }
 
   void expectEarlierResultsKept() const {
     for (std::size_t f = 0; f < before_.size(); ++f) {
-      EXPECT_EQ(readWholeFile(path("run") / resultFiles[f]), before_[f]) << resultFiles[f];
+      EXPECT_EQ(readWholeFile(path("run") / resultFileNames[f]), before_[f]) << resultFileNames[f];
     }
   }
 

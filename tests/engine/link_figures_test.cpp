@@ -13,6 +13,7 @@
 
 #include "engine/link_support.h"
 #include "engine/run_inference.h"
+#include "output/file_formats.h"
 #include "test_support/data_file_text.h"
 
 namespace kintrace {
@@ -241,8 +242,8 @@ TEST(Stability, IsTheShareOfTheRunsOnTheFilesWithoutOneTimeCourse) {
   EXPECT_TRUE(sawAPartialShare) << "the fixture should have links that some runs lose";
 
   // The main run's files are the same bytes with or without stability.
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv",
-                           "GRN.deviation.tsv", "GRN.timecourses.tsv"}) {
+  for (const char* name : resultFileNames) {
+    if (writtenOnlyOnRequest(name)) continue;
     EXPECT_EQ(readWholeFile(folder.path() / "stability" / name),
               readWholeFile(folder.path() / "plain" / name))
         << name;

@@ -14,6 +14,7 @@
 
 #include "test_support/data_file_text.h"
 #include "engine/run_inference.h"
+#include "output/file_formats.h"
 #include "test_support/linear_dynamics_file.h"
 
 namespace kintrace {
@@ -22,8 +23,6 @@ namespace {
 using testing::readWholeFile;
 using testing::ScratchFolder;
 
-const char* const resultFiles[] = {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv",
-                                   "GRN.deviation.tsv"};
 
 // Solves each pass one programme at a time from the last to the first, and records which
 // programmes each pass was given.
@@ -92,7 +91,7 @@ TEST_P(PassSolverRun, AnyOrderGivesTheFilesOfTheThreadedPass) {
     for (int i = 1; i <= n; ++i) logOrder.emplace_back(k, i);
   }
   for (const auto& pass : solver.passes) EXPECT_EQ(pass, logOrder);
-  for (const char* name : resultFiles) {
+  for (const char* name : resultFileNames) {
     EXPECT_EQ(readWholeFile(custom.path() / name), readWholeFile(threaded.path() / name)) << name;
   }
 }
@@ -113,7 +112,7 @@ TEST(PassSolverFailure, KeepsTheEarlierResults) {
                                    {.genes = 8, .courses = 2, .pointsPerCourse = 5, .seed = 7});
   ASSERT_TRUE(runWith(data, folder.path(), nullptr, 1).ok());
   std::vector<std::string> before;
-  for (const char* name : resultFiles) before.push_back(readWholeFile(folder.path() / name));
+  for (const char* name : resultFileNames) before.push_back(readWholeFile(folder.path() / name));
 
   FailingSecondPassSolver solver;
   const RunOutcome outcome = runWith(data, folder.path(), &solver, 1);
@@ -122,7 +121,7 @@ TEST(PassSolverFailure, KeepsTheEarlierResults) {
       << outcome.status.message();
   EXPECT_EQ(solver.calls, 2);
   for (std::size_t f = 0; f < before.size(); ++f) {
-    EXPECT_EQ(readWholeFile(folder.path() / resultFiles[f]), before[f]) << resultFiles[f];
+    EXPECT_EQ(readWholeFile(folder.path() / resultFileNames[f]), before[f]) << resultFileNames[f];
   }
 }
 

@@ -30,6 +30,7 @@
 
 #include "test_support/data_file_text.h"
 #include "engine/data_file_reader.h"
+#include "output/file_formats.h"
 #include "small_linear_algebra.h"
 
 namespace kintrace {
@@ -41,8 +42,6 @@ using testing::ScratchFolder;
 
 const std::filesystem::path examplePath =
     std::filesystem::path(KINTRACE_SOURCE_DIR) / "examples" / "two_time_courses.dat";
-const char* const resultFiles[] = {"CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv"};
-const char* const runFiles[] = {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"};
 const char* const closingRecord = "The computation is finished, please check the results file! ";
 const char* const warningRecord = " The Number of Experiments is not right!";
 
@@ -137,14 +136,14 @@ TEST(RunInference, RunsTheExampleAndRepeatsItByteForByte) {
   EXPECT_EQ(observer.seen.back().stage, RunProgress::Stage::ResultsWritten);
 
   std::vector<std::string> before;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+  for (const char* name : resultFileNames) {
     before.push_back(readWholeFile(folder.path() / name));
-    EXPECT_FALSE(before.back().empty()) << name;
+    EXPECT_EQ(before.back().empty(), writtenOnlyOnRequest(name)) << name;
   }
   const RunOutcome second = runInto(examplePath, folder.path(), 2);
   ASSERT_TRUE(second.ok()) << second.status.message();
   std::size_t index = 0;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+  for (const char* name : resultFileNames) {
     EXPECT_EQ(readWholeFile(folder.path() / name), before[index++]) << name;
   }
 }
@@ -410,7 +409,7 @@ TEST(RunInference, CancelledRunKeepsEarlierResults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    for (const char* name : resultFiles) folder.write(name, std::string("earlier ") + name);
+    for (const char* name : resultFileNames) folder.write(name, std::string("earlier ") + name);
     folder.write("Kentrace.log", earlierLog);
     const std::map<std::string, std::string> before = folderContents(folder.path());
     StoppingObserver observer(c.stopAt, c.checksLater);
@@ -533,8 +532,8 @@ TEST(RunInference, RunsEightDatasets) {
   ASSERT_GT(lines.size(), 56u);
   for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(lines[48 + k], "     0.125000");
   EXPECT_EQ(lines.back(), closingRecord);
-  for (const char* name : resultFiles) {
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+  for (const char* name : resultFileNames) {
+    EXPECT_EQ(std::filesystem::exists(folder.path() / name), !writtenOnlyOnRequest(name)) << name;
   }
 }
 
@@ -557,7 +556,7 @@ struct KillPoint {
   int count;
 };
 
-// A run killed at several points (in a child process) leaves the earlier run's four files byte for
+// A run killed at several points (in a child process) leaves the earlier run's files byte for
 // byte, and the next run removes what the killed one left. The killed run reads a data file whose
 // results differ from the earlier run's, so a file of its set put in place would show.
 TEST(RunInference, KilledRunLeavesTheEarlierSetAndTheNextRunClearsItsLeftovers) {
@@ -587,7 +586,13 @@ TEST(RunInference, KilledRunLeavesTheEarlierSetAndTheNextRunClearsItsLeftovers) 
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
     std::map<std::string, std::string> after = folderContents(folder.path());
-    for (const char* name : runFiles) EXPECT_EQ(after[name], before.at(name)) << name;
+    for (const char* name : resultFileNames) {
+      if (writtenOnlyOnRequest(name)) {
+        EXPECT_EQ(after.count(name), 0u) << name;
+        continue;
+      }
+      EXPECT_EQ(after[name], before.at(name)) << name;
+    }
     // The killed run's leftovers: its running log and its staging folder, recognisable by name.
     EXPECT_EQ(after.erase("Kentrace.running.log"), 1u);
     std::size_t stagingFolders = 0;
@@ -670,9 +675,10 @@ TEST(RunInference, LinksInTheOutputFolderAreNeverFollowed) {
   targetsUntouched();
   ScratchFolder reference;
   ASSERT_TRUE(runInto(examplePath, reference.path()).ok());
-  for (const char* name : runFiles) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(
-        std::filesystem::symlink_status(folder.path() / name)))
+  for (const char* name : resultFileNames) {
+    EXPECT_EQ(std::filesystem::is_regular_file(
+                  std::filesystem::symlink_status(folder.path() / name)),
+              !writtenOnlyOnRequest(name))
         << name;
     EXPECT_EQ(readWholeFile(folder.path() / name), readWholeFile(reference.path() / name)) << name;
   }
@@ -751,7 +757,7 @@ void expectTheResultsOf(const std::filesystem::path& dataFile,
                         const std::filesystem::path& folder) {
   ScratchFolder reference;
   ASSERT_TRUE(runInto(dataFile, reference.path()).ok());
-  for (const char* name : runFiles) {
+  for (const char* name : resultFileNames) {
     EXPECT_EQ(readWholeFile(folder / name), readWholeFile(reference.path() / name)) << name;
   }
 }
@@ -1051,7 +1057,7 @@ TEST(ExampleRun, ResultFilesHaveTheirLayout) {
 TEST(ExampleRun, TwoRunsGiveIdenticalFiles) {
   ExampleRun first;
   ExampleRun second;
-  for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"}) {
+  for (const char* name : resultFileNames) {
     EXPECT_EQ(readWholeFile(first.folder.path() / name), readWholeFile(second.folder.path() / name))
         << name;
   }
@@ -1100,7 +1106,7 @@ TEST(Determinism, OutputsAreByteIdenticalOnOneTwoAndFourThreads) {
       const RunOutcome outcome = runInference(dataFile.string(), InferenceParameters{}, settings);
       ASSERT_TRUE(outcome.ok()) << outcome.status.message();
       std::vector<std::string> files;
-      for (const char* name : {"Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot"})
+      for (const char* name : resultFileNames)
         files.push_back(readWholeFile(out.path() / name));
       if (threads == 1) {
         reference = files;
@@ -1109,7 +1115,7 @@ TEST(Determinism, OutputsAreByteIdenticalOnOneTwoAndFourThreads) {
         continue;
       }
       for (std::size_t f = 0; f < files.size(); ++f)
-        EXPECT_TRUE(files[f] == reference[f]) << dataFile << " file " << f << " threads " << threads;
+        EXPECT_TRUE(files[f] == reference[f]) << dataFile << " " << resultFileNames[f] << " threads " << threads;
     }
   }
 }

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "numeric/column_pairs.h"
-#include "numeric/rank_one_update.h"
+#include "numeric/vector_kernel.h"
 #include "support/linear_programme.h"
 
+#include "support/supported_kernels.h"
 #include "test_support/case_name.h"
 
 namespace kintrace {
 namespace {
+
+using testing::forEachSupportedKernel;
 
 using testing::caseName;
 
@@ -79,7 +82,7 @@ struct LayoutCase {
 
 // How the paired layout keeps its deferred steps, and what the caller reads at the end.
 struct DeferralSettings {
-  int recordedStepLimit = DeferredColumns::defaultRecordedStepLimit;
+  int recordedStepLimit = defaultRecordedStepLimit;
   int retiredHistoryStepLimit = 0;
   FinalTableau finalTableau = FinalTableau::whole;
 };
@@ -224,16 +227,14 @@ TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
   const std::vector<DeferralSettings> allSettings = {
       {.recordedStepLimit = 1},
       {.recordedStepLimit = 3, .retiredHistoryStepLimit = 2},
-      {.recordedStepLimit = DeferredColumns::defaultRecordedStepLimit},
-      {.recordedStepLimit = DeferredColumns::defaultRecordedStepLimit,
+      {.recordedStepLimit = defaultRecordedStepLimit},
+      {.recordedStepLimit = defaultRecordedStepLimit,
        .finalTableau = FinalTableau::constantsOnly},
       {.recordedStepLimit = 1000, .finalTableau = FinalTableau::constantsOnly},
       {.recordedStepLimit = 3, .retiredHistoryStepLimit = 2,
        .finalTableau = FinalTableau::constantsOnly},
   };
-  const VectorKernel previous = activeVectorKernel();
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (const DeferralSettings& settings : allSettings) {
       const bool whole = settings.finalTableau == FinalTableau::whole;
       SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " kernel, record of " +
@@ -268,8 +269,7 @@ TEST_P(PairedLayout, MatchesThePlainLayoutBitForBitAfterEveryPivot) {
       }
       EXPECT_EQ(paired.work.retiredColumnReads > 0, c.expectRetiredReads);
     }
-  }
-  setVectorKernel(previous);
+  });
 
   if (!c.expectPairs) return;
   // The case really exercises pairs: some pair was found, and a partner that the layout derives

@@ -15,12 +15,15 @@
 #include "numeric/column_pairs.h"
 #include "numeric/deferred_columns.h"
 #include "numeric/pair_multipliers.h"
-#include "numeric/rank_one_update.h"
+#include "numeric/vector_kernel.h"
 #include "numeric/simplx.h"
+#include "support/supported_kernels.h"
 #include "test_support/case_name.h"
 
 namespace kintrace {
 namespace {
+
+using testing::forEachSupportedKernel;
 
 using testing::caseName;
 
@@ -93,17 +96,13 @@ TEST_P(PickEnteringColumnInHeldRow, MatchesTheSequentialRule) {
   int expectedKp = -5;
   double expectedBmax = -7.0;
   pickEnteringColumn(row, candidates, false, expectedKp, expectedBmax);
-  const VectorKernel previous = activeVectorKernel();
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
-    SCOPED_TRACE(std::string(vectorKernelName(kernel)));
+  forEachSupportedKernel([&](VectorKernel) {
     int kp = -5;
     double bmax = -7.0;
     pickEnteringColumnInHeldRow(row, candidates, kp, bmax);
     EXPECT_EQ(kp, expectedKp);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(bmax), std::bit_cast<std::uint64_t>(expectedBmax));
-  }
-  setVectorKernel(previous);
+  });
 }
 
 std::vector<HeldRowCase> heldRowCases() {
@@ -170,17 +169,13 @@ TEST_P(PickPivotRow, TakesTheSmallestRatioWithLexicographicTies) {
   // The paired layout's ratio test (every column its own, nothing recorded) on every kernel.
   std::vector<char> roles(static_cast<std::size_t>(n) + 1, ownColumn);
   DeferredColumns deferred;
-  deferred.reset(m + 2, m, n, DeferredColumns::defaultRecordedStepLimit, 1);
+  deferred.reset(m + 2, m, n, defaultRecordedStepLimit, 1);
   PivotScratch scratch;
-  const VectorKernel previous = activeVectorKernel();
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
-    SCOPED_TRACE(std::string(vectorKernelName(kernel)));
+  forEachSupportedKernel([&](VectorKernel) {
     int lateReads = 0;
     int retiredReads = 0;
     EXPECT_EQ(pickPivotRow(a, m, n, c.kp, roles, deferred, scratch, lateReads, retiredReads), c.ip);
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // A column of 19 constraints (past two full vectors of eight) whose ratios are `ratios` at the
@@ -254,10 +249,7 @@ TEST_P(PairMultipliers, SplitTheStepBetweenRecordAndHeldRowsBitForBit) {
     roles.push_back(r == 's' ? storedColumn : r == 'd' ? derivedColumn : ownColumn);
   }
   ASSERT_EQ(roles.size(), c.multipliers.size());
-  const VectorKernel previous = activeVectorKernel();
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
-    SCOPED_TRACE(std::string(vectorKernelName(kernel)));
+  forEachSupportedKernel([&](VectorKernel) {
     std::vector<double> record = c.multipliers;
     std::vector<double> row(record.size(), 777.0);
     std::vector<int> splits;
@@ -272,8 +264,7 @@ TEST_P(PairMultipliers, SplitTheStepBetweenRecordAndHeldRowsBitForBit) {
       EXPECT_EQ(std::bit_cast<std::uint64_t>(row[k]), std::bit_cast<std::uint64_t>(c.rowAfter[k - 1]))
           << "row, variable " << k;
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 std::vector<PairMultipliersCase> pairMultipliersCases() {

@@ -9,11 +9,9 @@
 #include <exception>
 #include <mutex>
 #include <numeric>
-#include <string_view>
 #include <thread>
 #include <vector>
 
-#include "numeric/numerical_warnings.h"
 
 namespace kintrace {
 
@@ -125,22 +123,5 @@ template <typename Body>
 void parallelFor(int itemCount, int workerCount, Body&& body) {
   parallelForInOrder(itemCount, workerCount, nullptr, body);
 }
-
-// Passes the warnings of several workers on to one sink, one call at a time.
-class SerialisedWarningSink final : public NumericalWarningSink {
- public:
-  explicit SerialisedWarningSink(NumericalWarningSink* target) : target_(target) {}
-  void warn(std::string_view message) override {
-    if (target_ == nullptr) {
-      return;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    target_->warn(message);
-  }
-
- private:
-  NumericalWarningSink* target_;
-  std::mutex mutex_;
-};
 
 }  // namespace kintrace

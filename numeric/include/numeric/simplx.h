@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "numeric/numerical_warnings.h"
-#include "numeric/deferred_columns.h"
 #include "numeric/tableau.h"
 
 namespace kintrace {
@@ -25,39 +25,37 @@ inline constexpr int simplexPivotLimitReached = 2;
 // is only reached by a solver going round in circles.
 inline constexpr int simplexPivotLimit(int m, int n) { return 50 * (m + n) + 100; }
 
-// Scratch lists of one exchange step on the paired layout (a constraint row as it stands, the
-// rows of the ratio test), kept so that steps allocate nothing once they have grown.
-struct PivotScratch {
-  std::vector<double> pivotRow;  // a constraint row's entries, variable by variable
-  std::vector<double> rowMultipliers;  // the multipliers of the objective and work rows
-  std::vector<int> splits;  // the pairs (first variables) an exchange step splits
-  std::vector<int> limitingRows;  // the constraints the ratio test compares
-  std::vector<double> ratios;  // the ratio test's ratio of every constraint
-};
-
 // What the caller of simplx reads of the final tableau: all of it, or only column 1 (the
 // constants, which with the lists give the solution). With constantsOnly the solver leaves the
 // other columns as they stand, some of them several exchange steps behind, and skips the steps on
 // the columns of artificial variables that have left the basis altogether.
 enum class FinalTableau { whole, constantsOnly };
 
-// Scratch storage of one simplx call (candidate column list, flags of the ">=" rows, the pairs of
-// the paired layout, a copy of the input), kept by the caller so that repeated calls allocate
-// nothing once it has grown.
+// Exchange steps the paired layout records, by default, before it brings every column up to date
+// and clears the record. Reading an entry as it stands now costs a pass over the steps recorded
+// since; bringing a column up to date costs one load and one store per entry however many steps
+// it takes, so a few steps serve best.
+inline constexpr int defaultRecordedStepLimit = 12;
+
+// The solver's own scratch storage (numeric/internal/numeric/simplex_scratch.h).
+struct SimplexScratch;
+
+// What one caller keeps from one simplx call to the next: the solver's scratch storage, so that
+// repeated calls allocate nothing once it has grown, the settings of the paired layout and the
+// statistics of the last call. Move-only.
 struct SimplexWorkspace {
-  std::vector<int> candidateColumns;
-  std::vector<char> surplusNotYetBasic;
-  std::vector<char> columnRoles;
-  PivotScratch pivotScratch;
-  DeferredColumns deferred;
+  SimplexWorkspace();
+  ~SimplexWorkspace();
+  SimplexWorkspace(SimplexWorkspace&&) noexcept;
+  SimplexWorkspace& operator=(SimplexWorkspace&&) noexcept;
+
+  std::unique_ptr<SimplexScratch> scratch;
   // Exchange steps the paired layout records before it brings every column up to date (>= 1).
-  int recordedStepLimit = DeferredColumns::defaultRecordedStepLimit;
+  int recordedStepLimit = defaultRecordedStepLimit;
   // Exchange steps the paired layout keeps for the columns of artificial variables that left the
   // basis before it brings them up to date (0: RetiredColumns::defaultHistoryStepLimit).
   int retiredHistoryStepLimit = 0;
   FinalTableau finalTableau = FinalTableau::whole;
-  Tableau input;
-  Tableau traceView;
   // Statistics of the last simplx call: exchange steps (both phases); column pairs the paired
   // layout found; artificial variables that left the basis (and are no candidates any more);
   // entries the ratio test's tie-break read from columns behind the recorded steps, and the

@@ -4,6 +4,8 @@
 // of every record is in docs/formats.md; the record layouts themselves sit beside the writer of
 // each file (run_log.cpp, matrix_files.cpp, graph_file.cpp, network_table_file.cpp).
 
+#include <string_view>
+
 namespace kintrace {
 
 // Files a successful run leaves in its output folder.
@@ -24,11 +26,19 @@ inline constexpr const char* linkStabilityFileName = "GRN.stability.tsv";
 // its size and SHA-256 (JSON).
 inline constexpr const char* runRecordFileName = "run.json";
 
-// The result files in the order the run record lists them (run.json itself is not among them).
+// The result files in the order the run record lists them (run.json itself is not among them):
+// also the list to walk wherever a whole run's results are checked or compared. A new result
+// file goes here.
 inline constexpr const char* resultFileNames[] = {
     runLogFileName,        coexpressionFileName,      networkMatrixFileName,
     networkGraphFileName,  networkTableFileName,      linkDeviationFileName,
     timeCourseSupportFileName, linkStabilityFileName};
+
+// Whether a run writes the result file `name` only when asked for it; a successful run writes
+// every other file of resultFileNames.
+constexpr bool writtenOnlyOnRequest(std::string_view name) {
+  return name == std::string_view(linkStabilityFileName);
+}
 
 // The log of the run under way, beside the results; it becomes Kentrace.log when the run succeeds
 // and Kentrace.failed.log when it fails.

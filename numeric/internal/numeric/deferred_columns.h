@@ -23,20 +23,15 @@
 #include <vector>
 
 #include "numeric/aligned_vector.h"
-#include "numeric/rank_one_update.h"
+#include "numeric/recorded_steps.h"
 #include "numeric/retired_columns.h"
+#include "numeric/simplx.h"
 #include "numeric/tableau.h"
 
 namespace kintrace {
 
 class DeferredColumns {
  public:
-  // Exchange steps recorded before every column is brought up to date and the record cleared.
-  // Reading an entry as it stands now costs a pass over the steps recorded since; bringing a
-  // column up to date costs one load and one store per entry however many steps it takes, so a
-  // few steps serve best.
-  static constexpr int defaultRecordedStepLimit = 12;
-
   // Forgets every recorded step and retired column, for a tableau of `rowCount` rows,
   // `constraintCount` constraints and `variableCount` variables, keeping at most
   // `recordedStepLimit` (>= 1) steps and a history of at most `historyStepLimit` (>= 1) steps for

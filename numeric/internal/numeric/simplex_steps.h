@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "numeric/deferred_columns.h"
+#include "numeric/simplex_scratch.h"
 #include "numeric/simplx.h"
 
 namespace kintrace {

@@ -1,5 +1,6 @@
-#include "numeric/rank_one_update.h"
+#include "numeric/vector_kernel.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,10 +14,13 @@
 
 #include "numeric/row_gather.h"
 #include "numeric/row_sums.h"
+#include "support/supported_kernels.h"
 #include "test_support/case_name.h"
 
 namespace kintrace {
 namespace {
+
+using testing::forEachSupportedKernel;
 
 using testing::caseName;
 
@@ -41,58 +45,14 @@ double interestingValue(std::mt19937_64& rng) {
   }
 }
 
-// Every kernel gives, element by element, the bits of one rounded multiply and one rounded
-// subtract computed here in scalar code; rows past rowCount are left alone.
-TEST(RankOneUpdate, EveryKernelMatchesScalarArithmeticBitForBit) {
-  const VectorKernel previous = activeVectorKernel();
-  std::mt19937_64 rng(7);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
-    for (int rowCount : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 102}) {
-      for (int targetCount : {0, 1, 2, 3, 5}) {
-        SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " rows=" + std::to_string(rowCount) +
-                     " targets=" + std::to_string(targetCount));
-        const int stride = rowCount + 3;  // three guard entries after each column
-        std::vector<double> source(static_cast<std::size_t>(rowCount) + 1);
-        for (double& x : source) x = interestingValue(rng);
-        std::vector<double> storage(static_cast<std::size_t>(stride) * (targetCount + 1));
-        for (double& x : storage) x = interestingValue(rng);
-        std::vector<double> multipliers(static_cast<std::size_t>(targetCount) + 1);
-        for (double& m : multipliers) m = interestingValue(rng);
-        if (targetCount > 0 && rowCount > 0) {
-          // One exact cancellation: the result must be +0.0.
-          storage[0] = multipliers[0] * source[0];
-        }
-        std::vector<double> expected = storage;
-        std::vector<double*> targets;
-        for (int t = 0; t < targetCount; ++t) {
-          targets.push_back(storage.data() + static_cast<std::size_t>(t) * stride);
-          for (int r = 0; r < rowCount; ++r) {
-            const std::size_t at = static_cast<std::size_t>(t) * stride + r;
-            const volatile double product = multipliers[t] * source[r];
-            expected[at] = expected[at] - product;
-          }
-        }
-        rankOneUpdate(targets.data(), multipliers.data(), targetCount, source.data(), rowCount);
-        for (std::size_t at = 0; at < storage.size(); ++at) {
-          ASSERT_EQ(bits(storage[at]), bits(expected[at])) << "entry " << at;
-        }
-      }
-    }
-  }
-  setVectorKernel(previous);
-}
-
 // Several recorded steps on one stretch of a column: every kernel gives the bits of the steps
 // worked one after the other in scalar code (pivot-row entry reset to -0.0, then one rounded
 // multiply and one rounded subtract per entry, steps with a zero multiplier skipped), for
 // stretches that fill whole vector blocks, end inside one, span several, or start past the
 // column's first entry; entries outside the stretch are left alone.
 TEST(ApplyExchangeSteps, EveryKernelMatchesStepByStepScalarArithmetic) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(11);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (int end : {1, 2, 7, 8, 9, 31, 32, 33, 63, 64, 65, 100, 128, 130, 192, 193, 251, 400}) {
       for (int begin : {0, 1}) {
         if (begin >= end) continue;
@@ -141,15 +101,13 @@ TEST(ApplyExchangeSteps, EveryKernelMatchesStepByStepScalarArithmetic) {
         }
       }
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // Several columns at once, each with its own multipliers and its own first unseen step: every
 // column ends with the bits the single-column kernel gives it, and a column that has seen every
 // step is left alone.
 TEST(ApplyExchangeStepsToColumns, EachColumnGetsWhatTheSingleColumnKernelGives) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(17);
   constexpr int length = 104;  // 101 rows, padded to a multiple of eight
   constexpr int rows = 101;
@@ -176,9 +134,7 @@ TEST(ApplyExchangeStepsToColumns, EachColumnGetsWhatTheSingleColumnKernelGives) 
   std::vector<double> start(static_cast<std::size_t>(length) * columnCount);
   for (double& x : start) x = interestingValue(rng);
 
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
-    SCOPED_TRACE(std::string(vectorKernelName(kernel)));
+  forEachSupportedKernel([&](VectorKernel) {
     std::vector<double> expected = start;
     std::vector<double> actual = start;
     std::vector<StepsTarget> targets;
@@ -201,17 +157,14 @@ TEST(ApplyExchangeStepsToColumns, EachColumnGetsWhatTheSingleColumnKernelGives) 
     for (int r = 0; r < length; ++r) {
       ASSERT_EQ(bits(actual[3 * length + r]), bits(start[3 * length + r])) << "row " << r;
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // One step on a row of entries: every kernel keeps the entries whose multiplier is 0 and gives the
 // others (entry, or -0.0 in the pivot row) minus one rounded product, as scalar code does.
 TEST(ApplyExchangeStepToRow, EveryKernelMatchesScalarArithmetic) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(13);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (int count : {0, 1, 3, 4, 8, 9, 17, 101}) {
       for (bool pivotRow : {false, true}) {
         SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count) +
@@ -236,17 +189,14 @@ TEST(ApplyExchangeStepToRow, EveryKernelMatchesScalarArithmetic) {
         }
       }
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // Sums of magnitudes: every kernel adds |value| to each sum with one rounded addition, as scalar
 // code does, and leaves the entries past the count alone; a NaN stays a NaN.
 TEST(AddMagnitudes, EveryKernelMatchesScalarArithmetic) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(17);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (int count : {0, 1, 4, 7, 8, 9, 23}) {
       SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count));
       std::vector<double> sums(static_cast<std::size_t>(count) + 2);
@@ -269,17 +219,14 @@ TEST(AddMagnitudes, EveryKernelMatchesScalarArithmetic) {
         }
       }
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // Reading a row of a column-major table: every kernel copies exactly the entries not skipped, bit
 // for bit (NaNs and signed zeros included), and leaves the skipped places as they were.
 TEST(GatherRow, EveryKernelCopiesTheEntriesNotSkipped) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(23);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (int count : {0, 1, 7, 8, 9, 23, 101}) {
       SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count));
       const std::size_t rows = 5;
@@ -300,18 +247,15 @@ TEST(GatherRow, EveryKernelCopiesTheEntriesNotSkipped) {
         EXPECT_EQ(bits(values[at]), bits(expected[at])) << "entry " << at;
       }
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
 // Several steps on a row of entries: every kernel gives the bits of the single steps made one
 // after the other in scalar code, for rows that fill whole vector blocks or end inside one, with
 // zero and NaN multipliers, and with the row as the pivot row of some steps.
 TEST(ApplyExchangeStepsToRow, EveryKernelMatchesTheStepsOneAfterTheOther) {
-  const VectorKernel previous = activeVectorKernel();
   std::mt19937_64 rng(19);
-  for (VectorKernel kernel : allVectorKernels) {
-    if (!setVectorKernel(kernel)) continue;
+  forEachSupportedKernel([&](VectorKernel kernel) {
     for (int count : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 63, 101, 181}) {
       for (int stepCount : {1, 4, 12}) {
         SCOPED_TRACE(std::string(vectorKernelName(kernel)) + " count=" + std::to_string(count) +
@@ -356,11 +300,27 @@ TEST(ApplyExchangeStepsToRow, EveryKernelMatchesTheStepsOneAfterTheOther) {
         }
       }
     }
-  }
-  setVectorKernel(previous);
+  });
 }
 
-TEST(RankOneUpdate, PortableAndSse2AreAlwaysAvailable) {
+// A failed assertion brings back the kernel that was active before: here the portable one, while
+// the walk fails on the widest kernel, which comes last.
+TEST(ForEachSupportedKernel, BringsBackTheActiveKernelAfterAFailedAssertion) {
+  const VectorKernel widest = chooseVectorKernel(nullptr);
+  if (widest == VectorKernel::portable) GTEST_SKIP() << "only the portable kernel runs here";
+  const VectorKernel before = activeVectorKernel();
+  ASSERT_TRUE(setVectorKernel(VectorKernel::portable));
+  static VectorKernel failOn;
+  failOn = widest;
+  EXPECT_FATAL_FAILURE(forEachSupportedKernel([](VectorKernel kernel) {
+                         ASSERT_NE(kernel, failOn) << "planted failure";
+                       }),
+                       "planted failure");
+  EXPECT_EQ(activeVectorKernel(), VectorKernel::portable);
+  setVectorKernel(before);
+}
+
+TEST(VectorKernel, PortableAndSse2AreAlwaysAvailable) {
   EXPECT_TRUE(vectorKernelSupported(VectorKernel::portable));
   EXPECT_TRUE(vectorKernelSupported(VectorKernel::sse2));
 }
@@ -397,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, ChooseVectorKernel,
 
 // The process starts with the kernel its environment asks for. CTest runs this once as it is and
 // once with KINTRACE_PORTABLE_KERNEL=1.
-TEST(RankOneUpdateEnvironment, StartupKernelFollowsThisProcesssEnvironment) {
+TEST(VectorKernelEnvironment, StartupKernelFollowsThisProcesssEnvironment) {
   const char* setting = std::getenv("KINTRACE_PORTABLE_KERNEL");
   EXPECT_EQ(startupVectorKernel(), chooseVectorKernel(setting));
   if (setting != nullptr && std::string(setting) == "1") {

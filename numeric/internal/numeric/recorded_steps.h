@@ -2,48 +2,14 @@
 
 #include <cstddef>
 #include <span>
-#include <string_view>
+
+// Exchange steps as the paired layout records them, brought into columns and rows of the tableau:
+// the inner loops of the simplex solver, made with vectors where the processor has them. Every
+// kernel computes each element as one rounded multiply followed by one rounded subtract (no fused
+// multiply-add), so all kernels give the same bits. Each call runs the kernel that
+// activeVectorKernel() names (vector_kernel.h).
 
 namespace kintrace {
-
-// The inner loop of a simplex exchange step, built for several x86-64 vector extensions and chosen
-// at run time. Every kernel computes each element as one rounded multiply followed by one rounded
-// subtract (no fused multiply-add), so all kernels give the same bits.
-
-enum class VectorKernel { portable, sse2, avx2, avx512 };
-
-// Every kernel, narrowest first.
-inline constexpr VectorKernel allVectorKernels[] = {VectorKernel::portable, VectorKernel::sse2,
-                                                    VectorKernel::avx2, VectorKernel::avx512};
-
-// The name of a kernel as benchmarks and messages show it ("portable", "sse2", "avx2", "avx512").
-std::string_view vectorKernelName(VectorKernel kernel);
-
-// True when this processor can run `kernel` (portable and sse2 always can on x86-64).
-bool vectorKernelSupported(VectorKernel kernel);
-
-// The kernel a process uses unless told otherwise: the portable one when `portableSetting` (the
-// value of the environment variable KINTRACE_PORTABLE_KERNEL, null when unset) is set to anything
-// but "" or "0"; otherwise the widest kernel this processor supports.
-VectorKernel chooseVectorKernel(const char* portableSetting);
-
-// The kernel rankOneUpdate and applyExchangeSteps run now. The first call reads
-// KINTRACE_PORTABLE_KERNEL and applies chooseVectorKernel.
-VectorKernel activeVectorKernel();
-
-// The kernel the first call of activeVectorKernel chose from the environment; setVectorKernel
-// does not change it.
-VectorKernel startupVectorKernel();
-
-// Makes rankOneUpdate and applyExchangeSteps run `kernel` from now on, in every thread (for tests
-// and benchmarks). Returns false and changes nothing when this processor cannot run it.
-bool setVectorKernel(VectorKernel kernel);
-
-// For every t in [0, targetCount) and r in [0, rowCount):
-//   targets[t][r] = targets[t][r] - multipliers[t] * source[r].
-// The target columns must not overlap each other or `source`.
-void rankOneUpdate(double* const* targets, const double* multipliers, int targetCount,
-                   const double* source, int rowCount);
 
 // Exchange steps as a record keeps them for one column: step s has its scaled pivot column at
 // sources + s * sourceStride, the column's multiplier at multipliers[s * multiplierStride] (0 when
