@@ -153,6 +153,14 @@ Status toFileValue(const DelimitedTable& table, const TableRow& row, int column,
         ", the largest log2 level the data file holds (2 raised to it is beyond any microarray's "
         "range); if the table holds linear values, leave out --scale log2");
   }
+  // Below 2^-1022 the run's numbers lose their digits (the reader refuses such levels too).
+  if (value < minLog2Level) {
+    return Status::badDataFile(
+        cellLocation(table, row.lineNumber, column) + ": " + shownForMessage(row.cells[column]) +
+        (takeLog2 ? " is below 2^" : " is below ") +
+        std::to_string(static_cast<int>(minLog2Level)) +
+        ", the smallest level the data file holds (2^-1022 is the smallest normal double)");
+  }
   return Status::success();
 }
 
@@ -483,6 +491,13 @@ Status applyPriorLinks(const LabelledMatrix& prior, std::string_view sourceName,
             "last variable (" +
             shownForMessage(target == variableCount ? prior.names[r - 1] : prior.names[c - 1]) +
             ")");
+      }
+      if (!(std::fabs(value) <= maxPriorLinkMagnitude)) {
+        return Status::badDataFile(
+            controlCharactersEscaped(sourceName) + ": the link from " +
+            shownForMessage(prior.names[c - 1]) + " to " + shownForMessage(prior.names[r - 1]) +
+            " is fixed at " + shortestRoundTripText(value) + ", beyond the largest prior link of " +
+            "magnitude 1e6 the data file holds");
       }
       data.priorLinks(target, source) = value;
     }

@@ -196,6 +196,15 @@ TEST(PriorLinks, RefuseUnknownNamesAndLinksOfTheLastVariable) {
   Status status = applyPriorLinks(prior, "p.tsv", data);
   EXPECT_FALSE(status.ok());
   EXPECT_NE(status.message().find("last variable (b)"), std::string::npos) << status.message();
+  // A prior link beyond 1e6 in magnitude is refused before anything is fixed.
+  prior.values(1, 2) = 0.0;
+  prior.values(1, 1) = -2e6;  // a -> a
+  status = applyPriorLinks(prior, "p.tsv", data);
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("p.tsv: the link from a to a is fixed at -2e+06, beyond"),
+            std::string::npos)
+      << status.message();
+  EXPECT_EQ(data.priorLinks(1, 1), 0.0);
   prior.names = {"a", "z"};
   status = applyPriorLinks(prior, "p.tsv", data);
   EXPECT_FALSE(status.ok());
@@ -267,6 +276,11 @@ INSTANTIATE_TEST_SUITE_P(
         // log2(2^30 + 2^7) is above 30: a linear value beyond any microarray's range.
         ImportErrorCase{"LinearValueAbove2To30", {"Time\tA\tB\n0\t1\t2\n1\t1073741952\t2\n"}, "", "",
                         lin, "a.tsv, line 3, column 2 (A): 1073741952 is above 2^30"},
+        // Below the smallest normal double: given as log2, or as a linear (subnormal) level.
+        ImportErrorCase{"Log2ValueTooSmall", {"Time\tA\tB\n0\t1\t2\n1\t-1e69\t2\n"}, "", "",
+                        log2s, "a.tsv, line 3, column 2 (A): -1e69 is below -1022"},
+        ImportErrorCase{"LinearValueBelow2ToMinus1022", {"Time\tA\tB\n0\t1\t2\n1\t1e-310\t2\n"},
+                        "", "", lin, "a.tsv, line 3, column 2 (A): 1e-310 is below 2^-1022"},
         ImportErrorCase{"InputAboveTheLog2Range", {"Time\tA\tIn\n0\t1\t0\n1\t1\t31\n"}, "In", "",
                         lin, "a.tsv, line 3, column 3 (In): 31 is above 30"},
         ImportErrorCase{"CourseOfOneRow", {"Time\tA\tB\n0\t1\t2\n\n0\t1\t1\n1\t2\t2\n"}, "", "",
