@@ -39,6 +39,7 @@
 #include <memory>
 #include <thread>
 
+#include "isolated_user_settings.h"
 #include "app/control_ids.h"
 #include "app_qt/network_view.h"
 #include "app/results_summary.h"
@@ -153,11 +154,8 @@ class QtMainWindowTest : public QObject {
   // file dialog's history) must not steer the tests: every QSettings of the user scope lives in a
   // folder of this test case instead.
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    settingsDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(settingsDir_->isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_->path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_->path());
+    settings_ = std::make_unique<testing::IsolatedUserSettings>();
+    QVERIFY(settings_->isValid());
   }
   // Every test works in a fresh temporary working directory.
   void init() {
@@ -211,7 +209,7 @@ class QtMainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
   }
 
-  std::unique_ptr<QTemporaryDir> settingsDir_;
+  std::unique_ptr<testing::IsolatedUserSettings> settings_;
   std::unique_ptr<QTemporaryDir> workDir_;
   QString previousDir_;
   std::vector<RecordedMessage> messages_;

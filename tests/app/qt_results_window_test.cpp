@@ -35,6 +35,7 @@
 #include <memory>
 #include <set>
 
+#include "isolated_user_settings.h"
 #include "app/network_picture_choices.h"
 #include "app/results_summary.h"
 #include "app_qt/elided_label.h"
@@ -81,11 +82,8 @@ class QtResultsWindowTest : public QObject {
  private slots:
   // The user's own settings (the remembered window size) must not steer the tests.
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    settingsDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(settingsDir_->isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_->path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_->path());
+    settings_ = std::make_unique<testing::IsolatedUserSettings>();
+    QVERIFY(settings_->isValid());
   }
   void init() { QSettings(QStringLiteral("Kintrace"), QStringLiteral("kintrace")).clear(); }
 
@@ -101,7 +99,7 @@ class QtResultsWindowTest : public QObject {
   void manualIsTheInstalledOneElseTheSourceTreesOne();
 
  private:
-  std::unique_ptr<QTemporaryDir> settingsDir_;
+  std::unique_ptr<testing::IsolatedUserSettings> settings_;
 };
 
 void QtResultsWindowTest::largeLayoutLeavesTheWindowResponsive() {

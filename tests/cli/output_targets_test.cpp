@@ -11,7 +11,7 @@
 #include "network_fixture.h"
 #include "output/file_formats.h"
 #include "run_cli.h"
-#include "test_support/special_files.h"
+#include "test_support/non_regular_entries.h"
 
 namespace {
 

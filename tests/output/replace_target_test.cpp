@@ -10,7 +10,7 @@
 
 #include "output/whole_file.h"
 #include "test_support/scratch_folder.h"
-#include "test_support/special_files.h"
+#include "test_support/non_regular_entries.h"
 
 namespace kintrace {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "output/output_lock.h"
 #include "record_lines.h"
-#include "test_support/special_files.h"
+#include "test_support/non_regular_entries.h"
 
 namespace kintrace {
 namespace {
