@@ -193,6 +193,7 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
                              "no result file was replaced. Choose a smaller Lambda");
   };
 
+  if (context.passSolver != nullptr) context.passSolver->beginRun();
   double objective = jointObjective(networks, state.consensusNetwork, weights, parameters.lambda);
   if (lambdaOverflows(objective)) return lambdaFailure();
   context.log.logSeparator();

@@ -365,6 +365,10 @@ Status leaveOneOutStability(const std::filesystem::path& dataFile,
     RunSettings single;
     single.outputDirectory = scratch.path();
     single.threadCount = settings.threadCount;
+    // The programmes of every leave-one-out run go where those of the main run went (to the
+    // ranks of an MPI job, say).
+    single.passSolver = settings.passSolver;
+    single.maxMemoryBytes = settings.maxMemoryBytes;
     single.warnings = &warnings;
     single.observer = &observer;
     const RunOutcome outcome =

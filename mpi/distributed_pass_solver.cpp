@@ -76,6 +76,12 @@ DistributedPassSolver::DistributedPassSolver(MPI_Comm comm, int threadCount, std
   checkMpi(MPI_Comm_size(comm_, &ranks_), "asking the number of ranks");
 }
 
+void DistributedPassSolver::beginRun() {
+  ++run_;
+  pass_ = 0;
+  constantsSent_ = false;
+}
+
 void DistributedPassSolver::solvePass(JointState& run, std::span<PassProgramme> programmes,
                                       const PassContext& context) {
   if (programmes.empty()) return;
@@ -105,6 +111,7 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
   const Clock::time_point start = Clock::now();
   std::size_t bytesSent = 0;
   std::size_t bytesReceived = 0;
+  int solvedElsewhere = 0;
   const int n = run.variableCount;
   const int count = static_cast<int>(programmes.size());
   if (ranks_ > 1) {
@@ -196,6 +203,7 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
         }
       }
       progress.solved(results);
+      solvedElsewhere += results;
 
       const std::vector<int> claimed = queue.claim(wanted, context.observer);
       grant.assign(1, static_cast<int>(claimed.size()));
@@ -224,9 +232,11 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
     for (double seconds : rankBusySeconds) busy += seconds;
     const double idle = wall > 0.0 ? 1.0 - busy / (wall * ranks_) : 0.0;
     const double longest = *std::max_element(longestSeconds.begin(), longestSeconds.end());
+    if (run_ > 1) *report_ << "run " << run_ << ", ";
     *report_ << "pass " << pass_ << ": " << count << " programmes on " << ranks_ << " ranks in "
              << std::fixed << std::setprecision(3) << wall << " s, " << bytesSent << " bytes sent, "
-             << bytesReceived << " bytes received, idle " << std::setprecision(1)
+             << bytesReceived << " bytes received, " << solvedElsewhere
+             << " solved by the other ranks, idle " << std::setprecision(1)
              << 100.0 * std::max(0.0, idle) << "%, longest programme on rank 0 "
              << std::setprecision(4) << longest << " s, rank 0 solving " << rank0Busy << " s"
              << std::endl;

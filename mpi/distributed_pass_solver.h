@@ -17,10 +17,11 @@ namespace kintrace::mpi {
 // it serves the other ranks' requests from one queue, the costliest programme first, and gathers
 // every result into `run` as solveProgrammesOnThreads would leave it. One object serves one run.
 // MPI failures throw MpiFailure (and set failed()), so the run ends without replacing any file.
-// With a `report` stream, one line per pass gives the programme count, the wall time, the bytes
-// rank 0 sent (the run's constants counted in the first pass; a broadcast counted once per
-// receiving rank) and received, the longest programme rank 0 solved and the time its threads
-// spent solving, and the idle fraction: 1 - (sum over ranks of the time spent
+// One object may serve several runs in turn (beginRun): each run's constants are sent before its
+// first pass. With a `report` stream, one line per pass gives the programme count, the wall time,
+// the bytes rank 0 sent (the run's constants counted in its first pass; a broadcast counted once
+// per receiving rank) and received, how many programmes the other ranks solved, the longest
+// programme rank 0 solved and the time its threads spent solving, and the idle fraction: 1 - (sum over ranks of the time spent
 // solving) / (ranks x wall time), rank 0's solving time being that of its threads divided by their
 // count. A rank that sends nothing for `rankTimeout` while rank 0 waits on it (it holds a grant, or
 // has not asked yet) fails the pass with MpiFailure naming the rank.
@@ -33,6 +34,7 @@ class DistributedPassSolver final : public PassSolver {
   // seconds even at 250 genes, so five minutes of silence is a rank that no longer works.
   static constexpr std::chrono::seconds defaultRankTimeout{300};
 
+  void beginRun() override;
   void solvePass(JointState& run, std::span<PassProgramme> programmes,
                  const PassContext& context) override;
 
@@ -60,7 +62,8 @@ class DistributedPassSolver final : public PassSolver {
   std::chrono::seconds rankTimeout_;
   bool constantsSent_ = false;
   bool failed_ = false;
-  int pass_ = 0;
+  int run_ = 0;   // runs begun; the report names the run from the second on
+  int pass_ = 0;  // passes of the current run
 };
 
 }  // namespace kintrace::mpi

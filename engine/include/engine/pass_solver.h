@@ -56,9 +56,14 @@ struct PassProgramme {
 // call starts (the pass changes neither). When context.observer asks the run to stop, a solver may
 // skip the programmes not yet started. A solver that cannot finish the pass (a lost peer, say) throws
 // an exception derived from std::exception; the run then fails without replacing any result file.
+//
+// One solver may serve several runs one after another (the leave-one-out runs of a stability
+// check follow the main run): beginRun is called before the first pass of each, and the state's
+// counts, V, prior links and co-expression matrix may differ from the previous run's from then on.
 class PassSolver {
  public:
   virtual ~PassSolver() = default;
+  virtual void beginRun() {}
   virtual void solvePass(JointState& state, std::span<PassProgramme> programmes,
                          const PassContext& context) = 0;
 };
