@@ -115,13 +115,14 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
   const int n = run.variableCount;
   const int count = static_cast<int>(programmes.size());
   if (ranks_ > 1) {
+    const WaitLimit wait{rankTimeout_, 0};
     if (!constantsSent_) {
-      broadcastCommand({Command::Setup, 0}, comm_);
-      bytesSent += static_cast<std::size_t>(ranks_ - 1) * broadcastRunConstants(run, comm_, 0);
+      broadcastCommand({Command::Setup, 0}, comm_, wait);
+      bytesSent += static_cast<std::size_t>(ranks_ - 1) * broadcastRunConstants(run, comm_, wait);
       constantsSent_ = true;
     }
-    broadcastCommand({Command::Pass, count}, comm_);
-    bytesSent += static_cast<std::size_t>(ranks_ - 1) * broadcastPassState(run, comm_, 0);
+    broadcastCommand({Command::Pass, count}, comm_, wait);
+    bytesSent += static_cast<std::size_t>(ranks_ - 1) * broadcastPassState(run, comm_, wait);
   }
 
   ProgrammeQueue queue(run, programmes);
@@ -183,9 +184,11 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
       int length = 0;
       checkMpi(MPI_Get_count(&status, MPI_DOUBLE, &length), "sizing a request");
       request.resize(static_cast<std::size_t>(length));
-      checkMpi(MPI_Recv(request.data(), length, MPI_DOUBLE, status.MPI_SOURCE, requestTag, comm_,
-                        MPI_STATUS_IGNORE),
+      MPI_Request received = MPI_REQUEST_NULL;
+      checkMpi(MPI_Irecv(request.data(), length, MPI_DOUBLE, status.MPI_SOURCE, requestTag, comm_,
+                         &received),
                "receiving a request");
+      completeWithin(received, {rankTimeout_, 0}, "the rest of a request it had begun to receive");
       bytesReceived += request.size() * sizeof(double);
       const int wanted = static_cast<int>(request[0]);
       rankBusySeconds[static_cast<std::size_t>(status.MPI_SOURCE)] = request[1];
@@ -211,9 +214,11 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
         const PassProgramme& p = programmes[static_cast<std::size_t>(position)];
         grant.insert(grant.end(), {position, p.k, p.i});
       }
-      checkMpi(MPI_Send(grant.data(), static_cast<int>(grant.size()), MPI_INT, status.MPI_SOURCE,
-                        grantTag, comm_),
+      MPI_Request sent = MPI_REQUEST_NULL;
+      checkMpi(MPI_Isend(grant.data(), static_cast<int>(grant.size()), MPI_INT, status.MPI_SOURCE,
+                         grantTag, comm_, &sent),
                "sending a grant");
+      completeWithin(sent, {rankTimeout_, 0}, "a rank to take its grant");
       bytesSent += grant.size() * sizeof(int);
       if (claimed.empty()) {
         --serving;

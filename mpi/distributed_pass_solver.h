@@ -24,7 +24,8 @@ namespace kintrace::mpi {
 // programme rank 0 solved and the time its threads spent solving, and the idle fraction: 1 - (sum over ranks of the time spent
 // solving) / (ranks x wall time), rank 0's solving time being that of its threads divided by their
 // count. A rank that sends nothing for `rankTimeout` while rank 0 waits on it (it holds a grant, or
-// has not asked yet) fails the pass with MpiFailure naming the rank.
+// has not asked yet) fails the pass with MpiFailure naming the rank; so does a broadcast or a
+// message that does not complete within `rankTimeout`.
 class DistributedPassSolver final : public PassSolver {
  public:
   DistributedPassSolver(MPI_Comm comm, int threadCount, std::ostream* report,

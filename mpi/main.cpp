@@ -9,18 +9,22 @@
 #include <mpi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "commands.h"
+#include "bounded_wait.h"
 #include "distributed_pass_solver.h"
 #include "infer_command.h"
 #include "kintrace_version.h"
@@ -70,8 +74,9 @@ struct MpiOptions {
   int rankTimeoutSeconds =
       static_cast<int>(kintrace::mpi::DistributedPassSolver::defaultRankTimeout.count());
   // Tests only: a rank > 0 that raises SIGABRT (SIGKILL with failByKill, SIGSTOP with failByStop)
-  // after its first grant.
-  int failingRank = 0;
+  // after its first grant; rank 0 (failingRank 0, with failByStop only) stops after its first
+  // pass.
+  int failingRank = -1;
   bool failByKill = false;
   bool failByStop = false;
 };
@@ -93,7 +98,7 @@ std::uint64_t optionsFingerprint(const MpiOptions& options) {
     add("", 1);
   }
   for (double value : {infer.parameters.lambda, infer.parameters.linkStrengthThreshold,
-                       infer.parameters.coexpressionThreshold}) {
+                       infer.parameters.coexpressionThreshold, infer.waitSeconds}) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     add(&bits, sizeof bits);
@@ -112,8 +117,15 @@ int agreeOnCommandLine(MPI_Comm comm, int rank, int parsed, const MpiOptions& op
     int value;
     int rank;
   } mine{parsed, rank}, worst{0, 0};
-  kintrace::mpi::checkMpi(MPI_Allreduce(&mine, &worst, 1, MPI_2INT, MPI_MAXLOC, comm),
-                          "comparing the ranks' command lines");
+  const kintrace::mpi::WaitLimit wait{std::chrono::seconds(options.rankTimeoutSeconds), rank};
+  // A reduction over every rank, given up after the rank timeout (a rank that never started).
+  const auto reduce = [&](const void* in, void* out, MPI_Datatype type, MPI_Op op) {
+    MPI_Request request = MPI_REQUEST_NULL;
+    kintrace::mpi::checkMpi(MPI_Iallreduce(in, out, 1, type, op, comm, &request),
+                            "comparing the ranks' command lines");
+    kintrace::mpi::completeWithin(request, wait, "every rank to compare its command line");
+  };
+  reduce(&mine, &worst, MPI_2INT, MPI_MAXLOC);
   if (worst.value == parseRefused) {
     if (rank == 0 && worst.rank != 0) {
       std::cerr << "kintrace-mpi: rank " << worst.rank
@@ -125,11 +137,8 @@ int agreeOnCommandLine(MPI_Comm comm, int rank, int parsed, const MpiOptions& op
   const std::uint64_t fingerprint = optionsFingerprint(options);
   std::uint64_t smallest = 0;
   std::uint64_t largest = 0;
-  kintrace::mpi::checkMpi(
-      MPI_Allreduce(&fingerprint, &smallest, 1, MPI_UINT64_T, MPI_MIN, comm),
-      "comparing the ranks' options");
-  kintrace::mpi::checkMpi(MPI_Allreduce(&fingerprint, &largest, 1, MPI_UINT64_T, MPI_MAX, comm),
-                          "comparing the ranks' options");
+  reduce(&fingerprint, &smallest, MPI_UINT64_T, MPI_MIN);
+  reduce(&fingerprint, &largest, MPI_UINT64_T, MPI_MAX);
   if (smallest != largest) {
     if (rank == 0) {
       std::cerr << "kintrace-mpi: the ranks were started with different infer options (data "
@@ -177,31 +186,58 @@ int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
   return parsedForRun;
 }
 
+// Tests only: rank 0's pass solver that stops the process (SIGSTOP) after its first pass, so that
+// the serving ranks wait for a rank 0 that no longer answers.
+class StopAfterFirstPass final : public kintrace::PassSolver {
+ public:
+  explicit StopAfterFirstPass(kintrace::PassSolver& solver) : solver_(solver) {}
+  void beginRun() override { solver_.beginRun(); }
+  void solvePass(kintrace::JointState& run, std::span<kintrace::PassProgramme> programmes,
+                 const kintrace::PassContext& context) override {
+    solver_.solvePass(run, programmes, context);
+    std::raise(SIGSTOP);
+  }
+
+ private:
+  kintrace::PassSolver& solver_;
+};
+
 int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
   const int threads = threadsFor(options.infer.threads);
+  const std::chrono::seconds rankTimeout(options.rankTimeoutSeconds);
   if (rank != 0) {
     const int death = options.failingRank != rank ? 0
                       : options.failByKill           ? SIGKILL
                       : options.failByStop           ? SIGSTOP
                                                      : SIGABRT;
-    kintrace::mpi::servePasses(comm, rank, threads, death);
+    // Before its first command rank 0 may wait for another run's lock on the output folder (a
+    // --wait that rank 0 refuses ends the run at once, so the bound only keeps the cast defined).
+    const double waitSeconds =
+        options.infer.waitSeconds >= 0 ? std::min(options.infer.waitSeconds, 1e9) : 0.0;
+    const auto lockWait = options.infer.noWait ? std::chrono::seconds(0)
+                                               : std::chrono::seconds(static_cast<long long>(
+                                                     std::ceil(waitSeconds)));
+    kintrace::mpi::servePasses(comm, {rankTimeout, rank}, lockWait, threads, death);
     return 0;
   }
   kintrace::mpi::DistributedPassSolver solver(comm, threads,
-                                              options.verbose ? &std::cerr : nullptr,
-                                              std::chrono::seconds(options.rankTimeoutSeconds));
+                                              options.verbose ? &std::cerr : nullptr, rankTimeout);
+  StopAfterFirstPass stopping(solver);
+  const bool stopRankZero = options.failingRank == 0 && options.failByStop;
   int ranks = 1;
   kintrace::mpi::checkMpi(MPI_Comm_size(comm, &ranks), "asking the number of ranks");
-  const int status = kintrace::cli::runInfer(options.infer, {.programName = "kintrace-mpi",
-                                                             .passSolver = &solver,
-                                                             .arguments = options.arguments,
-                                                             .mpiRanks = ranks});
+  const int status = kintrace::cli::runInfer(
+      options.infer, {.programName = "kintrace-mpi",
+                      .passSolver = stopRankZero ? static_cast<kintrace::PassSolver*>(&stopping)
+                                                 : &solver,
+                      .arguments = options.arguments,
+                      .mpiRanks = ranks});
   if (solver.failed()) {
     // The serving ranks may wait for a message that will never come: end the whole job.
     MPI_Abort(comm, exitFailure);
     return exitFailure;
   }
-  kintrace::mpi::broadcastCommand({kintrace::mpi::Command::Finish, 0}, comm);
+  kintrace::mpi::broadcastCommand({kintrace::mpi::Command::Finish, 0}, comm, {rankTimeout, 0});
   return status;
 }
 

@@ -8,18 +8,28 @@ namespace kintrace::mpi {
 
 namespace {
 
+// Broadcasts `count` values of `type` from rank 0, waiting at most `wait` for it to complete.
+void broadcast(void* values, int count, MPI_Datatype type, MPI_Comm comm, const WaitLimit& wait,
+               const char* what) {
+  MPI_Request request = MPI_REQUEST_NULL;
+  checkMpi(MPI_Ibcast(values, count, type, 0, comm, &request), what);
+  completeWithin(request, wait, what);
+}
+
 // Broadcasts `values` in pieces that fit MPI's int counts.
-void broadcastDoubles(double* values, std::size_t count, MPI_Comm comm) {
+void broadcastDoubles(double* values, std::size_t count, MPI_Comm comm, const WaitLimit& wait) {
   constexpr std::size_t piece = static_cast<std::size_t>(INT_MAX) / 2;
   for (std::size_t start = 0; start < count; start += piece) {
     const int length = static_cast<int>(std::min(piece, count - start));
-    checkMpi(MPI_Bcast(values + start, length, MPI_DOUBLE, 0, comm), "broadcasting a run's data");
+    broadcast(values + start, length, MPI_DOUBLE, comm, wait, "the broadcast of a run's data");
   }
 }
 
 // Broadcasts `matrices` from rank 0 as one block of doubles, copied out of them on rank 0 and into
 // them (already sized) on the other ranks. Returns the bytes of the block.
-std::size_t broadcastMatrices(const std::vector<Matrix*>& matrices, MPI_Comm comm, int rank) {
+std::size_t broadcastMatrices(const std::vector<Matrix*>& matrices, MPI_Comm comm,
+                              const WaitLimit& wait) {
+  const int rank = wait.rank;
   std::vector<double> block;
   for (const Matrix* m : matrices) {
     if (rank == 0) {
@@ -28,7 +38,7 @@ std::size_t broadcastMatrices(const std::vector<Matrix*>& matrices, MPI_Comm com
       block.resize(block.size() + m->values().size());
     }
   }
-  broadcastDoubles(block.data(), block.size(), comm);
+  broadcastDoubles(block.data(), block.size(), comm, wait);
   if (rank != 0) {
     std::size_t offset = 0;
     for (Matrix* m : matrices) {
@@ -42,15 +52,17 @@ std::size_t broadcastMatrices(const std::vector<Matrix*>& matrices, MPI_Comm com
 
 }  // namespace
 
-CommandHeader broadcastCommand(CommandHeader header, MPI_Comm comm) {
+CommandHeader broadcastCommand(CommandHeader header, MPI_Comm comm, const WaitLimit& wait) {
   int values[2] = {static_cast<int>(header.command), header.value};
-  checkMpi(MPI_Bcast(values, 2, MPI_INT, 0, comm), "broadcasting a command");
+  broadcast(values, 2, MPI_INT, comm, wait,
+            wait.rank == 0 ? "every rank to take rank 0's next command" : "rank 0's next command");
   return {static_cast<Command>(values[0]), values[1]};
 }
 
-std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, int rank) {
+std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, const WaitLimit& wait) {
+  const int rank = wait.rank;
   int counts[3] = {run.variableCount, run.geneCount, run.datasetCount};
-  checkMpi(MPI_Bcast(counts, 3, MPI_INT, 0, comm), "broadcasting a run's counts");
+  broadcast(counts, 3, MPI_INT, comm, wait, "the broadcast of a run's counts");
   const int n = counts[0];
   const int k = counts[2];
   if (rank != 0) {
@@ -66,8 +78,8 @@ std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, int rank) {
     run.consensusNetwork = Matrix(n, n);
   }
   if (k > 0) {
-    checkMpi(MPI_Bcast(run.nullSpaceDims.data(), k, MPI_INT, 0, comm),
-             "broadcasting the null-space dimensions");
+    broadcast(run.nullSpaceDims.data(), k, MPI_INT, comm, wait,
+              "the broadcast of the null-space dimensions");
   }
   std::vector<Matrix*> constants;
   for (int d = 0; d < k; ++d) {
@@ -76,14 +88,14 @@ std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, int rank) {
   constants.push_back(&run.priorLinks);
   constants.push_back(&run.coexpressionMatrix);
   return sizeof counts + static_cast<std::size_t>(k) * sizeof(int) +
-         broadcastMatrices(constants, comm, rank);
+         broadcastMatrices(constants, comm, wait);
 }
 
-std::size_t broadcastPassState(JointState& run, MPI_Comm comm, int rank) {
+std::size_t broadcastPassState(JointState& run, MPI_Comm comm, const WaitLimit& wait) {
   std::vector<Matrix*> state;
   for (Matrix& network : run.datasetNetworks) state.push_back(&network);
   state.push_back(&run.consensusNetwork);
-  return broadcastMatrices(state, comm, rank);
+  return broadcastMatrices(state, comm, wait);
 }
 
 }  // namespace kintrace::mpi

@@ -17,10 +17,14 @@
 //                     per result: position, return code, objective, outcome, Y_k(i, 1..N)]
 //   grant:   ints    [count, per programme: position, k, i]
 // Positions index the pass's programmes in log order. Integers travel exactly in doubles.
+//
+// Every broadcast is a non-blocking one completed within `wait` (bounded_wait.h), on rank 0 and on
+// the serving ranks alike, so that a stopped rank ends the job instead of blocking it.
 
 #include <cstddef>
 #include <vector>
 
+#include "bounded_wait.h"
 #include "engine/joint_state.h"
 #include "mpi_call.h"
 
@@ -40,19 +44,19 @@ inline std::size_t resultSize(int variableCount) {
 
 // Broadcasts the parts of `run` that stay the same for the whole joint stage from rank 0 (root)
 // into the run of every other rank, which it sizes: the counts, Z, V, the prior links and the
-// co-expression matrix. Collective over `comm`; on rank 0 `run` is only read. Returns the bytes of
+// co-expression matrix. Collective over `comm`; on rank 0 (wait.rank) `run` is only read. Returns the bytes of
 // the broadcast data.
-std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, int rank);
+std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, const WaitLimit& wait);
 
 // Broadcasts J_1..J_K and Jc from rank 0 into every other rank's `run` (sized by
 // broadcastRunConstants). Returns the bytes of the broadcast block.
-std::size_t broadcastPassState(JointState& run, MPI_Comm comm, int rank);
+std::size_t broadcastPassState(JointState& run, MPI_Comm comm, const WaitLimit& wait);
 
 // Broadcasts the command header {command, value} from rank 0; returns it on every rank.
 struct CommandHeader {
   Command command = Command::Finish;
   int value = 0;
 };
-CommandHeader broadcastCommand(CommandHeader header, MPI_Comm comm);
+CommandHeader broadcastCommand(CommandHeader header, MPI_Comm comm, const WaitLimit& wait);
 
 }  // namespace kintrace::mpi

@@ -30,8 +30,8 @@ class RankWarnings final : public NumericalWarningSink {
 
 // One pass of the work queue: requests, solves, answers, until an empty grant. The threads'
 // storage comes from `workspaces`, kept for every grant of every pass.
-void servePass(JointState& run, MPI_Comm comm, int threadCount, RankWarnings& warnings,
-               int dieAfterFirstGrant, ProgrammeWorkspaces& workspaces) {
+void servePass(JointState& run, MPI_Comm comm, const WaitLimit& wait, int threadCount,
+               RankWarnings& warnings, int dieAfterFirstGrant, ProgrammeWorkspaces& workspaces) {
   const int n = run.variableCount;
   double busySeconds = 0.0;
   std::vector<PassProgramme> granted;
@@ -51,12 +51,16 @@ void servePass(JointState& run, MPI_Comm comm, int threadCount, RankWarnings& wa
       const Matrix& coefficients = run.nullSpaceCoefficients[static_cast<std::size_t>(p.k - 1)];
       for (int t = 1; t <= n; ++t) request.push_back(coefficients(p.i, t));
     }
-    checkMpi(
-        MPI_Send(request.data(), static_cast<int>(request.size()), MPI_DOUBLE, 0, requestTag, comm),
-        "sending a request");
-    checkMpi(MPI_Recv(grant.data(), static_cast<int>(grant.size()), MPI_INT, 0, grantTag, comm,
-                      MPI_STATUS_IGNORE),
+    MPI_Request sent = MPI_REQUEST_NULL;
+    checkMpi(MPI_Isend(request.data(), static_cast<int>(request.size()), MPI_DOUBLE, 0, requestTag,
+                       comm, &sent),
+             "sending a request");
+    completeWithin(sent, wait, "rank 0 to take its request");
+    MPI_Request received = MPI_REQUEST_NULL;
+    checkMpi(MPI_Irecv(grant.data(), static_cast<int>(grant.size()), MPI_INT, 0, grantTag, comm,
+                       &received),
              "receiving a grant");
+    completeWithin(received, wait, "a grant from rank 0");
     const int count = grant[0];
     // A rank given no programme dies at the end of its first pass, while rank 0 still needs it
     // for the next one.
@@ -78,20 +82,23 @@ void servePass(JointState& run, MPI_Comm comm, int threadCount, RankWarnings& wa
 
 }  // namespace
 
-void servePasses(MPI_Comm comm, int rank, int threadCount, int dieAfterFirstGrant) {
+void servePasses(MPI_Comm comm, const WaitLimit& wait, std::chrono::seconds firstCommandAllowance,
+                 int threadCount, int dieAfterFirstGrant) {
   JointState run;
-  RankWarnings warnings(rank);
+  RankWarnings warnings(wait.rank);
   ProgrammeWorkspaces workspaces;
+  WaitLimit forCommand{wait.limit + firstCommandAllowance, wait.rank};
   for (;;) {
-    const CommandHeader header = broadcastCommand({}, comm);
+    const CommandHeader header = broadcastCommand({}, comm, forCommand);
+    forCommand = wait;
     switch (header.command) {
       case Command::Setup:
         run = JointState{};
-        broadcastRunConstants(run, comm, rank);
+        broadcastRunConstants(run, comm, wait);
         break;
       case Command::Pass:
-        broadcastPassState(run, comm, rank);
-        servePass(run, comm, threadCount, warnings, dieAfterFirstGrant, workspaces);
+        broadcastPassState(run, comm, wait);
+        servePass(run, comm, wait, threadCount, warnings, dieAfterFirstGrant, workspaces);
         break;
       case Command::Finish:
         return;

@@ -2,15 +2,21 @@
 
 #include <mpi.h>
 
+#include <chrono>
+
+#include "bounded_wait.h"
+
 namespace kintrace::mpi {
 
 // A serving rank (rank > 0) for a whole run: waits for rank 0's commands, keeps its own copy of
 // what the programmes read, and during each pass asks rank 0 for up to `threadCount` programmes
 // at a time, solves them on that many threads and sends back every row with its return code,
 // objective and outcome. Returns when rank 0 says the run is over. Throws MpiFailure when an MPI
-// call fails. With a signal other than 0 in dieAfterFirstGrant, the rank raises that signal once it
+// call fails, or when rank 0 sends nothing for wait.limit (for the first command, for
+// wait.limit + firstCommandAllowance: rank 0 may wait for another run's lock before it starts). With a signal other than 0 in dieAfterFirstGrant, the rank raises that signal once it
 // has solved its first grant and before it answers, or at the end of its first pass if it was
 // given no programme (how the tests make a rank die mid-run; runs of one pass end before that).
-void servePasses(MPI_Comm comm, int rank, int threadCount, int dieAfterFirstGrant);
+void servePasses(MPI_Comm comm, const WaitLimit& wait, std::chrono::seconds firstCommandAllowance,
+                 int threadCount, int dieAfterFirstGrant);
 
 }  // namespace kintrace::mpi

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Ranks that cannot run together end together: a bad option on rank 1 only, or ranks given
 # different parameters, end every rank with status 2 within seconds (instead of rank 0 waiting for
-# ever), and a rank that stops answering mid-run (SIGSTOP) ends the job after --rank-timeout with a
-# message naming it. The earlier results stay byte for byte in every case. A report on a full
-# device fails the job.
+# ever), and a rank that stops answering mid-run (SIGSTOP), rank 0 included, ends the job after
+# --rank-timeout with a message naming it. The earlier results stay byte for byte in every case.
+# A report on a full device fails the job.
 # Usage: rank_agreement.sh MPIEXEC KINTRACE_MPI KINTRACE_CLI DATAFILE
 set -euo pipefail
 source "$(dirname "$0")/mpi_test_setup.sh"
@@ -39,6 +39,9 @@ check different_lambda 2 30 "different infer options" \
     -n 1 "$mpi_program" "${run[@]}" --lambda 0.1 : -n 1 "$mpi_program" "${run[@]}" --lambda 0.2
 check stopped_rank 1 60 "rank 2 has not answered for 3 seconds" \
     -n 3 "$mpi_program" "${run[@]}" --rank-timeout 3 --fail-rank-after-first-grant 2 --fail-by-stop
+# Rank 0 stopping after its first pass: the other rank gives up waiting for its next command.
+check stopped_rank_0 1 60 "rank 1 waited 3 seconds (--rank-timeout) for rank 0's next command" \
+    -n 2 "$mpi_program" "${run[@]}" --rank-timeout 3 --fail-rank-after-first-grant 0 --fail-by-stop
 # A report that cannot be written fails the job (rank 0 writes it; the file results are in place).
 # mpirun forwards each rank's stdout through a pipe of its own, so each rank's stdout is put on the
 # full device inside the rank.
