@@ -3,11 +3,14 @@
 //   KINTRACE_RENAME_LOG     file that receives one line "from\tto" per call
 //   KINTRACE_RENAME_FAILING calls that fail with EACCES, counted from 1: "9", "9,11" or "9-" (the
 //                           9th and every later one)
+//   KINTRACE_RENAME_SIGNAL_AT  the call before which the process sends itself SIGTERM (a user's
+//                           kill arriving while the results are put in place)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -50,7 +53,12 @@ extern "C" int rename(const char* from, const char* to) {
   using Rename = int (*)(const char*, const char*);
   static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
   record(from, to);
-  if (failing(++callCount)) {
+  ++callCount;
+  if (const char* at = std::getenv("KINTRACE_RENAME_SIGNAL_AT");
+      at != nullptr && std::atoi(at) == callCount) {
+    ::kill(::getpid(), SIGTERM);
+  }
+  if (failing(callCount)) {
     errno = EACCES;
     return -1;
   }
