@@ -1,8 +1,10 @@
 // The room under the process's memory limits, read from /proc and /sys.
 #include "engine/memory_budget.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
 
 #include <cstdio>
 #include <fstream>
@@ -40,10 +42,12 @@ double numberIn(const std::string& path) {
 struct Room {
   double bytes = std::numeric_limits<double>::infinity();
   std::string source;
-  void offer(double candidate, std::string from) {
+  bool addressSpace = false;
+  void offer(double candidate, std::string from, bool ofAddressSpace = false) {
     if (candidate < bytes) {
       bytes = candidate;
       source = std::move(from);
+      addressSpace = ofAddressSpace;
     }
   }
 };
@@ -94,7 +98,7 @@ void offerResourceLimit(int resource, const char* name, double inUse, Room& room
   if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
   const double bytes = static_cast<double>(limit.rlim_cur);
   room.offer(bytes - (inUse > 0.0 ? inUse : 0.0),
-             std::string(name) + " of " + memoryText(bytes) + " (ulimit)");
+             std::string(name) + " of " + memoryText(bytes) + " (ulimit)", resource == RLIMIT_AS);
 }
 
 void offerAvailableMemory(Room& room) {
@@ -135,7 +139,20 @@ MemoryBudget currentMemoryBudget(double maxMemoryBytes) {
   offerResourceLimit(RLIMIT_DATA, "RLIMIT_DATA", statmBytes(5), room);
   offerAvailableMemory(room);
   if (room.source.empty()) return {};
-  return {room.bytes, room.source};
+  return {room.bytes, room.source, room.addressSpace};
+}
+
+double threadReservationBytes() {
+  double stack = 8.0 * 1024.0 * 1024.0;  // glibc's default when it cannot be asked
+  pthread_attr_t defaults;
+  if (pthread_getattr_default_np(&defaults) == 0) {
+    std::size_t size = 0;
+    if (pthread_attr_getstacksize(&defaults, &size) == 0 && size > 0) {
+      stack = static_cast<double>(size);
+    }
+    pthread_attr_destroy(&defaults);
+  }
+  return stack;
 }
 
 }  // namespace kintrace

@@ -160,6 +160,26 @@ Status checkJointStageMemory(int datasets, int n, const std::vector<int>& nullSp
       "; fewer --threads, fewer datasets or genes, or more memory would let it run");
 }
 
+// Under an address-space limit (ulimit -v), whether the stacks of the threads the run starts beside
+// the calling one fit; checked before the first of them starts, so that a run with far too many
+// threads stops at once with the figures. Threads whose stacks fit but whose heaps do not still
+// fail when they start, with the message of runOneInference.
+Status checkThreadAddressSpace(int threads, double maxMemoryBytes) {
+  if (threads <= 1) return Status::success();
+  const MemoryBudget budget = currentMemoryBudget(maxMemoryBytes);
+  if (!budget.known() || !budget.addressSpace) return Status::success();
+  const double each = threadReservationBytes();
+  const double needed = (threads - 1.0) * each;
+  if (needed <= budget.bytes) return Status::success();
+  return Status::outOfMemory(
+      std::to_string(threads) + " threads: each of the " + std::to_string(threads - 1) +
+      " threads a run starts beside its own reserves " + memoryText(each) +
+      " of address space for its stack (its heap may take more), " + memoryText(needed) +
+      " in all, more than the " +
+      memoryText(budget.bytes < 0 ? 0 : budget.bytes) + " left under " + budget.source +
+      "; fewer threads (--threads) or a larger limit would let the run go on");
+}
+
 // What a successful run knows beyond its outcome, for the run record and the leave-one-out runs.
 struct RunDetails {
   int declaredDatasetCount = 0;  // K0
@@ -190,6 +210,10 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
   DataFileHeader header;
   Matrix priorLinks;
   if (Status status = reader.readHeader(header, priorLinks); !status.ok()) return failure(status);
+  if (Status status = checkThreadAddressSpace(context.threadCount, context.maxMemoryBytes);
+      !status.ok()) {
+    return failure(status);
+  }
   // Names the reader had to cut to the same nine characters, and the like: the run goes on.
   if (context.warnings != nullptr) {
     for (const std::string& warning : reader.warnings()) context.warnings->warn(warning);

@@ -292,11 +292,12 @@ TEST_F(TruthfulExit, RunsBeyondTheirMemoryStopAtOnce) {
        {"--max-memory", "40M", "--threads", "64"}, 0, 1,
        "the joint stage needs 60.3 MiB more: 0.5 MiB for its tables (6 matrices of 100 x 100) and "
        "0.9 MiB for the row programmes of each of 64 threads, more than the"},
-      // 64 threads' stacks alone reserve 512 MiB of address space.
+      // The stacks of the 63 threads beside the first alone reserve 504 MiB of address space
+      // (8 MiB each, glibc's default under the default 8 MiB stack limit).
       {"64 threads under an address space of 256 MiB", 100, 2, 3, {"--threads", "64"},
        256 * mebibyte, 1,
-       "the system refused to start a thread (Resource temporarily unavailable); a limit on "
-       "processes (ulimit -u) or on address space (ulimit -v"},
+       "64 threads: each of the 63 threads a run starts beside its own reserves 8.0 MiB of "
+       "address space for its stack (its heap may take more), 504.0 MiB in all, more than the"},
   };
   for (const MemoryCase& c : cases) {
     SCOPED_TRACE(c.name);

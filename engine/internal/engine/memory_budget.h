@@ -14,6 +14,9 @@ namespace kintrace {
 struct MemoryBudget {
   double bytes = 0.0;
   std::string source;
+  // The room comes from RLIMIT_AS, which counts address space reserved and never touched too: the
+  // stack and heap each thread reserves when it starts.
+  bool addressSpace = false;
   bool known() const { return !source.empty(); }
 };
 
@@ -24,6 +27,13 @@ struct MemoryBudget {
 // memory.usage_in_bytes), RLIMIT_AS less the address space in use, RLIMIT_DATA less the data
 // segments in use, and MemAvailable of /proc/meminfo. Reads /proc and /sys only.
 MemoryBudget currentMemoryBudget(double maxMemoryBytes);
+
+// The address space a thread started now reserves for certain before it holds anything: its stack
+// (the process's default thread stack size). A thread may reserve more: glibc gives a thread that
+// allocates while the other heaps are busy a heap arena of its own, 64 MiB of address space, but
+// whether it does depends on timing, so a check counts the stack only and never refuses a run
+// that could start its threads.
+double threadReservationBytes();
 
 // "X.X GiB" (or MiB below one GiB), for messages.
 std::string memoryText(double bytes);
