@@ -93,7 +93,7 @@ std::uint64_t optionsFingerprint(const MpiOptions& options) {
     for (std::size_t b = 0; b < size; ++b) hash = (hash ^ bytes[b]) * 1099511628211ULL;
   };
   const kintrace::cli::InferOptions& infer = options.infer;
-  for (const std::string* text : {&infer.dataFile, &infer.outputDirectory}) {
+  for (const std::string* text : {&infer.dataFile, &infer.outputDirectory, &infer.maxMemory}) {
     add(text->data(), text->size());
     add("", 1);
   }
@@ -103,7 +103,8 @@ std::uint64_t optionsFingerprint(const MpiOptions& options) {
     std::memcpy(&bits, &value, sizeof bits);
     add(&bits, sizeof bits);
   }
-  const int flags[] = {infer.quiet ? 1 : 0, infer.noWait ? 1 : 0, options.rankTimeoutSeconds};
+  const int flags[] = {infer.quiet ? 1 : 0,     infer.noWait ? 1 : 0,   infer.allLinks ? 1 : 0,
+                       infer.stability ? 1 : 0, infer.estimate ? 1 : 0, options.rankTimeoutSeconds};
   add(flags, sizeof flags);
   return hash;
 }
@@ -205,6 +206,16 @@ class StopAfterFirstPass final : public kintrace::PassSolver {
 int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
   const int threads = threadsFor(options.infer.threads);
   const std::chrono::seconds rankTimeout(options.rankTimeoutSeconds);
+  int ranks = 1;
+  kintrace::mpi::checkMpi(MPI_Comm_size(comm, &ranks), "asking the number of ranks");
+  // An estimate times a few programmes on rank 0 alone, for as long as they take: the other ranks
+  // have nothing to wait for.
+  if (options.infer.estimate) {
+    if (rank != 0) return 0;
+    return kintrace::cli::runInfer(options.infer, {.programName = "kintrace-mpi",
+                                                   .arguments = options.arguments,
+                                                   .mpiRanks = ranks});
+  }
   if (rank != 0) {
     const int death = options.failingRank != rank ? 0
                       : options.failByKill           ? SIGKILL
@@ -224,8 +235,6 @@ int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
                                               options.verbose ? &std::cerr : nullptr, rankTimeout);
   StopAfterFirstPass stopping(solver);
   const bool stopRankZero = options.failingRank == 0 && options.failByStop;
-  int ranks = 1;
-  kintrace::mpi::checkMpi(MPI_Comm_size(comm, &ranks), "asking the number of ranks");
   const int status = kintrace::cli::runInfer(
       options.infer, {.programName = "kintrace-mpi",
                       .passSolver = stopRankZero ? static_cast<kintrace::PassSolver*>(&stopping)
