@@ -160,12 +160,12 @@ int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
       "infer", "Infer a network from a multiple-dataset data file on the ranks of an MPI job");
   kintrace::cli::addInferOptions(*infer, options.infer);
   infer->add_flag("--verbose", options.verbose,
-                  "After each joint pass, show its time, the bytes exchanged and the fraction of "
-                  "rank time spent idle");
+                  "After each joint pass, show its time, the bytes exchanged, the programmes "
+                  "the other ranks solved and the fraction of rank time spent idle");
   infer
       ->add_option("--rank-timeout", options.rankTimeoutSeconds,
                    "Seconds rank 0 waits for a rank that has stopped answering before it ends "
-                   "the job")
+                   "the job; the other ranks wait twice as long for rank 0")
       ->check(CLI::Range(1, 86400))
       ->capture_default_str();
   infer->add_option("--fail-rank-after-first-grant", options.failingRank)->group("");
@@ -228,7 +228,10 @@ int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
     const auto lockWait = options.infer.noWait ? std::chrono::seconds(0)
                                                : std::chrono::seconds(static_cast<long long>(
                                                      std::ceil(waitSeconds)));
-    kintrace::mpi::servePasses(comm, {rankTimeout, rank}, lockWait, threads, death);
+    // Twice rank 0's limit: a serving rank that has finished its share of a pass waits while the
+    // others finish theirs, and when one of them stops, rank 0, which knows which, speaks first.
+    kintrace::mpi::servePasses(comm, {2 * rankTimeout, rank, "twice --rank-timeout"}, lockWait,
+                               threads, death);
     return 0;
   }
   kintrace::mpi::DistributedPassSolver solver(comm, threads,

@@ -41,8 +41,9 @@ check different_flags 2 30 "different infer options" \
     -n 1 "$mpi_program" "${run[@]}" --estimate : -n 1 "$mpi_program" "${run[@]}"
 check stopped_rank 1 60 "rank 2 has not answered for 3 seconds" \
     -n 3 "$mpi_program" "${run[@]}" --rank-timeout 3 --fail-rank-after-first-grant 2 --fail-by-stop
-# Rank 0 stopping after its first pass: the other rank gives up waiting for its next command.
-check stopped_rank_0 1 60 "rank 1 waited 3 seconds (--rank-timeout) for rank 0's next command" \
+# Rank 0 stopping after its first pass: the other rank gives up waiting for its next command after
+# twice the timeout (rank 0 speaks first when a serving rank stops, as in stopped_rank).
+check stopped_rank_0 1 60 "rank 1 waited 6 seconds (twice --rank-timeout) for rank 0's next command" \
     -n 2 "$mpi_program" "${run[@]}" --rank-timeout 3 --fail-rank-after-first-grant 0 --fail-by-stop
 # An estimate is rank 0's alone: the other ranks end at once and the job ends with status 0.
 status=0
