@@ -15,6 +15,11 @@ namespace {
 
 int runCommandLine(int argc, char** argv) {
   CLI::App app{"Kintrace: infers a gene regulatory network from several time courses at once."};
+  // A refused command line is said in the program's name, as every other message is (set before
+  // the subcommands, which take it from here).
+  app.failure_message([](const CLI::App* refusing, const CLI::Error& error) {
+    return "kintrace-cli: " + CLI::FailureMessage::simple(refusing, error);
+  });
   app.require_subcommand(1);
   app.set_version_flag("--version", "kintrace-cli " KINTRACE_VERSION);
 

@@ -529,16 +529,20 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
   } catch (const std::system_error& error) {
     // A thread the system would not start: a limit on processes, or on the address space, where
     // each thread's stack and heap reserve tens of MiB before they hold anything.
-    std::string text = "unexpected error while running on " + dataFile.string() + ": ";
+    std::string text;
     if (error.code() == std::errc::resource_unavailable_try_again) {
+      text = "cannot run on " + dataFile.string() + ": ";
       text += std::string("the system refused to start a thread (") + error.what() +
               "); a limit on processes (ulimit -u) or on address space (ulimit -v, where every "
               "thread reserves its stack and heap) is reached: fewer threads (--threads) or a "
               "larger limit let the run go on";
     } else {
-      text += error.what();
+      text = "unexpected error while running on " + dataFile.string() + ": " + error.what();
     }
     outcome = failure(Status::unexpected(std::move(text)));
+  } catch (const PassSolverFailure& error) {
+    outcome = failure(Status::unexpected("the run on " + dataFile.string() +
+                                         " stopped: " + error.what()));
   } catch (const std::exception& error) {
     outcome = failure(Status::unexpected("unexpected error while running on " +
                                          dataFile.string() + ": " + error.what()));

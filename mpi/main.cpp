@@ -154,6 +154,13 @@ int agreeOnCommandLine(MPI_Comm comm, int rank, int parsed, const MpiOptions& op
 // Parses the command line on this rank: parsedForRun, parsedNoRun (help, version; shown by rank
 // 0) or parseRefused (the message shown by this rank). Makes no MPI call.
 int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
+  // A refusal is said in the program's name, with the rank when it is not rank 0, as another
+  // rank's command line may differ.
+  const std::string prefix =
+      rank == 0 ? "kintrace-mpi: " : "kintrace-mpi (rank " + std::to_string(rank) + "): ";
+  app.failure_message([prefix](const CLI::App* refusing, const CLI::Error& error) {
+    return prefix + CLI::FailureMessage::simple(refusing, error);
+  });
   app.require_subcommand(1);
   app.set_version_flag("--version", "kintrace-mpi " KINTRACE_VERSION);
   CLI::App* infer = app.add_subcommand(
@@ -174,13 +181,11 @@ int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    // Help and version come from rank 0 only; a refusal from the rank that refused, as another
-    // rank's command line may differ.
+    // Help and version come from rank 0 only; a refusal from the rank that refused.
     if (e.get_exit_code() == 0) {
       if (rank == 0) (void)app.exit(e);
       return parsedNoRun;
     }
-    if (rank != 0) std::cerr << "kintrace-mpi (rank " << rank << "): ";
     (void)app.exit(e);
     return parseRefused;
   }

@@ -5,13 +5,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/pass_solver.h"
+
 namespace kintrace::mpi {
 
-// An MPI call that did not succeed. The communicator returns errors instead of aborting
-// (MPI_ERRORS_RETURN), so every call is checked and a failure travels up as this exception.
-class MpiFailure : public std::runtime_error {
+// An MPI call that did not succeed, or a rank that stopped answering. The communicator returns
+// errors instead of aborting (MPI_ERRORS_RETURN), so every call is checked and a failure travels
+// up as this exception; thrown during a pass, the run ends with its message.
+class MpiFailure : public PassSolverFailure {
  public:
-  using std::runtime_error::runtime_error;
+  using PassSolverFailure::PassSolverFailure;
 };
 
 // Throws MpiFailure naming `what` and MPI's own text for `code` unless code is MPI_SUCCESS.

@@ -341,7 +341,8 @@ TEST(InferCommand, RefusedThreadEndsWithAMessage) {
   ASSERT_NE(WEXITSTATUS(status), 78);
   const std::string err = readWholeFile(errFile);
   EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-  EXPECT_TRUE(contains(err, "kintrace-cli: unexpected error while running on " + examplePath.string() + ": "))
+  EXPECT_TRUE(contains(err, "kintrace-cli: cannot run on " + examplePath.string() +
+                                ": the system refused to start a thread"))
       << err;
   for (const char* name : resultFileNames) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;

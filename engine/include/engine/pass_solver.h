@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <span>
+#include <stdexcept>
 
 #include "engine/joint_state.h"
 #include "numeric/numerical_warnings.h"
@@ -55,11 +56,17 @@ struct PassProgramme {
 // programme.result what solveRowProgramme returns, for the J and Jc that `state` holds when the
 // call starts (the pass changes neither). When context.observer asks the run to stop, a solver may
 // skip the programmes not yet started. A solver that cannot finish the pass (a lost peer, say) throws
-// an exception derived from std::exception; the run then fails without replacing any result file.
+// PassSolverFailure, whose message says why (any other std::exception counts as an unexpected
+// error); the run then fails without replacing any result file.
 //
 // One solver may serve several runs one after another (the leave-one-out runs of a stability
 // check follow the main run): beginRun is called before the first pass of each, and the state's
 // counts, V, prior links and co-expression matrix may differ from the previous run's from then on.
+class PassSolverFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class PassSolver {
  public:
   virtual ~PassSolver() = default;
