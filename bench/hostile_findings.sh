@@ -166,12 +166,13 @@ row "400 genes, 200 blocks, --max-memory 256M" "2 <20s" out \
     'grep -q "limit of 256.0 MiB" "$ERR"' \
     '"$CLI" infer blocks200.dat --output-dir out --quiet --max-memory 256M'
 blocks_file 100 2 3 genes100.dat
-for threads in 64 20 5 4; do
+# Stacks beyond the address space (64 threads), a thread the system refuses (20), a run that fits
+# (4). Between them the outcome depends on whether the threads' heaps are taken at the same time.
+for threads in 64 20 4; do
   expected="1 <20s" folder=out
   case $threads in
     64) check='grep -q "504.0 MiB in all" "$ERR"' ;;
     20) check='grep -q "the system refused to start a thread" "$ERR"' ;;
-    5) check='grep -q "memory exhausted" "$ERR"' ;;
     # A run that succeeds replaces the set with its own.
     4) expected=0 folder=- check='! cmp -s out/GRN.dat out.before/GRN.dat' ;;
   esac
@@ -206,6 +207,7 @@ row "infer, stdout closed" 1 out 'grep -q "standard output could not be written"
 # 7. Outputs that are the command's own inputs.
 cp t.tsv t.tsv.orig
 row "import onto its table" 2 - 'cmp t.tsv t.tsv.orig' '"$CLI" import t.tsv -o t.tsv'
+row "import onto its table by another name" 2 - 'cmp t.tsv t.tsv.orig' '"$CLI" import t.tsv -o ./t.tsv'
 cp out/GRN.tsv net.roc.tsv
 cp net.roc.tsv net.roc.tsv.orig
 row "evaluate curves onto the network" 2 - 'cmp net.roc.tsv net.roc.tsv.orig' \
@@ -245,6 +247,9 @@ for option in "--link-threshold nan" "--coexpression-threshold inf" "--lambda 1e
   row "$option" 2 out "grep -qF -- \"${option% *}: Value ${option#* } is not a finite number\" \"\$ERR\"" \
       "\"\$CLI\" infer \"\$EXAMPLE\" --output-dir out --quiet $option"
 done
+earlier_set out
+row "--lambda 1e308 (its term overflows)" 1 out 'grep -q "Lambda 1e+308" "$ERR"' \
+    '"$CLI" infer "$EXAMPLE" --output-dir out --quiet --lambda 1e308'
 row "--output-dir \"\"" 2 - '[ ! -e Kentrace.log ]' '"$CLI" infer "$EXAMPLE" --output-dir "" --quiet'
 sed 's/^geneB$/gene\xffB/' "$EXAMPLE" > latin1.dat
 rm -rf latin1 && mkdir latin1
