@@ -78,7 +78,16 @@ void RunProgressTracker::onProgrammeSolved(int solved, int count) {
   programmeCount_ = count;
 }
 
+void RunProgressTracker::onLeaveOneOutProgress(int done, int count, double secondsLeft) {
+  leaveOneOutDone_ = done;
+  leaveOneOutCount_ = count;
+  leaveOneOutSecondsLeft_ = secondsLeft;
+}
+
 int RunProgressTracker::percent() const {
+  if (leaveOneOutCount_ > 0) {
+    return std::clamp(100 * leaveOneOutDone_ / leaveOneOutCount_, 0, 100);
+  }
   if (solved_ > 0 && programmeCount_ > 0) {
     return jointStagePercent(
         iterationsDone_ + static_cast<double>(solved_) / static_cast<double>(programmeCount_),
@@ -88,6 +97,14 @@ int RunProgressTracker::percent() const {
 }
 
 std::string RunProgressTracker::text() const {
+  if (leaveOneOutCount_ > 0) {
+    std::string text = "Leave-one-out stability: run " + std::to_string(leaveOneOutDone_) +
+                       " of " + std::to_string(leaveOneOutCount_) + " done";
+    if (leaveOneOutDone_ < leaveOneOutCount_ && leaveOneOutSecondsLeft_ >= 0) {
+      text += ", about " + durationText(leaveOneOutSecondsLeft_) + " left";
+    }
+    return text;
+  }
   if (solved_ > 0 && programmeCount_ > 0) {
     return "Iteration " + std::to_string(iterationsDone_ + 1) + ": programme " +
            std::to_string(solved_) + " of " + std::to_string(programmeCount_) + " solved";

@@ -95,11 +95,17 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
     }
   }
 
-  void onLeaveOneOutDone(int run, int count) override {
+  void onLeaveOneOutProgress(int done, int count, double secondsLeft) override {
     if (!showProgress_) return;
     endLine();
-    std::cerr << "leave-one-out run " << run << " of " << count << " done (without time course "
-              << run << ")\n";
+    if (done == 0) {
+      std::cerr << "leave-one-out runs: " << count << ", one without each time course\n";
+      return;
+    }
+    std::cerr << "leave-one-out run " << done << " of " << count << " done (without time course "
+              << done << ")";
+    if (done < count && secondsLeft >= 0) std::cerr << ", about " << durationText(secondsLeft) << " left";
+    std::cerr << '\n';
   }
 
   void warn(std::string_view message) override {

@@ -383,6 +383,8 @@ Status leaveOneOutStability(const std::filesystem::path& dataFile,
   TemporaryFolder scratch;
   if (Status status = scratch.create("kintrace-leave-one-out"); !status.ok()) return status;
   std::vector<std::vector<double>> networks;
+  const auto start = std::chrono::steady_clock::now();
+  if (settings.observer != nullptr) settings.observer->onLeaveOneOutProgress(0, courses, -1.0);
   for (int left = 1; left <= courses; ++left) {
     LeaveOneOutObserver observer(settings.observer);
     LeaveOneOutWarnings warnings(settings.warnings, left);
@@ -408,7 +410,11 @@ Status leaveOneOutStability(const std::filesystem::path& dataFile,
                                 dataFile.string() + " changed during the run");
     }
     networks.push_back(std::move(observer.finalNetwork));
-    if (settings.observer != nullptr) settings.observer->onLeaveOneOutDone(left, courses);
+    if (settings.observer != nullptr) {
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+      settings.observer->onLeaveOneOutProgress(left, courses,
+                                               elapsed.count() / left * (courses - left));
+    }
   }
   std::vector<std::span<const double>> views(networks.begin(), networks.end());
   const std::vector<int> kept =

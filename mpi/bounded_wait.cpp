@@ -32,7 +32,7 @@ void completeWithin(MPI_Request& request, const WaitLimit& wait, const char* wha
     const Clock::duration waited = Clock::now() - start;
     if (waited > wait.limit) {
       throw MpiFailure("rank " + std::to_string(wait.rank) + " waited " +
-                       std::to_string(wait.limit.count()) + " seconds (--rank-timeout) for " +
+                       std::to_string(wait.limit.count()) + " seconds (" + wait.rule + ") for " +
                        what + "; the job ends and no result file is replaced");
     }
     if (waited < spinTime) continue;

@@ -93,7 +93,7 @@ std::uint64_t optionsFingerprint(const MpiOptions& options) {
     for (std::size_t b = 0; b < size; ++b) hash = (hash ^ bytes[b]) * 1099511628211ULL;
   };
   const kintrace::cli::InferOptions& infer = options.infer;
-  for (const std::string* text : {&infer.dataFile, &infer.outputDirectory}) {
+  for (const std::string* text : {&infer.dataFile, &infer.outputDirectory, &infer.maxMemory}) {
     add(text->data(), text->size());
     add("", 1);
   }
@@ -103,7 +103,8 @@ std::uint64_t optionsFingerprint(const MpiOptions& options) {
     std::memcpy(&bits, &value, sizeof bits);
     add(&bits, sizeof bits);
   }
-  const int flags[] = {infer.quiet ? 1 : 0, infer.noWait ? 1 : 0, options.rankTimeoutSeconds};
+  const int flags[] = {infer.quiet ? 1 : 0,     infer.noWait ? 1 : 0,   infer.allLinks ? 1 : 0,
+                       infer.stability ? 1 : 0, infer.estimate ? 1 : 0, options.rankTimeoutSeconds};
   add(flags, sizeof flags);
   return hash;
 }
@@ -159,12 +160,12 @@ int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
       "infer", "Infer a network from a multiple-dataset data file on the ranks of an MPI job");
   kintrace::cli::addInferOptions(*infer, options.infer);
   infer->add_flag("--verbose", options.verbose,
-                  "After each joint pass, show its time, the bytes exchanged and the fraction of "
-                  "rank time spent idle");
+                  "After each joint pass, show its time, the bytes exchanged, the programmes "
+                  "the other ranks solved and the fraction of rank time spent idle");
   infer
       ->add_option("--rank-timeout", options.rankTimeoutSeconds,
                    "Seconds rank 0 waits for a rank that has stopped answering before it ends "
-                   "the job")
+                   "the job; the other ranks wait twice as long for rank 0")
       ->check(CLI::Range(1, 86400))
       ->capture_default_str();
   infer->add_option("--fail-rank-after-first-grant", options.failingRank)->group("");
@@ -205,6 +206,16 @@ class StopAfterFirstPass final : public kintrace::PassSolver {
 int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
   const int threads = threadsFor(options.infer.threads);
   const std::chrono::seconds rankTimeout(options.rankTimeoutSeconds);
+  int ranks = 1;
+  kintrace::mpi::checkMpi(MPI_Comm_size(comm, &ranks), "asking the number of ranks");
+  // An estimate times a few programmes on rank 0 alone, for as long as they take: the other ranks
+  // have nothing to wait for.
+  if (options.infer.estimate) {
+    if (rank != 0) return 0;
+    return kintrace::cli::runInfer(options.infer, {.programName = "kintrace-mpi",
+                                                   .arguments = options.arguments,
+                                                   .mpiRanks = ranks});
+  }
   if (rank != 0) {
     const int death = options.failingRank != rank ? 0
                       : options.failByKill           ? SIGKILL
@@ -217,15 +228,16 @@ int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
     const auto lockWait = options.infer.noWait ? std::chrono::seconds(0)
                                                : std::chrono::seconds(static_cast<long long>(
                                                      std::ceil(waitSeconds)));
-    kintrace::mpi::servePasses(comm, {rankTimeout, rank}, lockWait, threads, death);
+    // Twice rank 0's limit: a serving rank that has finished its share of a pass waits while the
+    // others finish theirs, and when one of them stops, rank 0, which knows which, speaks first.
+    kintrace::mpi::servePasses(comm, {2 * rankTimeout, rank, "twice --rank-timeout"}, lockWait,
+                               threads, death);
     return 0;
   }
   kintrace::mpi::DistributedPassSolver solver(comm, threads,
                                               options.verbose ? &std::cerr : nullptr, rankTimeout);
   StopAfterFirstPass stopping(solver);
   const bool stopRankZero = options.failingRank == 0 && options.failByStop;
-  int ranks = 1;
-  kintrace::mpi::checkMpi(MPI_Comm_size(comm, &ranks), "asking the number of ranks");
   const int status = kintrace::cli::runInfer(
       options.infer, {.programName = "kintrace-mpi",
                       .passSolver = stopRankZero ? static_cast<kintrace::PassSolver*>(&stopping)

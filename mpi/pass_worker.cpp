@@ -87,7 +87,9 @@ void servePasses(MPI_Comm comm, const WaitLimit& wait, std::chrono::seconds firs
   JointState run;
   RankWarnings warnings(wait.rank);
   ProgrammeWorkspaces workspaces;
-  WaitLimit forCommand{wait.limit + firstCommandAllowance, wait.rank};
+  WaitLimit forCommand{wait.limit + firstCommandAllowance, wait.rank,
+                       firstCommandAllowance.count() > 0 ? "twice --rank-timeout plus --wait"
+                                                         : wait.rule};
   for (;;) {
     const CommandHeader header = broadcastCommand({}, comm, forCommand);
     forCommand = wait;

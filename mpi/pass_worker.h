@@ -13,7 +13,9 @@ namespace kintrace::mpi {
 // at a time, solves them on that many threads and sends back every row with its return code,
 // objective and outcome. Returns when rank 0 says the run is over. Throws MpiFailure when an MPI
 // call fails, or when rank 0 sends nothing for wait.limit (for the first command, for
-// wait.limit + firstCommandAllowance: rank 0 may wait for another run's lock before it starts). With a signal other than 0 in dieAfterFirstGrant, the rank raises that signal once it
+// wait.limit + firstCommandAllowance: rank 0 may wait for another run's lock before it starts).
+// The caller gives a limit above rank 0's own, so that rank 0 names a stopped rank before the
+// others give up on rank 0. With a signal other than 0 in dieAfterFirstGrant, the rank raises that signal once it
 // has solved its first grant and before it answers, or at the end of its first pass if it was
 // given no programme (how the tests make a rank die mid-run; runs of one pass end before that).
 void servePasses(MPI_Comm comm, const WaitLimit& wait, std::chrono::seconds firstCommandAllowance,

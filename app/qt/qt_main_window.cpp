@@ -181,6 +181,15 @@ class QtMainWindow::ProgressObserver : public RunObserver {
         },
         Qt::QueuedConnection);
   }
+  void onLeaveOneOutProgress(int done, int count, double secondsLeft) override {
+    QMetaObject::invokeMethod(
+        &window_,
+        [window = &window_, done, count, secondsLeft] {
+          window->progress_.onLeaveOneOutProgress(done, count, secondsLeft);
+          window->refreshProgress();
+        },
+        Qt::QueuedConnection);
+  }
   void onResults(const RunResultsView& results) override {
     copyFinalNetwork(results, window_.workerResults_);
   }
@@ -556,10 +565,11 @@ void QtMainWindow::cancelInference() {
 }
 
 void QtMainWindow::refreshProgress() {
-  progressBar_->setValue(progress_.percent());
+  // The text first, so that whoever follows the bar's valueChanged reads the text of the value.
   progressBar_->setFormat(QString::fromStdString(
       progress_.text() + "  (" + durationText(static_cast<double>(runClock_.elapsed()) / 1000.0) +
       ")"));
+  progressBar_->setValue(progress_.percent());
 }
 
 void QtMainWindow::finishRun() {

@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -183,6 +184,7 @@ class QtMainWindowTest : public QObject {
   void cancelDuringALongRunKeepsTheEarlierFiles_data();
   void cancelDuringALongRunKeepsTheEarlierFiles();
   void unwritableOutputFolderIsRefusedBeforeTheRun();
+  void stabilityRunCountsItsLeaveOneOutRunsInTheBar();
   void droppedOrNamedFileIsReadAndRemembered();
   void ctrlOOpensAndLongMessagesKeepWholeWords();
   void replaceBoxAnswersAndKeptChoicesAcrossStarts();
@@ -619,6 +621,41 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   QVERIFY(window.control(kResultsButton)->isEnabled());
   QTest::mouseClick(button(window, kResultsButton), Qt::LeftButton);
   QVERIFY(results->isVisible());
+}
+
+void QtMainWindowTest::stabilityRunCountsItsLeaveOneOutRunsInTheBar() {
+  const QString dataFile = workDir_->filePath(QStringLiteral("three.dat"));
+  writeFile(dataFile, generatedDataFile(12, 3, 8));
+  QtMainWindow window;
+  prepare(window, dataFile);
+  auto* box = qobject_cast<QCheckBox*>(window.control(kStabilityBox));
+  QVERIFY(box != nullptr);
+  QTest::mouseClick(box, Qt::LeftButton);
+  QVERIFY(box->isChecked());
+  // Every text the bar shows, read when its value changes.
+  QStringList shown;
+  QObject::connect(window.progressBar(), &QProgressBar::valueChanged, &window,
+                   [&shown, bar = window.progressBar()] { shown << bar->format(); });
+  QSignalSpy finished(&window, &QtMainWindow::runFinished);
+  QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
+  QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
+  QVERIFY(finished.wait(60000));
+  for (const RecordedMessage& m : messages_) qWarning() << m.caption << m.text;
+  QVERIFY(messages_.empty());
+  // After the main run's results the bar starts again at 0 and counts the three runs.
+  const QStringList expected = {"Leave-one-out stability: run 0 of 3 done",
+                                "Leave-one-out stability: run 1 of 3 done, about",
+                                "Leave-one-out stability: run 2 of 3 done, about",
+                                "Leave-one-out stability: run 3 of 3 done  ("};
+  qsizetype at = shown.indexOf(QRegularExpression(QStringLiteral("Results written.*")));
+  QVERIFY2(at >= 0, qPrintable(shown.join(QStringLiteral(" | "))));
+  for (const QString& start : expected) {
+    ++at;
+    QVERIFY2(at < shown.size() && shown[at].startsWith(start),
+             qPrintable(start + QStringLiteral(" not next in: ") + shown.join(QStringLiteral(" | "))));
+  }
+  QVERIFY(QFileInfo::exists(workDir_->filePath(QStringLiteral("GRN.stability.tsv"))));
+  QCOMPARE(window.progressBar()->value(), 100);
 }
 
 void QtMainWindowTest::cancelDuringALongRunKeepsTheEarlierFiles_data() {

@@ -84,5 +84,27 @@ TEST(RunProgressTracker, MovesWithTheProgrammesOfEachPass) {
   EXPECT_EQ(tracker.percent(), 100);
 }
 
+TEST(RunProgressTracker, CountsTheLeaveOneOutRunsAfterTheResults) {
+  RunProgressTracker tracker;
+  tracker.onProgress(progressOf(RunProgress::Stage::ResultsWritten));
+  struct Step {
+    int done;
+    double secondsLeft;
+    int percent;
+    const char* text;
+  };
+  const Step steps[] = {
+      {0, -1.0, 0, "Leave-one-out stability: run 0 of 4 done"},
+      {1, 93.0, 25, "Leave-one-out stability: run 1 of 4 done, about 1:33 left"},
+      {3, 31.0, 75, "Leave-one-out stability: run 3 of 4 done, about 31.0 s left"},
+      {4, 0.0, 100, "Leave-one-out stability: run 4 of 4 done"},
+  };
+  for (const Step& step : steps) {
+    tracker.onLeaveOneOutProgress(step.done, 4, step.secondsLeft);
+    EXPECT_EQ(tracker.percent(), step.percent) << step.text;
+    EXPECT_EQ(tracker.text(), step.text);
+  }
+}
+
 }  // namespace
 }  // namespace kintrace

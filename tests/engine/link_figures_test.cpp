@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -271,9 +272,9 @@ TEST(Stability, TheFileIsTheSameForAnyThreadCount) {
 class StopAfterFirstLeaveOneOut : public RunObserver {
  public:
   void onProgress(const RunProgress& /*progress*/) override {}
-  void onLeaveOneOutDone(int run, int count) override {
-    runs.push_back({run, count});
-    stop = true;
+  void onLeaveOneOutProgress(int done, int count, double /*secondsLeft*/) override {
+    runs.push_back({done, count});
+    stop = done >= 1;
   }
   bool cancelRequested() const override { return stop.load(); }
   std::vector<std::pair<int, int>> runs;
@@ -299,7 +300,7 @@ TEST(Stability, ACancelDuringTheLeaveOneOutRunsReplacesNothing) {
   const RunOutcome outcome =
       runInference(whole.string(), InferenceParameters{.lambda = 0.5}, settings);
   EXPECT_EQ(outcome.status.kind(), StatusKind::Cancelled) << outcome.status.message();
-  EXPECT_EQ(observer.runs, (std::vector<std::pair<int, int>>{{1, 3}}));
+  EXPECT_EQ(observer.runs, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}}));
   EXPECT_EQ(readWholeFile(out / "GRN.dat"), earlierNetwork);
   EXPECT_EQ(readWholeFile(out / "run.json"), earlierRecord);
   // The cancelled run's own network is another: it would have replaced the earlier one.
@@ -311,6 +312,53 @@ TEST(Stability, ACancelDuringTheLeaveOneOutRunsReplacesNothing) {
   ASSERT_TRUE(runInference(whole.string(), InferenceParameters{.lambda = 0.5}, settings).ok());
   EXPECT_NE(readWholeFile(other / "GRN.dat"), earlierNetwork);
   EXPECT_FALSE(std::filesystem::exists(out / "GRN.stability.tsv"));
+}
+
+// Records every report of the leave-one-out runs with the moment it came.
+class LeaveOneOutReports : public RunObserver {
+ public:
+  struct Report {
+    int done;
+    int count;
+    double secondsLeft;
+    std::chrono::steady_clock::time_point at;
+  };
+  void onProgress(const RunProgress& /*progress*/) override {}
+  void onLeaveOneOutProgress(int done, int count, double secondsLeft) override {
+    reports.push_back({done, count, secondsLeft, std::chrono::steady_clock::now()});
+  }
+  std::vector<Report> reports;
+};
+
+TEST(Stability, TheLeaveOneOutRunsReportTheirCourseAndTheTimeLeft) {
+  ScratchFolder folder;
+  const std::filesystem::path whole = folder.path() / "three.dat";
+  writeFileBytes(whole, fileWithBlocks(threeBlocks(), threePointCounts));
+  LeaveOneOutReports observer;
+  RunSettings settings;
+  settings.outputDirectory = folder.path();
+  settings.threadCount = 1;
+  settings.observer = &observer;
+  settings.stability = true;
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(runInference(whole.string(), InferenceParameters{.lambda = 0.5}, settings).ok());
+  ASSERT_EQ(observer.reports.size(), 4u);
+  for (int done = 0; done <= 3; ++done) {
+    const LeaveOneOutReports::Report& report = observer.reports[static_cast<std::size_t>(done)];
+    SCOPED_TRACE(done);
+    EXPECT_EQ(report.done, done);
+    EXPECT_EQ(report.count, 3);
+    if (done == 0) {
+      EXPECT_EQ(report.secondsLeft, -1.0);  // nothing to estimate from yet
+    } else {
+      // The mean time of the runs done, times the runs left: at most what the whole inference
+      // has taken so far, per run done, times the runs left.
+      const double sinceStart = std::chrono::duration<double>(report.at - before).count();
+      EXPECT_GE(report.secondsLeft, 0.0);
+      EXPECT_LE(report.secondsLeft, sinceStart / done * (3 - done));
+    }
+  }
+  EXPECT_EQ(observer.reports.back().secondsLeft, 0.0);
 }
 
 TEST(Stability, FewerThanThreeTimeCoursesSayWhyNothingIsDone) {

@@ -37,11 +37,20 @@ check nan_on_rank_2 2 30 "rank 2 refused its command line" \
     -n 2 "$mpi_program" "${run[@]}" : -n 1 "$mpi_program" "${run[@]}" --lambda nan
 check different_lambda 2 30 "different infer options" \
     -n 1 "$mpi_program" "${run[@]}" --lambda 0.1 : -n 1 "$mpi_program" "${run[@]}" --lambda 0.2
+check different_flags 2 30 "different infer options" \
+    -n 1 "$mpi_program" "${run[@]}" --estimate : -n 1 "$mpi_program" "${run[@]}"
 check stopped_rank 1 60 "rank 2 has not answered for 3 seconds" \
     -n 3 "$mpi_program" "${run[@]}" --rank-timeout 3 --fail-rank-after-first-grant 2 --fail-by-stop
-# Rank 0 stopping after its first pass: the other rank gives up waiting for its next command.
-check stopped_rank_0 1 60 "rank 1 waited 3 seconds (--rank-timeout) for rank 0's next command" \
+# Rank 0 stopping after its first pass: the other rank gives up waiting for its next command after
+# twice the timeout (rank 0 speaks first when a serving rank stops, as in stopped_rank).
+check stopped_rank_0 1 60 "rank 1 waited 6 seconds (twice --rank-timeout) for rank 0's next command" \
     -n 2 "$mpi_program" "${run[@]}" --rank-timeout 3 --fail-rank-after-first-grant 0 --fail-by-stop
+# An estimate is rank 0's alone: the other ranks end at once and the job ends with status 0.
+status=0
+timeout 120 "$mpiexec" "${mpi_flags[@]}" -n 2 "$mpi_program" "${run[@]}" --estimate \
+    > "$work/estimate.stdout" 2> "$work/estimate.stderr" || status=$?
+[ "$status" -eq 0 ] || { fail "--estimate on 2 ranks: status $status"; cat "$work/estimate.stderr"; }
+grep -qF "Nothing was written." "$work/estimate.stdout" || fail "--estimate on 2 ranks: no estimate"
 # A report that cannot be written fails the job (rank 0 writes it; the file results are in place).
 # mpirun forwards each rank's stdout through a pipe of its own, so each rank's stdout is put on the
 # full device inside the rank.

@@ -26,6 +26,9 @@ class RunProgressTracker {
  public:
   void onProgress(const RunProgress& progress);
   void onProgrammeSolved(int solved, int count);
+  // After the main run's results: `done` of `count` leave-one-out runs, `secondsLeft` for the
+  // others (negative: not known yet). The bar then counts these runs from 0 to 100 again.
+  void onLeaveOneOutProgress(int done, int count, double secondsLeft);
 
   int percent() const;
   std::string text() const;  // "Reading the data file" before the first report
@@ -36,6 +39,9 @@ class RunProgressTracker {
   int iterationsDone_ = 0;
   int solved_ = 0;  // programmes of the pass under way (0: none reported since the last iteration)
   int programmeCount_ = 0;
+  int leaveOneOutDone_ = 0;
+  int leaveOneOutCount_ = 0;  // 0: the leave-one-out runs have not started
+  double leaveOneOutSecondsLeft_ = -1.0;
 };
 
 }  // namespace kintrace

@@ -67,9 +67,11 @@ class RunObserver {
   // been solved: `solved` of the pass's `count` programmes are done.
   virtual void onProgrammeSolved(int /*solved*/, int /*count*/) {}
 
-  // With RunSettings::stability: the run without time course `run` (1-based) of the `count`
-  // leave-one-out runs has finished. Called on the thread that called runInference.
-  virtual void onLeaveOneOutDone(int /*run*/, int /*count*/) {}
+  // With RunSettings::stability: `done` of the `count` leave-one-out runs have finished (the run
+  // without time course `done` last; 0 when they start, once the main run's results are written),
+  // and the seconds the others will take, estimated from the mean time of those done (-1 before
+  // the first is done). Called on the thread that called runInference.
+  virtual void onLeaveOneOutProgress(int /*done*/, int /*count*/, double /*secondsLeft*/) {}
 
   // Called once, right after the final network and the per-link deviations are known.
   virtual void onResults(const RunResultsView& /*results*/) {}
