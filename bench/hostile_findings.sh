@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# Runs the programs of a build on hostile inputs and faults (values the LP library cannot take,
+# special files as targets, planted folders, memory limits, failing renames, lost stdout, a held
+# lock, stopped MPI ranks, unsound options, names that are not UTF-8) and prints one Markdown table:
+# what ran, its exit status and the one expected, the first words of stderr, wall seconds and peak
+# resident memory (from /usr/bin/time), whether the earlier result set in the output folder kept
+# its bytes, and the case's own check where it has one.
+#
+# Usage: bench/hostile_findings.sh BUILD_DIR
+#
+# Everything happens in a temporary folder, removed at the end. Exit status: 0 when every case met
+# its expected status (and time bound, where it has one), kept the earlier set where that applies
+# and passed its own check; 1 otherwise; 2 for a wrong call.
+set -uo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd) || exit 2
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+export CLI=$build/cli/kintrace-cli
+export MPI=$build/mpi/kintrace-mpi
+export SHIM=$build/tests/cli/librename_fault_shim.so
+export EXAMPLE=$source_dir/examples/two_time_courses.dat
+# The flags the MPI tests use: more ranks than cores, root allowed, shared memory without
+# cross-process reads (containers often forbid them).
+export MPIRUN="mpirun --oversubscribe --allow-run-as-root --mca btl self,vader --mca btl_vader_single_copy_mechanism none"
+generator=$build/tests/mpi/write_generated_data_file
+for needed in "$CLI" "$MPI" "$SHIM" "$generator" /usr/bin/time; do
+  if [ ! -x "$needed" ] && [ ! -f "$needed" ]; then
+    echo "$0: $needed is missing (build the project; apt-get install time)" >&2
+    exit 2
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/record" "$work/cases"
+export ERR=$work/record/stderr.txt
+cd "$work/cases" || exit 2
+
+result_files=(Kentrace.log CC.dat GRN.dat GRN.dot GRN.tsv GRN.deviation.tsv)
+# Longest a case may take before it is stopped (a case that hangs is a finding, not a hung report).
+case_timeout=300
+failed=0
+
+# Makes FOLDER afresh with the result set of a good run of the example, and keeps a copy of the set
+# in FOLDER.before.
+earlier_set() {
+  rm -rf "$1" "$1.before"
+  mkdir "$1" "$1.before"
+  if ! "$CLI" infer "$EXAMPLE" --output-dir "$1" --quiet > /dev/null; then
+    echo "$0: the good run of $EXAMPLE into $1 failed" >&2
+    exit 1
+  fi
+  for file in "${result_files[@]}"; do cp "$1/$file" "$1.before/$file"; done
+}
+
+# yes when FOLDER holds the bytes earlier_set copied, no otherwise.
+earlier_set_kept() {
+  for file in "${result_files[@]}"; do
+    cmp -s "$1.before/$file" "$1/$file" || { echo no; return; }
+  done
+  echo yes
+}
+
+# Text made safe for one cell of a Markdown table.
+cell() { printf '%s' "$1" | tr '\n\t' '  ' | sed 's/|/\\|/g; s/  */ /g; s/ $//'; }
+
+# row NAME EXPECTED FOLDER CHECK COMMAND
+#   EXPECTED  exit status, optionally with a bound on the wall time: "2" or "1 <10s"
+#   FOLDER    output folder made by earlier_set whose set must stay, or - when none applies
+#   CHECK     shell condition that must hold afterwards (may read $ERR, the case's stderr), or -
+#   COMMAND   run by bash in the cases' folder, stdout to a file unless it says otherwise
+row() {
+  local name=$1 expected=$2 folder=$3 check=$4 command=$5
+  local want=${expected%% *} limit="" status=0 seconds kilobytes kept="n.a." checked="-" met=yes
+  [[ $expected == *'<'* ]] && limit=${expected#*<} && limit=${limit%s}
+  /usr/bin/time -f "%e %M" -o "$work/record/time.txt" timeout -k 10 "$case_timeout" \
+      bash -c "$command" > "$work/record/stdout.txt" 2> "$ERR" || status=$?
+  read -r seconds kilobytes < <(tail -n 1 "$work/record/time.txt")
+  [ "$status" -eq "$want" ] || met=no
+  if [ -n "$limit" ] && ! awk -v s="$seconds" -v l="$limit" 'BEGIN { exit !(s < l) }'; then met=no; fi
+  if [ "$folder" != - ]; then
+    kept=$(earlier_set_kept "$folder")
+    [ "$kept" = yes ] || met=no
+  fi
+  if [ "$check" != - ]; then
+    if eval "$check" > /dev/null 2>&1; then checked="yes: $check"; else checked="NO: $check"; met=no; fi
+  fi
+  [ "$met" = yes ] || failed=1
+  local shown=${command//'"$CLI"'/kintrace-cli}
+  shown=${shown//'"$MPI"'/kintrace-mpi}
+  shown=${shown//'$MPIRUN'/mpirun …}
+  shown=${shown//'"$EXAMPLE"'/two_time_courses.dat}
+  shown=${shown//'"$SHIM"'/librename_fault_shim.so}
+  local message
+  message=$(head -c 400 "$ERR" | tr '\n' ' ')
+  printf '| %s | `%s` | %s | %s | %s | %s | %.1f | %s | %s |\n' "$(cell "$name")" \
+      "$(cell "$shown")" "$status" "$(cell "$expected")" "$(cell "${message:0:80}")" "$seconds" \
+      "$(awk -v k="$kilobytes" 'BEGIN { print k / 1024 }')" "$kept" "$(cell "$checked")"
+}
+
+# A data file of GENES genes and no input row in BLOCKS blocks of POINTS time points, the values
+# varying with gene, block and point so that no decomposition is degenerate.
+blocks_file() {
+  awk -v genes="$1" -v blocks="$2" -v points="$3" 'BEGIN {
+    printf "x\n%d\nx\n%d\nx\n%d\nx\n0\nx\n", blocks, genes, blocks * points
+    for (g = 1; g <= genes; ++g) printf "g%d\n", g
+    print "x"
+    for (r = 1; r < genes; ++r) for (c = 1; c < genes; ++c) printf "0%s", (c + 1 < genes ? " " : "\n")
+    for (b = 1; b <= blocks; ++b) {
+      printf "D\nx\nx\n%d %d\nx\n", genes, points
+      for (p = 0; p < points; ++p) printf "%d%s", p, (p + 1 < points ? " " : "\n")
+      print "x\n1\nx"
+      for (g = 1; g <= genes; ++g) for (p = 0; p < points; ++p)
+        printf "%f%s", ((g * 7 + b * 3 + p * 5) % 17) / 10.0, (p + 1 < points ? " " : "\n")
+    }
+    print "END"
+  }' > "$4"
+}
+
+echo "| case | command (short) | exit status | expected | first 80 characters of stderr | seconds | peak MiB | earlier set kept | other check |"
+echo "|---|---|---|---|---|---|---|---|---|"
+
+# 1. Values the LP library could not take.
+printf 'x\n2\nx\n2\nx\n6\nx\n2\nx\ng0\ng1\nx\n0 0 0\n0 0 0\n0 0 0\nD\nx\nx\n2 3\nx\n0 1 2\nx\n1\nx\n0.153 2.538 2.588\n2.504 0.104 -2.041\n-2.774 2.182 1.912\n-0.110 -0.670 0.108\nD\nx\nx\n2 3\nx\n0 1 2\nx\n1\nx\n0.521 -0.139 1.830\n1.949 -2.564 -1.728\n0.135 -0.505 1.204\n-1074 -1074 0.5\nEND\n' > levels.dat
+earlier_set out
+row "log2 levels of -1074" "2 <20s" out 'grep -q "levels.dat, line 41:" "$ERR"' \
+    '"$CLI" infer levels.dat --output-dir out --quiet'
+"$generator" 100 2 3 1 prior.dat
+awk 'NR == 111 { sub(/^0/, "1e308") } { print }' prior.dat > prior_1e308.dat
+earlier_set out
+row "prior link 1e308, 100 genes" "2 <20s" out 'grep -q "prior_1e308.dat, line 111:" "$ERR"' \
+    '"$CLI" infer prior_1e308.dat --output-dir out --quiet'
+
+# 2. Special files as the target of import.
+printf 'Time\tA\tB\n0\t1\t2\n10\t2\t3\n20\t3\t5\n' > t.tsv
+mkfifo fifo.dat
+row "import onto a FIFO" "2 <20s" - '[ -p fifo.dat ]' '"$CLI" import t.tsv -o fifo.dat'
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' socket.dat
+row "import onto a socket" "2 <20s" - '[ -S socket.dat ]' '"$CLI" import t.tsv -o socket.dat'
+
+# 3. A private folder planted in the output folder.
+earlier_set out
+mkdir -p out/.kintrace-run-0123456789abcdef
+touch out/.kintrace-run-0123456789abcdef/.complete
+echo EVIL > out/.kintrace-run-0123456789abcdef/notes.txt
+echo mine > out/notes.txt
+row "planted private folder" 0 out \
+    'grep -qx mine out/notes.txt && grep -q "warning: left out/.kintrace-run-0123456789abcdef alone" "$ERR"' \
+    '"$CLI" infer "$EXAMPLE" --output-dir out --quiet'
+
+# 4. Memory.
+blocks_file 400 410 2 blocks410.dat
+earlier_set out
+row "400 genes, 410 blocks of 2" "2 <5s" out 'grep -q "blocks410.dat, line 2:" "$ERR"' \
+    '"$CLI" infer blocks410.dat --output-dir out --quiet'
+blocks_file 400 200 2 blocks200.dat
+earlier_set out
+row "400 genes, 200 blocks, ulimit -v 512 MiB" "2 <20s" out 'grep -q "need 988.2 MiB" "$ERR"' \
+    'ulimit -v 524288; exec "$CLI" infer blocks200.dat --output-dir out --quiet'
+earlier_set out
+row "400 genes, 200 blocks, --max-memory 256M" "2 <20s" out \
+    'grep -q "limit of 256.0 MiB" "$ERR"' \
+    '"$CLI" infer blocks200.dat --output-dir out --quiet --max-memory 256M'
+blocks_file 100 2 3 genes100.dat
+# Stacks beyond the address space (64 threads), a thread the system refuses (20), a run that fits
+# (4). Between them the outcome depends on whether the threads' heaps are taken at the same time.
+for threads in 64 20 4; do
+  expected="1 <20s" folder=out
+  case $threads in
+    64) check='grep -q "504.0 MiB in all" "$ERR"' ;;
+    20) check='grep -q "the system refused to start a thread" "$ERR"' ;;
+    # A run that succeeds replaces the set with its own.
+    4) expected=0 folder=- check='! cmp -s out/GRN.dat out.before/GRN.dat' ;;
+  esac
+  earlier_set out
+  row "100 genes, --threads $threads, ulimit -v 256 MiB" "$expected" "$folder" "$check" \
+      "ulimit -v 262144; exec \"\$CLI\" infer genes100.dat --output-dir out --quiet --threads $threads"
+done
+
+# 5. A rename that fails while the files are put in place: the first of the commit (the 9th
+# rename of a run on the example) and its last (the log).
+sed 's/^0.10 0.35 0.20 -0.15$/0.40 0.35 0.20 -0.15/' "$EXAMPLE" > other.dat
+for failing in 9 16; do
+  earlier_set out
+  row "rename $failing fails (EACCES)" "1 <60s" out 'grep -q "the earlier files are back in place" "$ERR"' \
+      "LD_PRELOAD=\"\$SHIM\" KINTRACE_RENAME_FAILING=$failing \"\$CLI\" infer other.dat --output-dir out --quiet"
+done
+
+# 6. A report that cannot be written.
+printf '\tgeneA\tgeneB\tgeneC\ngeneA\t0\t1\t0\ngeneB\t1\t0\t0\ngeneC\t0\t0\t0\n' > gold.tsv
+earlier_set out
+row "evaluate > /dev/full" 1 - 'grep -q "standard output could not be written" "$ERR"' \
+    '"$CLI" evaluate out/GRN.dat gold.tsv > /dev/full'
+row "evaluate, stdout closed" 1 - 'grep -q "standard output could not be written" "$ERR"' \
+    '"$CLI" evaluate out/GRN.dat gold.tsv >&-'
+earlier_set out
+row "infer > /dev/full" 1 out 'grep -q "standard output could not be written" "$ERR"' \
+    '"$CLI" infer "$EXAMPLE" --output-dir out --quiet > /dev/full'
+earlier_set out
+row "infer, stdout closed" 1 out 'grep -q "standard output could not be written" "$ERR"' \
+    '"$CLI" infer "$EXAMPLE" --output-dir out --quiet >&-'
+
+# 7. Outputs that are the command's own inputs.
+cp t.tsv t.tsv.orig
+row "import onto its table" 2 - 'cmp t.tsv t.tsv.orig' '"$CLI" import t.tsv -o t.tsv'
+row "import onto its table by another name" 2 - 'cmp t.tsv t.tsv.orig' '"$CLI" import t.tsv -o ./t.tsv'
+cp out/GRN.tsv net.roc.tsv
+cp net.roc.tsv net.roc.tsv.orig
+row "evaluate curves onto the network" 2 - 'cmp net.roc.tsv net.roc.tsv.orig' \
+    '"$CLI" evaluate net.roc.tsv gold.tsv --curves net'
+
+# 8. export given a data file of the same size with other names.
+sed 's/^geneB$/geneX/' "$EXAMPLE" > renamed.dat
+earlier_set out
+row "export, other names" 2 out '[ ! -e out/GRN.edges.tsv ] && grep -q "variable 2 is" "$ERR"' \
+    '"$CLI" export out --data renamed.dat'
+
+# 9. A held lock, and MPI ranks that refuse or stop.
+earlier_set out
+flock -o out/.kintrace.lock sleep 120 &
+holder=$!
+sleep 1
+row "lock held, --wait 2" "1 <10s" out 'grep -q "process $holder" "$ERR"' \
+    '"$CLI" infer "$EXAMPLE" --output-dir out --quiet --wait 2'
+sleeper=$(pgrep -P "$holder")
+[ -n "$sleeper" ] && kill "$sleeper"
+kill "$holder" 2> /dev/null
+wait "$holder"
+mpi_run='"$MPI" infer "$EXAMPLE" --output-dir out --quiet --threads 1'
+earlier_set out
+row "MPI: bad option on rank 1" "2 <30s" out 'grep -q "rank 1 refused its command line" "$ERR"' \
+    "\$MPIRUN -n 1 $mpi_run : -n 1 $mpi_run --no-such-option"
+earlier_set out
+row "MPI: rank 0 stopped" "1 <30s" out 'grep -q "for rank 0" "$ERR"' \
+    "\$MPIRUN -n 2 $mpi_run --rank-timeout 3 --fail-rank-after-first-grant 0 --fail-by-stop"
+earlier_set out
+row "MPI: rank 2 stopped" "1 <30s" out 'grep -q "rank 2 has not answered for 3 seconds" "$ERR"' \
+    "\$MPIRUN -n 3 $mpi_run --rank-timeout 3 --fail-rank-after-first-grant 2 --fail-by-stop"
+
+# 10. Unsound options, names that are not UTF-8, a folder at the failed run's log.
+for option in "--link-threshold nan" "--coexpression-threshold inf" "--lambda 1e999"; do
+  earlier_set out
+  row "$option" 2 out "grep -qF -- \"${option% *}: Value ${option#* } is not a finite number\" \"\$ERR\"" \
+      "\"\$CLI\" infer \"\$EXAMPLE\" --output-dir out --quiet $option"
+done
+earlier_set out
+row "--lambda 1e308 (its term overflows)" 1 out 'grep -q "Lambda 1e+308" "$ERR"' \
+    '"$CLI" infer "$EXAMPLE" --output-dir out --quiet --lambda 1e308'
+row "--output-dir \"\"" 2 - '[ ! -e Kentrace.log ]' '"$CLI" infer "$EXAMPLE" --output-dir "" --quiet'
+sed 's/^geneB$/gene\xffB/' "$EXAMPLE" > latin1.dat
+rm -rf latin1 && mkdir latin1
+row "name with byte 0xff: infer" 0 - \
+    'grep -q "xFFB" latin1/GRN.dot && dot -Tsvg latin1/GRN.dot -o latin1/GRN.svg' \
+    '"$CLI" infer latin1.dat --output-dir latin1 --quiet'
+row "name with byte 0xff: export" 0 - \
+    "grep -q xFFB latin1/GRN.graphml && python3 -c 'import xml.dom.minidom, sys; xml.dom.minidom.parse(sys.argv[1])' latin1/GRN.graphml" \
+    '"$CLI" export latin1 --data latin1.dat'
+earlier_set out
+mkdir -p out/Kentrace.failed.log/inside
+row "folder at Kentrace.failed.log" 0 out \
+    '[ -d out/Kentrace.failed.log/inside ] && grep -q "is a folder, not the log" "$ERR"' \
+    '"$CLI" infer "$EXAMPLE" --output-dir out --quiet'
+
+exit "$failed"
