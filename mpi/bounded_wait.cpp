@@ -2,6 +2,7 @@
 #include "bounded_wait.h"
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 #include "mpi_call.h"
@@ -31,9 +32,12 @@ void completeWithin(MPI_Request& request, const WaitLimit& wait, const char* wha
     if (done) return;
     const Clock::duration waited = Clock::now() - start;
     if (waited > wait.limit) {
-      throw MpiFailure("rank " + std::to_string(wait.rank) + " waited " +
-                       std::to_string(wait.limit.count()) + " seconds (" + wait.rule + ") for " +
-                       what + "; the job ends and no result file is replaced");
+      std::string text = wait.explainTimeout ? wait.explainTimeout() : std::string();
+      if (text.empty()) {
+        text = "rank " + std::to_string(wait.rank) + " waited " +
+               std::to_string(wait.limit.count()) + " seconds (" + wait.rule + ") for " + what;
+      }
+      throw MpiFailure(text + "; the job ends and no result file is replaced");
     }
     if (waited < spinTime) continue;
     std::this_thread::sleep_for(sleep);

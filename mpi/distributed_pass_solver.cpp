@@ -93,16 +93,44 @@ void DistributedPassSolver::solvePass(JointState& run, std::span<PassProgramme> 
   }
 }
 
+// "rank R has not answered for S seconds (--rank-timeout)" for one rank, or the list of them with
+// the reason there may be several: a rank that has stopped holds up the ranks it passes the
+// pass's networks on to, and nothing tells those apart from the one that stopped.
+static std::string silentRanksText(const std::vector<int>& silent,
+                                   std::chrono::seconds timeout) {
+  const std::string seconds = std::to_string(timeout.count()) + " seconds (--rank-timeout)";
+  if (silent.size() == 1) {
+    return "rank " + std::to_string(silent[0]) + " has not answered for " + seconds;
+  }
+  std::string names;
+  for (int rank : silent) names += (names.empty() ? "" : ", ") + std::to_string(rank);
+  return "ranks " + names + " have not answered for " + seconds +
+         " (one that has stopped holds up those it passes the pass's networks on to)";
+}
+
 void DistributedPassSolver::throwOnSilentRank(const std::vector<Clock::time_point>& lastHeard,
                                               const std::vector<bool>& done) const {
   const Clock::time_point now = Clock::now();
+  std::vector<int> silent;
   for (int rank = 1; rank < ranks_; ++rank) {
     const auto slot = static_cast<std::size_t>(rank);
-    if (done[slot] || now - lastHeard[slot] <= rankTimeout_) continue;
-    throw MpiFailure("rank " + std::to_string(rank) + " has not answered for " +
-                     std::to_string(rankTimeout_.count()) +
-                     " seconds (--rank-timeout); the job ends and no result file is replaced");
+    if (!done[slot] && now - lastHeard[slot] > rankTimeout_) silent.push_back(rank);
   }
+  if (silent.empty()) return;
+  throw MpiFailure(silentRanksText(silent, rankTimeout_) +
+                   "; the job ends and no result file is replaced");
+}
+
+std::string DistributedPassSolver::ranksWithoutARequest() const {
+  std::vector<int> silent;
+  for (int rank = 1; rank < ranks_; ++rank) {
+    int waiting = 0;
+    if (MPI_Iprobe(rank, requestTag, comm_, &waiting, MPI_STATUS_IGNORE) != MPI_SUCCESS) return {};
+    if (!waiting) silent.push_back(rank);
+  }
+  if (silent.empty()) return {};
+  return silentRanksText(silent, rankTimeout_) + ": the pass's networks did not reach " +
+         (silent.size() == 1 ? "it" : "them");
 }
 
 void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgramme> programmes,
@@ -122,7 +150,11 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
       constantsSent_ = true;
     }
     broadcastCommand({Command::Pass, count}, comm_, wait);
-    bytesSent += static_cast<std::size_t>(ranks_ - 1) * broadcastPassState(run, comm_, wait);
+    // Every rank that has the pass's networks asks for work at once; those that have not asked
+    // when the broadcast times out are the ones that hold it up.
+    WaitLimit forState = wait;
+    forState.explainTimeout = [this] { return ranksWithoutARequest(); };
+    bytesSent += static_cast<std::size_t>(ranks_ - 1) * broadcastPassState(run, comm_, forState);
   }
 
   ProgrammeQueue queue(run, programmes);

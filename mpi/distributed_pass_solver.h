@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "engine/pass_solver.h"
@@ -46,10 +47,13 @@ class DistributedPassSolver final : public PassSolver {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // Throws MpiFailure naming the first rank not yet done that was last heard from more than
+  // Throws MpiFailure naming the ranks not yet done that were last heard from more than
   // rankTimeout_ ago.
   void throwOnSilentRank(const std::vector<Clock::time_point>& lastHeard,
                          const std::vector<bool>& done) const;
+  // While the pass's networks are broadcast: the ranks that have not yet asked for work, named
+  // in a message (empty when every rank has asked or MPI cannot tell).
+  std::string ranksWithoutARequest() const;
   void solveAndServe(JointState& run, std::span<PassProgramme> programmes,
                      const PassContext& context);
 

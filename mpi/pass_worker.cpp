@@ -29,8 +29,9 @@ class RankWarnings final : public NumericalWarningSink {
 };
 
 // One pass of the work queue: requests, solves, answers, until an empty grant. The threads'
-// storage comes from `workspaces`, kept for every grant of every pass.
-void servePass(JointState& run, MPI_Comm comm, const WaitLimit& wait, int threadCount,
+// storage comes from `workspaces`, kept for every grant of every pass. Returns whether the rank
+// was given any programme.
+bool servePass(JointState& run, MPI_Comm comm, const WaitLimit& wait, int threadCount,
                RankWarnings& warnings, int dieAfterFirstGrant, ProgrammeWorkspaces& workspaces) {
   const int n = run.variableCount;
   double busySeconds = 0.0;
@@ -38,6 +39,7 @@ void servePass(JointState& run, MPI_Comm comm, const WaitLimit& wait, int thread
   std::vector<int> positions;
   std::vector<double> request;
   std::vector<int> grant(1 + 3 * static_cast<std::size_t>(threadCount));
+  bool given = false;
   for (;;) {
     request.assign(requestHeaderSize, 0.0);
     request[0] = threadCount;
@@ -62,10 +64,8 @@ void servePass(JointState& run, MPI_Comm comm, const WaitLimit& wait, int thread
              "receiving a grant");
     completeWithin(received, wait, "a grant from rank 0");
     const int count = grant[0];
-    // A rank given no programme dies at the end of its first pass, while rank 0 still needs it
-    // for the next one.
-    if (count == 0 && dieAfterFirstGrant != 0) std::raise(dieAfterFirstGrant);
-    if (count == 0) return;
+    if (count == 0) return given;
+    given = true;
     granted.clear();
     positions.clear();
     for (int g = 0; g < count; ++g) {
@@ -87,6 +87,7 @@ void servePasses(MPI_Comm comm, const WaitLimit& wait, std::chrono::seconds firs
   JointState run;
   RankWarnings warnings(wait.rank);
   ProgrammeWorkspaces workspaces;
+  bool dieOnNextPass = false;
   WaitLimit forCommand{wait.limit + firstCommandAllowance, wait.rank,
                        firstCommandAllowance.count() > 0 ? "twice --rank-timeout plus --wait"
                                                          : wait.rule};
@@ -98,10 +99,16 @@ void servePasses(MPI_Comm comm, const WaitLimit& wait, std::chrono::seconds firs
         run = JointState{};
         broadcastRunConstants(run, comm, wait);
         break;
-      case Command::Pass:
+      case Command::Pass: {
         broadcastPassState(run, comm, wait);
-        servePass(run, comm, wait, threadCount, warnings, dieAfterFirstGrant, workspaces);
+        // A rank given no programme in its first pass dies once it has the next pass's networks,
+        // before it asks for work: rank 0 then waits for its request.
+        if (dieOnNextPass) std::raise(dieAfterFirstGrant);
+        const bool given =
+            servePass(run, comm, wait, threadCount, warnings, dieAfterFirstGrant, workspaces);
+        dieOnNextPass = dieAfterFirstGrant != 0 && !given;
         break;
+      }
       case Command::Finish:
         return;
     }

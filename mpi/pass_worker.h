@@ -15,9 +15,10 @@ namespace kintrace::mpi {
 // call fails, or when rank 0 sends nothing for wait.limit (for the first command, for
 // wait.limit + firstCommandAllowance: rank 0 may wait for another run's lock before it starts).
 // The caller gives a limit above rank 0's own, so that rank 0 names a stopped rank before the
-// others give up on rank 0. With a signal other than 0 in dieAfterFirstGrant, the rank raises that signal once it
-// has solved its first grant and before it answers, or at the end of its first pass if it was
-// given no programme (how the tests make a rank die mid-run; runs of one pass end before that).
+// others give up on rank 0. With a signal other than 0 in dieAfterFirstGrant, the rank raises
+// that signal once it has solved its first grant and before it answers or, if it was given no
+// programme in its first pass, once it has the next pass's networks and before it asks for work
+// (how the tests make a rank die mid-run; runs of one pass end before that).
 void servePasses(MPI_Comm comm, const WaitLimit& wait, std::chrono::seconds firstCommandAllowance,
                  int threadCount, int dieAfterFirstGrant);
 
