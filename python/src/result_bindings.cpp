@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -29,7 +30,7 @@ using namespace kintrace::interchange;
 // The kept links of `network` in the export's order: a dict of NumPy arrays "source", "target"
 // (0-based), "weight" and "rank".
 py::dict rankedLinksOf(const FortranArray& network, double threshold) {
-  const Matrix weights = toMatrix(network, "network", true);
+  const Matrix weights = toFiniteMatrix(network, "network");
   const std::vector<RankedLink> links = rankedLinks(weights, threshold);
   py::array_t<int> sources(static_cast<py::ssize_t>(links.size()));
   py::array_t<int> targets(static_cast<py::ssize_t>(links.size()));
@@ -50,7 +51,7 @@ py::dict rankedLinksOf(const FortranArray& network, double threshold) {
 }
 
 py::array_t<double> linkConfidencesOf(const FortranArray& network, const FortranArray& deviation) {
-  const Matrix weights = toMatrix(network, "network", true);
+  const Matrix weights = toFiniteMatrix(network, "network");
   const Matrix deviations = toMatrix(deviation, "deviation", true);
   if (deviations.rows() != weights.rows()) {
     throw py::value_error("deviation: expected the shape of the network");
@@ -62,12 +63,12 @@ py::array_t<double> linkConfidencesOf(const FortranArray& network, const Fortran
 // support column): an n x n array of counts.
 py::array_t<int> linkSupportOf(const FortranArray& network,
                                const std::vector<FortranArray>& datasetNetworks, double threshold) {
-  const Matrix weights = toMatrix(network, "network", true);
+  const Matrix weights = toFiniteMatrix(network, "network");
   std::vector<Matrix> networks;
   std::vector<std::span<const double>> views;
   networks.reserve(datasetNetworks.size());
   for (const FortranArray& datasetNetwork : datasetNetworks) {
-    networks.push_back(toMatrix(datasetNetwork, "dataset network", true));
+    networks.push_back(toFiniteMatrix(datasetNetwork, "dataset network"));
     if (networks.back().rows() != weights.rows()) {
       throw py::value_error("dataset network: expected the shape of the network");
     }
@@ -95,7 +96,7 @@ py::list curvePoints(const std::vector<CurvePoint>& curve) {
 // network's variables by name; `ranking`, when not None, ranks the pairs instead of |weight|.
 py::dict evaluate(const FortranArray& network, const py::object& names, const py::object& gold,
                   double threshold, const py::object& ranking) {
-  const Matrix weights = toMatrix(network, "network", true);
+  const Matrix weights = toFiniteMatrix(network, "network");
   GoldStandard standard;
   std::string goldName;
   if (py::isinstance<py::str>(gold)) {
@@ -111,7 +112,12 @@ py::dict evaluate(const FortranArray& network, const py::object& names, const py
   std::vector<std::string> networkNames;
   if (!names.is_none()) networkNames = names.cast<std::vector<std::string>>();
   Matrix scores;
-  if (!ranking.is_none()) scores = toMatrix(ranking.cast<FortranArray>(), "ranking", true);
+  if (!ranking.is_none()) {
+    scores = toMatrix(ranking.cast<FortranArray>(), "ranking", true);
+    for (const double score : scores.values()) {
+      if (std::isnan(score)) throw py::value_error("ranking: a score is NaN, expected numbers");
+    }
+  }
   NetworkEvaluation evaluation;
   if (Status status = evaluateNetwork(weights, standard, threshold,
                                       names.is_none() ? nullptr : &networkNames, evaluation,
