@@ -1,6 +1,6 @@
 #include "app/results_folder.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <limits>
 #include <system_error>
 
@@ -29,11 +29,14 @@ bool startsWith(std::string_view line, std::string_view start) {
 // missing or holds no number.
 double fieldValue(std::string_view line, std::size_t offset, std::size_t width) {
   if (offset >= line.size()) return std::numeric_limits<double>::quiet_NaN();
-  const std::string field(line.substr(offset, width));
-  const char* begin = field.c_str();
-  char* end = nullptr;
-  const double value = std::strtod(begin, &end);
-  if (end == begin) return std::numeric_limits<double>::quiet_NaN();
+  // from_chars, not strtod, whose decimal mark follows the locale the window runs in.
+  std::string_view field = line.substr(offset, width);
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  double value = 0.0;
+  if (std::from_chars(field.data(), field.data() + field.size(), value).ec != std::errc()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   return value;
 }
 

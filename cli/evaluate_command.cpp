@@ -17,6 +17,7 @@
 #include "interchange/network_matrix_reader.h"
 #include "output/replace_target.h"
 #include "output/whole_file.h"
+#include "output/number_text.h"
 
 namespace kintrace::cli {
 
@@ -41,9 +42,7 @@ int fail(const std::string& message, int status) {
 
 std::string figure(double value) {
   if (std::isnan(value)) return "n/a";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  return text;
+  return fixedNumberText(value, 6);
 }
 
 // The curve files, in the order they are written.

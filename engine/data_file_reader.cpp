@@ -21,6 +21,7 @@
 #include "engine/decimal_number.h"
 #include "engine/memory_budget.h"
 #include "engine/text_input.h"
+#include "output/number_text.h"
 
 namespace kintrace {
 
@@ -375,11 +376,9 @@ Status checkFileHolds(const RowReader& rows, double values, std::uintmax_t fileB
                           const std::string& what, const std::string& found) {
   const double needed = values * leastBytesPerValue;
   if (needed <= static_cast<double>(fileBytes)) return Status::success();
-  char neededText[32];
-  std::snprintf(neededText, sizeof neededText, "%.0f", needed);
   return rows.foundHere(what + " that the file's " + std::to_string(fileBytes) +
                             " bytes can hold (a value takes at least 2 bytes)",
-                        found + ", which need at least " + neededText + " bytes");
+                        found + ", which need at least " + fixedNumberText(needed, 0) + " bytes");
 }
 
 // Reads the four counts of the header and refuses those the run cannot work with; each is
@@ -547,10 +546,9 @@ Status readPriorLinks(RowReader& rows, int n, Matrix& priorLinks) {
     for (int j = 1; j <= n - 1; ++j) {
       if (Status status = rows.readReal(priorLinks(i, j), what); !status.ok()) return status;
       if (std::fabs(priorLinks(i, j)) > maxPriorLinkMagnitude) {
-        char found[64];
-        std::snprintf(found, sizeof found, "%.17g as link %d", priorLinks(i, j), j);
         return rows.foundHere("prior links of magnitude at most 1e6 in " + what,
-                              std::string(found) +
+                              seventeenDigitText(priorLinks(i, j)) + " as link " +
+                                  std::to_string(j) +
                                   ". A prior link fixes a link's strength, which is of order 1; "
                                   "a value this large leaves the row programmes no precision");
       }
@@ -625,10 +623,10 @@ Status readSamplingTimes(RowReader& rows, const BlockPlace& place, std::vector<d
     double& time = times[static_cast<std::size_t>(j - 1)];
     if (Status status = rows.readReal(time, timesWhat); !status.ok()) return status;
     if (j > 1 && !(time > times[static_cast<std::size_t>(j - 2)])) {
-      char text[96];
-      std::snprintf(text, sizeof text, "time %d = %.17g after time %d = %.17g", j, time, j - 1,
-                    times[static_cast<std::size_t>(j - 2)]);
-      return rows.foundHere("sampling times that increase in " + place.name, text);
+      return rows.foundHere("sampling times that increase in " + place.name,
+                            "time " + std::to_string(j) + " = " + seventeenDigitText(time) +
+                                " after time " + std::to_string(j - 1) + " = " +
+                                seventeenDigitText(times[static_cast<std::size_t>(j - 2)]));
     }
   }
   return Status::success();
@@ -661,8 +659,7 @@ Status readVariableRows(RowReader& rows, const BlockPlace& place, Matrix& values
       double value = 0.0;
       if (Status status = rows.readReal(value, what); !status.ok()) return status;
       if (value > maxLog2Level) {
-        char found[64];
-        std::snprintf(found, sizeof found, "%.17g as value %d", value, j);
+        const std::string found = seventeenDigitText(value) + " as value " + std::to_string(j);
         return rows.foundHere(
             "log2 levels of at most " + std::to_string(static_cast<int>(maxLog2Level)) + " in " +
                 what,
@@ -672,8 +669,7 @@ Status readVariableRows(RowReader& rows, const BlockPlace& place, Matrix& values
                 "kintrace-cli import --scale linear converts linear values to log2");
       }
       if (value < minLog2Level) {
-        char found[64];
-        std::snprintf(found, sizeof found, "%.17g as value %d", value, j);
+        const std::string found = seventeenDigitText(value) + " as value " + std::to_string(j);
         return rows.foundHere(
             "log2 levels of at least " + std::to_string(static_cast<int>(minLog2Level)) + " in " +
                 what,

@@ -9,6 +9,7 @@
 #include "interchange/number_cells.h"
 #include "engine/text_input.h"
 #include "output/network_table_file.h"
+#include "output/number_text.h"
 
 namespace kintrace::interchange {
 
@@ -53,7 +54,7 @@ Status readRunLinkDeviation(const std::filesystem::path& networkFile, int n,
       if (table.weights(i, j) < 0.0) {
         return Status::badDataFile(
             source + ", line " + std::to_string(i + 1) + ", cell " + std::to_string(j + 1) +
-            ": a deviation is never negative; found " + shortestRoundTripText(table.weights(i, j)));
+            ": a deviation is never negative; found " + shortestNumberText(table.weights(i, j)));
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "interchange/number_cells.h"
+#include "output/number_text.h"
 
 namespace kintrace::interchange {
 
@@ -27,7 +28,7 @@ Status goldStandardFromMatrix(const LabelledMatrix& matrix, std::string_view sou
       if (value != -1.0 && value != 0.0 && value != 1.0) {
         return Status::badDataFile(
             std::string(sourceName) + ": the entry for target " + matrix.names[i - 1] +
-            " and regulator " + matrix.names[j - 1] + " is " + shortestRoundTripText(value) +
+            " and regulator " + matrix.names[j - 1] + " is " + shortestNumberText(value) +
             "; a gold standard holds -1, 0 or 1");
       }
       if (value == -1.0) gold.signedLinks = true;

@@ -13,6 +13,7 @@
 #include "interchange/network_matrix_reader.h"
 #include "interchange/number_cells.h"
 #include "output/file_formats.h"
+#include "output/number_text.h"
 
 namespace kintrace::interchange {
 
@@ -127,7 +128,7 @@ Status readRunLinkStability(const std::filesystem::path& networkFile, int n,
       if (!(share >= 0.0 && share <= 1.0)) {
         return Status::badDataFile(source + ", line " + std::to_string(i + 1) + ", cell " +
                                    std::to_string(j + 1) + ": expected a share from 0 to 1, found " +
-                                   shortestRoundTripText(share));
+                                   shortestNumberText(share));
       }
     }
   }

@@ -10,6 +10,7 @@
 #include "engine/data_file_reader.h"
 #include "interchange/number_cells.h"
 #include "engine/text_input.h"
+#include "output/number_text.h"
 
 namespace kintrace::interchange {
 
@@ -328,9 +329,9 @@ Status readCoursePoint(const DelimitedTable& table, const TableRow& row, int j,
     std::string where = roles.timeColumn >= 0
                             ? cellLocation(table, row.lineNumber, roles.timeColumn)
                             : table.sourceName + ", line " + std::to_string(row.lineNumber);
-    return Status::badDataFile(where + ": time " + shortestRoundTripText(time) +
+    return Status::badDataFile(where + ": time " + shortestNumberText(time) +
                                " does not increase on the time of the row before (" +
-                               shortestRoundTripText(course.times.back()) + ")");
+                               shortestNumberText(course.times.back()) + ")");
   }
   course.times.push_back(time);
   const int geneCount = static_cast<int>(geneNames.size());
@@ -452,7 +453,7 @@ Status importTimeCourses(const std::vector<DelimitedTable>& tables,
     if (raisedToFloor > 0) {
       data.warnings.push_back(table.sourceName + ": " + std::to_string(raisedToFloor) +
                               " value(s) below the floor " +
-                              shortestRoundTripText(options.linearFloor) + " raised to it");
+                              shortestNumberText(options.linearFloor) + " raised to it");
     }
   }
   return finishImport(data);
@@ -496,7 +497,7 @@ Status applyPriorLinks(const LabelledMatrix& prior, std::string_view sourceName,
         return Status::badDataFile(
             controlCharactersEscaped(sourceName) + ": the link from " +
             shownForMessage(prior.names[c - 1]) + " to " + shownForMessage(prior.names[r - 1]) +
-            " is fixed at " + shortestRoundTripText(value) + ", beyond the largest prior link of " +
+            " is fixed at " + shortestNumberText(value) + ", beyond the largest prior link of " +
             "magnitude 1e6 the data file holds");
       }
       data.priorLinks(target, source) = value;

@@ -1,4 +1,5 @@
 #include "output/output_lock.h"
+#include "output/number_text.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -120,10 +121,8 @@ WriteStatus OutputFolderLock::acquire(const std::filesystem::path& directory,
       const std::string holder = holderOf(descriptor);
       ::close(descriptor);
       const auto seconds = std::chrono::duration<double>(wait).count();
-      char waited[32];
-      std::snprintf(waited, sizeof waited, "%g", seconds);
       return WriteStatus::failure(holder + " is still writing into " + directory.string() +
-                                  " after " + waited + " s of waiting; try again when it has "
+                                  " after " + significantNumberText(seconds, 6) + " s of waiting; try again when it has "
                                   "finished");
     }
   }

@@ -17,6 +17,7 @@ packages=(
   libopenmpi-dev openmpi-bin
   graphviz
   time
+  locales
   xvfb xauth
   python3 python3-dev python3-pybind11 python3-numpy python3-pandas python3-pytest
   python3-networkx python3-tqdm

@@ -40,6 +40,7 @@
 #include <memory>
 #include <thread>
 
+#include "test_support/comma_decimal_locale.h"
 #include "isolated_user_settings.h"
 #include "app/control_ids.h"
 #include "app_qt/network_view.h"
@@ -190,6 +191,7 @@ class QtMainWindowTest : public QObject {
   void replaceBoxAnswersAndKeptChoicesAcrossStarts();
   void importDialogWritesTheCommandLinesBytes();
   void importDialogShowsErrorsWithTheirPlace();
+  void importDialogWritesTheSameBytesUnderACommaLocale();
   void droppedTableOpensTheImportAndItsDataFileIsChosen();
 
  private:
@@ -969,6 +971,31 @@ void QtMainWindowTest::importDialogWritesTheCommandLinesBytes() {
     QVERIFY(!expected.isEmpty());
     QVERIFY2(readFile(fromDialog) == expected, c.name);
   }
+}
+
+// Qt sets the C locale from the environment when the window starts; under a locale whose decimal
+// mark is a comma the dialog still writes the command line's bytes (and reads them back).
+void QtMainWindowTest::importDialogWritesTheSameBytesUnderACommaLocale() {
+  if (!QFileInfo::exists(kDream4Table)) QSKIP("the shared DREAM4 tables are not here");
+  const QString fromCli = workDir_->filePath(QStringLiteral("cli.dat"));
+  const QString fromDialog = workDir_->filePath(QStringLiteral("dialog.dat"));
+  QCOMPARE(runCli({QStringLiteral("import"), kDream4Table, QStringLiteral("-o"), fromCli,
+                   QStringLiteral("--times"), QStringLiteral("0:50:1000"), QStringLiteral("--floor"),
+                   QStringLiteral("5e-8")}),
+           0);
+  kintrace::testing::CommaDecimalLocale comma;
+  QVERIFY2(comma.active(), comma.problem().c_str());
+  QtImportDialog dialog({kDream4Table});
+  dialog.timesChoice()->setChecked(true);
+  dialog.timesField()->setText(QStringLiteral("0:50:1000"));
+  dialog.floorField()->setText(QStringLiteral("5e-8"));
+  QVERIFY2(dialog.importable(), qPrintable(dialog.previewText()));
+  dialog.setSaveChooser([&](QWidget*, const QString&) { return std::optional<QString>(fromDialog); });
+  QTest::mouseClick(dialog.writeButton(), Qt::LeftButton);
+  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  const QByteArray expected = readFile(fromCli);
+  QVERIFY(expected.contains("\n0 50 100 "));
+  QVERIFY(readFile(fromDialog) == expected);
 }
 
 void QtMainWindowTest::importDialogShowsErrorsWithTheirPlace() {
