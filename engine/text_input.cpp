@@ -227,6 +227,50 @@ bool readWholeTextFile(const std::filesystem::path& path, std::string& text, std
   return ok;
 }
 
+std::string nonRegularKind(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return std::string("unknown (") + std::strerror(errno) + ")";
+  if (S_ISREG(status.st_mode)) return {};
+  if (S_ISFIFO(status.st_mode)) return "a FIFO (named pipe)";
+  if (S_ISDIR(status.st_mode)) return "a folder";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  return "not a plain file";
+}
+
+std::optional<std::string> regularFileProblem(const std::filesystem::path& path) {
+  const std::string name = controlCharactersEscaped(path.string());
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) return "cannot open " + name + ": " + openFailureReason(errno);
+  const std::string kind = nonRegularKind(descriptor);
+  ::close(descriptor);
+  if (kind.empty()) return std::nullopt;
+  return "cannot read " + name + ": it is " + kind + ", not a regular file";
+}
+
+bool readRegularTextFile(const std::filesystem::path& path, std::string& text,
+                         std::string& message, bool* absent) {
+  text.clear();
+  if (absent != nullptr) *absent = false;
+  const std::string name = controlCharactersEscaped(path.string());
+  // O_NONBLOCK: the open of a FIFO returns at once instead of waiting for a writer.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) {
+    if (absent != nullptr && errno == ENOENT) *absent = true;
+    message = "cannot open " + name + ": " + openFailureReason(errno);
+    return false;
+  }
+  bool ok = false;
+  if (const std::string kind = nonRegularKind(descriptor); !kind.empty()) {
+    message = "cannot read " + name + ": it is " + kind + ", not a regular file";
+  } else {
+    (void)::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    ok = readWholeTextFrom(descriptor, name, text, message);
+  }
+  ::close(descriptor);
+  return ok;
+}
+
 bool TextLineSplitter::next(std::string_view& line) {
   if (position_ >= text_.size()) return false;
   const std::size_t end = text_.find_first_of("\r\n", position_);
