@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -216,7 +218,11 @@ TEST_F(MainDialogTest, ChosenFileIsReadUpToItsHeader) {
        folder.write("cut.dat", "title\n3\ngenes\n5\nexperiments\n9\ninputs\n0\nnames\ng1\n")
            .string(),
        false, ""},
+      // Neither is opened for reading: a FIFO would hold the window until a writer came.
+      {"Fifo", (folder.path() / "fifo.dat").string(), false, ""},
+      {"Device", "/dev/zero", false, ""},
   };
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo.dat").c_str(), 0600), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     window.rememberedFiles.clear();
