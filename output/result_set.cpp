@@ -464,9 +464,12 @@ WriteStatus ResultSet::commit(const OutputFolderLock* lock) {
   }
   if (failed.ok) {
     // A result file that this run did not write (GRN.stability.tsv of an earlier run with the
-    // option, when this one ran without it) no longer belongs to the set in the folder: left in
-    // place, it would be read as this run's. Only a regular file is removed.
-    for (const char* name : resultFileNames) {
+    // option, when this one ran without it; an earlier run.json when a set is put in place
+    // without its record) no longer belongs to the set in the folder: left in place, it would be
+    // read as this run's. Only a regular file is removed.
+    std::vector<const char*> setNames(std::begin(resultFileNames), std::end(resultFileNames));
+    setNames.push_back(kRunRecordName.data());
+    for (const char* name : setNames) {
       const bool written = std::any_of(moves.begin(), moves.end(),
                                        [name](const Move& move) { return move.name == name; });
       const fs::path stale = outputDirectory_ / name;

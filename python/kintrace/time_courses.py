@@ -174,7 +174,8 @@ def read_data_file(path):
     Raises
     ------
     DataFileError
-        The file cannot be opened, or its content breaks the format (the message names the line).
+        The file cannot be opened, is not a regular file (a FIFO is refused, never waited on),
+        or its content breaks the format (the message names the line).
     """
     path = os.fspath(path)
     try:

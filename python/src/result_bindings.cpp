@@ -16,6 +16,7 @@
 #include "interchange/link_confidence.h"
 #include "interchange/network_evaluation.h"
 #include "interchange/network_export.h"
+#include "interchange/results_folder_reader.h"
 #include "output/output_lock.h"
 #include "output/result_set.h"
 #include "output/whole_file.h"
@@ -169,6 +170,24 @@ void writeResultFiles(const std::string& folder,
   throwIfFailed(Status::fromWrite(results.commit(&lock)));
 }
 
+// The files `names` of the results folder `folder` as bytes, by name, each read as the folder's
+// run record vouches for it (a regular file only, never one the record does not list or that
+// differs from it). Raises DataFileError naming the file otherwise.
+py::dict readRunFiles(const std::string& folder, const std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, std::string>> read;
+  {
+    py::gil_scoped_release release;
+    for (const std::string& name : names) {
+      std::string text;
+      throwIfFailed(readRequiredInput(std::filesystem::path(folder) / name, text));
+      read.emplace_back(name, std::move(text));
+    }
+  }
+  py::dict files;
+  for (const auto& [name, text] : read) files[py::str(name)] = py::bytes(text);
+  return files;
+}
+
 }  // namespace
 
 void addResultBindings(py::module_& module) {
@@ -178,6 +197,7 @@ void addResultBindings(py::module_& module) {
   module.def("link_confidences", &linkConfidencesOf, py::arg("network"), py::arg("deviation"));
   module.def("evaluate", &evaluate, py::arg("network"), py::arg("names"), py::arg("gold"),
              py::arg("threshold"), py::arg("ranking"));
+  module.def("read_run_files", &readRunFiles, py::arg("folder"), py::arg("names"));
   module.def("write_result_files", &writeResultFiles, py::arg("folder"), py::arg("files"),
              py::arg("log_name"));
 }
