@@ -265,4 +265,61 @@ row "folder at Kentrace.failed.log" 0 out \
     '[ -d out/Kentrace.failed.log/inside ] && grep -q "is a folder, not the log" "$ERR"' \
     '"$CLI" infer "$EXAMPLE" --output-dir out --quiet'
 
+# 11. Readers of a results folder: only the files its run record vouches for, and no file that
+# blocks. (The window's Open results and Python's readers go through the same reader; their tests
+# are in tests/app and python/tests.)
+earlier_set out
+awk 'NR == 1 { print; next } { n = split($0, a, "\t"); printf "%s", a[1]; for (i = 2; i <= n; ++i) printf "\t1"; print "" }' \
+    out/GRN.tsv > out/GRN.stability.tsv
+row "export, planted GRN.stability.tsv" 0 out \
+    'grep -q "GRN.stability.tsv is not used" "$ERR" && ! head -n 1 out/GRN.edges.tsv | grep -q stability' \
+    '"$CLI" export out --data "$EXAMPLE"'
+row "evaluate --rank-by stability, planted GRN.stability.tsv" 2 out \
+    'grep -q "GRN.stability.tsv, which does not exist" "$ERR"' \
+    '"$CLI" evaluate out/GRN.dat gold.tsv --rank-by stability'
+earlier_set out
+rm -f out/GRN.edges.tsv
+sed -i '2s/0/1/' out/GRN.deviation.tsv
+row "export, GRN.deviation.tsv edited after the run" 2 - \
+    'grep -q "differs from the run record" "$ERR" && [ ! -e out/GRN.edges.tsv ]' \
+    '"$CLI" export out --data "$EXAMPLE"'
+earlier_set out
+rm out/GRN.deviation.tsv && mkfifo out/GRN.deviation.tsv
+row "export, FIFO at GRN.deviation.tsv" "2 <20s" - 'grep -q "is a FIFO" "$ERR"' \
+    '"$CLI" export out --data "$EXAMPLE"'
+earlier_set out
+rm -f fifo.tsv && mkfifo fifo.tsv
+row "evaluate, FIFO as the gold standard" "2 <20s" out 'grep -q "fifo.tsv: it is a FIFO" "$ERR"' \
+    '"$CLI" evaluate out/GRN.dat fifo.tsv'
+row "export --data FIFO" "2 <20s" out 'grep -q "fifo.tsv: it is a FIFO" "$ERR"' \
+    '"$CLI" export out --data fifo.tsv'
+earlier_set out
+rm -f out/run.json && ln -s /dev/zero out/run.json
+row "export, run.json a link to /dev/zero" "0 <20s" - 'grep -q "run.json: it is a device" "$ERR"' \
+    '"$CLI" export out --data "$EXAMPLE"'
+earlier_set out
+mkdir out/.kintrace-run-0123456789abcdef && echo GRN.tsv > out/.kintrace-run-0123456789abcdef/.complete
+row "export, a set still being put in place" 2 out 'grep -q "still being put in place" "$ERR"' \
+    '"$CLI" export out --data "$EXAMPLE"'
+
+# 12. Python: a NaN weight, Run.write into another run's folder, and a comma-decimal locale.
+export PYTHON="env PYTHONPATH=$build/python /usr/bin/python3"
+row "Python evaluate, one NaN weight" "1 <20s" - 'grep -q "ValueError: network: the weight" "$ERR"' \
+    '$PYTHON -c "import math, pandas as pd, kintrace; n = [\"a\", \"b\"]; kintrace.evaluate(pd.DataFrame([[0, math.nan], [1, 0]], index=n, columns=n), pd.DataFrame([[0, 1], [0, 0]], index=n, columns=n))"'
+earlier_set out
+row "Python Run.write into another run's folder" 0 - \
+    '"$CLI" export out --data other.dat > /dev/null 2> export.err && ! grep -q warning export.err' \
+    '$PYTHON -c "import kintrace; kintrace.infer(\"other.dat\").write(\"out\")"'
+mkdir -p "$work/locales"
+if localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" > /dev/null 2>&1; then
+  write_data='import locale, sys, kintrace; locale.setlocale(locale.LC_ALL, ""); kintrace.read_data_file(sys.argv[1]).write_data_file(sys.argv[2])'
+  LC_ALL=C $PYTHON -c "$write_data" "$EXAMPLE" c_locale.dat
+  export write_data LOCPATH_DE="$work/locales"
+  row "Python writes a data file under de_DE.UTF-8" 0 - 'cmp c_locale.dat de_locale.dat' \
+      'LOCPATH="$LOCPATH_DE" LC_ALL=de_DE.UTF-8 $PYTHON -c "$write_data" "$EXAMPLE" de_locale.dat'
+else
+  echo "$0: localedef could not build de_DE.UTF-8 (install locales)" >&2
+  failed=1
+fi
+
 exit "$failed"

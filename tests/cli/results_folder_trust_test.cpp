@@ -95,6 +95,12 @@ TEST_F(ResultsFolderTrust, OnlyFilesTheRecordVouchesForAreUsed) {
       {"FIFO given as the data file",
        [&](const fs::path& run) { fifo(run / "data.dat"); },
        {"export", "RUN", "--data", "RUN/data.dat"}, 2, "data.dat: it is a FIFO"},
+      {"FIFO given as the gold standard",
+       [&](const fs::path& run) { fifo(run / "gold.tsv"); },
+       {"evaluate", "RUN/GRN.dat", "RUN/gold.tsv"}, 2, "gold.tsv: it is a FIFO"},
+      {"FIFO given as the network table",
+       [&](const fs::path& run) { fifo(run / "net.tsv"); },
+       {"evaluate", "RUN/net.tsv", "GOLD"}, 2, "net.tsv: it is a FIFO"},
       {"a set still being put in place",
        [](const fs::path& run) {
          fs::create_directory(run / ".kintrace-run-0123456789abcdef");
