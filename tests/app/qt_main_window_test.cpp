@@ -1024,6 +1024,20 @@ void QtMainWindowTest::importDialogShowsErrorsWithTheirPlace() {
   dialog.floorField()->clear();
   dialog.timeColumnField()->setText(QStringLiteral("Hours"));
   QVERIFY(!dialog.importable());
+
+  // A FIFO among the tables, or as the prior links, is refused unread (reading it would hold the
+  // window until a writer came).
+  const QString fifo = workDir_->filePath(QStringLiteral("fifo.tsv"));
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QtImportDialog withFifo({table, fifo});
+  QVERIFY(!withFifo.importable());
+  QCOMPARE(withFifo.problemText(),
+           QStringLiteral("cannot read %1: it is a FIFO (named pipe), not a regular file").arg(fifo));
+  dialog.timeColumnField()->setText(QStringLiteral("Time"));
+  QVERIFY(dialog.importable());
+  dialog.priorField()->setText(fifo);
+  QVERIFY(!dialog.importable());
+  QVERIFY(dialog.problemText().contains(QStringLiteral("it is a FIFO")));
 }
 
 void QtMainWindowTest::droppedTableOpensTheImportAndItsDataFileIsChosen() {
