@@ -191,8 +191,8 @@ int printEstimate(const InferOptions& options, const std::string& program) {
   char seconds[64];
   std::snprintf(seconds, sizeof seconds, "%.3g s", estimate.secondsBeforeJoint);
   std::cout << "Estimate for " << options.dataFile << " on " << estimate.threads
-            << (estimate.threads == 1 ? " thread" : " threads") << ", solver "
-            << programmeFormName(estimate.solver) << '\n'
+            << (estimate.threads == 1 ? " thread" : " threads") << '\n'
+            << "Solver: " << programmeFormName(estimate.solver) << '\n'
             << "Reading, decomposition and co-expression: " << seconds << " (measured)\n";
   std::snprintf(seconds, sizeof seconds, "%.3g s", estimate.secondsPerPass);
   if (estimate.programmes == 0) {

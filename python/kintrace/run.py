@@ -98,6 +98,10 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
         stage "datasets" (done of total datasets read), "coexpression", "programmes" (done of
         total row programmes of joint iteration `iteration`), "iteration" (iteration `done` of at
         most `total` finished) or "results".
+    solver : str
+        Form of the row programmes (``--solver``): "tableau", "row-space" or "auto" (the
+        default: tableau when every programme has at most 1000 variables). ``Run.solver`` names
+        the one that ran.
 
     Returns
     -------
