@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -49,8 +48,8 @@ void expectPrintfForms() {
   }
 }
 
+// A program starts in the C locale until it calls setlocale, so printf is the C locale's here.
 TEST(NumberText, FormsArePrintfsInTheCLocale) {
-  std::setlocale(LC_ALL, "C");
   expectPrintfForms();
   const std::vector<std::pair<double, std::string>> shortest = {
       {0.5, "0.5"}, {-0.0, "-0"}, {1e-6, "1e-06"}, {1e20, "1e+20"}, {300.0, "300"},
@@ -59,7 +58,6 @@ TEST(NumberText, FormsArePrintfsInTheCLocale) {
 }
 
 TEST(NumberText, CommaDecimalLocaleChangesNoByte) {
-  std::setlocale(LC_ALL, "C");
   std::vector<std::string> inC;
   for (double value : kValues) {
     inC.push_back(shortestNumberText(value) + seventeenDigitText(value) +
