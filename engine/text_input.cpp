@@ -90,6 +90,12 @@ std::size_t findByte(const char* chunk, std::size_t size, std::size_t from, char
 // Chunk read at a time from a file.
 constexpr std::size_t readChunkBytes = 64 * 1024;
 
+// Why a file is not read whole: it passes maxWholeInputBytes.
+std::string tooLargeMessage(std::string_view name) {
+  return std::string(name) + ": the file is larger than " +
+         std::to_string(maxWholeInputBytes / (1024 * 1024)) + " MiB, the largest read as a whole";
+}
+
 }  // namespace
 
 std::string controlCharactersEscaped(std::string_view text) {
@@ -199,9 +205,7 @@ bool readWholeTextFrom(int descriptor, std::string_view name, std::string& text,
       }
     }
     if (text.size() + static_cast<std::size_t>(got) > maxWholeInputBytes) {
-      message = std::string(name) + ": the file is larger than " +
-                std::to_string(maxWholeInputBytes / (1024 * 1024)) +
-                " MiB, the largest read as a whole";
+      message = tooLargeMessage(name);
       return false;
     }
     text.append(chunk, static_cast<std::size_t>(got));
@@ -261,8 +265,13 @@ bool readRegularTextFile(const std::filesystem::path& path, std::string& text,
     return false;
   }
   bool ok = false;
+  struct stat status {};
   if (const std::string kind = nonRegularKind(descriptor); !kind.empty()) {
     message = "cannot read " + name + ": it is " + kind + ", not a regular file";
+  } else if (::fstat(descriptor, &status) == 0 &&
+             static_cast<std::uintmax_t>(status.st_size) > maxWholeInputBytes) {
+    // Said from its size, without reading the first byte.
+    message = tooLargeMessage(name);
   } else {
     (void)::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     ok = readWholeTextFrom(descriptor, name, text, message);

@@ -152,13 +152,13 @@ TEST_F(ResultsFolderReader, FolderWithoutAUsableRecordIsReadButNotChecked) {
       {"a record of an early version",
        [](const fs::path& path) { write(path, "{\"kintrace_version\": \"0.1.0\"}"); },
        "lists no result files"},
-      // Zero bytes without a line end: stopped at the longest line read, long before its end.
-      {"a record of 300 MiB",
+      // Refused from its size, without a byte read (a sparse file: no room taken on the disk).
+      {"a record of 1 GiB",
        [](const fs::path& path) {
          { std::ofstream create(path); }
-         fs::resize_file(path, std::uintmax_t{300} << 20);
+         fs::resize_file(path, std::uintmax_t{1} << 30);
        },
-       "run.json, line 1: the line is longer than 64 MiB"},
+       "run.json: the file is larger than 256 MiB"},
       {"a FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
        "it is a FIFO (named pipe), not a regular file"},
       {"a link to /dev/zero",
