@@ -147,26 +147,29 @@ Status readResultFile(const std::filesystem::path& file, ResultFileReading& resu
   }
   const RunRecordReading record = readRunRecord(folder);
   const bool vouched = record.vouches();
-  const std::string name = file.filename().string();
-  const auto listed = record.lines.files.find(name);
-  bool absent = false;
-  std::string message;
-  const bool read = readRegularTextFile(file, result.text, message, &absent);
+  const auto listed = record.lines.files.find(file.filename().string());
   if (vouched && listed == record.lines.files.end()) {
-    result.text.clear();
-    if (!absent) {
+    // Not read at all: whatever is there (a file, a link, a FIFO) is not this run's.
+    std::error_code error;
+    const bool present = std::filesystem::symlink_status(file, error).type() !=
+                         std::filesystem::file_type::not_found;
+    if (present) {
       result.note = shown(file) + " is not used: the run record " +
                     shown(folder / runRecordFileName) +
                     " does not list it (another run's file, or one put there by hand)";
     }
     return Status::success();
   }
-  if (absent) {
-    if (!vouched) return Status::success();
-    return Status::badDataFile(shown(file) + " is missing, but the run record " +
-                               shown(folder / runRecordFileName) + " lists it");
+  bool absent = false;
+  std::string message;
+  if (!readRegularTextFile(file, result.text, message, &absent)) {
+    if (absent && !vouched) return Status::success();
+    if (absent) {
+      return Status::badDataFile(shown(file) + " is missing, but the run record " +
+                                 shown(folder / runRecordFileName) + " lists it");
+    }
+    return Status::badDataFile(message);
   }
-  if (!read) return Status::badDataFile(message);
   if (vouched) {
     const FileDigest& digest = listed->second;
     const bool sizeDiffers = result.text.size() != digest.size;
@@ -174,9 +177,8 @@ Status readResultFile(const std::filesystem::path& file, ResultFileReading& resu
       result.text.clear();
       return Status::badDataFile(
           shown(file) + " is not the file its run wrote: its " +
-          (sizeDiffers ? "size" : "SHA-256") +
-          " differs from the run record " + shown(folder / runRecordFileName) +
-          " (changed since, or of another run); refused");
+          (sizeDiffers ? "size" : "SHA-256") + " differs from the run record " +
+          shown(folder / runRecordFileName) + " (changed since, or of another run); refused");
     }
   }
   result.found = true;
