@@ -50,7 +50,9 @@ cmake --build "$build_dir" -j "$jobs"
 
 if [ "$tests" = 1 ]; then
   skip=()
-  if ! python3 -c "import pytest" 2>/dev/null; then
+  # The interpreter the build found for the Python package (its tests run with it).
+  python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+  if [ -n "$python" ] && ! "$python" -c "import pytest" 2>/dev/null; then
     echo "build-package: pytest is not installed: the Python package's tests are left out"
     skip=(-E '^python_package_test$')
   fi
@@ -62,6 +64,7 @@ rm -rf "$build_dir/packages"
 cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$build_dir/packages"
 packages=("$build_dir"/packages/*.deb)
 lintian --fail-on error,warning "${packages[@]}"
+echo "build-package: lintian reports no error and no warning"
 for package in "${packages[@]}"; do
   echo "Package: $(cd "$(dirname "$package")" && pwd)/$(basename "$package")"
 done
