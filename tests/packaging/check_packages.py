@@ -5,8 +5,8 @@ PACKAGES_FILE names and no other, each holding exactly its files under /usr as L
 them (see installed_files.py), with the control fields a user and apt need: version,
 architecture, section, a maintainer, a description with a long text, the Source they share,
 Depends from the programs' shared libraries (dpkg-shlibdeps) and what each package needs beyond
-them. kintrace must name no MPI and no Python package in any relation, so that a desktop user
-installs it without either.
+them. kintrace must name no MPI and no Python package in Depends or Recommends (apt installs
+both by default), so that a desktop user installs it without either.
 """
 import os
 import subprocess
@@ -66,7 +66,7 @@ def check_package(deb, name, version, expected):
             problems.append(f"Depends lacks Qt Widgets: {field['Depends']!r}")
         for key in RELATIONS:
             unwanted = [n for n in names(field[key]) if "mpi" in n or n.startswith("python3")]
-            if key in ("Depends", "Recommends", "Pre-Depends") and unwanted:
+            if key != "Suggests" and unwanted:
                 problems.append(f"{key} names {', '.join(unwanted)}")
     if "<" not in field["Maintainer"]:
         problems.append(f"Maintainer without an address: {field['Maintainer']!r}")
