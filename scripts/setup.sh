@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 declare -A sets
 # Configuring and building every program, the Python package and the Debian packages.
 sets[build]="build-essential cmake pkg-config libcli11-dev nlohmann-json3-dev
-  qt6-base-dev qt6-svg-dev qt6-charts-dev libgraphviz-dev libglpk-dev libssl-dev
+  qt6-base-dev qt6-svg-dev qt6-charts-dev libgraphviz-dev libglpk-dev liblapack-dev libssl-dev
   libopenmpi-dev openmpi-bin python3 python3-dev python3-pybind11 librsvg2-bin dpkg-dev fakeroot"
 # The GoogleTest suites (graphviz: some of them check that dot reads the graph files).
 sets[unit-tests]="libgtest-dev libgmock-dev graphviz"
