@@ -272,7 +272,7 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   const RunOutcome outcome = runInference(options.dataFile, options.parameters, settings);
   reporter.endLine();
 
-  if (!outcome.ok()) {
+  if (!outcome.ok() && !outcome.resultsWritten) {
     std::cerr << program << ": " << outcome.status.message() << '\n';
     return exitStatusFor(outcome.status.kind());
   }
@@ -303,6 +303,11 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   }
   if (!outcome.dataFileSha256.empty()) {
     std::cout << "Data file SHA-256: " << outcome.dataFileSha256 << '\n';
+  }
+  if (!outcome.ok()) {
+    // The run's own results are in place; only the stability stage did not finish.
+    std::cerr << program << ": " << outcome.stabilityNote << '\n';
+    return exitStatusFor(outcome.status.kind());
   }
   if (!outcome.stabilityNote.empty()) std::cerr << "note: " << outcome.stabilityNote << '\n';
   return exitSuccess;
