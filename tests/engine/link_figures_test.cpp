@@ -275,10 +275,16 @@ TEST(Stability, TheFileIsTheSameForAnyThreadCount) {
   }
 }
 
-// Stops the run once the first leave-one-out run has finished.
+// Stops the run once the first leave-one-out run has finished; notes whether the network stood in
+// `folder` when the run said its results were written.
 class StopAfterFirstLeaveOneOut : public RunObserver {
  public:
-  void onProgress(const RunProgress& /*progress*/) override {}
+  explicit StopAfterFirstLeaveOneOut(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  void onProgress(const RunProgress& progress) override {
+    if (progress.stage == RunProgress::Stage::ResultsWritten) {
+      networkWhenWritten = readWholeFile(folder_ / "GRN.dat");
+    }
+  }
   void onLeaveOneOutProgress(int done, int count, double /*secondsLeft*/) override {
     runs.push_back({done, count});
     stop = done >= 1;
@@ -286,6 +292,10 @@ class StopAfterFirstLeaveOneOut : public RunObserver {
   bool cancelRequested() const override { return stop.load(); }
   std::vector<std::pair<int, int>> runs;
   std::atomic<bool> stop{false};
+  std::string networkWhenWritten;
+
+ private:
+  std::filesystem::path folder_;
 };
 
 // The entries of `folder` whose names start with `prefix`.
@@ -332,7 +342,7 @@ TEST(Stability, AStopDuringTheLeaveOneOutRunsKeepsTheRunsOwnResults) {
   const std::string earlierNetwork = readWholeFile(out / "GRN.dat");
   writeFileBytes(out / "GRN.stability.tsv", "an earlier run's");
 
-  StopAfterFirstLeaveOneOut observer;
+  StopAfterFirstLeaveOneOut observer(out);
   RunSettings settings;
   settings.outputDirectory = out;
   settings.threadCount = 2;
@@ -352,6 +362,8 @@ TEST(Stability, AStopDuringTheLeaveOneOutRunsKeepsTheRunsOwnResults) {
   reference.outputDirectory = plain;
   ASSERT_TRUE(runInference(whole.string(), parameters, reference).ok());
   EXPECT_NE(readWholeFile(plain / "GRN.dat"), earlierNetwork);
+  // "results written" came once the run's network was in place, before the leave-one-out runs.
+  EXPECT_EQ(observer.networkWhenWritten, readWholeFile(plain / "GRN.dat"));
   expectTheRunsOwnSet(out, plain);
   EXPECT_NE(readWholeFile(out / "run.json")
                 .find("\"stability_missing\": \"the leave-one-out runs were stopped after 1 of 3 "
