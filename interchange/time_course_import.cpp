@@ -212,6 +212,15 @@ Status checkGeneNames(ImportedTimeCourses& data) {
 
 }  // namespace
 
+std::string linearFloorProblem(double floor) {
+  const double least = std::ldexp(1.0, static_cast<int>(minLog2Level));
+  const double most = std::ldexp(1.0, static_cast<int>(maxLog2Level));
+  if (floor >= least && floor <= most) return {};
+  return "expected a number from 2^" + shortestRoundTripText(minLog2Level) + " (2.2e-308) to 2^" +
+         shortestRoundTripText(maxLog2Level) + " (" + shortestRoundTripText(most) + "), found " +
+         shortestRoundTripText(floor);
+}
+
 Status parseTimeList(std::string_view text, std::vector<double>& times) {
   times.clear();
   const std::string quoted = "sampling times " + quotedForMessage(text);
@@ -252,12 +261,23 @@ Status parseTimeList(std::string_view text, std::vector<double>& times) {
     for (long i = 0; i < count; ++i) times.push_back(first + static_cast<double>(i) * step);
     return Status::success();
   }
+  // With commas, each comma ends one time (blanks around it allowed) and an empty item is a
+  // mistake ("0,,1" is not "0,1"); without, blanks and tabs separate the times.
+  const bool commas = text.find(',') != std::string_view::npos;
   std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of(", \t", start);
+  int item = 0;
+  while (start <= text.size()) {
+    const std::size_t end = text.find_first_of(commas ? "," : " \t", start);
     std::string piece(text.substr(start, end == text.npos ? text.npos : end - start));
-    start = end == text.npos ? text.size() : end + 1;
-    if (piece.empty()) continue;
+    start = end == text.npos ? text.size() + 1 : end + 1;
+    ++item;
+    piece.erase(0, piece.find_first_not_of(" \t"));
+    piece.erase(piece.find_last_not_of(" \t") + 1);
+    if (piece.empty()) {
+      if (!commas) continue;
+      return Status::badDataFile(quoted + ": item " + std::to_string(item) +
+                                 " is empty; expected one time between each two commas");
+    }
     double value = 0.0;
     if (classifyNumberCell(piece, value) != CellKind::Number) {
       return Status::badDataFile(quoted + ": " + quotedForMessage(piece) +
@@ -419,6 +439,11 @@ Status importTimeCourses(const std::vector<DelimitedTable>& tables,
   const bool addConstant =
       options.constantInput == ConstantInput::Always ||
       (options.constantInput == ConstantInput::WhenNoInputColumns && options.inputColumns.empty());
+  if (options.scale == ValueScale::Linear && options.linearFloor != 0.0) {
+    if (const std::string problem = linearFloorProblem(options.linearFloor); !problem.empty()) {
+      return Status::badDataFile("the floor: " + problem);
+    }
+  }
   data.inputNames = options.inputColumns;
   if (addConstant) data.inputNames.emplace_back(constantInputName);
   // With one list of times for every course, each course has exactly that many rows.
@@ -438,6 +463,14 @@ Status importTimeCourses(const std::vector<DelimitedTable>& tables,
     std::vector<std::vector<const TableRow*>> courses;
     if (auto status = splitIntoCourses(table, rowsPerCourse, courses); !status.ok()) {
       return status;
+    }
+    // Refused as soon as the count is known, before any value is read or a file written.
+    if (const std::size_t total = data.courses.size() + courses.size();
+        total > static_cast<std::size_t>(maxDatasetBlocks)) {
+      return Status::badDataFile(table.sourceName + ": " + std::to_string(total) +
+                                 " time courses so far, more than the " +
+                                 std::to_string(maxDatasetBlocks) +
+                                 " a data file may hold (each is one dataset block)");
     }
     int raisedToFloor = 0;
     for (const auto& rows : courses) {
