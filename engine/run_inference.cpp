@@ -632,6 +632,7 @@ RunOutcome runOneInference(const DataFileBytes& data, const InferenceParameters&
   ProgrammeWorkspaces programmeWorkspaces;
   RunContext context{.log = log,
                      .outputDirectory = results.stagingDirectory(),
+                     .dataFile = dataFile,
                      .threadCount = resolvedThreadCount(settings.threadCount),
                      .warnings = settings.warnings,
                      .observer = settings.observer,
