@@ -182,8 +182,9 @@ std::string megabytes(std::uint64_t bytes) {
 int printEstimate(const InferOptions& options, const std::string& program) {
   StderrReporter reporter(false);
   PassEstimate estimate;
+  const double maxMemory = options.maxMemory.empty() ? 0.0 : memorySizeBytes(options.maxMemory);
   if (Status status = estimateJointPass(options.dataFile, options.parameters, options.threads,
-                                        &reporter, estimate);
+                                        &reporter, estimate, maxMemory);
       !status.ok()) {
     std::cerr << program << ": " << status.message() << '\n';
     return exitStatusFor(status.kind());
@@ -214,6 +215,13 @@ int printEstimate(const InferOptions& options, const std::string& program) {
 
 int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   const std::string program(frontEnd.programName);
+  // Ten years, far beyond any run, and small enough to count in milliseconds.
+  constexpr double longestWait = 10.0 * 365 * 24 * 3600;
+  if (!(options.waitSeconds >= 0 && options.waitSeconds <= longestWait)) {
+    std::cerr << program << ": --wait: expected a number of seconds from 0 to " << longestWait
+              << '\n';
+    return exitBadInput;
+  }
   if (options.estimate) return printEstimate(options, program);
   std::filesystem::path outputDirectory = ".";
   if (options.outputDirectoryGiven && options.outputDirectory.empty()) {
@@ -233,13 +241,6 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
     }
   }
 
-  // Ten years, far beyond any run, and small enough to count in milliseconds.
-  constexpr double longestWait = 10.0 * 365 * 24 * 3600;
-  if (!(options.waitSeconds >= 0 && options.waitSeconds <= longestWait)) {
-    std::cerr << program << ": --wait: expected a number of seconds from 0 to " << longestWait
-              << '\n';
-    return exitBadInput;
-  }
   const auto wait = options.noWait ? std::chrono::milliseconds(0)
                                    : std::chrono::milliseconds(static_cast<long long>(
                                          std::ceil(options.waitSeconds * 1000)));

@@ -105,7 +105,7 @@ class SamplingPassSolver : public PassSolver, public RunObserver {
 
 Status estimateJointPass(std::string_view dataFile, const InferenceParameters& parameters,
                          int threadCount, NumericalWarningSink* warnings, PassEstimate& estimate,
-                         int sampleSize) {
+                         double maxMemoryBytes, int sampleSize) {
   estimate = PassEstimate{};
   estimate.threads = resolvedThreadCount(threadCount);
   TemporaryFolder folder;
@@ -117,6 +117,7 @@ Status estimateJointPass(std::string_view dataFile, const InferenceParameters& p
   settings.warnings = warnings;
   settings.observer = &sampler;
   settings.passSolver = &sampler;
+  settings.maxMemoryBytes = maxMemoryBytes;
   const RunOutcome outcome = runInference(dataFile, parameters, settings);
   if (sampler.done() && outcome.status.kind() == StatusKind::Cancelled) return Status::success();
   if (!outcome.ok()) return outcome.status;

@@ -149,6 +149,29 @@ TEST(InferCommand, EstimateWritesNothing) {
   EXPECT_TRUE(contains(missing.err, "no-such.dat")) << missing.err;
 }
 
+// --estimate refuses what the run itself would: a --max-memory too small for the data file's
+// tables, and a --wait that is not a number of seconds.
+TEST(InferCommand, EstimateRefusesWhatTheRunWouldRefuse) {
+  ScratchFolder folder;
+  const std::string data = std::string(KINTRACE_SHARED_DATA_DIR) + "/DREAM4_size100_3.all.p1.dat";
+  struct Case {
+    std::vector<std::string> options;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--max-memory", "1M"}, "more than the 0.0 MiB left under the --max-memory limit of 1.0 MiB"},
+      {{"--wait", "nan"}, "kintrace-cli: --wait: expected a number of seconds from 0 to"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"infer", data, "--estimate"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Invocation run = runCli(folder.path(), arguments);
+    EXPECT_EQ(run.status, 2) << c.options[0] << ": " << run.err;
+    EXPECT_TRUE(contains(run.err, c.expected)) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 // The summary names the new files, the progress gives the time left after each iteration, and
 // --stability on two time courses says why it does nothing.
 TEST(InferCommand, ShowsTheTimeLeftAndExplainsAStabilityItCannotCompute) {
