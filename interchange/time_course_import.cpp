@@ -261,22 +261,27 @@ Status parseTimeList(std::string_view text, std::vector<double>& times) {
     for (long i = 0; i < count; ++i) times.push_back(first + static_cast<double>(i) * step);
     return Status::success();
   }
-  // With commas, each comma ends one time (blanks around it allowed) and an empty item is a
-  // mistake ("0,,1" is not "0,1"); without, blanks and tabs separate the times.
-  const bool commas = text.find(',') != std::string_view::npos;
+  // Times are separated by commas, blanks or tabs; a comma with no time since the one before it
+  // (or since the start, or before the end) is a slip: "0,,1" is not "0,1".
+  const auto emptyItem = [&](int item) {
+    return Status::badDataFile(quoted + ": item " + std::to_string(item) +
+                               " is empty; expected a time between each two commas");
+  };
   std::size_t start = 0;
-  int item = 0;
-  while (start <= text.size()) {
-    const std::size_t end = text.find_first_of(commas ? "," : " \t", start);
+  int item = 1;                // the comma-separated item being read
+  bool itemHasTime = false;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of(", \t", start);
     std::string piece(text.substr(start, end == text.npos ? text.npos : end - start));
-    start = end == text.npos ? text.size() + 1 : end + 1;
-    ++item;
-    piece.erase(0, piece.find_first_not_of(" \t"));
-    piece.erase(piece.find_last_not_of(" \t") + 1);
+    start = end == text.npos ? text.size() : end + 1;
+    const bool comma = end != text.npos && text[end] == ',';
     if (piece.empty()) {
-      if (!commas) continue;
-      return Status::badDataFile(quoted + ": item " + std::to_string(item) +
-                                 " is empty; expected one time between each two commas");
+      if (comma) {
+        if (!itemHasTime) return emptyItem(item);
+        ++item;
+        itemHasTime = false;
+      }
+      continue;
     }
     double value = 0.0;
     if (classifyNumberCell(piece, value) != CellKind::Number) {
@@ -288,7 +293,13 @@ Status parseTimeList(std::string_view text, std::vector<double>& times) {
                                         " does not increase on the time before it");
     }
     times.push_back(value);
+    itemHasTime = true;
+    if (comma) {
+      ++item;
+      itemHasTime = false;
+    }
   }
+  if (item > 1 && !itemHasTime) return emptyItem(item);
   if (times.empty()) return Status::badDataFile(quoted + ": no time given");
   return Status::success();
 }
