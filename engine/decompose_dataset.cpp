@@ -11,6 +11,7 @@
 
 #include "engine/text_input.h"
 #include "numeric/svdcmp.h"
+#include "numeric/thin_svd.h"
 
 namespace kintrace {
 
@@ -70,7 +71,106 @@ void orderSingularValues(std::span<double> w, Matrix& leftVectors, int leftRowCo
   }
 }
 
+void keepRowSpaceColumns(Matrix& v, int nullSpaceDim) {
+  const int n = v.rows();
+  Matrix kept(n, v.columns() - nullSpaceDim);
+  for (int c = 1; c <= kept.columns(); ++c) {
+    for (int j = 1; j <= n; ++j) kept(j, c) = v(j, nullSpaceDim + c);
+  }
+  v = std::move(kept);
+}
+
 namespace {
+
+// J0 = rates * Q, the minimum-norm least-squares network of the dataset.
+void formParticularNetwork(const Matrix& rates, const Matrix& q, Matrix& particular) {
+  const int n = rates.rows();
+  const int rows = rates.columns();
+  for (int col = 1; col <= n; ++col) {
+    for (int i = 1; i <= n; ++i) {
+      double sum = 0.0;
+      for (int j = 1; j <= rows; ++j) {
+        sum += rates(i, j) * q(j, col);
+      }
+      particular(i, col) = sum;
+    }
+  }
+}
+
+// The full decomposition by svdcmp: V_k whole, every inverse singular value logged in the order
+// orderSingularValues leaves them, Q summed over all N columns.
+void decomposeFull(Matrix& l, int rows, RunContext& context, DatasetDecomposition& result) {
+  const int n = l.columns();
+  result.rightSingularVectors = Matrix(n, n);
+  Matrix& v = result.rightSingularVectors;
+  std::vector<double> w(static_cast<std::size_t>(n), 0.0);
+  svdcmp(l.data(), rows, n, l.rows(), v.rows(), w.data(), v.data(), context.warnings);
+  orderSingularValues(w, l, rows, v, rows);
+
+  std::vector<double> inverse(static_cast<std::size_t>(n), 0.0);
+  int nullSpaceDim = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double value = w[static_cast<std::size_t>(i - 1)];
+    if (value > singularValueThreshold) {
+      inverse[static_cast<std::size_t>(i - 1)] = 1.0 / value;
+    } else {
+      ++nullSpaceDim;
+    }
+    context.log.logInverseSingularValue(inverse[static_cast<std::size_t>(i - 1)]);
+  }
+  result.nullSpaceDim = nullSpaceDim;
+
+  // Q = transpose of V * W+ * U^T, the transposed pseudo-inverse of A.
+  Matrix q(rows, n);
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= rows; ++j) {
+      double sum = 0.0;
+      for (int s = 1; s <= n; ++s) {
+        sum += (l(j, s) * inverse[static_cast<std::size_t>(s - 1)]) * v(i, s);
+      }
+      q(j, i) = sum;
+    }
+  }
+  formParticularNetwork(result.rates, q, result.particularNetwork);
+}
+
+// The thin decomposition: only the row-space columns of V_k, in ascending order of their values;
+// false when LAPACK did not converge (nothing is logged then).
+bool decomposeThin(const Matrix& l, int rows, RunContext& context, DatasetDecomposition& result) {
+  const int n = l.columns();
+  ThinSvd svd;
+  if (!thinSvd(l.data(), rows, n, l.rows(), svd)) return false;
+  // LAPACK's values descend: the first r of them exceed the threshold.
+  int r = 0;
+  while (r < svd.rank && svd.values[static_cast<std::size_t>(r)] > singularValueThreshold) ++r;
+  result.nullSpaceDim = n - r;
+  // Column c of W is the vector of the c-th smallest value above the threshold, LAPACK's r - c.
+  const auto lapackIndex = [&](int c) { return r - c; };
+  Matrix& w = result.rightSingularVectors;
+  w = Matrix(n, r);
+  std::vector<double> inverse(static_cast<std::size_t>(r) + 1, 0.0);
+  for (int c = 1; c <= r; ++c) {
+    for (int j = 1; j <= n; ++j) w(j, c) = svd.v(j - 1, lapackIndex(c));
+    inverse[static_cast<std::size_t>(c)] =
+        1.0 / svd.values[static_cast<std::size_t>(lapackIndex(c))];
+  }
+  for (int t = 1; t <= n - r; ++t) context.log.logInverseSingularValue(0.0);
+  for (int c = 1; c <= r; ++c) context.log.logInverseSingularValue(inverse[static_cast<std::size_t>(c)]);
+
+  // Q(j, i) = sum over the row-space columns c of (U(j, c) / s_c) W(i, c), c increasing.
+  Matrix q(rows, n);
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= rows; ++j) {
+      double sum = 0.0;
+      for (int c = 1; c <= r; ++c) {
+        sum += (svd.u(j - 1, lapackIndex(c)) * inverse[static_cast<std::size_t>(c)]) * w(i, c);
+      }
+      q(j, i) = sum;
+    }
+  }
+  formParticularNetwork(result.rates, q, result.particularNetwork);
+  return true;
+}
 
 // The message for the step from time point j to j + 1 of `block`, which makes the rate of
 // variable i `rate`.
@@ -96,14 +196,11 @@ std::string tooSmallStepMessage(const DatasetBlock& block, const RunContext& con
 }  // namespace
 
 Status decomposeDataset(const DatasetBlock& block, RunContext& context,
-                        DatasetDecomposition& result) {
+                        DatasetDecomposition& result, DecompositionForm form) {
   const int m = block.experimentCount;
   const int rows = m - 1;  // rows of the decomposed matrix A
   const int n = block.rawRows.rows();
-  result.rightSingularVectors = Matrix(n, n);
   result.particularNetwork = Matrix(n, n);
-  Matrix& v = result.rightSingularVectors;
-  Matrix& particular = result.particularNetwork;
 
   // The values as levels: l(j, i) = 2^value of variable i at time j. Rows 1..m-1 become U.
   Matrix l(m, n);
@@ -137,44 +234,15 @@ Status decomposeDataset(const DatasetBlock& block, RunContext& context,
     context.log.logMatrixRow(row);
   }
 
-  std::vector<double> w(static_cast<std::size_t>(n), 0.0);
-  svdcmp(l.data(), rows, n, l.rows(), v.rows(), w.data(), v.data(), context.warnings);
-  orderSingularValues(w, l, rows, v, rows);
-
-  std::vector<double> inverse(static_cast<std::size_t>(n), 0.0);
-  int nullSpaceDim = 0;
-  for (int i = 1; i <= n; ++i) {
-    const double value = w[static_cast<std::size_t>(i - 1)];
-    if (value > singularValueThreshold) {
-      inverse[static_cast<std::size_t>(i - 1)] = 1.0 / value;
-    } else {
-      ++nullSpaceDim;
+  if (form == DecompositionForm::thin && !decomposeThin(l, rows, context, result)) {
+    if (context.warnings != nullptr) {
+      context.warnings->warn("the thin decomposition of a time course did not converge; it was "
+                             "decomposed in full instead");
     }
-    context.log.logInverseSingularValue(inverse[static_cast<std::size_t>(i - 1)]);
-  }
-  result.nullSpaceDim = nullSpaceDim;
-
-  // Q = transpose of V * W+ * U^T, the transposed pseudo-inverse of A.
-  Matrix q(rows, n);
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= rows; ++j) {
-      double sum = 0.0;
-      for (int s = 1; s <= n; ++s) {
-        sum += (l(j, s) * inverse[static_cast<std::size_t>(s - 1)]) * v(i, s);
-      }
-      q(j, i) = sum;
-    }
-  }
-
-  // J0 = rates * Q, the minimum-norm least-squares network of the dataset.
-  for (int col = 1; col <= n; ++col) {
-    for (int i = 1; i <= n; ++i) {
-      double sum = 0.0;
-      for (int j = 1; j <= rows; ++j) {
-        sum += rates(i, j) * q(j, col);
-      }
-      particular(i, col) = sum;
-    }
+    decomposeFull(l, rows, context, result);
+    keepRowSpaceColumns(result.rightSingularVectors, result.nullSpaceDim);
+  } else if (form == DecompositionForm::full) {
+    decomposeFull(l, rows, context, result);
   }
   return Status::fromWrite(context.log.status());
 }

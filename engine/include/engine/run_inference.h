@@ -9,6 +9,7 @@
 
 #include "engine/inference_parameters.h"
 #include "engine/run_observer.h"
+#include "engine/solver_choice.h"
 #include "numeric/numerical_warnings.h"
 #include "output/status.h"
 
@@ -35,6 +36,8 @@ struct RunSettings {
   // Solves the programmes of each joint pass (pass_solver.h), for instance across processes;
   // null: threadCount threads of this process.
   PassSolver* passSolver = nullptr;
+  // The form of the row programmes (solver_choice.h); RunOutcome::solver says which one ran.
+  SolverChoice solver = SolverChoice::automatic;
 
   // Who asked for the run, as run.json records it: the front end's name, its command-line
   // arguments (after the program name) and the MPI ranks that share the passes.
@@ -77,6 +80,7 @@ struct RunOutcome {
   int resolvedProgrammes = 0;
   int keptRows = 0;
   bool experimentCountMismatch = false;
+  ProgrammeForm solver = ProgrammeForm::tableau;  // the form every programme of the run was solved in
   int leaveOneOutRuns = 0;     // runs behind GRN.stability.tsv; 0 when it was not written
   // Why a run asked for stability wrote none, and what stands in the folder; empty otherwise.
   std::string stabilityNote;
