@@ -301,7 +301,7 @@ mkdir -p tmp
 rm -rf stab && mkdir stab
 row "--stability killed in leave-one-out run 2" 137 - \
     'cmp stab/GRN.dat plain/GRN.dat && grep -q "\"stability_missing\": \"the leave-one-out runs had not finished" stab/run.json && [ -z "$(ls -A tmp)" ] && [ ! -e stab/GRN.stability.tsv ]' \
-    'TMPDIR=$PWD/tmp "$CLI" infer six.dat --output-dir stab --stability --threads 1 2> stab.err & pid=$!; until grep -q "leave-one-out run 1 of 6 done" stab.err 2> /dev/null; do sleep 0.05; done; kill -9 $pid; wait $pid'
+    'rm -f stab.err; TMPDIR=$PWD/tmp "$CLI" infer six.dat --output-dir stab --stability --threads 1 2> stab.err & pid=$!; until grep -q "leave-one-out run 1 of 6 done" stab.err 2> /dev/null; do sleep 0.05; done; kill -9 $pid; wait $pid'
 row "the next run clears the killed stage's folder" 0 - \
     '[ -z "$(ls -A stab | grep kintrace-run)" ] && [ -z "$(ls -A tmp)" ]' \
     '"$CLI" infer six.dat --output-dir stab --quiet --threads 1'
@@ -310,7 +310,7 @@ rm -rf stab ref && mkdir stab ref && cp six.dat moving.dat
 "$CLI" infer six.dat --output-dir ref --stability --quiet --threads 1 > /dev/null
 row "data file rewritten during --stability" 0 - \
     '! cmp -s moving.dat six.dat && cmp stab/GRN.stability.tsv ref/GRN.stability.tsv && grep -q "$(sha256sum six.dat | cut -c1-64)" stab/run.json' \
-    '"$CLI" infer moving.dat --output-dir stab --stability --threads 1 2> stab.err & pid=$!; until grep -q "leave-one-out runs: 6" stab.err 2> /dev/null; do sleep 0.01; done; "$GENERATOR" 60 6 8 2 moving.dat; wait $pid'
+    'rm -f stab.err; "$CLI" infer moving.dat --output-dir stab --stability --threads 1 2> stab.err & pid=$!; until grep -q "leave-one-out runs: 6" stab.err 2> /dev/null; do sleep 0.01; done; "$GENERATOR" 60 6 8 2 moving.dat; wait $pid'
 cp "$EXAMPLE" "$(printf 'r\xe9sum\xe9.dat')"
 rm -rf latin1run && mkdir latin1run
 row "data file path not UTF-8: run.json" 0 - \
@@ -339,7 +339,7 @@ row "--estimate --wait nan" 2 - 'grep -q -- "--wait: expected a number of second
 earlier_set out
 row "lock file removed mid-run" 1 - \
     '[ -s out/Kentrace.failed.log ] && [ ! -e out/Kentrace.running.log ] && cmp out/GRN.dat out.before/GRN.dat && grep -q "its log is kept as Kentrace.failed.log" "$ERR"' \
-    '"$CLI" infer six.dat --output-dir out --threads 1 2> lock.err & pid=$!; until grep -q "iteration 1 of" lock.err 2> /dev/null; do sleep 0.01; done; rm out/.kintrace.lock; wait $pid; status=$?; cat lock.err >&2; exit $status'
+    'rm -f lock.err; "$CLI" infer six.dat --output-dir out --threads 1 2> lock.err & pid=$!; until grep -q "iteration 1 of" lock.err 2> /dev/null; do sleep 0.01; done; rm out/.kintrace.lock; wait $pid; status=$?; cat lock.err >&2; exit $status'
 if [ "$(id -u)" = 0 ]; then
   rm -rf shared && mkdir shared && chmod 1777 shared
   python3 -c 'import fcntl, os, sys, time
