@@ -32,6 +32,7 @@
 #include "engine/programme_form.h"
 #include "engine/report_results.h"
 #include "engine/run_context.h"
+#include "engine/stale_temporary_folders.h"
 #include "kintrace_version.h"
 #include "numeric/vector_kernel_choice.h"
 #include "output/network_table_file.h"
@@ -792,6 +793,15 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
   DataFileBytes data;
   if (Status status = readDataFileBytes(std::filesystem::path(dataFilePath), data); !status.ok()) {
     return failure(status);
+  }
+  if (settings.stability) {
+    // Earlier versions ran the leave-one-out runs in the system's temporary folder, where a killed
+    // run left them; those that nothing has touched for a day are cleared now.
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (!error) {
+      (void)removeStaleTemporaryFolders(temporary, "kintrace-leave-one-out", std::chrono::hours(24));
+    }
   }
   return runOneInference(data, parameters, settings, 0, 0);
 }

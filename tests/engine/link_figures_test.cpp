@@ -429,6 +429,54 @@ TEST(Stability, AKilledLeaveOneOutStageLeavesTheRunsSetAndNoScratchFolder) {
   expectTheRunsOwnSet(out, plain);
 }
 
+// What killed leave-one-out runs of earlier versions left in the system's temporary folder goes
+// with the next stability run, when it is this user's, private and untouched for a day; a folder
+// still in use (recently changed), one with another mode or owner, and a link stay.
+TEST(Stability, AStabilityRunClearsEarlierVersionsStaleTemporaryFolders) {
+  ScratchFolder folder;
+  const std::filesystem::path temporary = folder.path() / "tmp";
+  const std::filesystem::path elsewhere = folder.path() / "elsewhere";
+  std::filesystem::create_directory(temporary);
+  std::filesystem::create_directory(elsewhere);
+  const auto make = [&](const std::string& name, std::filesystem::perms mode, bool stale) {
+    const std::filesystem::path made = temporary / name;
+    std::filesystem::create_directory(made);
+    writeFileBytes(made / "GRN.dat", "an earlier version's");
+    std::filesystem::permissions(made, mode);
+    if (stale) {
+      const auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+      std::filesystem::last_write_time(made / "GRN.dat", twoDaysAgo);
+      std::filesystem::last_write_time(made, twoDaysAgo);
+    }
+    return made;
+  };
+  const auto owner = std::filesystem::perms::owner_all;
+  const auto open = owner | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+  const std::filesystem::path stale = make("kintrace-leave-one-out-a1B2c3", owner, true);
+  const std::filesystem::path fresh = make("kintrace-leave-one-out-d4E5f6", owner, false);
+  const std::filesystem::path readable = make("kintrace-leave-one-out-g7H8i9", open, true);
+  const std::filesystem::path other = make("kintrace-leave-one-out-j1K2l3", owner, true);
+  const bool otherUser = ::geteuid() == 0 && ::chown(other.c_str(), 65534, 65534) == 0;
+  std::filesystem::create_directory_symlink(stale, temporary / "kintrace-leave-one-out-m4N5o6");
+
+  const std::filesystem::path whole = folder.path() / "three.dat";
+  writeFileBytes(whole, fileWithBlocks(threeBlocks(), threePointCounts));
+  const char* earlier = std::getenv("TMPDIR");
+  const std::string kept = earlier != nullptr ? earlier : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  finalNetworkOf(whole, elsewhere, true, 1);
+  if (earlier != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(fresh / "GRN.dat"));
+  EXPECT_TRUE(std::filesystem::exists(readable / "GRN.dat"));
+  EXPECT_EQ(std::filesystem::exists(other), otherUser);
+  EXPECT_TRUE(std::filesystem::is_symlink(temporary / "kintrace-leave-one-out-m4N5o6"));
+}
+
 // Rewrites the data file when the leave-one-out runs begin, as an editor saving it again would.
 class RewriteWhenLeaveOneOutStarts : public RunObserver {
  public:
