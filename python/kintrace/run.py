@@ -112,7 +112,8 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
     Raises
     ------
     DataFileError
-        The data file cannot be read or breaks the format.
+        The data file cannot be read or breaks the format, or it is one of the files the run
+        would write over in `output_dir` (its GRN.dat, run.json, ..., by any name or link).
     ValueError
         A bad parameter (not a number, not finite; threads not a whole number of at least 1).
     OSError

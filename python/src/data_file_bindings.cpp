@@ -142,6 +142,7 @@ void addDataFileBindings(py::module_& module) {
   module.def("import_tables", &importTables, py::arg("tables"), py::arg("time_column"),
              py::arg("inputs"), py::arg("scale"), py::arg("floor"), py::arg("constant_input"),
              py::arg("prior"));
+  module.def("linear_floor_problem", &linearFloorProblem, py::arg("floor"));
   module.def("write_data_file", &writeDataFile, py::arg("path"), py::arg("gene_names"),
              py::arg("input_names"), py::arg("courses"), py::arg("priors"));
 }

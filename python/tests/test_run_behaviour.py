@@ -57,6 +57,37 @@ def test_folders_that_cannot_take_the_results_raise_os_error(small_data_file, tm
             run.write(folder)
 
 
+@pytest.mark.parametrize("name", ["GRN.dat", "run.json", "Kentrace.log"])
+def test_a_data_file_the_run_would_write_over_raises_data_file_error(name, small_data_file,
+                                                                     tmp_path, monkeypatch):
+    """infer(GRN.dat, output_dir=".") in the data file's folder would replace the data with the
+    network: refused, with the data file kept and nothing else made in the folder."""
+    folder = tmp_path / "out"
+    folder.mkdir()
+    data = folder / name
+    data.write_bytes(small_data_file.read_bytes())
+    monkeypatch.chdir(folder)
+    with pytest.raises(kintrace.DataFileError) as raised:
+        kintrace.infer(name, output_dir=".")
+    assert f"cannot run on the data file {name}: it is ./{name}" in str(raised.value)
+    assert os.listdir(folder) == [name]
+    assert data.read_bytes() == small_data_file.read_bytes()
+
+
+def test_a_data_file_path_that_is_not_utf8_gives_a_record_json_reads(small_data_file, tmp_path):
+    """run.json of a data file named in Latin-1 bytes is valid JSON; path_bytes_hex gives the
+    exact bytes of the path back."""
+    data = os.path.join(os.fsencode(tmp_path), b"r\xe9sum\xe9.dat")
+    with open(data, "wb") as file:
+        file.write(small_data_file.read_bytes())
+    folder = tmp_path / "out"
+    folder.mkdir()
+    kintrace.infer(data, output_dir=folder)
+    record = json.loads((folder / "run.json").read_bytes().decode("utf-8"))
+    assert bytes.fromhex(record["data_file"]["path_bytes_hex"]) == data
+    assert record["data_file"]["path"] == os.fsdecode(os.fsencode(tmp_path)) + "/r\ufffdsum\ufffd.dat"
+
+
 def test_a_folder_another_run_holds_raises_os_error(small_data_file, tmp_path):
     import fcntl
 

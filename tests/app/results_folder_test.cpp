@@ -3,6 +3,7 @@
 #include "app/results_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
@@ -219,6 +220,38 @@ TEST_F(ResultsFolder, UsesOnlyWhatTheRecordVouchesFor) {
       EXPECT_NE(message.find(c.words), std::string::npos) << message;
     }
   }
+}
+
+// A data file whose path is not valid UTF-8 (Latin-1 bytes) still gives a run record that JSON
+// readers take: the path shown with U+FFFD for each stray byte, its exact bytes in hex beside it.
+TEST(RunRecordOfANonUtf8Path, IsValidJsonWithThePathsBytesInHex) {
+  testing::ScratchFolder scratch;
+  const std::filesystem::path data = scratch.path() / "r\xe9sum\xe9.dat";
+  std::filesystem::copy_file(kExample, data);
+  const std::filesystem::path out = scratch.path() / "out";
+  std::filesystem::create_directory(out);
+  RunSettings settings;
+  settings.outputDirectory = out;
+  settings.threadCount = 1;
+  ASSERT_TRUE(runInference(data.string(), InferenceParameters{}, settings).ok());
+
+  ResultsWindowContent content;
+  std::string message;
+  ASSERT_TRUE(loadResultsFolder(out, content, message)) << message;
+  EXPECT_EQ(summaryValue(content, "Run record"), "(no row Run record)");
+  const std::string shown = (scratch.path() / "r\xef\xbf\xbdsum\xef\xbf\xbd.dat").string();
+  EXPECT_EQ(summaryValue(content, "Data file"), shown);
+
+  std::ifstream file(out / "run.json", std::ios::binary);
+  const nlohmann::json record = nlohmann::json::parse(file);
+  std::string hex;
+  for (const unsigned char c : data.string()) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 0x0F];
+  }
+  EXPECT_EQ(record["data_file"]["path"], shown);
+  EXPECT_EQ(record["data_file"]["path_bytes_hex"], hex);
 }
 
 TEST_F(ResultsFolder, MissingOrBrokenFilesAreNamed) {
