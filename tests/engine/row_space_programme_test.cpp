@@ -181,15 +181,15 @@ TEST_P(BothFormsOfEveryProgramme, SameOptimumSameKeptRowsAndOptimalRows) {
       }();
       if (tableauKept) {
         ++kept;
-        EXPECT_EQ(byRowSpace.returnCode, simplexInfeasible);
+        EXPECT_EQ(byRowSpace.returnCode, simplexReturnCode(SimplexOutcome::infeasible));
         for (int j = 1; j <= n; ++j) {
           EXPECT_EQ(rowSpaceRow[static_cast<std::size_t>(j - 1)],
                     forms.tableau.datasetNetworks[static_cast<std::size_t>(k - 1)](i, j));
         }
         continue;
       }
-      EXPECT_EQ(byTableau.returnCode, simplexOptimal);
-      EXPECT_EQ(byRowSpace.returnCode, simplexOptimal);
+      EXPECT_EQ(byTableau.returnCode, simplexReturnCode(SimplexOutcome::optimal));
+      EXPECT_EQ(byRowSpace.returnCode, simplexReturnCode(SimplexOutcome::optimal));
       ASSERT_NEAR(byRowSpace.objective, byTableau.objective,
                   tolerance * (1.0 + std::fabs(byTableau.objective)))
           << "dataset " << k << " row " << i;
