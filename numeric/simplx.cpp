@@ -104,7 +104,7 @@ class PairedSteps {
     for (int k = 1; k <= n; ++k) {
       if (roles_[static_cast<std::size_t>(k)] == derivedColumn) deferred_.markDerived(k);
     }
-    deferred_.loadEagerRows(a);
+    deferred_.loadHeldRows(a);
   }
   // Rows 1 and m + 2 are held in `deferred_`; a constraint row is read as the deferred steps
   // leave it.
@@ -133,10 +133,10 @@ class PairedSteps {
     prepareEntering(kp);
     pivotTableauDeferred(a_, m_, lastRow, ip, kp, roles_, deferred_, scratch_.pivotScratch);
   }
-  void auxiliaryRowWritten() { deferred_.loadEagerRows(a_); }
+  void auxiliaryRowWritten() { deferred_.loadHeldRows(a_); }
   // The steps pass a retired column by.
   void retired(int kp) { deferred_.retire(kp); }
-  void columnNegated(int kp) { deferred_.takeEagerEntries(a_, kp); }
+  void columnNegated(int kp) { deferred_.takeHeldEntries(a_, kp); }
   void beforeRowsNegated() { deferred_.catchUpAll(a_); }
   void shown(SimplexTrace& trace, const std::vector<int>& nonBasicList,
              const std::vector<int>& basicList) {
@@ -157,7 +157,7 @@ class PairedSteps {
       splitColumnPair(a_, m_, roles_, kp);
       deferred_.markUpToDate(first + 1);
     }
-    deferred_.writeEagerEntries(a_, kp);
+    deferred_.writeHeldEntries(a_, kp);
   }
 
   Tableau& a_;
