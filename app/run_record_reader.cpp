@@ -22,6 +22,12 @@ std::optional<std::string> textAt(const Json& object, const char* key) {
   return found->get<std::string>();
 }
 
+std::optional<int> integerAt(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_number_integer()) return std::nullopt;
+  return found->get<int>();
+}
+
 std::optional<double> numberAt(const Json& object, const char* key) {
   const auto found = object.find(key);
   if (found == object.end() || !found->is_number()) return std::nullopt;
@@ -64,19 +70,65 @@ RunRecordReading readRunRecord(const std::filesystem::path& folder) {
     lines.dataFilePath = textAt(*dataFile, "path");
     lines.dataFileSize = numberAt(*dataFile, "size");
     lines.dataFileSha256 = textAt(*dataFile, "sha256");
+    lines.timeCourses = integerAt(*dataFile, "time_courses");
+    lines.genes = integerAt(*dataFile, "genes");
+    lines.inputs = integerAt(*dataFile, "inputs");
   }
   if (const Json* parameters = objectAt(record, "parameters")) {
     lines.lambda = numberAt(*parameters, "lambda");
     lines.linkThreshold = numberAt(*parameters, "link_threshold");
     lines.coexpressionThreshold = numberAt(*parameters, "coexpression_threshold");
   }
-  if (const auto found = record.find("iterations");
-      found != record.end() && found->is_number_integer()) {
-    lines.iterations = found->get<int>();
+  lines.iterations = integerAt(record, "iterations");
+  lines.threads = integerAt(record, "threads");
+  lines.solver = textAt(record, "solver");
+  if (const auto found = record.find("objectives");
+      found != record.end() && found->is_array() && !found->empty()) {
+    // A value the record could not hold (not finite) is written as null.
+    const Json& last = found->back();
+    lines.finalObjective = last.is_number() ? last.get<double>() : std::nan("");
+  } else {
+    lines.finalObjective = numberAt(record, "initial_objective");
+  }
+  if (const Json* programmes = objectAt(record, "programmes")) {
+    lines.resolvedProgrammes = integerAt(*programmes, "resolved");
+    lines.keptRows = integerAt(*programmes, "rows_kept");
+  }
+  if (const Json* stages = objectAt(record, "stage_seconds")) {
+    double sum = 0.0;
+    for (const auto& [name, seconds] : stages->items()) {
+      if (seconds.is_number()) sum += seconds.get<double>();
+    }
+    lines.stageSeconds = sum;
+  }
+  if (const auto found = record.find("result_files"); found != record.end() && found->is_array()) {
+    for (const Json& entry : *found) {
+      if (!entry.is_object()) continue;
+      const std::optional<std::string> name = textAt(entry, "name");
+      const std::optional<double> size = numberAt(entry, "size");
+      if (name && size) lines.resultFiles.emplace_back(*name, *size);
+    }
   }
   lines.startedUtc = textAt(record, "started_utc");
   lines.finishedUtc = textAt(record, "finished_utc");
   return reading;
+}
+
+bool holdsRecordedResults(const std::filesystem::path& folder) {
+  const RunRecordReading record = readRunRecord(folder);
+  if (!record.found || !record.problem.empty() || record.lines.resultFiles.empty()) return false;
+  for (const auto& [name, size] : record.lines.resultFiles) {
+    // A name is a plain file name beside the record, never a path elsewhere.
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+      return false;
+    }
+    std::error_code error;
+    const std::filesystem::path path = folder / name;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (error || static_cast<double>(bytes) != size) return false;
+  }
+  return true;
 }
 
 std::vector<SummaryRow> runRecordRows(const RunRecordReading& record) {

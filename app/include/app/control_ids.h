@@ -35,6 +35,11 @@ enum ControlId : int {
   // When checked, a run on three or more time courses also runs once without each of them and
   // writes each link's leave-one-out stability.
   kStabilityBox = 1036,
+  // Opens an earlier results folder in the results window.
+  kOpenResultsButton = 1037,
+  // How many threads a run uses, with its label: at most the processors the window may use.
+  kThreadsLabel = 1038,
+  kThreadsField = 1039,
 };
 
 }  // namespace kintrace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/results_summary.h"
@@ -20,9 +21,22 @@ struct RunRecordLines {
   std::optional<double> lambda;             // "parameters": "lambda"
   std::optional<double> linkThreshold;      // "parameters": "link_threshold"
   std::optional<double> coexpressionThreshold;
+  std::optional<int> timeCourses;            // "data_file": "time_courses", the blocks read
+  std::optional<int> genes;                  // "data_file": "genes"
+  std::optional<int> inputs;                 // "data_file": "inputs"
   std::optional<int> iterations;
+  // The objective the run ended at: the last of "objectives", or "initial_objective" when the
+  // run made no objective pair (a single time course).
+  std::optional<double> finalObjective;
+  std::optional<int> resolvedProgrammes;     // "programmes": "resolved"
+  std::optional<int> keptRows;               // "programmes": "rows_kept"
+  std::optional<double> stageSeconds;        // the sum of "stage_seconds"
+  std::optional<std::string> solver;         // "solver", when the record names one
+  std::optional<int> threads;                // "threads"
   std::optional<std::string> startedUtc;
   std::optional<std::string> finishedUtc;
+  // "result_files": each file's name and size in bytes, as the run left them.
+  std::vector<std::pair<std::string, double>> resultFiles;
 };
 
 struct RunRecordReading {
@@ -30,6 +44,11 @@ struct RunRecordReading {
   std::string problem;    // set when the file is there but cannot be read as a record
   RunRecordLines lines;   // what could be read; keys of the wrong type are left out
 };
+
+// Whether `folder` holds a complete, recorded result set: a readable run.json that lists its
+// result files, each of them present as a regular file of the recorded size. Cheap (no file but
+// the record is read), for deciding at start whether earlier results can be opened.
+bool holdsRecordedResults(const std::filesystem::path& folder);
 
 // Reads `folder`/run.json. A missing file is found == false; a file that cannot be read, is not
 // JSON or is not a JSON object sets `problem`, naming the file.
