@@ -59,12 +59,16 @@
 namespace kintrace {
 namespace {
 
-enum LinkColumn { kSourceColumn, kTargetColumn, kWeightColumn, kSignColumn, kDeviationColumn,
-                  kConfidenceColumn, kSupportColumn, kStabilityColumn, kColumnCount };
+enum LinkColumn { kSourceColumn, kKindColumn, kTargetColumn, kWeightColumn, kSignColumn,
+                  kDeviationColumn, kConfidenceColumn, kSupportColumn, kStabilityColumn,
+                  kColumnCount };
 
-const char* const kColumnTitles[kColumnCount] = {"Source", "Target", "Weight", "Sign",
+const char* const kColumnTitles[kColumnCount] = {"Source", "Kind", "Target", "Weight", "Sign",
                                                  "Deviation", "Confidence", "Support",
                                                  "Stability"};
+
+// The name of the constant row the import adds: a column of ones, no input a user chose.
+constexpr const char* kConstantInputName = "constant";
 
 // The role under which a cell keeps what it sorts by: the name for the name columns, |weight| for
 // the weight, the number for the others.
@@ -168,7 +172,10 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
       saveChooser_(saveWithQFileDialog),
       folderChooser_(chooseFolderWithQFileDialog),
-      messagePresenter_(showWithQMessageBox) {
+      messagePresenter_(showWithQMessageBox),
+      folderOpener_([](const QString& folder) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+      }) {
   auto* layout = new QVBoxLayout(this);
   menuBar_ = new QMenuBar(this);
   layout->setMenuBar(menuBar_);
@@ -224,6 +231,10 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   selfLinks_ = new QCheckBox(QStringLiteral("Self-links"), networkTab);
   selfLinks_->setToolTip(QStringLiteral("Also draw links of a gene to itself"));
   networkBar->addWidget(selfLinks_);
+  showInputs_ = new QCheckBox(QStringLiteral("Show &inputs"), networkTab);
+  showInputs_->setObjectName(QStringLiteral("showInputs"));
+  showInputs_->setToolTip(QStringLiteral("Also draw the links from the input rows to the genes"));
+  networkBar->addWidget(showInputs_);
   networkBar->addStretch(1);
   auto* saveButton = new QPushButton(QStringLiteral("&Save picture..."), networkTab);
   networkBar->addWidget(saveButton);
@@ -233,10 +244,12 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   legend_->setObjectName(QStringLiteral("legend"));
   legend_->setText(QStringLiteral("<span style=\"color:%1\">&#8594; activation</span>&nbsp;&nbsp; "
                                   "<span style=\"color:%2\">&#8867; repression</span>&nbsp;&nbsp; "
+                                  "<span style=\"color:%3\">&#9645; input</span>&nbsp;&nbsp; "
                                   "line width grows with |weight|; click a gene to select its "
                                   "links")
                        .arg(NetworkView::activationColour().name(),
-                            NetworkView::repressionColour().name()));
+                            NetworkView::repressionColour().name(),
+                            NetworkView::inputColour().name()));
   legend_->setWordWrap(true);
   noteRow->addWidget(legend_, 1);
   drawnNote_ = new QLabel(networkTab);
@@ -254,10 +267,12 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
           qOverload<>(&QTimer::start));
   connect(shownLinksDelay_, &QTimer::timeout, this,
           [this] { showStrongestLinks(shownLinks_->value()); });
-  connect(selfLinks_, &QCheckBox::toggled, this, [this] {
-    updateShownRange();
-    showStrongestLinks(shownLinks_->value());
-  });
+  for (QCheckBox* box : {selfLinks_, showInputs_}) {
+    connect(box, &QCheckBox::toggled, this, [this] {
+      updateShownRange();
+      showStrongestLinks(shownLinks_->value());
+    });
+  }
   connect(saveButton, &QPushButton::clicked, this, [this] {
     savePicture({kPngFilter, kSvgFilter}, {kPng, kSvg});
   });
@@ -282,6 +297,9 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   }
   linkModel_->setHeaderData(kWeightColumn, Qt::Horizontal,
                             QStringLiteral("Sorted by |weight|; the sign is in the next column"),
+                            Qt::ToolTipRole);
+  linkModel_->setHeaderData(kKindColumn, Qt::Horizontal,
+                            QStringLiteral("What the source is: a gene or an input row"),
                             Qt::ToolTipRole);
   auto* filter = new LinkTableProxy(this);
   linkProxy_ = filter;
@@ -372,7 +390,19 @@ void QtResultsWindow::closeEvent(QCloseEvent* event) {
 void QtResultsWindow::setContent(const ResultsWindowContent& content) {
   content_ = content;
   links_ = listLinks(content_.results, content_.linkThreshold);
+  tally_ = tallyLinks(links_);
   setWindowTitle(QString::fromStdString(content_.title));
+  {
+    // Inputs a user chose are shown at first; the constant row the import adds is not.
+    const RunResults& results = content_.results;
+    bool realInputs = false;
+    for (int v = results.geneCount; v < results.variableCount; ++v) {
+      realInputs = realInputs || results.names[static_cast<std::size_t>(v)] != kConstantInputName;
+    }
+    const QSignalBlocker quiet(showInputs_);
+    showInputs_->setChecked(realInputs);
+    showInputs_->setVisible(tally_.fromInputs > 0);
+  }
   buildSummary();
   fillTable();
   fillChart();
@@ -439,7 +469,9 @@ void QtResultsWindow::fillTable() {
   const std::vector<std::string>& names = content_.results.names;
   for (const ResultLink& link : links_) {
     QList<QStandardItem*> row;
-    row << nameItem(names[static_cast<std::size_t>(link.source)])
+    auto* kind = new QStandardItem(QString::fromLatin1(link.fromInput ? "input" : "gene"));
+    kind->setData(kind->text(), kSortRole);
+    row << nameItem(names[static_cast<std::size_t>(link.source)]) << kind
         << nameItem(names[static_cast<std::size_t>(link.target)])
         << numberItem(link.weight, std::fabs(link.weight));
     auto* sign = new QStandardItem(QString::fromLatin1(signText(link.weight)));
@@ -554,10 +586,13 @@ void QtResultsWindow::fillChart() {
 }
 
 std::vector<ResultLink> QtResultsWindow::drawableLinks() const {
-  if (selfLinks_->isChecked()) return links_;
+  const bool self = selfLinks_->isChecked();
+  const bool inputs = showInputs_->isChecked();
   std::vector<ResultLink> drawable;
   for (const ResultLink& link : links_) {
-    if (link.source != link.target) drawable.push_back(link);
+    if ((self || link.source != link.target) && (inputs || !link.fromInput)) {
+      drawable.push_back(link);
+    }
   }
   return drawable;
 }
@@ -567,10 +602,21 @@ void QtResultsWindow::updateShownRange() {
   const int total = static_cast<int>(drawableLinks().size());
   const int most = drawnLinkCount(total, total);
   shownLinks_->setRange(total == 0 ? 0 : 1, most);
-  drawnNote_->setText(total > most ? QStringLiteral("The picture draws at most %1 of the %2 links; "
+  // The note counts the links the summary counts, and says which of them the picture leaves out.
+  QStringList left;
+  if (!selfLinks_->isChecked() && tally_.selfLinks > 0) {
+    left << QStringLiteral("%1 self-links").arg(tally_.selfLinks);
+  }
+  if (!showInputs_->isChecked() && tally_.fromInputs > 0) {
+    left << QStringLiteral("%1 from inputs").arg(tally_.fromInputs);
+  }
+  const QString leftOut =
+      left.isEmpty() ? QString() : QStringLiteral(" (%1 not drawn)").arg(left.join(QStringLiteral(", ")));
+  drawnNote_->setText(total > most ? QStringLiteral("The picture draws at most %1 of the %2 links%3; "
                                                     "the Links tab lists them all.")
                                          .arg(most)
-                                         .arg(total)
+                                         .arg(tally_.links)
+                                         .arg(leftOut)
                                    : QString());
   drawnNote_->setVisible(total > most);
 }
@@ -579,7 +625,7 @@ void QtResultsWindow::showStrongestLinks(int count) {
   std::vector<ResultLink> strongest = drawableLinks();
   const int drawn = drawnLinkCount(count, static_cast<int>(strongest.size()));
   strongest.resize(static_cast<std::size_t>(drawn));
-  networkView_->showNetwork(content_.results.names, strongest);
+  networkView_->showNetwork(content_.results.names, strongest, content_.results.geneCount);
 }
 
 void QtResultsWindow::selectLinksOf(int variable) {
@@ -596,7 +642,13 @@ void QtResultsWindow::selectLinksOf(int variable) {
 }
 
 void QtResultsWindow::openOutputFolder() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(content_.outputFolder)));
+  const QString folder = QString::fromStdString(content_.outputFolder);
+  if (!folderOpener_(folder)) {
+    messagePresenter_(this, QStringLiteral("Open output folder"),
+                      QStringLiteral("No file manager could show %1. The results are in that "
+                                     "folder; open it with any file manager.")
+                          .arg(folder));
+  }
 }
 
 QString QtResultsWindow::tableAsTsv(bool selectedOnly) const {
@@ -618,11 +670,15 @@ QString QtResultsWindow::tableAsTsv(bool selectedOnly) const {
   return QString::fromStdString(linksAsTsv(shown, content_.results.names));
 }
 
-bool QtResultsWindow::exportTsv(const QString& path) const {
+bool QtResultsWindow::exportTsv(const QString& path, QString* problem) const {
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   const QByteArray bytes = tableAsTsv(false).toUtf8();
-  return file.write(bytes) == bytes.size() && file.flush();
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+      file.flush()) {
+    return true;
+  }
+  if (problem != nullptr) *problem = file.errorString();
+  return false;
 }
 
 void QtResultsWindow::copySelection() {
@@ -633,9 +689,9 @@ void QtResultsWindow::savePicture(const QStringList& filters, const QStringList&
   const QString start = QDir(QString::fromStdString(content_.outputFolder))
                             .filePath(QStringLiteral("network") + suffixes.front());
   saveWithChooser({QStringLiteral("Save the network picture"), start, filters, suffixes},
-                  [this](const QString& path, const QString& suffix) {
-                    return suffix == kSvg ? networkView_->saveSvg(path)
-                                          : networkView_->savePng(path);
+                  [this](const QString& path, const QString& suffix, QString& problem) {
+                    return suffix == kSvg ? networkView_->saveSvg(path, &problem)
+                                          : networkView_->savePng(path, &problem);
                   });
 }
 
@@ -644,12 +700,14 @@ void QtResultsWindow::exportLinks() {
       QDir(QString::fromStdString(content_.outputFolder)).filePath(QStringLiteral("links.tsv"));
   saveWithChooser({QStringLiteral("Export the links"), start,
                    {QStringLiteral("Tab-separated values (*.tsv)")}, {QStringLiteral(".tsv")}},
-                  [this](const QString& path, const QString&) { return exportTsv(path); });
+                  [this](const QString& path, const QString&, QString& problem) {
+                    return exportTsv(path, &problem);
+                  });
 }
 
 void QtResultsWindow::saveWithChooser(
     const SaveRequest& request,
-    const std::function<bool(const QString& path, const QString& suffix)>& save) {
+    const std::function<bool(const QString& path, const QString& suffix, QString& problem)>& save) {
   QString chosenFilter;
   const QString answer = saveChooser_(this, request, chosenFilter);
   if (answer.isEmpty()) return;
@@ -668,8 +726,12 @@ void QtResultsWindow::saveWithChooser(
     messagePresenter_(this, request.caption, QString::fromStdString(replaceable.message));
     return;
   }
-  if (!save(path, suffix)) {
-    messagePresenter_(this, request.caption, QStringLiteral("Cannot write %1").arg(path));
+  QString problem;
+  if (!save(path, suffix, problem)) {
+    // The system's reason, so that a read-only folder or a full disk is told apart.
+    messagePresenter_(this, request.caption,
+                      problem.isEmpty() ? QStringLiteral("Cannot write %1").arg(path)
+                                        : QStringLiteral("Cannot write %1: %2").arg(path, problem));
   }
 }
 

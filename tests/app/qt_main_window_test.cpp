@@ -166,6 +166,7 @@ class QtMainWindowTest : public QObject {
     QVERIFY(QDir::setCurrent(workDir_->path()));
     messages_.clear();
     replaceQuestions_.clear();
+    outputFolderQuestions_.clear();
   }
   void cleanup() {
     QDir::setCurrent(previousDir_);
@@ -205,6 +206,11 @@ class QtMainWindowTest : public QObject {
       replaceQuestions_ << text;
       return ReplaceAnswer::Replace;
     });
+    // The first run asks where its results go; the user picks the working directory.
+    window.setOutputFolderPresenter([this](QWidget*, const QString& text, const QString& proposed) {
+      outputFolderQuestions_ << text + QStringLiteral(" | ") + proposed;
+      return std::optional<std::string>(workDir_->path().toStdString());
+    });
     window.setSettings(std::make_unique<QSettings>(workDir_->filePath(QStringLiteral("settings.ini")),
                                                    QSettings::IniFormat));
     window.show();
@@ -216,6 +222,7 @@ class QtMainWindowTest : public QObject {
   QString previousDir_;
   std::vector<RecordedMessage> messages_;
   QStringList replaceQuestions_;
+  QStringList outputFolderQuestions_;
 };
 
 void QtMainWindowTest::showsTheControlsWithTheirTextsAndTabOrder() {
@@ -258,13 +265,16 @@ void QtMainWindowTest::showsTheControlsWithTheirTextsAndTabOrder() {
                           kLambdaField,        kInferButton,       kLinkThresholdField,
                           kCoexpressionField,  kOutputFolderField, kBrowseButton,
                           kResultsButton,      kSubfolderPerRunBox, kStabilityBox,
-                          kCancelButton,       kOpenButton};
+                          kThreadsField,       kOpenResultsButton, kCancelButton,
+                          kOpenButton};
   QWidget* current = window.control(kOpenButton);
   for (std::size_t i = 1; i < std::size(expected); ++i) {
     do {
       current = current->nextInFocusChain();
     } while (current->focusPolicy() == Qt::NoFocus || current == window.progressBar() ||
-             current == &window);
+             current == &window ||
+             // the thread field's own line edit, which follows the field in the chain
+             qobject_cast<QSpinBox*>(current->parentWidget()) != nullptr);
     QCOMPARE(current, window.control(expected[i]));
   }
 }
@@ -431,6 +441,7 @@ void QtMainWindowTest::realFileDialogAndMessageBoxCarryTheChoiceAndTheError() {
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, reached through the public base
   });
   QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
+  window.setControlText(kOutputFolderField, workDir_->path().toStdString());
   QCOMPARE(fileTypes, QStringList({QStringLiteral("All files (*.*)"),
                                    QStringLiteral("Multiple Gene Expression Data Files (.dat)")}));
   QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), missing);
@@ -508,10 +519,14 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   QVERIFY(iterations > 0);
   const std::vector<std::vector<double>> grn = readNetworkFile(workDir_->filePath(QStringLiteral("GRN.dat")));
   QCOMPARE(grn.size(), std::size_t{4});
+  // The links into the genes (rows 1 to 3), from the genes and from the input (column 4).
   int geneLinks = 0;
+  int inputLinks = 0;
   for (std::size_t i = 0; i < 3; ++i) {
     for (std::size_t j = 0; j < 3; ++j) geneLinks += std::fabs(grn[i][j]) >= 1e-6 ? 1 : 0;
+    inputLinks += std::fabs(grn[i][3]) >= 1e-6 ? 1 : 0;
   }
+  QVERIFY(inputLinks > 0);
   const struct {
     const char* label;
     QString value;
@@ -522,36 +537,39 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
       {"Genes", QStringLiteral("3")},
       {"Inputs", QStringLiteral("1")},
       {"Iterations", QString::number(iterations)},
-      {"Links kept", QString::number(geneLinks)},
+      {"Links kept", QStringLiteral("%1 (%2 from inputs)").arg(geneLinks + inputLinks).arg(inputLinks)},
       {"Output folder", QDir(workDir_->path()).canonicalPath()},
   };
   for (const auto& row : summary) {
     QCOMPARE(results->summaryValue(QString::fromLatin1(row.label)), row.value);
   }
 
-  // The table holds GRN.dat's entries beyond the threshold, strongest first, with their weights
-  // (GRN.dat keeps six decimals).
+  // The table holds GRN.dat's entries beyond the threshold in the genes' rows, strongest first,
+  // with their weights (GRN.dat keeps six decimals).
   const QStringList names = {QStringLiteral("geneA"), QStringLiteral("geneB"),
                              QStringLiteral("geneC"), QStringLiteral("Input1")};
   int expectedRows = 0;
-  for (const auto& row : grn) {
-    for (double w : row) expectedRows += std::fabs(w) > 1e-6 ? 1 : 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (double w : grn[i]) expectedRows += std::fabs(w) > 1e-6 ? 1 : 0;
   }
   QAbstractItemModel* table = results->linkTable()->model();
   QCOMPARE(table->rowCount(), expectedRows);
   double previous = INFINITY;
   for (int row = 0; row < table->rowCount(); ++row) {
     const auto source = static_cast<std::size_t>(names.indexOf(table->index(row, 0).data().toString()));
-    const auto target = static_cast<std::size_t>(names.indexOf(table->index(row, 1).data().toString()));
-    QVERIFY(source < 4 && target < 4);
-    const double weight = table->index(row, 2).data().toDouble();
+    const auto target = static_cast<std::size_t>(names.indexOf(table->index(row, 2).data().toString()));
+    // Nothing regulates the input: it is a source only.
+    QVERIFY(source < 4 && target < 3);
+    QCOMPARE(table->index(row, 1).data().toString(),
+             source == 3 ? QStringLiteral("input") : QStringLiteral("gene"));
+    const double weight = table->index(row, 3).data().toDouble();
     QVERIFY2(std::fabs(weight - grn[target][source]) <= 5e-7, qPrintable(QString::number(row)));
-    QCOMPARE(table->index(row, 3).data().toString(),
+    QCOMPARE(table->index(row, 4).data().toString(),
              weight > 0 ? QStringLiteral("+") : QStringLiteral("-"));
     // The confidence is |weight| over the deviation; a deviation below 1e-12 of the weight is
     // rounding and counts as full agreement.
-    const double deviation = table->index(row, 4).data().toDouble();
-    const double confidence = table->index(row, 5).data().toDouble();
+    const double deviation = table->index(row, 5).data().toDouble();
+    const double confidence = table->index(row, 6).data().toDouble();
     if (deviation >= 1e-12 * std::fabs(weight)) {
       QVERIFY(std::fabs(confidence * deviation - std::fabs(weight)) <= 1e-12 * std::fabs(weight) + 1e-300);
     } else {
@@ -565,7 +583,7 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   QVERIFY(table->rowCount() > 0 && table->rowCount() < expectedRows);
   for (int row = 0; row < table->rowCount(); ++row) {
     QVERIFY(table->index(row, 0).data().toString() == names[3] ||
-            table->index(row, 1).data().toString() == names[3]);
+            table->index(row, 2).data().toString() == names[3]);
   }
   const QString tsv = results->tableAsTsv(false);
   QCOMPARE(tsv.count(QLatin1Char('\n')), table->rowCount() + 1);
@@ -732,7 +750,7 @@ void QtMainWindowTest::unwritableOutputFolderIsRefusedBeforeTheRun() {
   QSignalSpy started(&window, &QtMainWindow::runStarted);
   QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
   QLineEdit* output = field(window, kOutputFolderField);
-  QCOMPARE(output->text(), QDir(workDir_->path()).canonicalPath());  // the working directory
+  QCOMPARE(output->text(), QString());  // none chosen yet: the first run would ask
   output->setText(folder);
   QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
 

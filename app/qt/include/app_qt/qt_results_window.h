@@ -72,6 +72,9 @@ class QtResultsWindow : public QWidget {
   void setSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
   void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
   void setMessagePresenter(MessagePresenter presenter) { messagePresenter_ = std::move(presenter); }
+  // Shows a folder in the desktop's file manager; false when none could. Replaceable for tests.
+  using FolderOpener = std::function<bool(const QString& folder)>;
+  void setFolderOpener(FolderOpener opener) { folderOpener_ = std::move(opener); }
 
   // The links of the table, strongest first, as listLinks gives them.
   const std::vector<ResultLink>& links() const { return links_; }
@@ -84,6 +87,7 @@ class QtResultsWindow : public QWidget {
   NetworkView* networkView() const { return networkView_; }
   QSpinBox* shownLinks() const { return shownLinks_; }
   QCheckBox* selfLinks() const { return selfLinks_; }
+  QCheckBox* showInputs() const { return showInputs_; }
   QLabel* drawnNote() const { return drawnNote_; }
   QLabel* legend() const { return legend_; }
   QTableView* linkTable() const { return linkTable_; }
@@ -102,8 +106,9 @@ class QtResultsWindow : public QWidget {
   // The table's rows as they are shown (sorted and filtered), as tab-separated text with a header
   // line; only the selected rows when `selectedOnly` and some are selected.
   QString tableAsTsv(bool selectedOnly) const;
-  // Writes the shown rows to `path`; false when it cannot be written.
-  bool exportTsv(const QString& path) const;
+  // Writes the shown rows to `path`; false when it cannot be written, with the system's reason in
+  // `problem` when given.
+  bool exportTsv(const QString& path, QString* problem = nullptr) const;
 
  signals:
   // File > Import tables...: the main window opens its import dialog.
@@ -117,7 +122,8 @@ class QtResultsWindow : public QWidget {
   void buildSummary();
   void fillTable();
   void fillChart();
-  // Draws the `count` strongest links, leaving out links of a variable to itself unless asked.
+  // Draws the `count` strongest links, leaving out links of a variable to itself and links from
+  // the input rows unless asked.
   void showStrongestLinks(int count);
   // Sets the spin box's range and the note on how many links the picture can draw.
   void updateShownRange();
@@ -132,8 +138,9 @@ class QtResultsWindow : public QWidget {
   void showAbout();
   // Asks where to save with `request`, adds the chosen filter's suffix when the name has none of
   // the request's suffixes, and has `save` write it; tells the user when it cannot be written.
-  void saveWithChooser(const SaveRequest& request,
-                       const std::function<bool(const QString& path, const QString& suffix)>& save);
+  void saveWithChooser(
+      const SaveRequest& request,
+      const std::function<bool(const QString& path, const QString& suffix, QString& problem)>& save);
   // Gives the summary the height it needs, up to a share of the window's.
   void fitSummaryHeight();
   void restoreSize();
@@ -141,9 +148,11 @@ class QtResultsWindow : public QWidget {
 
   ResultsWindowContent content_;
   std::vector<ResultLink> links_;
+  LinkTally tally_;
   SaveChooser saveChooser_;
   FolderChooser folderChooser_;
   MessagePresenter messagePresenter_;
+  FolderOpener folderOpener_;
   QString hoveredPointText_;
 
   QMenuBar* menuBar_ = nullptr;
@@ -156,6 +165,7 @@ class QtResultsWindow : public QWidget {
   QSpinBox* shownLinks_ = nullptr;
   QTimer* shownLinksDelay_ = nullptr;
   QCheckBox* selfLinks_ = nullptr;
+  QCheckBox* showInputs_ = nullptr;  // shown only when some link comes from an input row
   QLabel* drawnNote_ = nullptr;
   QLabel* legend_ = nullptr;
   QStandardItemModel* linkModel_ = nullptr;
