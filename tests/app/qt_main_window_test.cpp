@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProcess>
+#include <QImage>
 #include <QPushButton>
 #include <QLineSeries>
 #include <QMimeData>
@@ -192,6 +194,8 @@ class QtMainWindowTest : public QObject {
   void importDialogWritesTheCommandLinesBytes();
   void importDialogShowsErrorsWithTheirPlace();
   void droppedTableOpensTheImportAndItsDataFileIsChosen();
+  void earlierResultsOpenFromResultsTheKeyAndTheCommandLine();
+  void questionsAndRecentFilesBehaveAsOnTheDesktop();
 
  private:
   // Builds a window whose file dialog answers `path` and whose message boxes are recorded.
@@ -1049,6 +1053,111 @@ void QtMainWindowTest::droppedTableOpensTheImportAndItsDataFileIsChosen() {
   action->trigger();
   QVERIFY(emptyList);
   QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), written);
+}
+
+// A folder with a recorded result set: Results is enabled at start and opens it; Ctrl+Shift+O
+// and `kintrace --results FOLDER` open it too; a folder without one leaves Results disabled.
+void QtMainWindowTest::earlierResultsOpenFromResultsTheKeyAndTheCommandLine() {
+  const QString out = workDir_->filePath(QStringLiteral("out"));
+  const QString empty = workDir_->filePath(QStringLiteral("empty"));
+  QVERIFY(QDir().mkpath(out) && QDir().mkpath(empty));
+  RunSettings settings;
+  settings.outputDirectory = out.toStdString();
+  settings.threadCount = 1;
+  const RunOutcome outcome = runInference(kExample.toStdString(), InferenceParameters{}, settings);
+  QVERIFY2(outcome.ok(), outcome.status.message().c_str());
+
+  const QString settingsFile = workDir_->filePath(QStringLiteral("kept.ini"));
+  for (const QString& folder : {empty, out}) {
+    QSettings kept(settingsFile, QSettings::IniFormat);
+    kept.setValue(QStringLiteral("outputFolder"), folder);
+    kept.sync();
+    QtMainWindow window;
+    window.setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.control(kResultsButton)->isEnabled(), folder == out);
+    if (folder == empty) continue;
+    QTest::mouseClick(button(window, kResultsButton), Qt::LeftButton);
+    QtResultsWindow* results = window.resultsWindow();
+    QVERIFY(results != nullptr && results->isVisible());
+    QCOMPARE(results->summaryValue(QStringLiteral("Genes")), QStringLiteral("3"));
+    QCOMPARE(results->summaryValue(QStringLiteral("Iterations")), QString::number(outcome.iterations));
+    results->close();
+
+    // Ctrl+Shift+O asks for a folder, starting at the output folder, and opens it.
+    QString startedAt;
+    window.setFolderChooser([&](QWidget*, const QString& start) {
+      startedAt = start;
+      return std::optional<std::string>(out.toStdString());
+    });
+    QSignalSpy shown(&window, &QtMainWindow::resultsShown);
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(startedAt, out);
+    QVERIFY(results->isVisible());
+  }
+
+  // From the command line: the program opens the folder and saves its results window.
+  const QString picture = workDir_->filePath(QStringLiteral("results.png"));
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), workDir_->filePath(QStringLiteral("config")));
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(KINTRACE_WINDOW_PATH),
+                {QStringLiteral("--results"), out, QStringLiteral("--results-screenshot"), picture});
+  QVERIFY(program.waitForFinished(60000));
+  QCOMPARE(program.exitCode(), 0);
+  QImage saved(picture);
+  QVERIFY(!saved.isNull());
+  QVERIFY(saved.width() > 300 && saved.height() > 300);
+}
+
+// The close question once its run has ended, the first run's folder question with its buttons,
+// the recent files that still exist, and Open's tooltip that tells of them.
+void QtMainWindowTest::questionsAndRecentFilesBehaveAsOnTheDesktop() {
+  QtMainWindow window;
+  const QString settingsFile = workDir_->filePath(QStringLiteral("recent.ini"));
+  const QString kept = workDir_->filePath(QStringLiteral("kept.dat"));
+  QVERIFY(QFile::copy(kExample, kept));
+  {
+    QSettings recent(settingsFile, QSettings::IniFormat);
+    recent.setValue(QStringLiteral("recentFiles"),
+                    QStringList{kept, workDir_->filePath(QStringLiteral("gone.dat"))});
+  }
+  window.setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QCOMPARE(window.recentFiles(), QStringList{kept});
+  QVERIFY(button(window, kOpenButton)->toolTip().contains(QStringLiteral("right-click")));
+
+  QString before;
+  QString after;
+  answerNextModal<QMessageBox>(this, [&](QMessageBox* box) {
+    if (before.isEmpty()) {
+      before = box->text();
+      window.updateOpenQuestion("The run has ended.");
+      after = box->text();
+    }
+    box->button(QMessageBox::No)->click();
+  });
+  QVERIFY(!window.askYesNo("A run is still working.", "Kintrace"));
+  QCOMPARE(before, QStringLiteral("A run is still working."));
+  QCOMPARE(after, QStringLiteral("The run has ended."));
+
+  // The first run's folder question: Use this folder gives the proposal, Cancel nothing.
+  const std::pair<QString, std::optional<std::string>> answers[] = {
+      {QStringLiteral("&Use this folder"), std::optional<std::string>("/proposed/folder")},
+      {QStringLiteral("Cancel"), std::nullopt}};
+  for (const auto& [label, expected] : answers) {
+    answerNextModal<QMessageBox>(this, [label = label](QMessageBox* box) {
+      for (QAbstractButton* candidate : box->buttons()) {
+        if (candidate->text() == label) candidate->click();
+      }
+    });
+    QCOMPARE(window.askOutputFolder("Where?", "/proposed/folder"), expected);
+  }
 }
 
 QTEST_MAIN(QtMainWindowTest)
