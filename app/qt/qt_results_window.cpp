@@ -29,11 +29,9 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
-#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStyle>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -52,6 +50,7 @@
 #include "app/results_folder.h"
 #include "app/short_number_text.h"
 #include "app_qt/elided_label.h"
+#include "app_qt/link_table_model.h"
 #include "app_qt/network_view.h"
 #include "app_qt/user_manual.h"
 #include "output/replace_target.h"
@@ -59,20 +58,8 @@
 namespace kintrace {
 namespace {
 
-enum LinkColumn { kSourceColumn, kKindColumn, kTargetColumn, kWeightColumn, kSignColumn,
-                  kDeviationColumn, kConfidenceColumn, kSupportColumn, kStabilityColumn,
-                  kColumnCount };
-
-const char* const kColumnTitles[kColumnCount] = {"Source", "Kind", "Target", "Weight", "Sign",
-                                                 "Deviation", "Confidence", "Support",
-                                                 "Stability"};
-
 // The name of the constant row the import adds: a column of ones, no input a user chose.
 constexpr const char* kConstantInputName = "constant";
-
-// The role under which a cell keeps what it sorts by: the name for the name columns, |weight| for
-// the weight, the number for the others.
-constexpr int kSortRole = Qt::UserRole + 1;
 
 // The shown-links spin box waits this long after a change before the picture follows, so that
 // holding an arrow key lays the picture out once, not once per step.
@@ -89,40 +76,6 @@ const QString kPngFilter = QStringLiteral("PNG images (*.png)");
 const QString kSvgFilter = QStringLiteral("SVG images (*.svg)");
 const QString kPng = QStringLiteral(".png");
 const QString kSvg = QStringLiteral(".svg");
-
-// Keeps the rows whose source or target name holds the filter text (any case); sorts names in
-// natural order (G2 before G10) and numbers by value, weights by magnitude.
-class LinkTableProxy : public QSortFilterProxyModel {
- public:
-  using QSortFilterProxyModel::QSortFilterProxyModel;
-
-  void setGeneText(const QString& text) {
-    text_ = text;
-    invalidateFilter();
-  }
-
- protected:
-  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
-    if (text_.isEmpty()) return true;
-    for (int column : {kSourceColumn, kTargetColumn}) {
-      const QString name = sourceModel()->index(row, column, parent).data().toString();
-      if (name.contains(text_, Qt::CaseInsensitive)) return true;
-    }
-    return false;
-  }
-
-  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
-    const QVariant a = left.data(kSortRole);
-    const QVariant b = right.data(kSortRole);
-    if (a.typeId() == QMetaType::QString) {
-      return naturalLess(a.toString().toStdString(), b.toString().toStdString());
-    }
-    return a.toDouble() < b.toDouble();
-  }
-
- private:
-  QString text_;
-};
 
 QString saveWithQFileDialog(QWidget* owner, const QtResultsWindow::SaveRequest& request,
                             QString& chosenFilter) {
@@ -146,24 +99,6 @@ QString chooseFolderWithQFileDialog(QWidget* owner, const QString& start) {
 
 void showWithQMessageBox(QWidget* owner, const QString& caption, const QString& text) {
   QMessageBox::warning(owner, caption, text);
-}
-
-QStandardItem* numberItem(double value, double sortValue) {
-  // The view shows six significant digits; the cell holds the whole number, as does its tooltip.
-  auto* item = new QStandardItem;
-  item->setData(value, Qt::DisplayRole);
-  item->setData(sortValue, kSortRole);
-  item->setData(QString::fromStdString(shortNumberText(value)), Qt::ToolTipRole);
-  item->setData(int{Qt::AlignRight | Qt::AlignVCenter}, Qt::TextAlignmentRole);
-  return item;
-}
-
-QStandardItem* nameItem(const std::string& name) {
-  const QString text = QString::fromStdString(name);
-  auto* item = new QStandardItem(text);
-  item->setData(text, kSortRole);
-  item->setData(text, Qt::ToolTipRole);
-  return item;
 }
 
 }  // namespace
@@ -291,22 +226,9 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   tableBar->addWidget(copy);
   tableBar->addWidget(exportButton);
   tableLayout->addLayout(tableBar);
-  linkModel_ = new QStandardItemModel(0, kColumnCount, this);
-  for (int column = 0; column < kColumnCount; ++column) {
-    linkModel_->setHeaderData(column, Qt::Horizontal, QString::fromLatin1(kColumnTitles[column]));
-  }
-  linkModel_->setHeaderData(kWeightColumn, Qt::Horizontal,
-                            QStringLiteral("Sorted by |weight|; the sign is in the next column"),
-                            Qt::ToolTipRole);
-  linkModel_->setHeaderData(kKindColumn, Qt::Horizontal,
-                            QStringLiteral("What the source is: a gene or an input row"),
-                            Qt::ToolTipRole);
-  auto* filter = new LinkTableProxy(this);
-  linkProxy_ = filter;
-  linkProxy_->setSourceModel(linkModel_);
-  linkProxy_->setSortRole(kSortRole);
+  linkModel_ = new LinkTableModel(this);
   linkTable_ = new QTableView(tableTab);
-  linkTable_->setModel(linkProxy_);
+  linkTable_->setModel(linkModel_);
   linkTable_->setSortingEnabled(true);
   linkTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   linkTable_->setWordWrap(false);
@@ -316,7 +238,13 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   tableLayout->addWidget(linkTable_, 1);
   tabs_->addTab(tableTab, QStringLiteral("&Links"));
   connect(geneFilter_, &QLineEdit::textChanged, this,
-          [filter](const QString& text) { filter->setGeneText(text.trimmed()); });
+          [this](const QString& text) { linkModel_->setFilterText(text.trimmed()); });
+  // Reordering a long list runs in the background; the table shows the old order meanwhile.
+  reorderingNote_ = new QLabel(QStringLiteral("Sorting the links\u2026"), tableTab);
+  reorderingNote_->setObjectName(QStringLiteral("reorderingNote"));
+  reorderingNote_->hide();
+  tableBar->insertWidget(1, reorderingNote_);
+  connect(linkModel_, &LinkTableModel::reorderingChanged, reorderingNote_, &QWidget::setVisible);
   connect(copy, &QPushButton::clicked, this, &QtResultsWindow::copySelection);
   connect(exportButton, &QPushButton::clicked, this, &QtResultsWindow::exportLinks);
 
@@ -389,8 +317,9 @@ void QtResultsWindow::closeEvent(QCloseEvent* event) {
 
 void QtResultsWindow::setContent(const ResultsWindowContent& content) {
   content_ = content;
-  links_ = listLinks(content_.results, content_.linkThreshold);
-  tally_ = tallyLinks(links_);
+  links_ = std::make_shared<const std::vector<ResultLink>>(
+      listLinks(content_.results, content_.linkThreshold));
+  tally_ = tallyLinks(*links_);
   setWindowTitle(QString::fromStdString(content_.title));
   {
     // Inputs a user chose are shown at first; the constant row the import adds is not.
@@ -465,41 +394,14 @@ void QtResultsWindow::fitSummaryHeight() {
 }
 
 void QtResultsWindow::fillTable() {
-  linkModel_->removeRows(0, linkModel_->rowCount());
-  const std::vector<std::string>& names = content_.results.names;
-  for (const ResultLink& link : links_) {
-    QList<QStandardItem*> row;
-    auto* kind = new QStandardItem(QString::fromLatin1(link.fromInput ? "input" : "gene"));
-    kind->setData(kind->text(), kSortRole);
-    row << nameItem(names[static_cast<std::size_t>(link.source)]) << kind
-        << nameItem(names[static_cast<std::size_t>(link.target)])
-        << numberItem(link.weight, std::fabs(link.weight));
-    auto* sign = new QStandardItem(QString::fromLatin1(signText(link.weight)));
-    sign->setData(link.weight > 0.0 ? 1.0 : -1.0, kSortRole);
-    sign->setData(int{Qt::AlignCenter}, Qt::TextAlignmentRole);
-    row << sign << numberItem(link.deviation, link.deviation)
-        << numberItem(link.confidence, link.confidence);
-    // "k/K": how many of the K time courses back the link; empty when not known.
-    auto* support = new QStandardItem(
-        link.support < 0 ? QString()
-                         : QStringLiteral("%1/%2").arg(link.support).arg(
-                               content_.results.timeCourseCount));
-    support->setData(link.support, kSortRole);
-    support->setData(int{Qt::AlignRight | Qt::AlignVCenter}, Qt::TextAlignmentRole);
-    row << support;
-    if (std::isnan(link.stability)) {
-      auto* none = new QStandardItem;
-      none->setData(-1.0, kSortRole);
-      row << none;
-    } else {
-      row << numberItem(link.stability, link.stability);
-    }
-    for (QStandardItem* item : row) item->setEditable(false);
-    linkModel_->appendRow(row);
-  }
-  // Strongest first until the user sorts otherwise: the model's order.
-  linkProxy_->sort(-1);
+  // Strongest first until the user sorts otherwise: the list's order.
   linkTable_->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
+  linkModel_->setLinks(links_,
+                       std::make_shared<const std::vector<std::string>>(content_.results.names),
+                       content_.results.timeCourseCount);
+  if (!geneFilter_->text().trimmed().isEmpty()) {
+    linkModel_->setFilterText(geneFilter_->text().trimmed());
+  }
   // The stability column only for runs that made one (infer --stability).
   linkTable_->setColumnHidden(kStabilityColumn, content_.results.stability.empty());
   linkTable_->resizeColumnsToContents();
@@ -589,7 +491,7 @@ std::vector<ResultLink> QtResultsWindow::drawableLinks() const {
   const bool self = selfLinks_->isChecked();
   const bool inputs = showInputs_->isChecked();
   std::vector<ResultLink> drawable;
-  for (const ResultLink& link : links_) {
+  for (const ResultLink& link : *links_) {
     if ((self || link.source != link.target) && (inputs || !link.fromInput)) {
       drawable.push_back(link);
     }
@@ -630,10 +532,10 @@ void QtResultsWindow::showStrongestLinks(int count) {
 
 void QtResultsWindow::selectLinksOf(int variable) {
   QItemSelection selection;
-  for (int row = 0; row < linkProxy_->rowCount(); ++row) {
-    const auto link = static_cast<std::size_t>(linkProxy_->mapToSource(linkProxy_->index(row, 0)).row());
-    if (links_[link].source == variable || links_[link].target == variable) {
-      selection.select(linkProxy_->index(row, 0), linkProxy_->index(row, kColumnCount - 1));
+  for (int row = 0; row < linkModel_->rowCount(); ++row) {
+    const ResultLink& link = (*links_)[static_cast<std::size_t>(linkModel_->linkAt(row))];
+    if (link.source == variable || link.target == variable) {
+      selection.select(linkModel_->index(row, 0), linkModel_->index(row, kLinkColumnCount - 1));
     }
   }
   linkTable_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -658,15 +560,14 @@ QString QtResultsWindow::tableAsTsv(bool selectedOnly) const {
       rows.insert(index.row());
     }
   }
-  if (rows.empty()) {
-    for (int row = 0; row < linkProxy_->rowCount(); ++row) rows.insert(row);
-  }
-  // The model's rows are the links in listLinks' order.
   std::vector<ResultLink> shown;
-  for (int row : rows) {
-    const int linkIndex = linkProxy_->mapToSource(linkProxy_->index(row, 0)).row();
-    shown.push_back(links_[static_cast<std::size_t>(linkIndex)]);
+  if (rows.empty()) {
+    shown.reserve(static_cast<std::size_t>(linkModel_->rowCount()));
+    for (int row = 0; row < linkModel_->rowCount(); ++row) {
+      shown.push_back((*links_)[static_cast<std::size_t>(linkModel_->linkAt(row))]);
+    }
   }
+  for (int row : rows) shown.push_back((*links_)[static_cast<std::size_t>(linkModel_->linkAt(row))]);
   return QString::fromStdString(linksAsTsv(shown, content_.results.names));
 }
 

@@ -47,6 +47,7 @@
 #include "app/network_picture_choices.h"
 #include "app/results_summary.h"
 #include "app_qt/elided_label.h"
+#include "app_qt/link_table_model.h"
 #include "app_qt/network_view.h"
 #include "app_qt/qt_results_window.h"
 #include "app_qt/user_manual.h"
@@ -106,6 +107,7 @@ class QtResultsWindowTest : public QObject {
   void opensAnEarlierResultsFolder();
   void manualIsTheInstalledOneElseTheSourceTreesOne();
   void inputsAreDrawnAsBoxesAndNeverAsTargets();
+  void millionLinksSortInTheBackground();
   void failuresSayWhy();
   void manualOpensRenderedInAHelpWindow();
 
@@ -515,6 +517,57 @@ void QtResultsWindowTest::manualIsTheInstalledOneElseTheSourceTreesOne() {
     file.close();
     QCOMPARE(userManualPath(bin), QDir(doc).filePath(name));
   }
+}
+
+// A million links (1,000 genes, every pair linked): sorting by a column and filtering run off the
+// window's thread, which handles its events meanwhile; the rows then come in the new order, and
+// the picture draws no more than its cap.
+void QtResultsWindowTest::millionLinksSortInTheBackground() {
+  QtResultsWindow window;
+  const ResultsWindowContent content = denseContent(1000);
+  int beyond = 0;
+  for (double w : content.results.network) beyond += std::fabs(w) > content.linkThreshold ? 1 : 0;
+  QVERIFY(beyond > 999000);
+  window.setContent(content);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.tabs()->setCurrentIndex(1);
+  QTableView* table = window.linkTable();
+  QAbstractItemModel* model = table->model();
+  QCOMPARE(model->rowCount(), beyond);
+  QTRY_VERIFY_WITH_TIMEOUT(!window.networkView()->layoutPending(), 60000);
+  QVERIFY(static_cast<int>(window.networkView()->layout().edges.size()) <= kMostDrawnLinks);
+
+  table->sortByColumn(0, Qt::AscendingOrder);
+  // The sort of a million names by natural order has not finished on return: it runs elsewhere.
+  QVERIFY(window.linkModel()->reordering());
+  bool handledWhileSorting = false;
+  QTimer::singleShot(0, &window, [&] { handledWhileSorting = window.linkModel()->reordering(); });
+  QTRY_VERIFY_WITH_TIMEOUT(!window.reorderingNote()->isHidden() || !window.linkModel()->reordering(),
+                           5000);
+  QTRY_VERIFY_WITH_TIMEOUT(!window.linkModel()->reordering(), 60000);
+  QVERIFY(handledWhileSorting);
+  QVERIFY(window.reorderingNote()->isHidden());
+  // G1 is the first source, G1000 the last.
+  QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("G1"));
+  QCOMPARE(model->index(model->rowCount() - 1, 0).data().toString(), QStringLiteral("G1000"));
+  for (int row = 1; row < model->rowCount(); row += 9973) {
+    const int previous = model->index(row - 1, 0).data().toString().mid(1).toInt();
+    QVERIFY(previous <= model->index(row, 0).data().toString().mid(1).toInt());
+  }
+
+  // The filter too: G999 names the links into and out of it (its self-link once).
+  int named = 0;
+  const std::size_t gene = 998;
+  for (std::size_t k = 0; k < 1000; ++k) {
+    const double into = content.results.network[k * 1000 + gene];
+    const double outOf = content.results.network[gene * 1000 + k];
+    named += std::fabs(into) > content.linkThreshold ? 1 : 0;
+    named += k != gene && std::fabs(outOf) > content.linkThreshold ? 1 : 0;
+  }
+  window.geneFilter()->setText(QStringLiteral("G999"));
+  QTRY_VERIFY_WITH_TIMEOUT(!window.linkModel()->reordering(), 60000);
+  QCOMPARE(model->rowCount(), named);
 }
 
 // Three genes and two input rows, the second named as the import names its constant row: every

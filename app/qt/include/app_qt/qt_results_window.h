@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/link_list.h"
@@ -20,16 +21,15 @@ class QChart;
 class QChartView;
 class QMenuBar;
 class QPushButton;
-class QSortFilterProxyModel;
 class QSpinBox;
 class QSplitter;
-class QStandardItemModel;
 class QTabWidget;
 class QTableView;
 class QTimer;
 
 namespace kintrace {
 
+class LinkTableModel;
 class NetworkView;
 
 // The results of one run in a window of its own, with a menu bar (File: Open results, Import
@@ -77,7 +77,7 @@ class QtResultsWindow : public QWidget {
   void setFolderOpener(FolderOpener opener) { folderOpener_ = std::move(opener); }
 
   // The links of the table, strongest first, as listLinks gives them.
-  const std::vector<ResultLink>& links() const { return links_; }
+  const std::vector<ResultLink>& links() const { return *links_; }
   const ResultsWindowContent& content() const { return content_; }
   // The summary's value shown for `label`, empty when there is no such row.
   QString summaryValue(const QString& label) const;
@@ -91,7 +91,9 @@ class QtResultsWindow : public QWidget {
   QLabel* drawnNote() const { return drawnNote_; }
   QLabel* legend() const { return legend_; }
   QTableView* linkTable() const { return linkTable_; }
-  QSortFilterProxyModel* linkProxy() const { return linkProxy_; }
+  LinkTableModel* linkModel() const { return linkModel_; }
+  // Shown while the table's rows are reordered in the background.
+  QLabel* reorderingNote() const { return reorderingNote_; }
   QLineEdit* geneFilter() const { return geneFilter_; }
   QLineSeries* objectiveSeries() const { return objectiveSeries_; }
   QChart* chart() const;
@@ -147,7 +149,9 @@ class QtResultsWindow : public QWidget {
   void rememberSize() const;
 
   ResultsWindowContent content_;
-  std::vector<ResultLink> links_;
+  // Shared with the table's model and its background sorting.
+  std::shared_ptr<const std::vector<ResultLink>> links_ =
+      std::make_shared<const std::vector<ResultLink>>();
   LinkTally tally_;
   SaveChooser saveChooser_;
   FolderChooser folderChooser_;
@@ -168,8 +172,8 @@ class QtResultsWindow : public QWidget {
   QCheckBox* showInputs_ = nullptr;  // shown only when some link comes from an input row
   QLabel* drawnNote_ = nullptr;
   QLabel* legend_ = nullptr;
-  QStandardItemModel* linkModel_ = nullptr;
-  QSortFilterProxyModel* linkProxy_ = nullptr;
+  LinkTableModel* linkModel_ = nullptr;
+  QLabel* reorderingNote_ = nullptr;
   QTableView* linkTable_ = nullptr;
   QLineEdit* geneFilter_ = nullptr;
   QChartView* chartView_ = nullptr;
