@@ -221,8 +221,12 @@ void MainDialog::onInferClicked() {
   lastResults_.reset();
   folderResults_.clear();
   window_.setControlEnabled(kResultsButton, false);
+  const RunChoices choices{
+      .threadCount = runThreadCount(),
+      .solver = parseSolverChoice(window_.fieldText(kSolverField)).value_or(SolverChoice::automatic),
+      .leaveOneOutStability = window_.isControlChecked(kStabilityBox)};
   window_.startInference(std::string(withoutTrailingBlanks(dataFilePath_)), parameters_,
-                         runOutputFolder_, runThreadCount(), window_.isControlChecked(kStabilityBox));
+                         runOutputFolder_, choices);
 }
 
 int MainDialog::runThreadCount() {

@@ -6,6 +6,7 @@
 #include "app/run_record_reader.h"
 #include "app/short_number_text.h"
 #include "engine/parameter_ranges.h"
+#include "engine/solver_choice.h"
 
 namespace kintrace {
 
@@ -54,13 +55,12 @@ RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,
       .resolvedProgrammes = outcome.resolvedProgrammes,
       .keptRows = outcome.keptRows,
       .seconds = seconds,
-      .solver = std::nullopt,
+      .solver = std::string(programmeFormName(outcome.solver)),
       .threads = std::nullopt,
       .outputFolder = std::string(absoluteOutputFolder)};
   const RunRecordReading record = readRunRecord(std::filesystem::path(absoluteOutputFolder));
   if (record.found && record.problem.empty()) {
     if (record.lines.stageSeconds) figures.seconds = record.lines.stageSeconds;
-    figures.solver = record.lines.solver;
     figures.threads = record.lines.threads;
   }
   return figures;

@@ -81,7 +81,6 @@ RunRecordReading readRunRecord(const std::filesystem::path& folder) {
   }
   lines.iterations = integerAt(record, "iterations");
   lines.threads = integerAt(record, "threads");
-  lines.solver = textAt(record, "solver");
   if (const auto found = record.find("objectives");
       found != record.end() && found->is_array() && !found->empty()) {
     // A value the record could not hold (not finite) is written as null.
@@ -93,6 +92,7 @@ RunRecordReading readRunRecord(const std::filesystem::path& folder) {
   if (const Json* programmes = objectAt(record, "programmes")) {
     lines.resolvedProgrammes = integerAt(*programmes, "resolved");
     lines.keptRows = integerAt(*programmes, "rows_kept");
+    lines.solver = textAt(*programmes, "solver");
   }
   if (const Json* stages = objectAt(record, "stage_seconds")) {
     double sum = 0.0;

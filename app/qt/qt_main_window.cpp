@@ -1,6 +1,7 @@
 #include "app_qt/qt_main_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -56,6 +57,7 @@ const QString kOutputFolderKey = QStringLiteral("outputFolder");
 const QString kSubfolderPerRunKey = QStringLiteral("subfolderPerRun");
 const QString kStabilityKey = QStringLiteral("leaveOneOutStability");
 const QString kThreadsKey = QStringLiteral("threads");
+const QString kSolverKey = QStringLiteral("solver");
 
 // The setting that keeps the state of the check box `controlId` across starts.
 QString checkBoxKey(int controlId) {
@@ -277,6 +279,11 @@ void QtMainWindow::applySettings() {
     threads->setRange(1, usable);
     threads->setValue(std::clamp(settings_->value(kThreadsKey, usable).toInt(), 1, usable));
   }
+  if (auto* solver = qobject_cast<QComboBox*>(control(kSolverField))) {
+    const QSignalBlocker quiet(solver);
+    const int kept = solver->findText(settings_->value(kSolverKey).toString());
+    solver->setCurrentIndex(kept < 0 ? 0 : kept);
+  }
   logic_.showInitialOutputFolder();
   for (int id : {kSubfolderPerRunBox, kStabilityBox}) {
     if (auto* box = qobject_cast<QCheckBox*>(control(id))) {
@@ -358,6 +365,19 @@ void QtMainWindow::addControl(const ControlTemplate& entry, QWidget*& previousIn
       widget = box;
       break;
     }
+    case ControlKind::Choice: {
+      auto* choice = new QComboBox(this);
+      for (SolverChoice solver :
+           {SolverChoice::automatic, SolverChoice::tableau, SolverChoice::rowSpace}) {
+        choice->addItem(toQString(solverChoiceName(solver)));
+      }
+      connect(choice, &QComboBox::currentTextChanged, this, [this](const QString& word) {
+        settings_->setValue(kSolverKey, word);
+        settings_->sync();
+      });
+      widget = choice;
+      break;
+    }
     case ControlKind::StaticText: {
       if (entry.id == kMainStatusLine || entry.id == kLambdaStatusLine ||
           entry.id == kPathStatusLine) {
@@ -394,6 +414,11 @@ void QtMainWindow::buildControls() {
   for (const ControlTemplate& entry : kAddedControls) addControl(entry, previousInTabOrder);
   control(kResultsButton)->setEnabled(false);  // until a run has results
   qobject_cast<QLabel*>(control(kThreadsLabel))->setBuddy(control(kThreadsField));
+  qobject_cast<QLabel*>(control(kSolverLabel))->setBuddy(control(kSolverField));
+  control(kSolverField)->setToolTip(QStringLiteral(
+      "How the row programmes are solved: auto takes tableau while every programme fits it (up "
+      "to 1,000 variables) and row-space beyond; row-space solves each in the row space of its "
+      "time course, much faster for thousands of genes"));
   control(kThreadsField)->setToolTip(
       QStringLiteral("How many threads a run uses, at most the %1 processors this window may use")
           .arg(usableProcessorCount()));
@@ -472,6 +497,9 @@ void QtMainWindow::setControlText(int controlId, std::string_view text) {
 std::string QtMainWindow::fieldText(int fieldId) {
   if (auto* field = qobject_cast<QLineEdit*>(control(fieldId))) return field->text().toStdString();
   if (auto* box = qobject_cast<QSpinBox*>(control(fieldId))) return std::to_string(box->value());
+  if (auto* choice = qobject_cast<QComboBox*>(control(fieldId))) {
+    return choice->currentText().toStdString();
+  }
   return {};
 }
 
@@ -625,8 +653,7 @@ void QtMainWindow::moveControl(int controlId, const PixelRect& rect) {
 
 void QtMainWindow::startInference(const std::string& dataFilePath,
                                   const InferenceParameters& parameters,
-                                  const std::string& outputFolder, int threadCount,
-                                  bool leaveOneOutStability) {
+                                  const std::string& outputFolder, const RunChoices& choices) {
   setInputEnabled(false);
   progress_ = RunProgressTracker{};
   workerResults_ = RunResults{};
@@ -641,8 +668,9 @@ void QtMainWindow::startInference(const std::string& dataFilePath,
   settings.outputDirectory = outputFolder;
   settings.warnings = warningSink_.get();
   settings.observer = progressObserver_.get();
-  settings.stability = leaveOneOutStability;
-  settings.threadCount = threadCount;
+  settings.stability = choices.leaveOneOutStability;
+  settings.threadCount = choices.threadCount;
+  settings.solver = choices.solver;
   settings.program = "kintrace";
   worker_ = QThread::create([this, dataFilePath, parameters, settings] {
     workerOutcome_ = runInference(dataFilePath, parameters, settings);

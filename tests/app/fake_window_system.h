@@ -25,6 +25,7 @@ class FakeWindowSystem : public WindowSystem {
     std::string mainStatusAtStart;  // status line 1013 when the run was started
     int threadCount = 0;
     bool leaveOneOutStability = false;
+    SolverChoice solver = SolverChoice::automatic;
   };
   struct FieldMark {
     bool invalid = false;
@@ -187,10 +188,9 @@ class FakeWindowSystem : public WindowSystem {
   }
 
   void startInference(const std::string& dataFilePath, const InferenceParameters& parameters,
-                      const std::string& outputFolder, int threadCount,
-                      bool leaveOneOutStability) override {
-    runs.push_back(
-        {dataFilePath, parameters, outputFolder, text(1013), threadCount, leaveOneOutStability});
+                      const std::string& outputFolder, const RunChoices& choices) override {
+    runs.push_back({dataFilePath, parameters, outputFolder, text(1013), choices.threadCount,
+                    choices.leaveOneOutStability, choices.solver});
     if (finishRunsWith && dialog != nullptr) dialog->onInferenceFinished(*finishRunsWith);
   }
 

@@ -674,6 +674,7 @@ TEST_F(MainDialogTest, FinishedRunOpensTheResultsWindowUntilTheNextRun) {
       {"Programmes re-solved", "3"},
       {"Rows kept (no feasible point)", "1"},
       {"Run time", "1:15"},
+      {"Solver", "tableau"},
       {"Output folder", absolutePath(".").string()},
   };
   EXPECT_EQ(rows, expected);
@@ -850,6 +851,7 @@ TEST(EarlierResults, AreOfferedAtStartWithTheSummaryOfTheRun) {
   dialog.onOpenClicked();
   // An out-of-range co-expression threshold: the run goes on and the summary keeps the warning.
   window.fieldTexts[kCoexpressionField] = "1.5";
+  window.fieldTexts[kSolverField] = "row-space";
   window.finishRunsWith.reset();
   dialog.onInferClicked();
   ASSERT_EQ(window.runs.size(), 1u);
@@ -858,6 +860,7 @@ TEST(EarlierResults, AreOfferedAtStartWithTheSummaryOfTheRun) {
   settings.outputDirectory = folder;
   settings.threadCount = 1;
   settings.observer = &observer;
+  settings.solver = window.runs[0].solver;
   const RunOutcome outcome =
       runInference(kExample, window.runs[0].parameters, settings);
   ASSERT_TRUE(outcome.ok()) << outcome.status.message();
@@ -874,6 +877,7 @@ TEST(EarlierResults, AreOfferedAtStartWithTheSummaryOfTheRun) {
   EXPECT_EQ(value("Genes"), "3");
   EXPECT_EQ(value("Inputs"), "1");
   EXPECT_EQ(value("Iterations"), std::to_string(outcome.iterations));
+  EXPECT_EQ(value("Solver"), "row-space");
 
   // A later start: Results is enabled by the folder's record and shows the same summary.
   FakeWindowSystem later;
@@ -966,6 +970,27 @@ TEST(ThreadField, GivesTheRunItsThreadCount) {
     dialog.onInferClicked();
     ASSERT_EQ(window.runs.size(), 1u);
     EXPECT_EQ(window.runs[0].threadCount, c.expected);
+  }
+}
+
+// The solver field's word is the run's choice; an unknown word leaves the choice to auto.
+TEST(SolverField, GivesTheRunItsSolver) {
+  const std::pair<std::string, SolverChoice> cases[] = {{"auto", SolverChoice::automatic},
+                                                        {"tableau", SolverChoice::tableau},
+                                                        {"row-space", SolverChoice::rowSpace},
+                                                        {"", SolverChoice::automatic}};
+  for (const auto& [word, expected] : cases) {
+    SCOPED_TRACE(word);
+    FakeWindowSystem window;
+    MainDialog dialog{window};
+    window.dialog = &dialog;
+    window.texts[kOutputFolderField] = absolutePath(".").string();
+    window.chooserAnswers.push_back(kExample);
+    dialog.onOpenClicked();
+    window.fieldTexts[kSolverField] = word;
+    dialog.onInferClicked();
+    ASSERT_EQ(window.runs.size(), 1u);
+    EXPECT_EQ(window.runs[0].solver, expected);
   }
 }
 

@@ -269,7 +269,8 @@ void QtMainWindowTest::showsTheControlsWithTheirTextsAndTabOrder() {
                           kLambdaField,        kInferButton,       kLinkThresholdField,
                           kCoexpressionField,  kOutputFolderField, kBrowseButton,
                           kResultsButton,      kSubfolderPerRunBox, kStabilityBox,
-                          kThreadsField,       kOpenResultsButton, kCancelButton,
+                          kThreadsField,       kSolverField,       kOpenResultsButton,
+                          kCancelButton,
                           kOpenButton};
   QWidget* current = window.control(kOpenButton);
   for (std::size_t i = 1; i < std::size(expected); ++i) {

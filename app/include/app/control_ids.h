@@ -40,6 +40,9 @@ enum ControlId : int {
   // How many threads a run uses, with its label: at most the processors the window may use.
   kThreadsLabel = 1038,
   kThreadsField = 1039,
+  // The form of the row programmes ("auto", "tableau", "row-space"), with its label.
+  kSolverLabel = 1040,
+  kSolverField = 1041,
 };
 
 }  // namespace kintrace

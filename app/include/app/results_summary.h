@@ -58,8 +58,8 @@ struct RunSummaryFigures {
 
 // The figures of a run that has just finished with `outcome` after `seconds` (the window's
 // clock). When the output folder holds the run's record, its time is the record's (the sum of
-// its stages) and the record adds the solver and the thread count, so that the summary reads the
-// same when the folder is opened later.
+// its stages) and the record adds the thread count, so that the summary reads the same when the
+// folder is opened later.
 RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,
                                const InferenceParameters& parameters, const RunOutcome& outcome,
                                double seconds, std::string_view absoluteOutputFolder);

@@ -31,7 +31,7 @@ struct RunRecordLines {
   std::optional<int> resolvedProgrammes;     // "programmes": "resolved"
   std::optional<int> keptRows;               // "programmes": "rows_kept"
   std::optional<double> stageSeconds;        // the sum of "stage_seconds"
-  std::optional<std::string> solver;         // "solver", when the record names one
+  std::optional<std::string> solver;         // "programmes": "solver", the form that ran
   std::optional<int> threads;                // "threads"
   std::optional<std::string> startedUtc;
   std::optional<std::string> finishedUtc;

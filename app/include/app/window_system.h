@@ -7,6 +7,7 @@
 
 #include "app/results_summary.h"
 #include "engine/inference_parameters.h"
+#include "engine/solver_choice.h"
 
 namespace kintrace {
 
@@ -39,6 +40,13 @@ struct FrameMetrics {
 struct FileFilter {
   std::string_view description;
   std::string_view pattern;
+};
+
+// How a run started by Infer works, beside its parameters and folder.
+struct RunChoices {
+  int threadCount = 1;                          // threads of this process
+  SolverChoice solver = SolverChoice::automatic;  // the form of the row programmes
+  bool leaveOneOutStability = false;            // RunSettings::stability
 };
 
 // The answers to the question asked before a run would replace another data file's results.
@@ -131,16 +139,13 @@ class WindowSystem {
   virtual void moveControl(int controlId, const PixelRect& rectInClient) = 0;
 
   // Starts one inference run on `dataFilePath` (the path field without its trailing blanks) with
-  // `parameters`, writing into `outputFolder` on `threadCount` threads; with
-  // `leaveOneOutStability` the run also writes each link's leave-one-out stability
-  // (RunSettings::stability). The window shows no input but Cancel
+  // `parameters`, writing into `outputFolder`, as `choices` say. The window shows no input but Cancel
   // while the run works. When the run has returned, the window system calls MainDialog::onInferenceFinished with
   // its outcome, its results and its duration on the window's thread; it may do so before
   // startInference returns.
   virtual void startInference(const std::string& dataFilePath,
                               const InferenceParameters& parameters,
-                              const std::string& outputFolder, int threadCount,
-                              bool leaveOneOutStability) = 0;
+                              const std::string& outputFolder, const RunChoices& choices) = 0;
 
   // Asks the run under way to stop at its next check; it then finishes as cancelled.
   virtual void cancelInference() = 0;

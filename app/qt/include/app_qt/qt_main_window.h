@@ -112,8 +112,7 @@ class QtMainWindow : public QDialog, public WindowSystem {
   PixelRect controlScreenRect(int controlId) override;
   void moveControl(int controlId, const PixelRect& rectInClient) override;
   void startInference(const std::string& dataFilePath, const InferenceParameters& parameters,
-                      const std::string& outputFolder, int threadCount,
-                      bool leaveOneOutStability) override;
+                      const std::string& outputFolder, const RunChoices& choices) override;
   void cancelInference() override;
   void destroyWindow() override;
   void postQuit(int exitCode) override;
