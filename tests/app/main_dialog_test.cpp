@@ -949,6 +949,18 @@ TEST(EarlierResults, OpenResultsShowsAFolderOrSaysWhyNot) {
   EXPECT_EQ(window.resultsShown.size(), 2u);
 }
 
+// A dialog with the example chosen and the working directory as its output folder.
+struct ReadyToRun {
+  ReadyToRun() {
+    window.dialog = &dialog;
+    window.texts[kOutputFolderField] = absolutePath(".").string();
+    window.chooserAnswers.push_back(kExample);
+    dialog.onOpenClicked();
+  }
+  FakeWindowSystem window;
+  MainDialog dialog{window};
+};
+
 // The thread field: a positive count up to the usable processors; anything else, all of them.
 TEST(ThreadField, GivesTheRunItsThreadCount) {
   const int usable = usableProcessorCount();
@@ -960,16 +972,11 @@ TEST(ThreadField, GivesTheRunItsThreadCount) {
                {"", usable}, {"0", usable}, {"-2", usable}, {"two", usable}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    FakeWindowSystem window;
-    MainDialog dialog{window};
-    window.dialog = &dialog;
-    window.texts[kOutputFolderField] = absolutePath(".").string();
-    window.chooserAnswers.push_back(kExample);
-    dialog.onOpenClicked();
-    window.fieldTexts[kThreadsField] = c.text;
-    dialog.onInferClicked();
-    ASSERT_EQ(window.runs.size(), 1u);
-    EXPECT_EQ(window.runs[0].threadCount, c.expected);
+    ReadyToRun ready;
+    ready.window.fieldTexts[kThreadsField] = c.text;
+    ready.dialog.onInferClicked();
+    ASSERT_EQ(ready.window.runs.size(), 1u);
+    EXPECT_EQ(ready.window.runs[0].threadCount, c.expected);
   }
 }
 
@@ -981,16 +988,11 @@ TEST(SolverField, GivesTheRunItsSolver) {
                                                         {"", SolverChoice::automatic}};
   for (const auto& [word, expected] : cases) {
     SCOPED_TRACE(word);
-    FakeWindowSystem window;
-    MainDialog dialog{window};
-    window.dialog = &dialog;
-    window.texts[kOutputFolderField] = absolutePath(".").string();
-    window.chooserAnswers.push_back(kExample);
-    dialog.onOpenClicked();
-    window.fieldTexts[kSolverField] = word;
-    dialog.onInferClicked();
-    ASSERT_EQ(window.runs.size(), 1u);
-    EXPECT_EQ(window.runs[0].solver, expected);
+    ReadyToRun ready;
+    ready.window.fieldTexts[kSolverField] = word;
+    ready.dialog.onInferClicked();
+    ASSERT_EQ(ready.window.runs.size(), 1u);
+    EXPECT_EQ(ready.window.runs[0].solver, expected);
   }
 }
 
