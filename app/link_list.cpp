@@ -61,12 +61,6 @@ LinkTally tallyLinks(const std::vector<ResultLink>& links) {
   return tally;
 }
 
-std::string linkCountText(const LinkTally& tally) {
-  std::string text = std::to_string(tally.links);
-  if (tally.fromInputs > 0) text += " (" + std::to_string(tally.fromInputs) + " from inputs)";
-  return text;
-}
-
 const char* variableKind(int variable, int geneCount) {
   return variable < geneCount ? "gene" : "input";
 }

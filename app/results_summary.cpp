@@ -66,7 +66,7 @@ RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,
   return figures;
 }
 
-std::vector<SummaryRow> summaryRows(const RunSummaryFigures& figures, std::string_view linkCount) {
+std::vector<SummaryRow> summaryRows(const RunSummaryFigures& figures, const LinkTally& links) {
   std::vector<SummaryRow> rows;
   const auto add = [&rows](const char* label, const auto& value, auto text) {
     if (value) rows.push_back({label, text(*value)});
@@ -93,9 +93,10 @@ std::vector<SummaryRow> summaryRows(const RunSummaryFigures& figures, std::strin
   if (!figures.genes) add("Variables", figures.variables, integer);
   add("Iterations", figures.iterations, integer);
   add("Final objective", figures.finalObjective, figureText);
-  rows.push_back({"Links kept", std::string(linkCount)});
+  rows.push_back({"Links kept", std::to_string(links.links)});
+  if (links.fromInputs > 0) rows.push_back({"Links from inputs", std::to_string(links.fromInputs)});
   add("Programmes re-solved", figures.resolvedProgrammes, integer);
-  add("Rows kept (no feasible point)", figures.keptRows, integer);
+  add("Infeasible rows kept", figures.keptRows, integer);
   add("Run time", figures.seconds, durationText);
   add("Solver", figures.solver, [](const std::string& text) { return text; });
   add("Threads", figures.threads, integer);

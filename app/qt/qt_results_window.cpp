@@ -135,6 +135,7 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
     column = new QFormLayout;
     column->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     column->setVerticalSpacing(2);
+    column->setHorizontalSpacing(fontMetrics().averageCharWidth());
     columns->addLayout(column, 1);
   }
   summaryRow->addLayout(columns);
@@ -144,6 +145,8 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   summaryRow->addWidget(openFolder, 0, Qt::AlignLeft);
   summaryScroll->setWidget(summaryBox_);
   splitter_->addWidget(summaryScroll);
+  // Once the user has dragged the line, the window keeps the user's share.
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] { summaryHeightByUser_ = true; });
 
   tabs_ = new QTabWidget(splitter_);
   splitter_->addWidget(tabs_);
@@ -169,6 +172,7 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   showInputs_ = new QCheckBox(QStringLiteral("Show &inputs"), networkTab);
   showInputs_->setObjectName(QStringLiteral("showInputs"));
   showInputs_->setToolTip(QStringLiteral("Also draw the links from the input rows to the genes"));
+  showInputs_->hide();  // until results with inputs come
   networkBar->addWidget(showInputs_);
   networkBar->addStretch(1);
   auto* saveButton = new QPushButton(QStringLiteral("&Save picture..."), networkTab);
@@ -180,12 +184,12 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   legend_->setText(QStringLiteral("<span style=\"color:%1\">&#8594; activation</span>&nbsp;&nbsp; "
                                   "<span style=\"color:%2\">&#8867; repression</span>&nbsp;&nbsp; "
                                   "<span style=\"color:%3\">&#9645; input</span>&nbsp;&nbsp; "
-                                  "line width grows with |weight|; click a gene to select its "
-                                  "links")
+                                  "width grows with |weight|")
                        .arg(NetworkView::activationColour().name(),
                             NetworkView::repressionColour().name(),
                             NetworkView::inputColour().name()));
-  legend_->setWordWrap(true);
+  legend_->setToolTip(QStringLiteral("Click a gene to select its links in the Links tab"));
+  legend_->setWordWrap(true);  // on one line where there is room
   noteRow->addWidget(legend_, 1);
   drawnNote_ = new QLabel(networkTab);
   drawnNote_->setObjectName(QStringLiteral("drawnNote"));
@@ -344,6 +348,7 @@ void QtResultsWindow::setContent(const ResultsWindowContent& content) {
   }
   showStrongestLinks(shownLinks_->value());
   // Once the rows are laid out, the summary gets their height.
+  summaryHeightByUser_ = false;
   QTimer::singleShot(0, this, &QtResultsWindow::fitSummaryHeight);
 }
 
@@ -386,11 +391,24 @@ void QtResultsWindow::buildSummary() {
 }
 
 void QtResultsWindow::fitSummaryHeight() {
-  constexpr double kLargestSummaryShare = 0.4;
+  if (summaryHeightByUser_) return;
+  // Measured on the layout as it stands now, not as it stood before the last change.
+  if (!isVisible()) return;  // fitted again when shown
+  if (QWidget* tab = tabs_->widget(0); tab->layout() != nullptr) tab->layout()->activate();
   const int total = splitter_->height();
   const int wanted = summaryBox_->sizeHint().height() + 4;
-  const int summary = std::min(wanted, static_cast<int>(total * kLargestSummaryShare));
+  // The network keeps at least half of the window's height: the summary gets what the tab's own
+  // bars leave over, and scrolls beyond it.
+  const int tabBars = tabs_->height() - networkView_->height();
+  const int mostForSummary = total - splitter_->handleWidth() - tabBars - (height() + 1) / 2;
+  const int least = splitter_->widget(0)->minimumHeight();
+  const int summary = std::max(least, std::min(wanted, mostForSummary));
   splitter_->setSizes({summary, std::max(0, total - summary)});
+}
+
+void QtResultsWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitSummaryHeight();
 }
 
 void QtResultsWindow::fillTable() {

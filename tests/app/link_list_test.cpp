@@ -59,8 +59,6 @@ TEST(LinkList, StrongestFirstBeyondTheThresholdWithTheirConfidence) {
   EXPECT_EQ(tally.links, 3);
   EXPECT_EQ(tally.fromInputs, 1);
   EXPECT_EQ(tally.selfLinks, 1);
-  EXPECT_EQ(linkCountText(tally), "3 (1 from inputs)");
-  EXPECT_EQ(linkCountText(tallyLinks({links[0]})), "1");
 
   EXPECT_EQ(linksAsTsv({links[0], links[1]}, {"a", "b", "in"}),
             "source\tkind\ttarget\tweight\tsign\tdeviation\tconfidence\tsupport\tstability\n"

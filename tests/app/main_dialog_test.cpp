@@ -672,7 +672,7 @@ TEST_F(MainDialogTest, FinishedRunOpensTheResultsWindowUntilTheNextRun) {
       {"Final objective", "2.500e-01"},
       {"Links kept", "1"},  // the one entry, 2.0, is beyond the threshold
       {"Programmes re-solved", "3"},
-      {"Rows kept (no feasible point)", "1"},
+      {"Infeasible rows kept", "1"},
       {"Run time", "1:15"},
       {"Solver", "tableau"},
       {"Output folder", absolutePath(".").string()},

@@ -542,7 +542,8 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
       {"Genes", QStringLiteral("3")},
       {"Inputs", QStringLiteral("1")},
       {"Iterations", QString::number(iterations)},
-      {"Links kept", QStringLiteral("%1 (%2 from inputs)").arg(geneLinks + inputLinks).arg(inputLinks)},
+      {"Links kept", QString::number(geneLinks + inputLinks)},
+      {"Links from inputs", QString::number(inputLinks)},
       {"Output folder", QDir(workDir_->path()).canonicalPath()},
   };
   for (const auto& row : summary) {

@@ -51,6 +51,7 @@
 #include "app_qt/network_view.h"
 #include "app_qt/qt_results_window.h"
 #include "app_qt/user_manual.h"
+#include "app/results_folder.h"
 #include "engine/run_inference.h"
 
 using namespace kintrace;
@@ -108,6 +109,7 @@ class QtResultsWindowTest : public QObject {
   void manualIsTheInstalledOneElseTheSourceTreesOne();
   void inputsAreDrawnAsBoxesAndNeverAsTargets();
   void millionLinksSortInTheBackground();
+  void shortValuesWholeAndTheNetworkHalfTheHeight();
   void failuresSayWhy();
   void manualOpensRenderedInAHelpWindow();
 
@@ -517,6 +519,44 @@ void QtResultsWindowTest::manualIsTheInstalledOneElseTheSourceTreesOne() {
     file.close();
     QCOMPARE(userManualPath(bin), QDir(doc).filePath(name));
   }
+}
+
+// On a 1280 x 900 screen at scale factor 2 (run so by CTest) the window is 576 x 405 of its own
+// units: the summary's short values (numbers, versions, times) are shown whole, long ones (paths,
+// checksums) shortened, and the network keeps at least half of the window's height.
+void QtResultsWindowTest::shortValuesWholeAndTheNetworkHalfTheHeight() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  RunSettings settings;
+  settings.outputDirectory = folder.path().toStdString();
+  settings.threadCount = 1;
+  QVERIFY(runInference(kExample.toStdString(), InferenceParameters{}, settings).ok());
+  ResultsWindowContent content;
+  std::string message;
+  QVERIFY2(loadResultsFolder(folder.path().toStdString(), content, message), message.c_str());
+  // A deep folder and data file, as users have them.
+  content.summary.front().value =
+      "/home/someone/projects/2027/expression/arrays/irma/two_time_courses.dat";
+  QtResultsWindow window;
+  window.setContent(content);
+  const QSize shownOnTheScreen = QSize(1280, 900) * 0.9 / window.devicePixelRatioF();
+  window.resize(shownOnTheScreen);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY(!window.networkView()->layoutPending());
+  QTest::qWait(50);
+
+  int whole = 0;
+  for (const ElidedLabel* label : window.summaryBox()->findChildren<ElidedLabel*>()) {
+    const QString full = label->fullText();
+    if (full.size() <= 24) {
+      QVERIFY2(label->text() == full, qPrintable(label->text() + QStringLiteral(" for ") + full));
+      ++whole;
+    }
+  }
+  QVERIFY(whole >= 15);
+  QVERIFY2(window.networkView()->height() * 2 >= window.height(),
+           qPrintable(QStringLiteral("network %1 of %2").arg(window.networkView()->height()).arg(window.height())));
 }
 
 // A million links (1,000 genes, every pair linked): sorting by a column and filtering run off the

@@ -242,7 +242,7 @@ TEST(ResultsSummaryOfARun, EndsWithTheRunRecordsLinesWhenTheFolderHasOne) {
     for (const SummaryRow& row :
          summaryRows(figuresOfRun("/d/x.dat", InferenceParameters{}, outcome, 0.05,
                                   scratch.path().string()),
-                     "0")) {
+                     LinkTally{})) {
       found.push_back(row.label + "=" + row.value);
     }
     return found;

@@ -42,10 +42,6 @@ struct LinkTally {
 };
 LinkTally tallyLinks(const std::vector<ResultLink>& links);
 
-// The summary's "Links kept": the count, with the share from input rows when there is one
-// ("9379 (12 from inputs)").
-std::string linkCountText(const LinkTally& tally);
-
 // "gene" or "input", the kind of a variable of a network of `geneCount` genes.
 const char* variableKind(int variable, int geneCount);
 

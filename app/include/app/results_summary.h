@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/link_list.h"
 #include "app/run_results.h"
 #include "engine/inference_parameters.h"
 #include "engine/run_inference.h"
@@ -67,9 +68,9 @@ RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,
 // The summary, one row per figure: the data file, the three parameters (in shortNumberText's
 // form; a link threshold that is not recorded is the default, said so), a "Warning" row for each
 // parameter outside its meaningful range, the counts of the run, the final objective
-// (figureText), the links kept (`linkCount`, the links the Links tab lists), the run time, solver,
-// threads and output folder; then the main lines of the run record in the output folder when there
-// is one (runRecordRows).
-std::vector<SummaryRow> summaryRows(const RunSummaryFigures& figures, std::string_view linkCount);
+// (figureText), the links kept (`links`: those the Links tab lists, with how many come from input
+// rows when any do), the run time, solver, threads and output folder; then the main lines of the
+// run record in the output folder when there is one (runRecordRows).
+std::vector<SummaryRow> summaryRows(const RunSummaryFigures& figures, const LinkTally& links);
 
 }  // namespace kintrace

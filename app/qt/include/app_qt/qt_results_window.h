@@ -118,6 +118,7 @@ class QtResultsWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void buildMenus();
@@ -143,7 +144,8 @@ class QtResultsWindow : public QWidget {
   void saveWithChooser(
       const SaveRequest& request,
       const std::function<bool(const QString& path, const QString& suffix, QString& problem)>& save);
-  // Gives the summary the height it needs, up to a share of the window's.
+  // Gives the summary the height it needs, as far as the network keeps half of the window's
+  // height; after the user has dragged the line between them, nothing.
   void fitSummaryHeight();
   void restoreSize();
   void rememberSize() const;
@@ -158,6 +160,7 @@ class QtResultsWindow : public QWidget {
   MessagePresenter messagePresenter_;
   FolderOpener folderOpener_;
   QString hoveredPointText_;
+  bool summaryHeightByUser_ = false;
 
   QMenuBar* menuBar_ = nullptr;
   // The summary in two columns of rows, the first half of the rows in the first.
