@@ -61,8 +61,20 @@ LinkTally tallyLinks(const std::vector<ResultLink>& links) {
   return tally;
 }
 
-const char* variableKind(int variable, int geneCount) {
-  return variable < geneCount ? "gene" : "input";
+LinkTally tallyLinks(const RunResults& results, double threshold) {
+  LinkTally tally;
+  const int n = results.variableCount;
+  const int genes = std::clamp(results.geneCount, 0, n);
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < genes; ++i) {
+      const double w = results.weight(i, j);
+      if (!(w > threshold) && !(w < -threshold)) continue;
+      ++tally.links;
+      if (j >= genes) ++tally.fromInputs;
+      if (i == j) ++tally.selfLinks;
+    }
+  }
+  return tally;
 }
 
 const char* signText(double weight) { return weight > 0.0 ? "+" : "-"; }

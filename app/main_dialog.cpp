@@ -343,7 +343,7 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
         .title = resultsWindowTitle(dataFile),
         .summary = summaryRows(
             figuresOfRun(dataFile, runParameters_, outcome, seconds, runOutputFolder_),
-            tallyLinks(listLinks(results, runParameters_.linkStrengthThreshold))),
+            tallyLinks(results, runParameters_.linkStrengthThreshold)),
         .outputFolder = runOutputFolder_,
         .linkThreshold = runParameters_.linkStrengthThreshold,
         .results = results};

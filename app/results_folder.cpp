@@ -210,7 +210,7 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
     figures.finalObjective = convergence.objectives.back();
   }
   loaded.summary =
-      summaryRows(figures, tallyLinks(listLinks(results, loaded.linkThreshold)));
+      summaryRows(figures, tallyLinks(results, loaded.linkThreshold));
 
   content = std::move(loaded);
   return true;

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -110,7 +112,10 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
       messagePresenter_(showWithQMessageBox),
       folderOpener_([](const QString& folder) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-      }) {
+      }),
+      watcher_(std::make_unique<QFutureWatcher<ListedLinks>>()) {
+  connect(watcher_.get(), &QFutureWatcher<ListedLinks>::resultReadyAt, this,
+          [this](int index) { linksListed(watcher_->resultAt(index)); });
   auto* layout = new QVBoxLayout(this);
   menuBar_ = new QMenuBar(this);
   layout->setMenuBar(menuBar_);
@@ -196,6 +201,10 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   drawnNote_->setWordWrap(true);
   noteRow->addWidget(drawnNote_, 1);
   networkLayout->addLayout(noteRow);
+  listingNote_ = new QLabel(QStringLiteral("Listing the links\u2026"), networkTab);
+  listingNote_->setObjectName(QStringLiteral("listingNote"));
+  listingNote_->hide();
+  noteRow->addWidget(listingNote_);
   networkView_ = new NetworkView(networkTab);
   networkLayout->addWidget(networkView_, 1);
   tabs_->addTab(networkTab, QStringLiteral("&Network"));
@@ -260,6 +269,9 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   restoreSize();
 }
 
+// A listing still running is waited for: it reports to this window.
+QtResultsWindow::~QtResultsWindow() { watcher_->waitForFinished(); }
+
 void QtResultsWindow::buildMenus() {
   const auto add = [this](QMenu* menu, const char* name, const QString& text,
                           const QKeySequence& keys, auto slot) {
@@ -321,10 +333,39 @@ void QtResultsWindow::closeEvent(QCloseEvent* event) {
 
 void QtResultsWindow::setContent(const ResultsWindowContent& content) {
   content_ = content;
-  links_ = std::make_shared<const std::vector<ResultLink>>(
-      listLinks(content_.results, content_.linkThreshold));
-  tally_ = tallyLinks(*links_);
+  const unsigned generation = ++contentGeneration_;
   setWindowTitle(QString::fromStdString(content_.title));
+  buildSummary();
+  fillChart();
+  // Once the rows are laid out, the summary gets their height.
+  summaryHeightByUser_ = false;
+  QTimer::singleShot(0, this, &QtResultsWindow::fitSummaryHeight);
+  const auto n = static_cast<long long>(content_.results.variableCount);
+  if (n * n <= listingThreshold_) {
+    showLinks(listLinks(content_.results, content_.linkThreshold));
+    return;
+  }
+  // A large network is listed (and sorted strongest first) on a worker thread: the summary and
+  // the convergence are shown at once, the table and the picture when the list is ready.
+  showLinks({});
+  listingNote_->show();
+  watcher_->setFuture(QtConcurrent::run(
+      [results = std::make_shared<const RunResults>(content_.results),
+       threshold = content_.linkThreshold, generation] {
+        return ListedLinks{generation, listLinks(*results, threshold)};
+      }));
+}
+
+void QtResultsWindow::linksListed(ListedLinks listed) {
+  // Links of results shown no more are dropped.
+  if (listed.generation != contentGeneration_) return;
+  listingNote_->hide();
+  showLinks(std::move(listed.links));
+}
+
+void QtResultsWindow::showLinks(std::vector<ResultLink> links) {
+  links_ = std::make_shared<const std::vector<ResultLink>>(std::move(links));
+  tally_ = tallyLinks(*links_);
   {
     // Inputs a user chose are shown at first; the constant row the import adds is not.
     const RunResults& results = content_.results;
@@ -336,9 +377,7 @@ void QtResultsWindow::setContent(const ResultsWindowContent& content) {
     showInputs_->setChecked(realInputs);
     showInputs_->setVisible(tally_.fromInputs > 0);
   }
-  buildSummary();
   fillTable();
-  fillChart();
   shownLinksDelay_->stop();
   {
     const QSignalBlocker blocker(shownLinks_);
@@ -347,9 +386,7 @@ void QtResultsWindow::setContent(const ResultsWindowContent& content) {
                                             static_cast<int>(drawableLinks().size())));
   }
   showStrongestLinks(shownLinks_->value());
-  // Once the rows are laid out, the summary gets their height.
-  summaryHeightByUser_ = false;
-  QTimer::singleShot(0, this, &QtResultsWindow::fitSummaryHeight);
+  emit linksShown();
 }
 
 bool QtResultsWindow::openResultsFolder(const QString& folder) {

@@ -55,10 +55,12 @@ TEST(LinkList, StrongestFirstBeyondTheThresholdWithTheirConfidence) {
     EXPECT_EQ(links[k].confidence, expected[k].confidence);
     EXPECT_EQ(links[k].fromInput, expected[k].fromInput);
   }
-  const LinkTally tally = tallyLinks(links);
-  EXPECT_EQ(tally.links, 3);
-  EXPECT_EQ(tally.fromInputs, 1);
-  EXPECT_EQ(tally.selfLinks, 1);
+  // Counted from the list and straight from the network alike: a <- b, a <- in, a <- a.
+  for (const LinkTally& tally : {tallyLinks(links), tallyLinks(resultsOf(rows, deviations), 0.1)}) {
+    EXPECT_EQ(tally.links, 3);
+    EXPECT_EQ(tally.fromInputs, 1);
+    EXPECT_EQ(tally.selfLinks, 1);
+  }
 
   EXPECT_EQ(linksAsTsv({links[0], links[1]}, {"a", "b", "in"}),
             "source\tkind\ttarget\tweight\tsign\tdeviation\tconfidence\tsupport\tstability\n"

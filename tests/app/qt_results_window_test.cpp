@@ -109,6 +109,7 @@ class QtResultsWindowTest : public QObject {
   void manualIsTheInstalledOneElseTheSourceTreesOne();
   void inputsAreDrawnAsBoxesAndNeverAsTargets();
   void millionLinksSortInTheBackground();
+  void largeNetworksAreListedInTheBackground();
   void shortValuesWholeAndTheNetworkHalfTheHeight();
   void failuresSayWhy();
   void manualOpensRenderedInAHelpWindow();
@@ -608,6 +609,34 @@ void QtResultsWindowTest::millionLinksSortInTheBackground() {
   window.geneFilter()->setText(QStringLiteral("G999"));
   QTRY_VERIFY_WITH_TIMEOUT(!window.linkModel()->reordering(), 60000);
   QCOMPARE(model->rowCount(), named);
+}
+
+// A network beyond the listing threshold (lowered here) is listed on a worker thread: the table
+// is empty and a note shows until the list is ready; content set again meanwhile wins.
+void QtResultsWindowTest::largeNetworksAreListedInTheBackground() {
+  const auto beyondThreshold = [](const ResultsWindowContent& content) {
+    int beyond = 0;
+    for (double w : content.results.network) beyond += std::fabs(w) > content.linkThreshold ? 1 : 0;
+    return beyond;
+  };
+  QtResultsWindow window;
+  window.setListingThreshold(0);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QSignalSpy shown(&window, &QtResultsWindow::linksShown);
+  const ResultsWindowContent first = denseContent(300);
+  const ResultsWindowContent second = denseContent(40);
+  window.setContent(first);
+  // The summary's content is there at once; the links follow.
+  QCOMPARE(window.content().title, first.title);
+  QVERIFY(window.links().empty());
+  QVERIFY(!window.listingNote()->isHidden());
+  window.setContent(second);
+  QTRY_VERIFY_WITH_TIMEOUT(window.listingNote()->isHidden(), 30000);
+  QTest::qWait(100);  // the first list, if it finishes later, must not replace the second
+  QCOMPARE(static_cast<int>(window.links().size()), beyondThreshold(second));
+  QCOMPARE(window.linkTable()->model()->rowCount(), beyondThreshold(second));
+  QVERIFY(window.shownLinks()->value() > 0);
 }
 
 // Three genes and two input rows, the second named as the import names its constant row: every

@@ -41,9 +41,8 @@ struct LinkTally {
   int selfLinks = 0;
 };
 LinkTally tallyLinks(const std::vector<ResultLink>& links);
-
-// "gene" or "input", the kind of a variable of a network of `geneCount` genes.
-const char* variableKind(int variable, int geneCount);
+// The tally of listLinks(results, threshold), counted without listing or sorting them.
+LinkTally tallyLinks(const RunResults& results, double threshold);
 
 // "+" for an activation (positive weight), "-" for a repression.
 const char* signText(double weight);

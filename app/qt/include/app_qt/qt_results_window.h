@@ -26,6 +26,8 @@ class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTimer;
+template <typename T>
+class QFutureWatcher;
 
 namespace kintrace {
 
@@ -62,9 +64,14 @@ class QtResultsWindow : public QWidget {
       std::function<void(QWidget* owner, const QString& caption, const QString& text)>;
 
   explicit QtResultsWindow(QWidget* parent = nullptr);
+  ~QtResultsWindow() override;
 
-  // Shows `content`, replacing what the window showed.
+  // Shows `content`, replacing what the window showed. A network of more than
+  // listingThreshold() entries (N x N) is listed on a worker thread: the table and the picture
+  // follow when it is done (linksShown), meanwhile a note says so and the window stays usable.
   void setContent(const ResultsWindowContent& content);
+  long long listingThreshold() const { return listingThreshold_; }
+  void setListingThreshold(long long entries) { listingThreshold_ = entries; }
   // Shows the results folder `folder` (loadResultsFolder); on failure keeps what was shown, tells
   // the user why and returns false.
   bool openResultsFolder(const QString& folder);
@@ -94,6 +101,8 @@ class QtResultsWindow : public QWidget {
   LinkTableModel* linkModel() const { return linkModel_; }
   // Shown while the table's rows are reordered in the background.
   QLabel* reorderingNote() const { return reorderingNote_; }
+  // Shown while a large network's links are listed in the background.
+  QLabel* listingNote() const { return listingNote_; }
   QLineEdit* geneFilter() const { return geneFilter_; }
   QLineSeries* objectiveSeries() const { return objectiveSeries_; }
   QChart* chart() const;
@@ -115,13 +124,22 @@ class QtResultsWindow : public QWidget {
  signals:
   // File > Import tables...: the main window opens its import dialog.
   void importTablesRequested();
+  // The links of the content are in the table and the picture has been asked for.
+  void linksShown();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  struct ListedLinks {
+    unsigned generation = 0;
+    std::vector<ResultLink> links;
+  };
   void buildMenus();
+  // Shows `links` (listLinks of the content) in the table and the picture.
+  void showLinks(std::vector<ResultLink> links);
+  void linksListed(ListedLinks listed);
   void buildSummary();
   void fillTable();
   void fillChart();
@@ -161,6 +179,10 @@ class QtResultsWindow : public QWidget {
   FolderOpener folderOpener_;
   QString hoveredPointText_;
   bool summaryHeightByUser_ = false;
+  unsigned contentGeneration_ = 0;
+  long long listingThreshold_ = 4'000'000;  // entries: a network of 2,000 variables
+  std::unique_ptr<QFutureWatcher<ListedLinks>> watcher_;
+  QLabel* listingNote_ = nullptr;
 
   QMenuBar* menuBar_ = nullptr;
   // The summary in two columns of rows, the first half of the rows in the first.
