@@ -343,6 +343,7 @@ void QtResultsWindow::setContent(const ResultsWindowContent& content) {
   const auto n = static_cast<long long>(content_.results.variableCount);
   if (n * n <= listingThreshold_) {
     showLinks(listLinks(content_.results, content_.linkThreshold));
+    emit linksShown();
     return;
   }
   // A large network is listed (and sorted strongest first) on a worker thread: the summary and
@@ -361,6 +362,7 @@ void QtResultsWindow::linksListed(ListedLinks listed) {
   if (listed.generation != contentGeneration_) return;
   listingNote_->hide();
   showLinks(std::move(listed.links));
+  emit linksShown();
 }
 
 void QtResultsWindow::showLinks(std::vector<ResultLink> links) {
@@ -383,10 +385,9 @@ void QtResultsWindow::showLinks(std::vector<ResultLink> links) {
     const QSignalBlocker blocker(shownLinks_);
     updateShownRange();
     shownLinks_->setValue(defaultShownLinks(content_.results.geneCount,
-                                            static_cast<int>(drawableLinks().size())));
+                                            drawableLinkCount()));
   }
   showStrongestLinks(shownLinks_->value());
-  emit linksShown();
 }
 
 bool QtResultsWindow::openResultsFolder(const QString& folder) {
@@ -542,11 +543,19 @@ void QtResultsWindow::fillChart() {
   delete previous;
 }
 
-std::vector<ResultLink> QtResultsWindow::drawableLinks() const {
+int QtResultsWindow::drawableLinkCount() const {
+  // A self-link is never from an input (an input is no target), so the two never overlap.
+  return tally_.links - (selfLinks_->isChecked() ? 0 : tally_.selfLinks) -
+         (showInputs_->isChecked() ? 0 : tally_.fromInputs);
+}
+
+std::vector<ResultLink> QtResultsWindow::strongestDrawableLinks(int count) const {
   const bool self = selfLinks_->isChecked();
   const bool inputs = showInputs_->isChecked();
   std::vector<ResultLink> drawable;
+  // The list is strongest first: the first `count` that may be drawn are the strongest.
   for (const ResultLink& link : *links_) {
+    if (static_cast<int>(drawable.size()) >= count) break;
     if ((self || link.source != link.target) && (inputs || !link.fromInput)) {
       drawable.push_back(link);
     }
@@ -556,7 +565,7 @@ std::vector<ResultLink> QtResultsWindow::drawableLinks() const {
 
 void QtResultsWindow::updateShownRange() {
   const QSignalBlocker blocker(shownLinks_);
-  const int total = static_cast<int>(drawableLinks().size());
+  const int total = drawableLinkCount();
   const int most = drawnLinkCount(total, total);
   shownLinks_->setRange(total == 0 ? 0 : 1, most);
   // The note counts the links the summary counts, and says which of them the picture leaves out.
@@ -579,10 +588,9 @@ void QtResultsWindow::updateShownRange() {
 }
 
 void QtResultsWindow::showStrongestLinks(int count) {
-  std::vector<ResultLink> strongest = drawableLinks();
-  const int drawn = drawnLinkCount(count, static_cast<int>(strongest.size()));
-  strongest.resize(static_cast<std::size_t>(drawn));
-  networkView_->showNetwork(content_.results.names, strongest, content_.results.geneCount);
+  networkView_->showNetwork(content_.results.names,
+                            strongestDrawableLinks(drawnLinkCount(count, drawableLinkCount())),
+                            content_.results.geneCount);
 }
 
 void QtResultsWindow::selectLinksOf(int variable) {

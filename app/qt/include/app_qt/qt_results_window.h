@@ -148,8 +148,9 @@ class QtResultsWindow : public QWidget {
   void showStrongestLinks(int count);
   // Sets the spin box's range and the note on how many links the picture can draw.
   void updateShownRange();
-  // The links the picture may draw.
-  std::vector<ResultLink> drawableLinks() const;
+  // How many links the picture may draw, and the `count` strongest of them.
+  int drawableLinkCount() const;
+  std::vector<ResultLink> strongestDrawableLinks(int count) const;
   void selectLinksOf(int variable);
   void openOutputFolder();
   void chooseResultsFolder();
@@ -180,7 +181,7 @@ class QtResultsWindow : public QWidget {
   QString hoveredPointText_;
   bool summaryHeightByUser_ = false;
   unsigned contentGeneration_ = 0;
-  long long listingThreshold_ = 4'000'000;  // entries: a network of 2,000 variables
+  long long listingThreshold_ = 1'000'000;  // entries: a network of 1,000 variables
   std::unique_ptr<QFutureWatcher<ListedLinks>> watcher_;
   QLabel* listingNote_ = nullptr;
 
