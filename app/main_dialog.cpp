@@ -13,6 +13,7 @@
 #include "app/path_checks.h"
 #include "app/results_folder.h"
 #include "app/table_import_preview.h"
+#include "engine/data_file_guard.h"
 #include "output/file_formats.h"
 #include "output/renderers.h"
 
@@ -284,6 +285,12 @@ std::optional<std::filesystem::path> MainDialog::folderForRun(
       if (!subfolder) window_.setControlText(kMainStatusLine, problem);
       return subfolder;
     }
+    // A data file that the run would write over is refused before any question about results.
+    if (const Status clash = checkDataFileOutsideResults(dataFile, folder); !clash.ok()) {
+      window_.setControlText(kMainStatusLine, clash.message());
+      window_.showMessageBox(clash.message(), texts::kErrorCaption);
+      return std::nullopt;
+    }
     FolderResultsCheck found = resultsInFolder(folder, dataFile);
     // Results without a record that this window made know their data file all the same.
     if (found.kind == FolderResults::UnrecordedDataFile && folder.string() == lastRunFolder_) {
@@ -325,7 +332,9 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
   runInProgress_ = false;
   // A close question still open no longer asks about a working run.
   if (closeQuestionOpen_) window_.updateOpenQuestion(texts::kCloseAfterRunEnded);
-  if (outcome.ok()) {
+  // A stopped or failed stability stage leaves the run's own results in place: they are shown
+  // like those of a finished run, with what is missing said in the status line.
+  if (outcome.ok() || outcome.resultsWritten) {
     window_.setControlText(kMainStatusLine, texts::kRunFinished);
     // The fixed text while the results go to the working directory; the folder's path otherwise.
     const bool workingDirectory = runOutputFolder_ == absolutePath(".").string();
@@ -356,6 +365,9 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
       }
     } else if (!outcome.stabilityNote.empty()) {
       window_.setControlText(kPathStatusLine, outcome.stabilityNote);
+      if (!outcome.ok() && outcome.status.kind() != StatusKind::Cancelled && !closeAfterRun_) {
+        window_.showMessageBox(outcome.stabilityNote, texts::kErrorCaption);
+      }
     }
     window_.setControlEnabled(kResultsButton, true);
     earlierResults_.reset();
@@ -370,7 +382,7 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
     window_.setControlText(kMainStatusLine, outcome.status.message());
     window_.showMessageBox(outcome.status.message(), texts::kErrorCaption);
   }
-  if (!outcome.ok()) restoreEarlierResults();
+  if (!outcome.ok() && !outcome.resultsWritten) restoreEarlierResults();
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     onExitClicked();

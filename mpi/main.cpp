@@ -134,7 +134,19 @@ int agreeOnCommandLine(MPI_Comm comm, int rank, int parsed, const MpiOptions& op
     }
     return kintrace::cli::exitBadInput;
   }
-  if (worst.value == parsedNoRun) return 0;
+  if (worst.value == parsedNoRun) {
+    // Help or the version everywhere is a plain end; on some ranks only (the parts of an MPMD
+    // job given different command lines), the run the others were given does not happen.
+    int least = 0;
+    reduce(&parsed, &least, MPI_INT, MPI_MIN);
+    if (least == parsedNoRun) return 0;
+    if (rank == 0) {
+      std::cerr << "kintrace-mpi: rank " << worst.rank
+                << " was given --help or --version while other ranks were given a run; every "
+                   "rank must be given the same command line, and nothing was run\n";
+    }
+    return kintrace::cli::exitBadInput;
+  }
   const std::uint64_t fingerprint = optionsFingerprint(options);
   std::uint64_t smallest = 0;
   std::uint64_t largest = 0;
@@ -162,7 +174,7 @@ int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
     return prefix + CLI::FailureMessage::simple(refusing, error);
   });
   app.require_subcommand(1);
-  app.set_version_flag("--version", "kintrace-mpi " KINTRACE_VERSION);
+  app.set_version_flag("--version", "kintrace-mpi " KINTRACE_VERSION "\n" KINTRACE_LICENSE_NOTICE);
   CLI::App* infer = app.add_subcommand(
       "infer", "Infer a network from a multiple-dataset data file on the ranks of an MPI job");
   kintrace::cli::addInferOptions(*infer, options.infer);

@@ -1,5 +1,6 @@
 #include "app_qt/network_view.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QGraphicsEllipseItem>
@@ -19,9 +20,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+
+#include "output/whole_file.h"
 
 namespace kintrace {
 namespace {
+
+// Puts a picture's bytes at `path` all at once; a symbolic link there is replaced, not written
+// through (writeWholeFile).
+// `problem` (when given) gets the reason of a failure, as the system gave it.
+bool writePicture(const QString& path, const QByteArray& bytes, QString* problem) {
+  const WriteStatus written =
+      writeWholeFile(QFile::encodeName(path).toStdString(),
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!written.ok && problem != nullptr) *problem = QString::fromStdString(written.message);
+  return written.ok;
+}
 
 const QColor kActivationColour(200, 30, 30);
 const QColor kRepressionColour(30, 60, 200);
@@ -270,44 +285,37 @@ bool NetworkView::savePng(const QString& path, QString* problem) {
     painter.setRenderHint(QPainter::Antialiasing);
     scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())), source);
   }
-  // Opened here, so that a refusal comes with the system's reason.
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (problem != nullptr) *problem = file.errorString();
+  QBuffer bytes;
+  bytes.open(QIODevice::WriteOnly);
+  if (!image.save(&bytes, "PNG")) {
+    if (problem != nullptr) *problem = QStringLiteral("the picture could not be encoded as PNG");
     return false;
   }
-  if (!image.save(&file, "PNG") || !file.flush()) {
-    if (problem != nullptr) *problem = file.errorString();
-    return false;
-  }
-  return true;
+  return writePicture(path, bytes.data(), problem);
 }
 
 bool NetworkView::saveSvg(const QString& path, QString* problem) {
   const QRectF source = scene()->sceneRect().adjusted(-kSavedMargin, -kSavedMargin, kSavedMargin,
                                                       kSavedMargin);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (problem != nullptr) *problem = file.errorString();
-    return false;
-  }
+  QBuffer bytes;
+  bytes.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
-  generator.setOutputDevice(&file);
+  generator.setOutputDevice(&bytes);
   generator.setSize(source.size().toSize());
   generator.setViewBox(QRectF(QPointF(0, 0), source.size()));
   generator.setTitle(QStringLiteral("Gene regulatory network"));
   QPainter painter;
   if (!painter.begin(&generator)) {
-    if (problem != nullptr) *problem = file.errorString();
+    if (problem != nullptr) *problem = QStringLiteral("the picture could not be drawn as SVG");
     return false;
   }
   painter.fillRect(QRectF(QPointF(0, 0), source.size()), Qt::white);
   scene()->render(&painter, QRectF(QPointF(0, 0), source.size()), source);
-  if (!painter.end() || !file.flush()) {
-    if (problem != nullptr) *problem = file.errorString();
+  if (!painter.end()) {
+    if (problem != nullptr) *problem = QStringLiteral("the picture could not be drawn as SVG");
     return false;
   }
-  return true;
+  return writePicture(path, bytes.data(), problem);
 }
 
 }  // namespace kintrace

@@ -56,6 +56,7 @@
 #include "app_qt/network_view.h"
 #include "app_qt/user_manual.h"
 #include "output/replace_target.h"
+#include "output/whole_file.h"
 
 namespace kintrace {
 namespace {
@@ -635,14 +636,13 @@ QString QtResultsWindow::tableAsTsv(bool selectedOnly) const {
 }
 
 bool QtResultsWindow::exportTsv(const QString& path, QString* problem) const {
-  QFile file(path);
+  // All at once, and a symbolic link at the name is replaced rather than written through.
   const QByteArray bytes = tableAsTsv(false).toUtf8();
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-      file.flush()) {
-    return true;
-  }
-  if (problem != nullptr) *problem = file.errorString();
-  return false;
+  const WriteStatus written =
+      writeWholeFile(QFile::encodeName(path).toStdString(),
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!written.ok && problem != nullptr) *problem = QString::fromStdString(written.message);
+  return written.ok;
 }
 
 void QtResultsWindow::copySelection() {
@@ -693,9 +693,11 @@ void QtResultsWindow::saveWithChooser(
   QString problem;
   if (!save(path, suffix, problem)) {
     // The system's reason, so that a read-only folder or a full disk is told apart.
+    // The reason names the file itself when it comes from the writer.
     messagePresenter_(this, request.caption,
-                      problem.isEmpty() ? QStringLiteral("Cannot write %1").arg(path)
-                                        : QStringLiteral("Cannot write %1: %2").arg(path, problem));
+                      problem.isEmpty()          ? QStringLiteral("Cannot write %1").arg(path)
+                      : problem.contains(path) ? problem
+                                               : QStringLiteral("Cannot write %1: %2").arg(path, problem));
   }
 }
 
