@@ -217,9 +217,9 @@ std::string linearFloorProblem(double floor) {
   const double least = std::ldexp(1.0, static_cast<int>(minLog2Level));
   const double most = std::ldexp(1.0, static_cast<int>(maxLog2Level));
   if (floor >= least && floor <= most) return {};
-  return "expected a number from 2^" + shortestRoundTripText(minLog2Level) + " (2.2e-308) to 2^" +
-         shortestRoundTripText(maxLog2Level) + " (" + shortestRoundTripText(most) + "), found " +
-         shortestRoundTripText(floor);
+  return "expected a number from 2^" + shortestNumberText(minLog2Level) + " (2.2e-308) to 2^" +
+         shortestNumberText(maxLog2Level) + " (" + shortestNumberText(most) + "), found " +
+         shortestNumberText(floor);
 }
 
 Status parseTimeList(std::string_view text, std::vector<double>& times) {
