@@ -240,11 +240,11 @@ int MainDialog::runThreadCount() {
 }
 
 std::optional<std::filesystem::path> MainDialog::askFirstOutputFolder(
-    const std::filesystem::path& dataFile) {
+    const std::filesystem::path& dataFile, std::string_view questionStart) {
   const std::filesystem::path proposed =
       proposedOutputFolder(dataFile, std::filesystem::path(window_.documentsFolder()));
   const std::optional<std::string> answer = window_.askOutputFolder(
-      std::string(texts::kFirstFolderStart) + proposed.string() + std::string(texts::kFirstFolderEnd),
+      std::string(questionStart) + proposed.string() + std::string(texts::kFirstFolderEnd),
       proposed.string());
   if (!answer) {
     window_.setControlText(kMainStatusLine, texts::kRunNotStarted);
@@ -265,8 +265,17 @@ std::optional<std::filesystem::path> MainDialog::folderForRun(
     const std::filesystem::path& dataFile) {
   // Each pass looks at the folder in the field; "Choose another folder" puts a new one there and
   // goes round again. The loop ends with a folder to run in or with the reason shown.
-  if (window_.fieldText(kOutputFolderField).empty() && !askFirstOutputFolder(dataFile)) {
+  const std::string field = window_.fieldText(kOutputFolderField);
+  if (field.empty() && !askFirstOutputFolder(dataFile, texts::kFirstFolderStart)) {
     return std::nullopt;
+  }
+  // The home folder itself (an older version kept it from a run started there) is asked about
+  // once in a session; an answer that keeps it is then taken as chosen.
+  std::error_code error;
+  if (!field.empty() && !homeConfirmed_ &&
+      std::filesystem::equivalent(absolutePath(field), absolutePath(window_.homeFolder()), error)) {
+    if (!askFirstOutputFolder(dataFile, texts::kHomeFolderStart)) return std::nullopt;
+    homeConfirmed_ = true;
   }
   for (;;) {
     const std::filesystem::path folder = absolutePath(window_.fieldText(kOutputFolderField));

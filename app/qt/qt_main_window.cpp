@@ -513,6 +513,8 @@ std::string QtMainWindow::documentsFolder() {
   return (documents.isEmpty() ? QDir::homePath() : documents).toStdString();
 }
 
+std::string QtMainWindow::homeFolder() { return QDir::homePath().toStdString(); }
+
 void QtMainWindow::clearRunProgress() {
   progressBar_->setValue(0);
   progressBar_->setFormat(QString());

@@ -65,6 +65,7 @@ class FakeWindowSystem : public WindowSystem {
   std::vector<std::pair<std::string, std::string>> outputFolderQuestions;
   std::deque<std::optional<std::string>> outputFolderAnswers;
   std::string documents = "/nonexistent/documents";
+  std::string home = "/nonexistent/home";
   int progressClears = 0;                                // clearRunProgress calls
   std::vector<std::string> questionUpdates;              // updateOpenQuestion calls, in order
   std::vector<std::string> rememberedFiles;              // rememberDataFile calls, in order
@@ -153,6 +154,7 @@ class FakeWindowSystem : public WindowSystem {
   }
 
   std::string documentsFolder() override { return documents; }
+  std::string homeFolder() override { return home; }
   void clearRunProgress() override { ++progressClears; }
   void updateOpenQuestion(std::string_view text) override { questionUpdates.emplace_back(text); }
 

@@ -890,6 +890,38 @@ TEST(FirstRunFolder, IsAskedForWithAFolderBesideTheDataFileProposed) {
 }
 
 
+// The home folder itself in the field (kept by an older version) is asked about once a session.
+TEST(FirstRunFolder, TheHomeFolderItselfIsAskedAboutOnce) {
+  ScratchFolder scratch;
+  const std::filesystem::path home = scratch.path() / "home";
+  std::filesystem::create_directory(home);
+  const std::filesystem::path data = home / "courses.dat";
+  std::filesystem::copy_file(kExample, data);
+  FakeWindowSystem window;
+  MainDialog dialog{window};
+  window.dialog = &dialog;
+  window.home = home.string();
+  window.keptOutputFolder = home.string();
+  dialog.showInitialOutputFolder();
+  window.chooserAnswers.push_back(data.string());
+  dialog.onOpenClicked();
+  // Cancelled: nothing runs, and the next Infer asks again.
+  window.outputFolderAnswers.push_back(std::nullopt);
+  dialog.onInferClicked();
+  EXPECT_TRUE(window.runs.empty());
+  // Kept: the run writes into the home folder, and the question is not asked again.
+  window.outputFolderAnswers.push_back(home.string());
+  dialog.onInferClicked();
+  ASSERT_EQ(window.outputFolderQuestions.size(), 2u);
+  EXPECT_EQ(window.outputFolderQuestions[1].second, (home / "courses").string());
+  EXPECT_EQ(window.outputFolderQuestions[1].first.rfind("The output folder is your home folder", 0), 0u);
+  ASSERT_EQ(window.runs.size(), 1u);
+  EXPECT_EQ(window.runs[0].outputFolder, home.string());
+  dialog.onInferClicked();
+  EXPECT_EQ(window.outputFolderQuestions.size(), 2u);
+  EXPECT_EQ(window.runs.size(), 2u);
+}
+
 // A real run into a folder: its summary right after the run, and the one Results shows when a
 // later start finds the folder, are the same rows; a folder without a complete record leaves
 // Results disabled.

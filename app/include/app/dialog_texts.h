@@ -32,6 +32,9 @@ inline constexpr std::string_view kCloseAfterRunEnded =
 inline constexpr std::string_view kFirstFolderStart =
     "No output folder has been chosen yet. Write this run's results into ";
 inline constexpr std::string_view kFirstFolderEnd = "?";
+// The same question when the output folder is the home folder itself.
+inline constexpr std::string_view kHomeFolderStart =
+    "The output folder is your home folder itself. Write this run's results into ";
 // The proposed folder could not be made.
 inline constexpr std::string_view kCannotMakeFolder = "The output folder could not be made: ";
 

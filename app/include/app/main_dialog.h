@@ -100,7 +100,8 @@ class MainDialog {
   // most the usable processors; all of them when the field holds no positive number). With no
   // output folder chosen yet (an empty field) the user is asked first, with a folder named after
   // the data file beside it proposed (or one in the documents' Kintrace folder when the data
-  // file's folder takes none); the answer becomes the field's folder. An output folder that cannot be
+  // file's folder takes none); the answer becomes the field's folder. The home folder itself in
+  // the field is asked about the same way, once a session. An output folder that cannot be
   // written is reported with its absolute path and nothing is run. The folder is remembered.
   // With "new subfolder for each run" checked, the run writes into a new subfolder named after
   // the data file and the time. Otherwise, when the folder holds results of another data file
@@ -146,8 +147,10 @@ class MainDialog {
   // Enables Results for the folder in the output folder field when it holds a recorded set and no
   // run of this window has results.
   void followFolderResults();
-  // The output folder for a run when none has been chosen yet: asks; nothing when cancelled.
-  std::optional<std::filesystem::path> askFirstOutputFolder(const std::filesystem::path& dataFile);
+  // The output folder for a run when none has been chosen yet (or the home folder itself is the
+  // one in the field): asks, the question starting with `questionStart`; nothing when cancelled.
+  std::optional<std::filesystem::path> askFirstOutputFolder(const std::filesystem::path& dataFile,
+                                                            std::string_view questionStart);
   // The thread count of the thread field, clamped to the usable processors.
   int runThreadCount();
 
@@ -157,6 +160,7 @@ class MainDialog {
   bool runInProgress_ = false;
   bool closeAfterRun_ = false;
   bool closeQuestionOpen_ = false;
+  bool homeConfirmed_ = false;  // the user kept the home folder as the output folder
   // The folder whose recorded results Results opens while no run of this window has results.
   std::string folderResults_;
   // The run under way: its parameters and absolute output folder, for the results' summary.

@@ -103,6 +103,8 @@ class WindowSystem {
   // The user's documents folder (absolute), where results go when the data file's own folder
   // takes none.
   virtual std::string documentsFolder() = 0;
+  // The user's home folder (absolute).
+  virtual std::string homeFolder() = 0;
 
   // Opens the modal import dialog with the table `tablePath` listed; returns the data file that
   // the user wrote from it, or nothing when the dialog was cancelled.

@@ -95,6 +95,7 @@ class QtMainWindow : public QDialog, public WindowSystem {
   std::optional<std::string> askOutputFolder(std::string_view text,
                                              std::string_view proposed) override;
   std::string documentsFolder() override;
+  std::string homeFolder() override;
   void clearRunProgress() override;
   void updateOpenQuestion(std::string_view text) override;
   ReplaceAnswer askReplaceResults(std::string_view text) override;
