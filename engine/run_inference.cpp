@@ -535,6 +535,7 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
   if (Status status = reader.open(dataFile); !status.ok()) return failure(status);
   if (leftOutBlock > 0) reader.leaveOut(leftOutBlock, leftOutExperiments);
   reader.limitMemory(settings.maxMemoryBytes);
+  reader.countTablesFor(settings.solver);
   OutputFolderLock lock;
   if (WriteStatus status = lock.acquire(settings.outputDirectory, settings.outputFolderWait,
                                         settings.beforeWaiting);
