@@ -473,14 +473,14 @@ Status checkMemory(const DataFileLines& lines, const DataFileHeader& header, dou
 
 // Bytes of the tables a run holds at its peak: the header's arrays, the joint stage's matrices,
 // the co-expression matrices and one dataset block at its largest. Per dataset four N x N matrices
-// in the tableau form (V, J, the pass's rows and the particular network's copy), two in the
-// row-space form (J and the pass's rows) and the row-space columns, at most N x (m_k - 1).
+// in the tableau form (V, J, the null-space coefficients and the particular network's copy), one
+// in the row-space form (J) and the row-space columns, at most N x (m_k - 1).
 double runTableBytes(const DataFileHeader& header, bool rowSpaceForm) {
   const double k0 = header.declaredDatasetCount;
   const double g = header.geneCount;
   const double m = header.declaredExperimentCount;
   const double n = g + header.inputCount;
-  const double datasetMatrices = rowSpaceForm ? 2.0 : 4.0;
+  const double datasetMatrices = rowSpaceForm ? 1.0 : 4.0;
   const double doubles = n * n * (datasetMatrices * k0 + 4.0) + g * g * 2.0 + g * (2.0 * m - k0) +
                          2.0 * n * m + (rowSpaceForm ? n * m : 0.0);
   // Four matrices per dataset, each with its own heap block, and three per-dataset table entries.

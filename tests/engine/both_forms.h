@@ -106,7 +106,7 @@ inline void compareBothForms(JointState& tableau, int rows, FormComparison& seen
       std::vector<double> rowSpaceRow(static_cast<std::size_t>(n));
       for (int j = 1; j <= n; ++j) {
         rowSpaceRow[static_cast<std::size_t>(j - 1)] =
-            rowSpace.passRows[static_cast<std::size_t>(k - 1)](i, j);
+            rowSpace.programmeRows(k)(i, j);
       }
       const Matrix& network = tableau.datasetNetworks[static_cast<std::size_t>(k - 1)];
       // The row-space form never keeps a row the tableau form moves. The tableau form may keep a

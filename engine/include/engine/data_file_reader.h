@@ -141,8 +141,8 @@ class DataFileReader {
   // header's counts are checked against the smallest of it and the limits the system sets
   // (cgroup, RLIMIT_AS and RLIMIT_DATA, available memory).
   void limitMemory(double maxMemoryBytes) { maxMemoryBytes_ = maxMemoryBytes; }
-  // The run's solver choice, for that check: a run in the row-space form holds two N x N
-  // matrices per dataset and its row-space columns instead of four N x N matrices. Counted so
+  // The run's solver choice, for that check: a run in the row-space form holds one N x N
+  // matrix per dataset and its row-space columns instead of four N x N matrices. Counted so
   // for SolverChoice::rowSpace, and for SolverChoice::automatic where the tableau form is not
   // certain (4 N > largestTableauProgramme).
   void countTablesFor(SolverChoice solver) { solver_ = solver; }
