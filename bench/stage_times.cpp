@@ -1,7 +1,8 @@
 // Wall time of each stage of one run: the datasets read and decomposed, the co-expression scores,
 // each joint pass (its programmes and the consensus update) and the results, for one solver
-// choice and thread count; optionally stopped after a number of passes. Prints one line per stage
-// and, for a run to the end, the solver that ran. The result files go to a folder of its own, removed at the end.
+// choice and thread count; optionally stopped after a number of passes (-1: before the first).
+// Prints one line per stage and, for a run to the end, the solver that ran. The result files go
+// to a folder of its own, removed at the end.
 //
 //   kintrace_stage_times DATAFILE auto|tableau|row-space THREADS [PASSES]
 #include <unistd.h>
@@ -30,6 +31,7 @@ class StageClock final : public kintrace::RunObserver {
         break;
       case Stage::CoexpressionDone:
         print("coexpression", now);
+        if (passes_ < 0) stop_ = true;
         break;
       case Stage::IterationDone:
         print("pass " + std::to_string(progress.iteration), now);

@@ -140,8 +140,8 @@ TEST_P(PublicFile, WholeRunsSettleAndEndAtTheSameObjective) {
             << "; " << differing << " of " << runs[0].network.size()
             << " final links differ, by at most " << largest << "\n";
   // Not 1e-6: the run's end is not that well determined by its data. Changing every J_k(i, j)
-  // by one part in 1e15 (a few units in the last place) before the second pass moves the tableau
-  // form's own final objective by up to 9.2e-4 relative on these files
+  // by at most half a part in 1e15 (a few units in the last place) before the second pass moves
+  // the tableau form's own final objective by up to 1.5e-3 relative on these files
   // (bench/rounding_sensitivity.cpp), and the two forms round differently from their first
   // decomposition on. The forms' final objectives differ by 1.9e-4 to 2.7e-3; a programme or
   // pass that went wrong moves them by far more.
