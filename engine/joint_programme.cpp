@@ -31,6 +31,14 @@ int rowProgrammeVariableCount(const JointState& state, int k, int i) {
   return 2 * state.nullSpaceDims[slice(k)] + 2 * (state.variableCount - fixedGeneLinks);
 }
 
+int freeLinkCount(const JointState& state, int i) {
+  int free = 0;
+  for (int j = 1; j <= state.variableCount; ++j) {
+    if (state.coexpressionMatrix(i, j) != 0.0 && state.priorLinks(i, j) == 0.0) ++free;
+  }
+  return free;
+}
+
 void describeRowConstraints(const JointState& state, int k, int i,
                             std::vector<RowConstraint>& constraints) {
   const int n = state.variableCount;

@@ -45,6 +45,10 @@ struct RowProgrammeWorkspace {
 void describeRowConstraints(const JointState& state, int k, int i,
                             std::vector<RowConstraint>& constraints);
 
+// Free links of row i: co-expression not 0.0 and no prior value (the row-space form's variables
+// come in a pair per free link).
+int freeLinkCount(const JointState& state, int i);
+
 // Number of structural variables of the programme of dataset k, row i:
 // 2 Z_k + 2 (N - c_i), c_i being the gene columns j <= G of row i with a non-zero prior link.
 int rowProgrammeVariableCount(const JointState& state, int k, int i);
