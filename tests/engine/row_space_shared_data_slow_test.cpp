@@ -1,6 +1,8 @@
-// The row-space form on the public 100-gene data sets (read in place at run time). Labelled slow.
-//  - The first two passes of each file, captured from a real run, solved in both forms on the
-//    same decomposition: the same optimum, the same kept rows, optimal rows (both_forms.h).
+// The row-space form on the public 100-gene data sets (read in place at run time) and on generated
+// files. Labelled slow.
+//  - The first two passes of each file, and the first pass of generated files of 20 to 250 genes,
+//    captured from a real run, solved in both forms on the same decomposition: the same optimum,
+//    the same kept rows, optimal rows (both_forms.h).
 //  - Whole runs in both forms, each on its own decomposition: the objective never rises from the
 //    second iteration on, the loop converges, and the final objectives agree as closely as the
 //    run's sensitivity to rounding lets them. How many links differ, and by how much, is printed.
@@ -13,11 +15,13 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "both_forms.h"
 #include "engine/pass_solver.h"
 #include "engine/run_inference.h"
+#include "test_support/linear_dynamics_file.h"
 #include "sound_run_checks.h"
 
 namespace kintrace {
@@ -52,6 +56,31 @@ class PassCapture final : public PassSolver, public RunObserver {
   bool done_ = false;
 };
 
+// The state that pass `pass` of a tableau-form run on `data` is handed.
+void captureTableauPass(const std::filesystem::path& data, const InferenceParameters& parameters,
+                        int pass, JointState& captured) {
+  const testing::ScratchFolder scratch;
+  PassCapture capture(pass);
+  RunSettings settings;
+  settings.outputDirectory = scratch.path();
+  settings.threadCount = 2;
+  settings.observer = &capture;
+  settings.passSolver = &capture;
+  settings.solver = SolverChoice::tableau;
+  const RunOutcome outcome = runInference(data.string(), parameters, settings);
+  ASSERT_EQ(outcome.status.kind(), StatusKind::Cancelled) << outcome.status.message();
+  ASSERT_GT(capture.captured.datasetCount, 0);
+  captured = std::move(capture.captured);
+}
+
+void printComparison(const std::string& name, int pass, const testing::FormComparison& seen) {
+  std::cout << name << ", pass " << pass << ": " << seen.compared << " programmes, " << seen.kept
+            << " rows kept in both, " << seen.keptByTableauOnly
+            << " kept by the tableau form only, " << seen.differentRows
+            << " with two different optimal rows (largest difference of a link "
+            << seen.largestDifference << ")\n";
+}
+
 class PublicFile : public ::testing::TestWithParam<std::string> {};
 
 // Pass 1 starts from the particular networks and the mean consensus; by pass 2 the consensus is a
@@ -61,26 +90,54 @@ TEST_P(PublicFile, FirstTwoPassesHaveTheSameProgrammesInBothForms) {
   if (!std::filesystem::exists(data)) GTEST_SKIP() << data << " is not present";
   for (const int pass : {1, 2}) {
     SCOPED_TRACE("pass " + std::to_string(pass));
-    const testing::ScratchFolder scratch;
-    PassCapture capture(pass);
-    RunSettings settings;
-    settings.outputDirectory = scratch.path();
-    settings.threadCount = 2;
-    settings.observer = &capture;
-    settings.passSolver = &capture;
-    settings.solver = SolverChoice::tableau;
-    const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
-    ASSERT_EQ(outcome.status.kind(), StatusKind::Cancelled) << outcome.status.message();
-    ASSERT_GT(capture.captured.datasetCount, 0);
+    JointState captured;
+    captureTableauPass(data, InferenceParameters{}, pass, captured);
     testing::FormComparison seen;
-    testing::compareBothForms(capture.captured, 0, seen);
-    std::cout << GetParam() << ", pass " << pass << ": " << seen.compared << " programmes, "
-              << seen.kept << " rows kept in both, " << seen.keptByTableauOnly
-              << " kept by the tableau form only, " << seen.differentRows
-              << " with two different optimal rows (largest difference of a link "
-              << seen.largestDifference << ")\n";
+    testing::compareBothForms(captured, 0, seen);
+    printComparison(GetParam(), pass, seen);
   }
 }
+
+// Generated time courses of 50 to 250 genes; a co-expression threshold of 0.9 rules out enough
+// links that some rows have no feasible point.
+struct GeneratedPassCase {
+  const char* name;
+  testing::LinearDynamicsShape shape;
+  double coexpressionThreshold;
+  bool keptRows = false;  // the pass has rows without a feasible point
+};
+
+void PrintTo(const GeneratedPassCase& c, std::ostream* out) { *out << c.name; }
+
+class GeneratedFile : public ::testing::TestWithParam<GeneratedPassCase> {};
+
+TEST_P(GeneratedFile, FirstPassHasTheSameProgrammesInBothForms) {
+  const GeneratedPassCase& c = GetParam();
+  const testing::ScratchFolder scratch;
+  const std::filesystem::path data = scratch.path() / "generated.dat";
+  testing::writeLinearDynamicsFile(data, c.shape);
+  InferenceParameters parameters;
+  parameters.coexpressionThreshold = c.coexpressionThreshold;
+  JointState captured;
+  captureTableauPass(data, parameters, 1, captured);
+  testing::FormComparison seen;
+  testing::compareBothForms(captured, 0, seen);
+  printComparison(c.name, 1, seen);
+  if (c.keptRows) {
+    EXPECT_GT(seen.kept, 0);
+  }
+}
+
+const GeneratedPassCase generatedPassCases[] = {
+    {"N10K3Infeasible", {.genes = 9, .courses = 3, .pointsPerCourse = 7, .seed = 36}, 0.9, true},
+    {"N20K3Pruned", {.genes = 19, .courses = 3, .seed = 2003}, 0.9},
+    {"N50K3Pruned", {.genes = 49, .courses = 3, .seed = 5003}, 0.9},
+    {"N100K5", {.genes = 99, .courses = 5, .seed = 10005}, 0.3},
+    {"N250K2", {.genes = 249, .courses = 2, .seed = 25002}, 0.3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedFile, ::testing::ValuesIn(generatedPassCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The final network of a run folder, from GRN.tsv in full precision.
 std::vector<double> finalNetwork(const std::filesystem::path& folder) {
