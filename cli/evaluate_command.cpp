@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "engine/data_file_reader.h"
 #include "engine/inference_parameters.h"
+#include "engine/names_table.h"
 #include "interchange/curve_plots.h"
 #include "interchange/link_confidence.h"
 #include "interchange/run_link_tables.h"
@@ -102,7 +103,10 @@ int runEvaluate(const EvaluateOptions& options) {
                       ", which does not exist (runs of earlier versions do not write it)",
                   exitBadInput);
     }
-    confidence = linkConfidences(network.weights, deviation.deviation);
+    // Confidence ties (every link whose courses agree has infinite confidence) are broken by
+    // |weight|, as export and Python rank them.
+    confidence = rankedByThenWeight(linkConfidences(network.weights, deviation.deviation),
+                                    network.weights);
   } else if (options.rankBy == "stability" || options.rankBy == "support") {
     RunLinkFigures figures;
     const bool stability = options.rankBy == "stability";
@@ -145,7 +149,11 @@ int runEvaluate(const EvaluateOptions& options) {
                       std::to_string(header.names.size()),
                   exitBadInput);
     }
-    names = header.names;
+    VariableLabels labels;
+    if (Status status = readVariableLabels(options.dataFile, header, labels); !status.ok()) {
+      return fail(status.message(), exitBadInput);
+    }
+    names = labels.fullNames;
   }
   if (!options.curves.empty()) {
     // Checked before anything is shown, so that a refused target leaves no half a report.

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "engine/data_file_reader.h"
 #include "engine/inference_parameters.h"
+#include "engine/names_table.h"
 #include "engine/text_input.h"
 #include "interchange/link_confidence.h"
 #include "interchange/network_export.h"
@@ -36,11 +37,6 @@ struct ExportOptions {
 int fail(const std::string& message, int status) {
   std::cerr << "kintrace-cli: " << message << '\n';
   return status;
-}
-
-std::string withoutTrailingBlanks(std::string name) {
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
 }
 
 // The `"path"` string of the `"data_file"` object of the run record `run.json` in `folder`, with
@@ -90,7 +86,7 @@ std::string recordedDataFile(const std::filesystem::path& folder) {
 // naming the first difference, or empty when the names agree (or nothing records them).
 std::string firstNameDifference(const ExportOptions& options, const NetworkMatrix& network,
                                 const std::filesystem::path& readFrom,
-                                const DataFileHeader& header) {
+                                const std::vector<std::string>& givenNames) {
   std::vector<std::string> runNames;
   std::string runSource;
   if (!network.names.empty()) {
@@ -99,12 +95,18 @@ std::string firstNameDifference(const ExportOptions& options, const NetworkMatri
   } else {
     const std::string recorded = recordedDataFile(options.resultDirectory);
     DataFileHeader recordedHeader;
-    if (recorded.empty() || !readDataFileHeader(recorded, recordedHeader).ok()) return {};
-    for (const std::string& name : recordedHeader.names) runNames.push_back(networkTableName(name));
+    VariableLabels recordedLabels;
+    if (recorded.empty() || !readDataFileHeader(recorded, recordedHeader).ok() ||
+        !readVariableLabels(recorded, recordedHeader, recordedLabels).ok()) {
+      return {};
+    }
+    for (const std::string& name : recordedLabels.fullNames) {
+      runNames.push_back(networkTableName(name));
+    }
     runSource = "the run's data file " + controlCharactersEscaped(recorded);
   }
-  for (std::size_t v = 0; v < runNames.size() && v < header.names.size(); ++v) {
-    const std::string given = networkTableName(header.names[v]);
+  for (std::size_t v = 0; v < runNames.size() && v < givenNames.size(); ++v) {
+    const std::string given = networkTableName(givenNames[v]);
     if (given == runNames[v]) continue;
     return "variable " + std::to_string(v + 1) + " is " + quotedForMessage(runNames[v]) + " in " +
            runSource + " but " + quotedForMessage(given) + " in " +
@@ -145,8 +147,12 @@ int runExport(const ExportOptions& options) {
     return fail(status.message(), exitBadInput);
   }
   for (const std::string& warning : header.warnings) std::cerr << "warning: " << warning << '\n';
+  VariableLabels labels;
+  if (Status status = readVariableLabels(options.dataFile, header, labels); !status.ok()) {
+    return fail(status.message(), exitBadInput);
+  }
   VariableNames variables;
-  for (const std::string& name : header.names) variables.names.push_back(withoutTrailingBlanks(name));
+  variables.names = labels.fullNames;
   variables.geneCount = header.geneCount;
   const int variableCount = static_cast<int>(variables.names.size());
   if (variableCount != network.weights.rows()) {
@@ -158,7 +164,7 @@ int runExport(const ExportOptions& options) {
                 exitBadInput);
   }
 
-  if (const std::string difference = firstNameDifference(options, network, readFrom, header);
+  if (const std::string difference = firstNameDifference(options, network, readFrom, labels.fullNames);
       !difference.empty()) {
     return fail(difference, exitBadInput);
   }
@@ -169,7 +175,7 @@ int runExport(const ExportOptions& options) {
   // The names the run's tables use: GRN.tsv's, or the data file's written as GRN.tsv writes them.
   std::vector<std::string> tableNames = network.names;
   if (tableNames.empty()) {
-    for (const std::string& name : header.names) tableNames.push_back(networkTableName(name));
+    for (const std::string& name : labels.fullNames) tableNames.push_back(networkTableName(name));
   }
   RunLinkFigures support;
   if (Status status = readRunLinkSupport(readFrom, tableNames, support); !status.ok()) {
