@@ -1,4 +1,5 @@
 // The export subcommand: writes a run's network as an edge list, SIF and GraphML.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -32,6 +33,10 @@ struct ExportOptions {
   double threshold = InferenceParameters{}.linkStrengthThreshold;
   std::string output;  // prefix; default <resultDirectory>/GRN
   std::string unreadable = "fail";
+  std::size_t top = 0;
+  bool includeSelf = false;
+  std::vector<std::string> regulators;
+  std::string rankBy = "weight";
 };
 
 int fail(const std::string& message, int status) {
@@ -187,6 +192,26 @@ int runExport(const ExportOptions& options) {
       !status.ok()) {
     return fail(status.message(), exitBadInput);
   }
+  LinkSelection selection;
+  selection.threshold = options.threshold;
+  selection.excludeSelf = !options.includeSelf;
+  selection.topN = options.top;
+  selection.order = options.rankBy == "confidence" ? LinkOrder::Confidence : LinkOrder::Weight;
+  if (selection.order == LinkOrder::Confidence && !deviation.found) {
+    return fail("--rank-by confidence needs the run's per-link deviations, " +
+                    deviation.path.string() +
+                    ", which does not exist (runs of earlier versions do not write it)",
+                exitBadInput);
+  }
+  for (const std::string& regulator : options.regulators) {
+    const auto found = std::find(variables.names.begin(), variables.names.end(), regulator);
+    if (found == variables.names.end()) {
+      return fail("--regulators: " + quotedForMessage(regulator) + " is not a variable of " +
+                      controlCharactersEscaped(options.dataFile),
+                  exitBadInput);
+    }
+    selection.regulators.push_back(static_cast<int>(found - variables.names.begin()) + 1);
+  }
   const ExportPaths paths = exportPathsFor(prefix);
   const std::filesystem::path outputs[] = {paths.edgeList, paths.sif, paths.graphml};
   const std::filesystem::path inputs[] = {readFrom, deviation.path, support.path, stability.path,
@@ -194,15 +219,20 @@ int runExport(const ExportOptions& options) {
   if (auto status = checkOutputTargets(outputs, inputs); !status.ok) {
     return fail(status.message, exitBadInput);
   }
-  if (auto status = writeNetworkExports(prefix, network.weights, variables, options.threshold,
+  if (auto status = writeNetworkExports(prefix, network.weights, variables, selection,
                                         deviation.found ? &deviation.deviation : nullptr,
                                         support.found ? &support.values : nullptr,
                                         stability.found ? &stability.values : nullptr);
       !status.ok) {
     return fail(status.message, exitFailure);
   }
-  std::cout << "Links kept: " << rankedLinks(network.weights, options.threshold).size()
-            << " (|weight| >= " << options.threshold << ")\n";
+  std::cout << "Links kept: "
+            << selectLinks(network.weights, variables.geneCount, selection).size()
+            << " (|weight| >= " << options.threshold
+            << (selection.excludeSelf ? ", no self-links" : "")
+            << (selection.regulators.empty() ? "" : ", from the regulators given")
+            << (selection.topN > 0 ? ", the first " + std::to_string(selection.topN) : "")
+            << "; links into input rows are never listed)\n";
   if (deviation.found) {
     std::cout << "Deviation and confidence of each link from " << deviation.path.string() << '\n';
   } else {
@@ -228,9 +258,12 @@ CommandRunner addExportCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "export", "Write a run's network (GRN.dat) as an edge list, SIF and GraphML");
   command->footer(
-      "Links are kept where the weight is not zero and |weight| reaches the threshold. The edge "
-      "list has the columns source, target, weight, sign and rank (by |weight|, ties sharing a "
-      "rank), then, when the folder holds the run's GRN.deviation.tsv, deviation (how far the "
+      "Links are kept where the weight is not zero and |weight| reaches the threshold; a "
+      "variable's link to itself is left out unless --include-self is given, and links into input "
+      "rows (which have no regulators) are never listed. The edge "
+      "list has the columns source, target, weight, sign, rank (by |weight|, or with --rank-by "
+      "confidence by confidence and then |weight|, ties sharing a rank) and kind (gene or input: "
+      "the source's), then, when the folder holds the run's GRN.deviation.tsv, deviation (how far the "
       "datasets disagree with the consensus on the link) and confidence (|weight| / deviation; "
       "inf where the deviation is 0 or below 1e-12 of |weight|: every dataset agreeing, up to "
       "rounding), then support (the number of "
@@ -255,6 +288,19 @@ CommandRunner addExportCommand(CLI::App& app) {
   command->add_option("--unreadable", options->unreadable,
                       "What to do with a field that holds no number: fail, or read it as zero")
       ->check(CLI::IsMember({"fail", "zero"}))
+      ->capture_default_str();
+  command->add_option("--top", options->top,
+                      "Write only the first N links of the ranking (default: all)")
+      ->check(CLI::PositiveNumber);
+  command->add_flag("--include-self", options->includeSelf,
+                    "List a variable's link to itself too (left out by default)");
+  command->add_option("--regulators", options->regulators,
+                      "Only links from these variables (names, comma-separated)")
+      ->delimiter(',');
+  command->add_option("--rank-by", options->rankBy,
+                      "Rank by |weight| or by confidence (ties broken by |weight|; needs the "
+                      "run's GRN.deviation.tsv)")
+      ->check(CLI::IsMember({"weight", "confidence"}))
       ->capture_default_str();
   return [options] { return runExport(*options); };
 }

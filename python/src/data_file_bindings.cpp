@@ -10,6 +10,7 @@
 #include "array_conversion.h"
 #include "bindings.h"
 #include "engine/data_file_reader.h"
+#include "engine/names_table.h"
 #include "interchange/data_file_writer.h"
 #include "interchange/labelled_matrix.h"
 #include "interchange/time_course_import.h"
@@ -20,11 +21,6 @@ namespace kintrace::python {
 namespace {
 
 using namespace kintrace::interchange;
-
-std::string withoutTrailingBlanks(std::string name) {
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
 
 py::dict toDict(const ImportedTimeCourses& data) {
   py::list courses;
@@ -48,8 +44,11 @@ py::dict readDataFile(const std::string& path) {
   DataFileHeader header;
   ImportedTimeCourses data;
   throwIfFailed(reader.readHeader(header, data.priorLinks));
-  for (int i = 0; i < static_cast<int>(header.names.size()); ++i) {
-    std::string name = withoutTrailingBlanks(header.names[static_cast<std::size_t>(i)]);
+  // The full names of the names table beside the file, when it has one.
+  VariableLabels labels;
+  throwIfFailed(readVariableLabels(path, header, labels));
+  for (int i = 0; i < static_cast<int>(labels.fullNames.size()); ++i) {
+    std::string name = labels.fullNames[static_cast<std::size_t>(i)];
     (i < header.geneCount ? data.geneNames : data.inputNames).push_back(std::move(name));
   }
   for (;;) {

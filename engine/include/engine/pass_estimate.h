@@ -29,7 +29,7 @@ struct PassEstimate {
 // afterwards, so nothing is written anywhere else), then solves up to `sampleSize` of that pass's
 // programmes, spread over the pass in its order, one after another on one thread, and scales
 // their time by the cost estimate of every programme (rowProgrammeCostEstimate) divided among
-// `threadCount` threads (0: all cores). Fails as runInference would on a bad data file.
+// `threadCount` threads (0: one per processor the process may run on). Fails as runInference would on a bad data file.
 [[nodiscard]] Status estimateJointPass(std::string_view dataFile,
                                        const InferenceParameters& parameters, int threadCount,
                                        NumericalWarningSink* warnings, PassEstimate& estimate,
