@@ -444,7 +444,13 @@ Status importTimeCourses(const std::vector<DelimitedTable>& tables,
       data.courses.push_back(std::move(course));
     }
     if (raisedToFloor > 0) {
-      data.warnings.push_back(table.sourceName + ": " + std::to_string(raisedToFloor) +
+      // The lines of the table's rows: several tables may share a name (Python's frames do).
+      const auto& firstGroup = table.groups.front();
+      const auto& lastGroup = table.groups.back();
+      data.warnings.push_back(table.sourceName + ", lines " +
+                              std::to_string(firstGroup.front().lineNumber) + "-" +
+                              std::to_string(lastGroup.back().lineNumber) + ": " +
+                              std::to_string(raisedToFloor) +
                               " value(s) below the floor " +
                               shortestRoundTripText(options.linearFloor) + " raised to it");
     }

@@ -172,7 +172,7 @@ TEST(LinearFloor, RaisesZerosButNotNegativesAndCountsThem) {
   EXPECT_EQ(values(2, 1), -2.0);  // 0.25 kept
   EXPECT_EQ(values(2, 2), -3.0);  // 0.0001 raised
   ASSERT_EQ(data.warnings.size(), 1u);
-  EXPECT_NE(data.warnings[0].find("f.tsv: 3 value(s) below the floor 0.125"), std::string::npos);
+  EXPECT_NE(data.warnings[0].find(": 3 value(s) below the floor 0.125"), std::string::npos);
 
   const DelimitedTable negative = tableFrom("Time\tA\n0\t1\n1\t-0.5\n", "n.tsv");
   status = importTimeCourses({negative}, options, data);
