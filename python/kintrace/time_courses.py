@@ -167,7 +167,7 @@ class TimeCourses:
         time_column = frames[0].index.name if isinstance(frames[0].index.name, str) else "Time"
         _check_frame_shapes(frames)
         tables, layout = _frame_tables(frames, time_column, str(source))
-        prior_table = matrix_table(priors, "priors") if priors is not None else None
+        prior_table = _prior_table(priors)
         try:
             data = _kintrace.import_tables(tables, time_column, list(inputs or []), scale,
                                            float(floor), constant, prior_table)
@@ -241,7 +241,7 @@ class TimeCourses:
         if not groups or not groups[0]:
             raise ValueError("frame: a table without rows")
         table = (str(source), 1, header, groups)
-        prior_table = matrix_table(priors, "priors") if priors is not None else None
+        prior_table = _prior_table(priors)
         constant = {None: "auto", True: "always", False: "never"}[constant_input]
         data = _kintrace.import_tables([table], str(time), list(inputs or []), scale, floor,
                                        constant, prior_table, times or "",
@@ -314,6 +314,23 @@ def read_data_file(path):
     return TimeCourses._from_extension(data)
 
 
+def _prior_table(priors):
+    """The priors frame (rows = targets, columns = regulators, any subset of the variables) as the
+    square table the importer reads: over the names of its rows and columns, 0 where it gives
+    nothing."""
+    if priors is None:
+        return None
+    priors = pd.DataFrame(priors)
+    names = list(dict.fromkeys([str(n) for n in priors.columns] + [str(n) for n in priors.index]))
+    priors = priors.rename(index=str, columns=str)
+    if priors.index.has_duplicates or priors.columns.has_duplicates:
+        raise ValueError("priors: a name appears twice among its rows or columns")
+    if priors.isna().to_numpy().any():
+        raise ValueError("priors: a missing value (NaN) among the links given; use 0 for a link "
+                         "that is not fixed")
+    return matrix_table(priors.reindex(index=names, columns=names).fillna(0.0), "priors")
+
+
 def _floor_value(floor):
     if floor is None:
         return 0.0
@@ -349,8 +366,8 @@ def _check_frame_shapes(frames):
                 raise _shape_error(position, f"the column {name!r} appears twice", name)
             seen.add(name)
         if len(frame) < 2:
-            raise _shape_error(position, f"a time course of {len(frame)} time point(s); at "
-                                         "least 2 are needed")
+            raise _shape_error(position, f"a time course of {len(frame)} row(s); at least 2 "
+                                         "time points are needed")
         if first is None:
             first = names
             continue
@@ -416,7 +433,8 @@ def _frame_tables(frames, time_column, source):
 def _located(error, frames, first_lines):
     """`error` with the DataFrame, row label and column name of the cell its message names."""
     match = _CELL.search(error.message)
-    if not match:
+    # An error in the priors table points into the priors, not into a frame.
+    if not match or error.message.startswith("priors"):
         return error
     line = int(match.group("line"))
     column = int(match.group("column"))

@@ -44,11 +44,11 @@ TEST_F(SmallNetwork, LinksAreRankedByMagnitudeWithTiesSharingARank) {
 TEST_F(SmallNetwork, EdgeListAndSifLayout) {
   std::vector<RankedLink> links = rankedLinks(network, threshold);
   EXPECT_EQ(formatEdgeList(links, variables),
-            "source\ttarget\tweight\tsign\trank\n"
-            "G2\tG1\t0.8\t1\t1\n"
-            "G1\tG2\t-0.3\t-1\t2\n"
-            "Input1\tG2\t0.3\t1\t2\n"
-            "Input1\tG1\t-1e-06\t-1\t4\n");
+            "source\ttarget\tweight\tsign\trank\tkind\n"
+            "G2\tG1\t0.8\t1\t1\tgene\n"
+            "G1\tG2\t-0.3\t-1\t2\tgene\n"
+            "Input1\tG2\t0.3\t1\t2\tinput\n"
+            "Input1\tG1\t-1e-06\t-1\t4\tinput\n");
   EXPECT_EQ(formatSif(links, variables),
             "G2\tactivates\tG1\n"
             "G1\tinhibits\tG2\n"
@@ -66,11 +66,11 @@ TEST_F(SmallNetwork, EdgeListWithDeviationAndConfidence) {
   deviation(2, 4) = 2.0;  // 0.3 / 2
   deviation(1, 4) = 4.0;  // 1e-06 / 4
   EXPECT_EQ(formatEdgeList(rankedLinks(network, threshold), variables, &deviation),
-            "source\ttarget\tweight\tsign\trank\tdeviation\tconfidence\n"
-            "G2\tG1\t0.8\t1\t1\t0.5\t1.6\n"
-            "G1\tG2\t-0.3\t-1\t2\t0\tinf\n"
-            "Input1\tG2\t0.3\t1\t2\t2\t0.15\n"
-            "Input1\tG1\t-1e-06\t-1\t4\t4\t2.5e-07\n");
+            "source\ttarget\tweight\tsign\trank\tkind\tdeviation\tconfidence\n"
+            "G2\tG1\t0.8\t1\t1\tgene\t0.5\t1.6\n"
+            "G1\tG2\t-0.3\t-1\t2\tgene\t0\tinf\n"
+            "Input1\tG2\t0.3\t1\t2\tinput\t2\t0.15\n"
+            "Input1\tG1\t-1e-06\t-1\t4\tinput\t4\t2.5e-07\n");
 }
 
 TEST_F(SmallNetwork, GraphmlIsWellFormedWithEveryNodeAndKeptEdge) {
@@ -98,11 +98,11 @@ TEST_F(SmallNetwork, ControlCharactersInNamesAreEscaped) {
   variables.names = {std::string("G\0x", 3), "G\t2", "\x1B]0;t\x07", "In\r\n1"};
   const std::vector<RankedLink> links = rankedLinks(network, threshold);
   EXPECT_EQ(formatEdgeList(links, variables),
-            "source\ttarget\tweight\tsign\trank\n"
-            "G\\x092\tG\\x00x\t0.8\t1\t1\n"
-            "G\\x00x\tG\\x092\t-0.3\t-1\t2\n"
-            "In\\x0D\\x0A1\tG\\x092\t0.3\t1\t2\n"
-            "In\\x0D\\x0A1\tG\\x00x\t-1e-06\t-1\t4\n");
+            "source\ttarget\tweight\tsign\trank\tkind\n"
+            "G\\x092\tG\\x00x\t0.8\t1\t1\tgene\n"
+            "G\\x00x\tG\\x092\t-0.3\t-1\t2\tgene\n"
+            "In\\x0D\\x0A1\tG\\x092\t0.3\t1\t2\tinput\n"
+            "In\\x0D\\x0A1\tG\\x00x\t-1e-06\t-1\t4\tinput\n");
   // The SIF's last line lists the unlinked third variable.
   const std::string sif = formatSif(links, variables);
   EXPECT_EQ(sif.substr(sif.rfind('\n', sif.size() - 2) + 1), "\\x1B]0;t\\x07\n");

@@ -295,9 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "a.tsv, line 1: no column named \"light\""},
         ImportErrorCase{"DuplicateColumn", {"Time\tA\tA\n0\t1\t2\n1\t2\t3\n"}, "", "", lin,
                         "a.tsv, line 1, column 3: the column name A appears twice"},
-        ImportErrorCase{"NamesEqualInNineCharacters",
-                        {"Time\tregulator1\tregulator2\n0\t1\t2\n1\t2\t3\n"}, "", "", lin,
-                        "\"regulator1\" and \"regulator2\" are the same in their first 9 characters"}),
+        ImportErrorCase{"GeneNamedLikeTheConstantInput",
+                        {"Time\tconstant\tB\n0\t1\t2\n1\t2\t3\n"}, "", "", lin,
+                        "a gene is named \"constant\", the name of the constant input row"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(TimeList, RangesAndLists) {
