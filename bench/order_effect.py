@@ -2,7 +2,8 @@
 
 Runs each public 100-gene file as it is, with its genes in a shuffled order and with its time
 courses in reverse order, puts the results back in the original order and reports, per file: the
-largest change of a link, the links whose sign flips (among those non-zero in both), and how many
+largest change of a link, the links whose sign flips (among those non-zero in both) and the largest
+|weight| among them, and how many
 of the top 200 links by |weight| (self-links left out) both runs share. Run from the source folder:
 PYTHONPATH=build/python python3 bench/order_effect.py [files...]"""
 
@@ -34,14 +35,17 @@ def compare(base, other):
     a = base.network.to_numpy()
     b = other.network.loc[base.variable_names, base.variable_names].to_numpy()
     both = (a != 0) & (b != 0)
-    flips = int(np.sum(both & (np.sign(a) != np.sign(b))))
+    flipped = both & (np.sign(a) != np.sign(b))
+    largest_flipped = float(np.max(np.abs(a[flipped]))) if flipped.any() else 0.0
     shared = len(top_links(a) & top_links(b))
-    return float(np.max(np.abs(a - b))), flips, int(np.sum(both)), shared
+    return (float(np.max(np.abs(a - b))), int(np.sum(flipped)), largest_flipped, int(np.sum(both)),
+            shared, float(np.max(np.abs(a))))
 
 
 def main(files):
     rng = np.random.default_rng(1)
-    print("file\tchange\tlargest_change\tsign_flips\tlinks_nonzero_in_both\ttop200_shared")
+    print("file\tchange\tlargest_change\tsign_flips\tlargest_flipped_weight\t"
+          "links_nonzero_in_both\ttop200_shared\tlargest_weight")
     for path in files:
         data = kintrace.read_data_file(path)
         base = kintrace.infer(data, threads=2)
@@ -50,9 +54,10 @@ def main(files):
             "courses reversed": reordered(data, course_order=list(reversed(range(len(data.courses))))),
         }
         for label, changed in cases.items():
-            largest, flips, nonzero, shared = compare(base, kintrace.infer(changed, threads=2))
-            print(f"{path.split('/')[-1]}\t{label}\t{largest:.3g}\t{flips}\t{nonzero}\t{shared}",
-                  flush=True)
+            largest, flips, flipped, nonzero, shared, strongest = compare(
+                base, kintrace.infer(changed, threads=2))
+            print(f"{path.split('/')[-1]}\t{label}\t{largest:.3g}\t{flips}\t{flipped:.3g}\t"
+                  f"{nonzero}\t{shared}\t{strongest:.3g}", flush=True)
 
 
 if __name__ == "__main__":

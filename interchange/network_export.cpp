@@ -63,8 +63,12 @@ std::vector<RankedLink> selectLinks(const Matrix& network, int geneCount,
   };
   const std::size_t count =
       selection.topN > 0 ? std::min(selection.topN, kept.size()) : kept.size();
-  std::partial_sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(count), kept.end(),
-                    before);
+  // A heap sort of every link would be several times slower than a plain sort on millions.
+  const auto end = kept.begin() + static_cast<std::ptrdiff_t>(count);
+  if (count < kept.size()) {
+    std::nth_element(kept.begin(), end, kept.end(), before);
+  }
+  std::sort(kept.begin(), end, before);
   // Every link of a larger key is among the first `count`, so ranks counted there are those of
   // the whole list: a new rank only where the key drops.
   std::vector<RankedLink> links;

@@ -129,7 +129,9 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
     Parameters
     ----------
     data : TimeCourses or path-like
-        The time courses, or the path of a multiple-dataset data file.
+        The time courses, or the path of a multiple-dataset data file (its names table, when
+        import wrote one beside it, gives the full names). A DataFrame is refused: make
+        TimeCourses of it with ``TimeCourses.from_frames`` or ``from_table``.
     lambda_ : float
         Weight of the pull of consensus links towards zero (``--lambda``).
     link_threshold : float
@@ -361,7 +363,8 @@ class Run:
     experiment_count_mismatch : bool
         The blocks' experiment counts do not add up to the header's total.
     files : dict
-        The result files' bytes, by name (the six of every run and GRN.timecourses.tsv).
+        The result files' bytes, by name (the six of every run, GRN.timecourses.tsv and, with
+        ``stability=True``, GRN.stability.tsv).
     """
 
     def __init__(self, result, parameters, files):
@@ -483,7 +486,8 @@ class Run:
         return graph
 
     def write(self, folder):
-        """Writes the result files (the six of every run and GRN.timecourses.tsv) into the
+        """Writes the result files (the six of every run, GRN.timecourses.tsv and, after
+        ``stability=True``, GRN.stability.tsv) into the
         existing `folder`, byte for byte those of ``kintrace-cli infer`` on the same data and
         parameters, as a run does: under the folder's lock, all together or not at all.
 

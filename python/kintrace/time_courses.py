@@ -274,10 +274,16 @@ class TimeCourses:
         """Writes the time courses as a multiple-dataset data file at `path`, byte for byte what
         ``kintrace-cli import`` writes for the same courses: under a temporary name first, read
         back and renamed into place only when it reads back exactly, so a failure leaves no
-        half-written file and any earlier file untouched.
+        half-written file and any earlier file untouched. The names table goes beside it,
+        ``<path>.names.tsv``: the full names, which runs on the file carry into every table
+        output (the file itself keeps short forms of at most 9 bytes).
 
         Raises
         ------
+        DataFileError
+            A course changed after construction holds what the data file cannot (a value
+            that is not a finite log2 level, times that do not increase): the error names the
+            course, its row and column.
         OSError
             The file cannot be written.
         """
