@@ -19,7 +19,7 @@ packages=(
   time
   xvfb xauth
   python3 python3-dev python3-pybind11 python3-numpy python3-pandas python3-pytest
-  python3-networkx python3-tqdm
+  python3-networkx python3-tqdm python3-anndata
   clang libclang-rt-14-dev
   librsvg2-bin
   desktop-file-utils appstream groff-base dpkg-dev fakeroot

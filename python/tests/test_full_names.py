@@ -258,9 +258,11 @@ def test_priors_may_name_any_subset(shared_data):
     given = kintrace.TimeCourses(data.gene_names, data.input_names, data.courses, subset)
     assert given.priors.loc["G2", "G1"] == 0.25
     assert given.priors.to_numpy().sum() == 0.25
-    # A fixed link is exactly its prior in every course's own network.
+    # A fixed link is its prior in every course's own network (the programme holds it to
+    # rounding).
     run = kintrace.infer(given)
-    assert [network.loc["G2", "G1"] for network in run.dataset_networks] == [0.25] * 5
+    assert [network.loc["G2", "G1"] for network in run.dataset_networks] == \
+        pytest.approx([0.25] * 5, abs=1e-12)
     # The same subset through from_frames, a rectangle of names.
     imported = kintrace.TimeCourses.from_frames(frames, floor=5e-8, priors=subset)
     assert imported.priors.loc["G2", "G1"] == 0.25 and imported.priors.to_numpy().sum() == 0.25
@@ -328,3 +330,24 @@ def test_evaluate_takes_the_dream_edge_list(shared_data):
     assert kintrace.evaluate(run, edge_list).auroc == matrix.auroc
     frame = pd.read_csv(edge_list, sep="\t", header=None, names=["source", "target", "link"])
     assert kintrace.evaluate(run, frame).aupr == matrix.aupr
+
+
+def test_from_anndata_gives_the_courses_of_the_long_table(shared_data, tmp_path):
+    anndata = pytest.importorskip("anndata")
+    frames = dream4_frames(shared_data, ENSEMBL)
+    long = pd.concat(frames).reset_index()
+    obs = pd.DataFrame({"minutes": long["Time"].astype(float).to_numpy(),
+                        "course": [f"c{k}" for k in range(5) for _ in range(21)]},
+                       index=[str(i) for i in range(len(long))])
+    adata = anndata.AnnData(X=long.drop(columns="Time").to_numpy(dtype=float), obs=obs,
+                            var=pd.DataFrame(index=list(ENSEMBL.values())), dtype=np.float64)
+    from_adata = kintrace.TimeCourses.from_anndata(adata, time_key="minutes",
+                                                   course_key="course", floor=5e-8)
+    from_frames = kintrace.TimeCourses.from_frames(frames, floor=5e-8)
+    assert from_adata.gene_names == from_frames.gene_names
+    assert len(from_adata.courses) == 5
+    for mine, theirs in zip(from_adata.courses, from_frames.courses):
+        assert np.array_equal(mine.to_numpy(), theirs.to_numpy())
+        assert list(mine.index) == list(theirs.index)
+    with pytest.raises(ValueError, match="'hours' is not a column of adata.obs"):
+        kintrace.TimeCourses.from_anndata(adata, time_key="hours")
