@@ -49,9 +49,11 @@ def main(files):
     for path in files:
         data = kintrace.read_data_file(path)
         base = kintrace.infer(data, threads=2)
+        genes = list(rng.permutation(len(data.gene_names)))
+        courses = list(reversed(range(len(data.courses))))
         cases = {
-            "genes shuffled": reordered(data, gene_order=list(rng.permutation(len(data.gene_names)))),
-            "courses reversed": reordered(data, course_order=list(reversed(range(len(data.courses))))),
+            "genes shuffled": reordered(data, gene_order=genes),
+            "courses reversed": reordered(data, course_order=courses),
         }
         for label, changed in cases.items():
             largest, flips, flipped, nonzero, shared, strongest = compare(

@@ -169,7 +169,8 @@ int runExport(const ExportOptions& options) {
                 exitBadInput);
   }
 
-  if (const std::string difference = firstNameDifference(options, network, readFrom, labels.fullNames);
+  if (const std::string difference =
+          firstNameDifference(options, network, readFrom, labels.fullNames);
       !difference.empty()) {
     return fail(difference, exitBadInput);
   }
@@ -263,7 +264,8 @@ CommandRunner addExportCommand(CLI::App& app) {
       "rows (which have no regulators) are never listed. The edge "
       "list has the columns source, target, weight, sign, rank (by |weight|, or with --rank-by "
       "confidence by confidence and then |weight|, ties sharing a rank) and kind (gene or input: "
-      "the source's), then, when the folder holds the run's GRN.deviation.tsv, deviation (how far the "
+      "the source's), then, when the folder holds the run's GRN.deviation.tsv, deviation (how far "
+      "the "
       "datasets disagree with the consensus on the link) and confidence (|weight| / deviation; "
       "inf where the deviation is 0 or below 1e-12 of |weight|: every dataset agreeing, up to "
       "rounding), then support (the number of "

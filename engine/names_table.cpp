@@ -174,8 +174,8 @@ Status parseNamesTable(std::string_view text, const std::string& source,
     const std::vector<std::string_view> cells = cellsOf(lines[line - 1]);
     const bool gene = v < header.geneCount;
     if (cells.size() != 3) {
-      return bad(line, "expected 3 cells (kind, short, name), found " +
-                           std::to_string(cells.size()));
+      return bad(line,
+                 "expected 3 cells (kind, short, name), found " + std::to_string(cells.size()));
     }
     if (cells[0] != (gene ? "gene" : "input")) {
       return bad(line, std::string("expected the kind ") + (gene ? "gene" : "input") +
@@ -193,9 +193,11 @@ Status parseNamesTable(std::string_view text, const std::string& source,
     }
     if (fullName.empty()) return bad(line, "an empty name");
     if (gene && padded(shortName) != header.names[static_cast<std::size_t>(v)]) {
-      return bad(line, "gene " + std::to_string(v + 1) + " is " +
-                           quotedForMessage(withoutTrailingBlanks(header.names[static_cast<std::size_t>(v)])) + " in " +
-                           data + " but " + quotedForMessage(shortName) + " here" + notItsTable);
+      return bad(
+          line,
+          "gene " + std::to_string(v + 1) + " is " +
+              quotedForMessage(withoutTrailingBlanks(header.names[static_cast<std::size_t>(v)])) +
+              " in " + data + " but " + quotedForMessage(shortName) + " here" + notItsTable);
     }
     if (!fullSeen.insert(fullName).second) {
       return bad(line, "the name " + quotedForMessage(fullName) + " is listed twice");
@@ -220,8 +222,7 @@ Status readVariableLabels(const std::filesystem::path& dataFile, const DataFileH
     return Status::success();
   }
   if (type != std::filesystem::file_type::regular) {
-    return Status::badDataFile(controlCharactersEscaped(table.string()) +
-                               ": the names table of " +
+    return Status::badDataFile(controlCharactersEscaped(table.string()) + ": the names table of " +
                                controlCharactersEscaped(dataFile.string()) +
                                " is not a regular file");
   }
@@ -229,8 +230,7 @@ Status readVariableLabels(const std::filesystem::path& dataFile, const DataFileH
   std::string message;
   if (!readWholeTextFile(table, text, message)) return Status::badDataFile(message);
   VariableLabels read;
-  if (Status status = parseNamesTable(text, table.string(), header, dataFile, read);
-      !status.ok()) {
+  if (Status status = parseNamesTable(text, table.string(), header, dataFile, read); !status.ok()) {
     return status;
   }
   read.tablePath = table;

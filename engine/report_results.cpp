@@ -64,7 +64,9 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
   // GRN.dot keeps the padded short names; the tables carry the full ones.
   std::vector<std::string> tableNames(context.fullNames.begin(), context.fullNames.end());
   if (tableNames.empty()) {
-    for (const std::string& name : names) tableNames.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+    for (const std::string& name : names) {
+      tableNames.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+    }
   }
 
   context.log.logFinalNetworkHeading();

@@ -49,7 +49,8 @@ std::vector<RankedLink> selectLinks(const Matrix& network, int geneCount,
       const double weight = network(i, j);
       if (weight == 0.0 || !(std::fabs(weight) >= selection.threshold)) continue;
       const double magnitude = std::fabs(weight);
-      kept.push_back({byConfidence ? (*confidence)(i, j) : magnitude, magnitude, {j, i, weight, 0}});
+      const double primary = byConfidence ? (*confidence)(i, j) : magnitude;
+      kept.push_back({primary, magnitude, {j, i, weight, 0}});
     }
   }
   const auto sameKey = [byConfidence](const Keyed& a, const Keyed& b) {

@@ -281,8 +281,8 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
   return outcomeDict(outcome, observer);
 }
 
-// What `kintrace-cli infer --estimate` prints, as a dict: one joint pass's time and the run's memory,
-// from a few timed programmes; nothing is written. Warnings are returned, not shown.
+// What `kintrace-cli infer --estimate` prints, as a dict: one joint pass's time and the run's
+// memory, from a few timed programmes; nothing is written. Warnings are returned, not shown.
 py::dict estimateFromPython(const std::string& dataFile, double lambda, double linkThreshold,
                             double coexpressionThreshold, int threads) {
   InferenceParameters parameters;

@@ -44,9 +44,8 @@ class FullNames : public CliTest {
                "--floor", "5e-8", "-o", path(std::string(name) + ".dat").string()});
       ASSERT_EQ(imported.status, 0) << imported.err;
       std::filesystem::create_directory(path(std::string(name) + "-run"));
-      const CliResult inferred =
-          run({"infer", path(std::string(name) + ".dat").string(), "--quiet", "--output-dir",
-               path(std::string(name) + "-run").string()});
+      const CliResult inferred = run({"infer", path(std::string(name) + ".dat").string(), "--quiet",
+                                      "--output-dir", path(std::string(name) + "-run").string()});
       ASSERT_EQ(inferred.status, 0) << inferred.err;
     }
   }
@@ -107,13 +106,14 @@ TEST_F(FullNames, ExportAndEvaluateUseTheIdentifiers) {
   const std::string graphml = readWholeFile(path("ids-run/GRN.graphml"));
   EXPECT_NE(graphml.find("<data key=\"name\">" + ensembl(10) + "</data>"), std::string::npos);
 
-  writeFileBytes(path("ids-gold.tsv"), renamed(readWholeFile(sharedData / "DREAM4_size10_1.gold.tsv")));
+  writeFileBytes(path("ids-gold.tsv"),
+                 renamed(readWholeFile(sharedData / "DREAM4_size10_1.gold.tsv")));
   const CliResult byIds = run({"evaluate", path("ids-run/GRN.tsv").string(),
                                path("ids-gold.tsv").string(), "--data", path("ids.dat").string()});
   ASSERT_EQ(byIds.status, 0) << byIds.err;
-  const CliResult byShort =
-      run({"evaluate", path("short-run/GRN.tsv").string(),
-           (sharedData / "DREAM4_size10_1.gold.tsv").string(), "--data", path("short.dat").string()});
+  const CliResult byShort = run({"evaluate", path("short-run/GRN.tsv").string(),
+                                 (sharedData / "DREAM4_size10_1.gold.tsv").string(), "--data",
+                                 path("short.dat").string()});
   ASSERT_EQ(byShort.status, 0) << byShort.err;
   EXPECT_EQ(byIds.out, byShort.out);
 }
@@ -123,8 +123,8 @@ TEST_F(FullNames, ATableOfAnotherDataFileIsRefused) {
   std::filesystem::copy_file(path("short.dat.names.tsv"), path("ids.dat.names.tsv"),
                              std::filesystem::copy_options::overwrite_existing);
   std::filesystem::create_directory(path("stale-run"));
-  const CliResult inferred = run({"infer", path("ids.dat").string(), "--quiet", "--output-dir",
-                                  path("stale-run").string()});
+  const CliResult inferred = run(
+      {"infer", path("ids.dat").string(), "--quiet", "--output-dir", path("stale-run").string()});
   EXPECT_EQ(inferred.status, 2);
   EXPECT_NE(inferred.err.find("ids.dat.names.tsv, line 2: gene 1 is \"_00141501\" in"),
             std::string::npos)

@@ -31,15 +31,16 @@ TEST_P(ShortForms, AreUniqueAndAtMostNineBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShortForms,
     ::testing::Values(
-        ShortFormCase{"ShortNamesKeepThemselves", {"G1", "geneA", "123456789"},
-                      {"G1", "geneA", "123456789"}},
+        ShortFormCase{
+            "ShortNamesKeepThemselves", {"G1", "geneA", "123456789"}, {"G1", "geneA", "123456789"}},
         // The cut form of earlier versions wherever it was unique: their data files stay.
         ShortFormCase{"AUniqueHeadIsKept", {"regulator1", "G2"}, {"regulator", "G2"}},
         ShortFormCase{"SharedPrefixesTakeTheirEnd",
                       {"ENSG00000141510", "ENSG00000141511", "constant"},
                       {"_00141510", "_00141511", "constant"}},
         // The head is taken by a short name of its own; the tail then names the long one.
-        ShortFormCase{"AShortNameKeepsItsFormFromALongOne", {"ABCDEFGHIJ", "ABCDEFGHI"},
+        ShortFormCase{"AShortNameKeepsItsFormFromALongOne",
+                      {"ABCDEFGHIJ", "ABCDEFGHI"},
                       {"_CDEFGHIJ", "ABCDEFGHI"}},
         // Same head and same tail: the first takes the tail, the others are numbered.
         ShortFormCase{"SameHeadAndTailAreNumbered",
@@ -48,20 +49,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Never cut inside a UTF-8 character: "\xC3\xA9" is one character of two bytes, cut off
         // from the 9-byte head and from the 8-byte tail alike.
         ShortFormCase{"Utf8IsCutAtACharacter",
-                      {"abcdefgh\xC3\xA9" "1234567", "abcdefgh\xC3\xA9" "7654321", "abcdefgh\xC3\xA9"},
+                      {"abcdefgh\xC3\xA9"
+                       "1234567",
+                       "abcdefgh\xC3\xA9"
+                       "7654321",
+                       "abcdefgh\xC3\xA9"},
                       {"_1234567", "_7654321", "_cdefgh\xC3\xA9"}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Probe sets of one prefix whose ends repeat a hundred times: every form distinct, none too long.
 TEST(ShortForms, TenThousandSharedPrefixesStayDistinct) {
   std::vector<std::string> names;
-  for (int g = 0; g < 10000; ++g) names.push_back("AFFX-HUMISGF3A/M97935_" + std::to_string(g % 100) + "_at");
-  names.push_back("AFFX");
-  // Duplicate full names are refused by the importer; here every tail repeats a hundred times.
-  std::vector<std::string> distinct;
-  for (int g = 0; g < 10000; ++g) distinct.push_back(names[static_cast<std::size_t>(g)] + "#" + std::to_string(g));
-  const std::vector<std::string> forms = kintrace::uniqueShortNames(distinct);
-  std::set<std::string> seen(forms.begin(), forms.end());
-  EXPECT_EQ(seen.size(), distinct.size());
+  for (int g = 0; g < 10000; ++g) {
+    names.push_back("AFFX-HUMISGF3A/" + std::to_string(g) + "_" + std::to_string(g % 100) + "_at");
+  }
+  const std::vector<std::string> forms = kintrace::uniqueShortNames(names);
+  EXPECT_EQ(std::set<std::string>(forms.begin(), forms.end()).size(), names.size());
   for (const std::string& form : forms) {
     EXPECT_LE(form.size(), 9u) << form;
     EXPECT_FALSE(form.empty());
@@ -117,8 +120,9 @@ TEST_P(StaleTables, AreRefusedNamingTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StaleTables,
     ::testing::Values(
-        StaleCase{"OtherShortForm", "kind\tshort\tname\ngene\ta\tA1\ngene\tc\tC1\ninput\tu\tu\n",
-                  "line 3: gene 2 is \"b\" in d.dat but \"c\" here: the names table does not belong"},
+        StaleCase{
+            "OtherShortForm", "kind\tshort\tname\ngene\ta\tA1\ngene\tc\tC1\ninput\tu\tu\n",
+            "line 3: gene 2 is \"b\" in d.dat but \"c\" here: the names table does not belong"},
         StaleCase{"OtherCount", "kind\tshort\tname\ngene\ta\tA1\ninput\tu\tu\n",
                   "names 2 variables, but d.dat has 2 genes and 1 input rows"},
         StaleCase{"KindOutOfPlace", "kind\tshort\tname\ngene\ta\tA1\ninput\tb\tB\ninput\tu\tu\n",

@@ -65,8 +65,7 @@ std::string formatNamesTable(const std::vector<std::string>& fullNames,
 // the data file's name of that gene, or when two full names or two short forms are the same.
 [[nodiscard]] Status parseNamesTable(std::string_view text, const std::string& source,
                                      const DataFileHeader& header,
-                                     const std::filesystem::path& dataFile,
-                                     VariableLabels& labels);
+                                     const std::filesystem::path& dataFile, VariableLabels& labels);
 
 // The labels of the data file `dataFile` whose header is `header`: from its names table when
 // there is one (read once: its digest is that of the bytes parsed), from the header otherwise.
