@@ -20,7 +20,8 @@ def synthetic_run(genes, seed=1):
               "gene_count": genes, "network": network, "deviation": deviation,
               "coexpression": np.ones((n, n)), "dataset_networks": [network],
               "objective": np.array([1.0]), "iterations": 1, "link_count": 0,
-              "resolved_programmes": 0, "kept_rows": 0, "experiment_count_mismatch": False}
+              "resolved_programmes": 0, "kept_rows": 0, "experiment_count_mismatch": False,
+              "solver": "tableau"}
     parameters = {"lambda": 0.0, "link_threshold": 1e-6, "coexpression_threshold": 0.3}
     return Run(result, parameters, {})
 

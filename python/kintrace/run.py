@@ -122,8 +122,8 @@ def _existing_folder(name, folder):
 
 
 def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, threads=None,
-          output_dir=None, progress=None, stability=False, all_links=False, max_memory=None,
-          wait=0.0):
+          output_dir=None, progress=None, solver="auto", stability=False, all_links=False,
+          max_memory=None, wait=0.0):
     """Infers a gene regulatory network from time courses, as ``kintrace-cli infer`` does.
 
     Parameters
@@ -170,6 +170,10 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
     wait : float
         Seconds to wait for another run writing into `output_dir` (``--wait``; 0, the default:
         raise OSError at once). Ctrl-C ends the wait.
+    solver : str
+        Form of the row programmes (``--solver``): "tableau", "row-space" or "auto" (the
+        default: tableau when every programme has at most 1000 variables). ``Run.solver`` names
+        the one that ran.
 
     Returns
     -------
@@ -218,7 +222,8 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
                     result = _kintrace.run_inference(
                         data_file, parameters["lambda"], parameters["link_threshold"],
                         parameters["coexpression_threshold"], thread_count, folder, on_report,
-                        stability=bool(stability), all_links=bool(all_links), max_memory=memory)
+                        solver, stability=bool(stability), all_links=bool(all_links),
+                        max_memory=memory)
                     break
                 except OutputError as error:
                     # Another run holds the folder: try again until the wait is over.
@@ -266,19 +271,21 @@ def _warn_priors_without_freedom(data, record):
             "genes give them room", KintraceWarning, stacklevel=3)
 
 
-def estimate(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, threads=None):
+def estimate(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, threads=None,
+             solver="auto"):
     """What a run would cost, as ``kintrace-cli infer --estimate`` says: runs up to the first
     joint pass in a temporary folder, times a few of its programmes and writes nothing.
 
     Parameters
     ----------
-    data, lambda_, link_threshold, coexpression_threshold, threads
+    data, lambda_, link_threshold, coexpression_threshold, threads, solver
         As for ``infer``.
 
     Returns
     -------
     dict
-        "threads", "programmes" (row programmes of one pass), "timed_programmes",
+        "threads", "solver" (the form the programmes take: "tableau" or "row-space"),
+        "programmes" (row programmes of one pass), "timed_programmes",
         "seconds_before_joint" (reading, decomposition and co-expression, measured),
         "seconds_per_pass" (estimated wall time of one joint pass), "measured_bytes",
         "bytes_per_thread" and "estimated_bytes" (the run's memory on `threads` threads).
@@ -292,7 +299,7 @@ def estimate(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3,
         if isinstance(data, TimeCourses):
             data_file = os.path.join(private, "data.dat")
             data.write_data_file(data_file)
-        result = _kintrace.estimate(data_file, *parameters, thread_count)
+        result = _kintrace.estimate(data_file, *parameters, thread_count, str(solver))
     for text in result.pop("warnings"):
         warnings.warn(text, RuntimeWarning, stacklevel=2)
     return result
@@ -351,6 +358,8 @@ class Run:
         Links of the gene block that reach the link threshold.
     resolved_programmes, kept_rows : int
         Row programmes solved again with GLPK, and rows kept for want of a feasible point.
+    solver : str
+        The form every row programme of the run was solved in: "tableau" or "row-space".
     parameters : dict
         "lambda", "link_threshold", "coexpression_threshold".
     stability : pandas.DataFrame or None
@@ -393,6 +402,7 @@ class Run:
         self.link_count = result["link_count"]
         self.resolved_programmes = result["resolved_programmes"]
         self.kept_rows = result["kept_rows"]
+        self.solver = result["solver"]
         self.experiment_count_mismatch = result["experiment_count_mismatch"]
         self.parameters = dict(parameters)
         self.files = dict(files)

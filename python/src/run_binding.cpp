@@ -190,6 +190,7 @@ py::dict outcomeDict(const RunOutcome& outcome, QueueingObserver& observer) {
   result["link_count"] = outcome.linkCount;
   result["resolved_programmes"] = outcome.resolvedProgrammes;
   result["kept_rows"] = outcome.keptRows;
+  result["solver"] = std::string(programmeFormName(outcome.solver));
   result["experiment_count_mismatch"] = outcome.experimentCountMismatch;
   result["objective"] = toArray(observer.objective());
   const CopiedResults& copied = observer.results();
@@ -213,7 +214,8 @@ py::dict outcomeDict(const RunOutcome& outcome, QueueingObserver& observer) {
 py::dict runInferenceFromPython(const std::string& dataFile, double lambda, double linkThreshold,
                                 double coexpressionThreshold, int threads,
                                 const std::string& outputDirectory, const py::object& onReport,
-                                bool stability, bool allLinks, double maxMemoryBytes) {
+                                const std::string& solver, bool stability, bool allLinks,
+                                double maxMemoryBytes) {
   InferenceParameters parameters;
   parameters.lambda = lambda;
   parameters.linkStrengthThreshold = linkThreshold;
@@ -232,6 +234,12 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
   settings.allLinks = allLinks;
   settings.maxMemoryBytes = maxMemoryBytes;
   settings.program = "kintrace-python";
+  const std::optional<SolverChoice> choice = parseSolverChoice(solver);
+  if (!choice) {
+    throw py::value_error("solver: expected \"auto\", \"tableau\" or \"row-space\", got \"" +
+                          solver + "\"");
+  }
+  settings.solver = *choice;
 
   RunOutcome outcome;
   std::mutex mutex;
@@ -284,7 +292,12 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
 // What `kintrace-cli infer --estimate` prints, as a dict: one joint pass's time and the run's
 // memory, from a few timed programmes; nothing is written. Warnings are returned, not shown.
 py::dict estimateFromPython(const std::string& dataFile, double lambda, double linkThreshold,
-                            double coexpressionThreshold, int threads) {
+                            double coexpressionThreshold, int threads, const std::string& solver) {
+  const std::optional<SolverChoice> choice = parseSolverChoice(solver);
+  if (!choice) {
+    throw py::value_error("solver: expected \"auto\", \"tableau\" or \"row-space\", got \"" +
+                          solver + "\"");
+  }
   InferenceParameters parameters;
   parameters.lambda = lambda;
   parameters.linkStrengthThreshold = linkThreshold;
@@ -294,13 +307,14 @@ py::dict estimateFromPython(const std::string& dataFile, double lambda, double l
   Status status = Status::success();
   {
     py::gil_scoped_release release;
-    status = estimateJointPass(dataFile, parameters, threads, &warnings, estimate);
+    status = estimateJointPass(dataFile, parameters, threads, &warnings, estimate, 8, *choice);
   }
   throwIfFailed(status);
   py::list texts;
   for (const QueuedReport& report : warnings.takeReports()) texts.append(report.text);
   py::dict result;
   result["threads"] = estimate.threads;
+  result["solver"] = std::string(programmeFormName(estimate.solver));
   result["programmes"] = estimate.programmes;
   result["timed_programmes"] = estimate.timedProgrammes;
   result["seconds_before_joint"] = estimate.secondsBeforeJoint;
@@ -316,11 +330,13 @@ py::dict estimateFromPython(const std::string& dataFile, double lambda, double l
 
 void addRunBinding(py::module_& module) {
   module.def("estimate", &estimateFromPython, py::arg("data_file"), py::arg("lambda_"),
-             py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"));
+             py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"),
+             py::arg("solver") = "auto");
   module.def("run_inference", &runInferenceFromPython, py::arg("data_file"), py::arg("lambda_"),
              py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"),
-             py::arg("output_dir"), py::arg("on_report"), py::arg("stability") = false,
-             py::arg("all_links") = false, py::arg("max_memory") = 0.0);
+             py::arg("output_dir"), py::arg("on_report"), py::arg("solver") = "auto",
+             py::arg("stability") = false, py::arg("all_links") = false,
+             py::arg("max_memory") = 0.0);
 }
 
 }  // namespace kintrace::python

@@ -98,7 +98,7 @@ def run_of(names, gene_count, links):
               "deviation": deviation, "coexpression": np.ones((n, n)),
               "dataset_networks": [network.copy()], "objective": np.array([1.0]),
               "iterations": 1, "link_count": len(links), "resolved_programmes": 0,
-              "kept_rows": 0, "experiment_count_mismatch": False}
+              "kept_rows": 0, "experiment_count_mismatch": False, "solver": "tableau"}
     parameters = {"lambda": 0.0, "link_threshold": 1e-6, "coexpression_threshold": 0.3}
     return Run(result, parameters, {})
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "engine/solver_choice.h"
 #include "numeric/numerical_warnings.h"
 #include "output/run_log.h"
 
@@ -35,6 +36,7 @@ struct RunContext {
   // The N names the table outputs (GRN.tsv, GRN.deviation.tsv, GRN.timecourses.tsv) carry: those
   // of the data file's names table. Empty: the names GRN.dot shows, without their padding.
   std::span<const std::string> fullNames = {};
+  SolverChoice solver = SolverChoice::automatic;  // RunSettings::solver
 };
 
 }  // namespace kintrace
