@@ -3,8 +3,6 @@
 // Fork-join helper for the engine's independent work items (the programmes of one pass, the pairs
 // of the mutual information). Private to the engine library.
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -14,20 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/processor_count.h"
+
 
 namespace kintrace {
-
-// Processors this process may run on: its CPU affinity mask (taskset, a batch system's cpuset),
-// not every processor of the machine; the machine's count when the mask cannot be read.
-inline int usableProcessorCount() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return count;
-  }
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // Threads to use when `requested` are asked for: `requested` when positive, otherwise one per
 // processor the process may run on (usableProcessorCount).
