@@ -116,16 +116,6 @@ def _gold_frame(gold):
     return gold
 
 
-def _looks_like_edge_list(path):
-    """Whether the file at `path` is a headerless edge list: three cells a line, the last a link."""
-    with open(path, encoding="utf-8", errors="replace") as file:
-        for line in file:
-            cells = line.rstrip("\r\n").split("\t")
-            if line.strip():
-                return len(cells) == 3 and cells[2].strip() in ("-1", "0", "1")
-    return False
-
-
 def evaluate(run_or_network, gold, rank_by="weight", threshold=None):
     """Scores a network against a gold-standard network: the numbers of ``kintrace-cli
     evaluate``.
@@ -185,9 +175,6 @@ def evaluate(run_or_network, gold, rank_by="weight", threshold=None):
         gold_argument = matrix_table(_gold_frame(gold), "gold")
     else:
         gold_argument = os.fspath(gold)
-        if os.path.isfile(gold_argument) and _looks_like_edge_list(gold_argument):
-            links = pd.read_csv(gold_argument, sep="\t", header=None, dtype=str)
-            gold_argument = matrix_table(_edge_list_gold(links, gold_argument), gold_argument)
     names = [str(name) for name in network.index]
     scores = _kintrace.evaluate(network.to_numpy(dtype=float), names, gold_argument, threshold,
                                 ranking)
