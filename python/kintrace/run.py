@@ -265,10 +265,10 @@ def _warn_priors_without_freedom(data, record):
     courses = record.get("data_file", {}).get("courses", [])
     if has_priors and courses and all(c.get("null_space_dimension", 0) == 0 for c in courses):
         warnings.warn(
-            "the prior links cannot act: every time course has at least as many time points as "
-            "variables, so its network is fixed by its data (no null space, Z_k = 0 for every "
-            "course) and the fixed links are left out of no programme; shorter courses or more "
-            "genes give them room", KintraceWarning, stacklevel=3)
+            "the prior links cannot act: every time course fixes its network by its own data (its "
+            "time points leave no null space, Z_k = 0 for every course), so no row programme "
+            "runs and the fixed links are not imposed; courses with fewer time points than "
+            "variables leave them room", KintraceWarning, stacklevel=3)
 
 
 def estimate(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, threads=None,
