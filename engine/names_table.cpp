@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <system_error>
 
 #include "engine/text_input.h"
 #include "output/file_formats.h"
@@ -215,20 +214,19 @@ Status parseNamesTable(std::string_view text, const std::string& source,
 Status readVariableLabels(const std::filesystem::path& dataFile, const DataFileHeader& header,
                           VariableLabels& labels) {
   const std::filesystem::path table = namesTablePathFor(dataFile);
-  std::error_code error;
-  const auto type = std::filesystem::status(table, error).type();
-  if (type == std::filesystem::file_type::not_found) {
-    labels = labelsFromHeader(header);
-    return Status::success();
-  }
-  if (type != std::filesystem::file_type::regular) {
-    return Status::badDataFile(controlCharactersEscaped(table.string()) + ": the names table of " +
-                               controlCharactersEscaped(dataFile.string()) +
-                               " is not a regular file");
-  }
+  // Opened without blocking and read only as a regular file within the input limits: a FIFO or
+  // device at the table's name is refused at once instead of waited on.
   std::string text;
   std::string message;
-  if (!readWholeTextFile(table, text, message)) return Status::badDataFile(message);
+  bool absent = false;
+  if (!readRegularTextFile(table, text, message, &absent)) {
+    if (absent) {
+      labels = labelsFromHeader(header);
+      return Status::success();
+    }
+    return Status::badDataFile(message + " (the names table of " +
+                               controlCharactersEscaped(dataFile.string()) + ")");
+  }
   VariableLabels read;
   if (Status status = parseNamesTable(text, table.string(), header, dataFile, read); !status.ok()) {
     return status;

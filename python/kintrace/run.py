@@ -24,8 +24,9 @@ RESULT_FILES = ("Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.
                 "GRN.timecourses.tsv")
 # Written only when asked for (stability=True).
 _STABILITY_FILE = "GRN.stability.tsv"
-_RECORD_FILE = "run.json"
 _LOG = RESULT_FILES[0]
+# The run record, which lists the files above with their sizes and SHA-256.
+_RECORD = "run.json"
 
 
 def _deviation_column(run, targets, sources):
@@ -182,7 +183,8 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
     Raises
     ------
     DataFileError
-        The data file cannot be read or breaks the format.
+        The data file cannot be read or breaks the format, or it is one of the files the run
+        would write over in `output_dir` (its GRN.dat, run.json, ..., by any name or link).
     ValueError
         A bad parameter (not a number, not finite; threads not a whole number of at least 1).
     OSError
@@ -217,44 +219,46 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
             os.mkdir(folder)
         deadline = time.monotonic() + wait
         try:
-            while True:
-                try:
-                    result = _kintrace.run_inference(
-                        data_file, parameters["lambda"], parameters["link_threshold"],
-                        parameters["coexpression_threshold"], thread_count, folder, on_report,
-                        solver, stability=bool(stability), all_links=bool(all_links),
-                        max_memory=memory)
-                    break
-                except OutputError as error:
-                    # Another run holds the folder: try again until the wait is over.
-                    if " writing into " not in str(error) or time.monotonic() >= deadline:
-                        raise
-                    time.sleep(min(0.2, max(0.0, deadline - time.monotonic())))
-        except DataFileError as error:
-            # Whatever the message names first, the run read only the data file.
-            if data_file is data:
-                error.path = data
-            raise
+            try:
+                while True:
+                    try:
+                        result = _kintrace.run_inference(
+                            data_file, parameters["lambda"], parameters["link_threshold"],
+                            parameters["coexpression_threshold"], thread_count, folder,
+                            on_report, solver, stability=bool(stability),
+                            all_links=bool(all_links), max_memory=memory)
+                        break
+                    except OutputError as error:
+                        # Another run holds the folder: try again until the wait is over.
+                        if " writing into " not in str(error) or time.monotonic() >= deadline:
+                            raise
+                        time.sleep(min(0.2, max(0.0, deadline - time.monotonic())))
+            except DataFileError as error:
+                # Whatever the message names first, the run read only the data file.
+                if data_file is data:
+                    error.path = data
+                raise
+            # Through the folder's run record: in a shared output_dir, a file another run put
+            # there since is refused rather than taken for this run's.
+            files = _kintrace.read_run_files(folder, list(RESULT_FILES) + [_RECORD])
+            record_bytes = files.pop(_RECORD)
+            record = json.loads(record_bytes.decode("utf-8"))
+            # The stability table only when the record lists it: a stability stage that could
+            # not run leaves a record saying why (result["stability_note"]) and no table.
+            if any(entry.get("name") == _STABILITY_FILE
+                   for entry in record.get("result_files", [])):
+                files.update(_kintrace.read_run_files(folder, [_STABILITY_FILE]))
         except BaseException:
             if display is not None:
                 display.close()
             raise
-        files = {}
-        for name in RESULT_FILES + (_STABILITY_FILE,):
-            path = os.path.join(folder, name)
-            if name == _STABILITY_FILE and not os.path.exists(path):
-                continue
-            with open(path, "rb") as file:
-                files[name] = file.read()
-        with open(os.path.join(folder, _RECORD_FILE), "rb") as file:
-            record = json.loads(file.read().decode("utf-8"))
         on_report.finished(output_dir)
         if display is not None:
             display.close()
     if stability and result["stability_note"]:
         warnings.warn(result["stability_note"], KintraceWarning, stacklevel=2)
     _warn_priors_without_freedom(data, record)
-    return Run(result, parameters, files)
+    return Run(result, parameters, files, record=record_bytes)
 
 
 def _warn_priors_without_freedom(data, record):
@@ -376,7 +380,7 @@ class Run:
         ``stability=True``, GRN.stability.tsv).
     """
 
-    def __init__(self, result, parameters, files):
+    def __init__(self, result, parameters, files, record=None):
         names = list(result["full_names"])
         gene_count = result["gene_count"]
         self.gene_names = names[:gene_count]
@@ -409,6 +413,9 @@ class Run:
         self.stability = None
         if _STABILITY_FILE in self.files:
             self.stability = labelled(_stability_values(self.files[_STABILITY_FILE], len(names)))
+        # run.json's bytes as the run wrote them, vouching for `files`; None for a Run made
+        # without one.
+        self._record = record
 
     @property
     def variable_names(self):
@@ -497,9 +504,11 @@ class Run:
 
     def write(self, folder):
         """Writes the result files (the six of every run, GRN.timecourses.tsv and, after
-        ``stability=True``, GRN.stability.tsv) into the
-        existing `folder`, byte for byte those of ``kintrace-cli infer`` on the same data and
-        parameters, as a run does: under the folder's lock, all together or not at all.
+        ``stability=True``, GRN.stability.tsv) and the run's record run.json, which lists them
+        with their SHA-256, into the existing `folder`, byte for byte those of ``kintrace-cli
+        infer`` on the same data and parameters, as a run does: under the folder's lock, all
+        together or not at all. An earlier run's files of other names (its GRN.stability.tsv,
+        for a Run without one; its run.json, for a Run without a record) are removed.
 
         Raises
         ------
@@ -507,4 +516,7 @@ class Run:
             The folder does not exist or cannot be written, or a run is writing into it.
         """
         folder = _existing_folder("folder", folder)
-        _kintrace.write_result_files(folder, list(self.files.items()), _LOG)
+        files = list(self.files.items())
+        if self._record is not None:
+            files.append((_RECORD, self._record))
+        _kintrace.write_result_files(folder, files, _LOG)

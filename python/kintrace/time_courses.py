@@ -1,5 +1,6 @@
 """Time courses: the content of a multiple-dataset data file as pandas DataFrames."""
 
+import numbers
 import os
 import re
 import warnings
@@ -140,8 +141,8 @@ class TimeCourses:
             ...: the message names the line and column, and the error's `frame`, `row` and
             `column` attributes give the DataFrame, the row label and the column name.
         ValueError
-            A bad argument (an unknown scale, a non-finite or negative floor, a column named like
-            the index).
+            A bad argument (an unknown scale, a floor outside 2^-1022 to 2^30, a column named
+            like the index).
         """
         if isinstance(frames, (pd.DataFrame, np.ndarray)):
             frames = [frames]
@@ -309,7 +310,8 @@ def read_data_file(path):
     Raises
     ------
     DataFileError
-        The file cannot be opened, or its content breaks the format (the message names the line).
+        The file cannot be opened, is not a regular file (a FIFO is refused, never waited on),
+        or its content breaks the format (the message names the line).
     """
     path = os.fspath(path)
     try:
@@ -338,10 +340,15 @@ def _prior_table(priors):
 
 
 def _floor_value(floor):
+    """`floor` as the importer takes it (0: none), refused outside the range of the log2 levels
+    a data file holds, as ``--floor`` is."""
     if floor is None:
         return 0.0
-    if isinstance(floor, bool) or not (np.isfinite(floor) and floor > 0):
-        raise ValueError(f"floor: expected a finite positive number, got {floor!r}")
+    if isinstance(floor, bool) or not isinstance(floor, numbers.Real):
+        raise ValueError(f"floor: expected a number, got {floor!r}")
+    problem = _kintrace.linear_floor_problem(float(floor))
+    if problem:
+        raise ValueError("floor: " + problem)
     return float(floor)
 
 

@@ -2,10 +2,17 @@
 #include "engine/names_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "engine/text_input.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -96,6 +103,50 @@ TEST(NamesTable, ReadsBackWhatItWrites) {
   EXPECT_EQ(labels.fullNames, full);
   EXPECT_EQ(labels.shortNames[2], "galactose");
   EXPECT_EQ(labels.shortNames[0], "ENSG00000");
+}
+
+// The table beside a data file is read as a regular file only: no table is the data file's own
+// names, while a FIFO (which a blocking open would wait on for ever), a folder or a file over the
+// input limit at its name is refused at once, naming the table and its data file.
+TEST(NamesTable, IsReadOnlyAsARegularFileWithinTheInputLimit) {
+  namespace fs = std::filesystem;
+  const struct Case {
+    const char* name;
+    std::function<void(const fs::path& table)> make;  // nothing: no table
+    const char* expected;                             // empty: read as the header's names
+  } cases[] = {
+      {"no table", nullptr, ""},
+      {"FIFO", [](const fs::path& table) { ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0); },
+       "it is a FIFO (named pipe), not a regular file (the names table of "},
+      {"folder", [](const fs::path& table) { fs::create_directory(table); },
+       "not a regular file (the names table of "},
+      {"over the limit",
+       [](const fs::path& table) {
+         { std::ofstream create(table); }
+         fs::resize_file(table, kintrace::maxWholeInputBytes + 1);  // sparse: no bytes written
+       },
+       "the file is larger than 256 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kintrace::testing::ScratchFolder folder;
+    const fs::path data = folder.path() / "d.dat";
+    if (c.make) c.make(kintrace::namesTablePathFor(data));
+    VariableLabels labels;
+    const auto start = std::chrono::steady_clock::now();
+    const Status status = kintrace::readVariableLabels(data, headerOf({"a", "b"}, 1), labels);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    if (std::string(c.expected).empty()) {
+      ASSERT_TRUE(status.ok()) << status.message();
+      EXPECT_EQ(labels.fullNames, (std::vector<std::string>{"a", "b", "Input1"}));
+      EXPECT_FALSE(labels.tablePath.has_value());
+      continue;
+    }
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.kind(), kintrace::StatusKind::BadDataFile);
+    EXPECT_NE(status.message().find(c.expected), std::string::npos) << status.message();
+    EXPECT_NE(status.message().find("d.dat.names.tsv"), std::string::npos) << status.message();
+  }
 }
 
 struct StaleCase {

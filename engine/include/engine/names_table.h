@@ -69,7 +69,9 @@ std::string formatNamesTable(const std::vector<std::string>& fullNames,
 
 // The labels of the data file `dataFile` whose header is `header`: from its names table when
 // there is one (read once: its digest is that of the bytes parsed), from the header otherwise.
-// A table that cannot be read or does not fit the data file fails with BadDataFile.
+// The table is read as readRegularTextFile reads (opened without blocking; a FIFO, device or
+// folder at its name refused unread; no larger than maxWholeInputBytes). A table that cannot be
+// read or does not fit the data file fails with BadDataFile.
 [[nodiscard]] Status readVariableLabels(const std::filesystem::path& dataFile,
                                         const DataFileHeader& header, VariableLabels& labels);
 
