@@ -20,7 +20,7 @@ sets[package-check]="lintian"
 # The rest of the suite: benchmarks, the Python package's tests, the fuzzers (clang), the window
 # under a virtual display, the install tree's checks.
 sets[other-tests]="libbenchmark-dev time xvfb xauth
-  python3-numpy python3-pandas python3-pytest python3-networkx python3-tqdm
+  python3-numpy python3-pandas python3-pytest python3-networkx python3-tqdm python3-anndata
   clang libclang-rt-14-dev desktop-file-utils appstream groff-base"
 
 packages=()

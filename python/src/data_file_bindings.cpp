@@ -11,6 +11,7 @@
 #include "array_conversion.h"
 #include "bindings.h"
 #include "engine/data_file_reader.h"
+#include "engine/names_table.h"
 #include "engine/text_input.h"
 #include "interchange/data_file_writer.h"
 #include "interchange/labelled_matrix.h"
@@ -22,11 +23,6 @@ namespace kintrace::python {
 namespace {
 
 using namespace kintrace::interchange;
-
-std::string withoutTrailingBlanks(std::string name) {
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
 
 py::dict toDict(const ImportedTimeCourses& data) {
   py::list courses;
@@ -54,8 +50,11 @@ py::dict readDataFile(const std::string& path) {
   DataFileHeader header;
   ImportedTimeCourses data;
   throwIfFailed(reader.readHeader(header, data.priorLinks));
-  for (int i = 0; i < static_cast<int>(header.names.size()); ++i) {
-    std::string name = withoutTrailingBlanks(header.names[static_cast<std::size_t>(i)]);
+  // The full names of the names table beside the file, when it has one.
+  VariableLabels labels;
+  throwIfFailed(readVariableLabels(path, header, labels));
+  for (int i = 0; i < static_cast<int>(labels.fullNames.size()); ++i) {
+    std::string name = labels.fullNames[static_cast<std::size_t>(i)];
     (i < header.geneCount ? data.geneNames : data.inputNames).push_back(std::move(name));
   }
   for (;;) {
@@ -81,9 +80,17 @@ ConstantInput constantInputFor(const std::string& name) {
 // None, is a table of prior links.
 py::dict importTables(const py::list& tables, const std::string& timeColumn,
                       const std::vector<std::string>& inputs, const std::string& scale,
-                      double floor, const std::string& constantInput, const py::object& prior) {
+                      double floor, const std::string& constantInput, const py::object& prior,
+                      const std::string& times, int rowsPerCourse) {
   TimeCourseImportOptions options;
   options.timeColumn = timeColumn;
+  // The command line's --times and --rows-per-course.
+  if (!times.empty()) {
+    std::vector<double> parsed;
+    throwIfFailed(parseTimeList(times, parsed));
+    options.times = std::move(parsed);
+  }
+  options.rowsPerCourse = rowsPerCourse;
   options.inputColumns = inputs;
   if (scale != "linear" && scale != "log2") {
     throw py::value_error("scale: expected 'linear' or 'log2', got '" + scale + "'");
@@ -141,7 +148,7 @@ void addDataFileBindings(py::module_& module) {
   module.def("read_data_file", &readDataFile, py::arg("path"));
   module.def("import_tables", &importTables, py::arg("tables"), py::arg("time_column"),
              py::arg("inputs"), py::arg("scale"), py::arg("floor"), py::arg("constant_input"),
-             py::arg("prior"));
+             py::arg("prior"), py::arg("times") = std::string(), py::arg("rows_per_course") = 0);
   module.def("linear_floor_problem", &linearFloorProblem, py::arg("floor"));
   module.def("write_data_file", &writeDataFile, py::arg("path"), py::arg("gene_names"),
              py::arg("input_names"), py::arg("courses"), py::arg("priors"));

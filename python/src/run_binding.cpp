@@ -20,6 +20,7 @@
 #include "array_conversion.h"
 #include "bindings.h"
 #include "engine/inference_parameters.h"
+#include "engine/pass_estimate.h"
 #include "engine/run_inference.h"
 #include "engine/run_observer.h"
 #include "numeric/numerical_warnings.h"
@@ -35,7 +36,8 @@ constexpr auto waitSlice = std::chrono::milliseconds(50);
 
 // One report of the run, queued until the calling thread hands it to Python.
 struct QueuedReport {
-  std::string kind;  // "dataset", "coexpression", "iteration", "programmes", "results", "warning"
+  std::string kind;  // "dataset", "coexpression", "iteration", "programmes", "results",
+                    // "leave_one_out", "warning"
   int done = 0;
   int total = 0;
   double objective = 0.0;
@@ -48,6 +50,7 @@ struct CopiedResults {
   int geneCount = 0;
   int variableCount = 0;
   std::vector<std::string> names;
+  std::vector<std::string> fullNames;
   std::vector<double> network, deviation, coexpression;
   std::vector<std::vector<double>> datasetNetworks;
 };
@@ -65,7 +68,10 @@ class QueueingObserver : public RunObserver, public NumericalWarningSink {
         report = {"coexpression", 1, 1, 0.0, {}};
         break;
       case RunProgress::Stage::IterationDone:
-        report = {"iteration", progress.iteration, progress.iterationLimit, progress.objective, {}};
+        // The total counts the iterations done and those the run expects still, so that a
+        // finished run ends at 100 % however early its objective settled.
+        report = {"iteration", progress.iteration, progress.iteration + progress.iterationsLeft,
+                  progress.objective, {}};
         break;
       case RunProgress::Stage::ResultsWritten:
         report = {"results", 1, 1, 0.0, {}};
@@ -80,6 +86,11 @@ class QueueingObserver : public RunObserver, public NumericalWarningSink {
     reports_.push_back(std::move(report));
   }
 
+  void onLeaveOneOutProgress(int done, int count, double /*secondsLeft*/) override {
+    std::lock_guard lock(mutex_);
+    reports_.push_back({"leave_one_out", done, count, 0.0, {}});
+  }
+
   void onProgrammeSolved(int solved, int count) override {
     std::lock_guard lock(mutex_);
     // Only the latest count matters to a progress display; the queue keeps one.
@@ -92,6 +103,7 @@ class QueueingObserver : public RunObserver, public NumericalWarningSink {
     copied.geneCount = view.geneCount;
     copied.variableCount = view.variableCount;
     copied.names.assign(view.names.begin(), view.names.end());
+    copied.fullNames.assign(view.fullNames.begin(), view.fullNames.end());
     copied.network.assign(view.finalNetwork.begin(), view.finalNetwork.end());
     copied.deviation.assign(view.linkDeviation.begin(), view.linkDeviation.end());
     copied.coexpression.assign(view.coexpression.begin(), view.coexpression.end());
@@ -184,6 +196,9 @@ py::dict outcomeDict(const RunOutcome& outcome, QueueingObserver& observer) {
   const CopiedResults& copied = observer.results();
   const int n = copied.variableCount;
   result["names"] = copied.names;
+  result["full_names"] = copied.fullNames;
+  result["leave_one_out_runs"] = outcome.leaveOneOutRuns;
+  result["stability_note"] = outcome.stabilityNote;
   result["network"] = toArray(copied.network, n, n);
   result["deviation"] = toArray(copied.deviation, n, n);
   result["coexpression"] = toArray(copied.coexpression, n, n);
@@ -199,7 +214,8 @@ py::dict outcomeDict(const RunOutcome& outcome, QueueingObserver& observer) {
 py::dict runInferenceFromPython(const std::string& dataFile, double lambda, double linkThreshold,
                                 double coexpressionThreshold, int threads,
                                 const std::string& outputDirectory, const py::object& onReport,
-                                const std::string& solver) {
+                                const std::string& solver, bool stability, bool allLinks,
+                                double maxMemoryBytes) {
   InferenceParameters parameters;
   parameters.lambda = lambda;
   parameters.linkStrengthThreshold = linkThreshold;
@@ -211,7 +227,12 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
   settings.threadCount = threads;
   settings.warnings = &observer;
   settings.observer = &observer;
-  settings.outputFolderWait = std::chrono::milliseconds(0);  // another run in the folder: fail at once
+  // Another run in the folder: fail at once (Python's infer waits by trying again, so that Ctrl-C
+  // still ends the wait).
+  settings.outputFolderWait = std::chrono::milliseconds(0);
+  settings.stability = stability;
+  settings.allLinks = allLinks;
+  settings.maxMemoryBytes = maxMemoryBytes;
   settings.program = "kintrace-python";
   const std::optional<SolverChoice> choice = parseSolverChoice(solver);
   if (!choice) {
@@ -268,12 +289,54 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
   return outcomeDict(outcome, observer);
 }
 
+// What `kintrace-cli infer --estimate` prints, as a dict: one joint pass's time and the run's
+// memory, from a few timed programmes; nothing is written. Warnings are returned, not shown.
+py::dict estimateFromPython(const std::string& dataFile, double lambda, double linkThreshold,
+                            double coexpressionThreshold, int threads, const std::string& solver) {
+  const std::optional<SolverChoice> choice = parseSolverChoice(solver);
+  if (!choice) {
+    throw py::value_error("solver: expected \"auto\", \"tableau\" or \"row-space\", got \"" +
+                          solver + "\"");
+  }
+  InferenceParameters parameters;
+  parameters.lambda = lambda;
+  parameters.linkStrengthThreshold = linkThreshold;
+  parameters.coexpressionThreshold = coexpressionThreshold;
+  QueueingObserver warnings;
+  PassEstimate estimate;
+  Status status = Status::success();
+  {
+    py::gil_scoped_release release;
+    status = estimateJointPass(dataFile, parameters, threads, &warnings, estimate, 8, *choice);
+  }
+  throwIfFailed(status);
+  py::list texts;
+  for (const QueuedReport& report : warnings.takeReports()) texts.append(report.text);
+  py::dict result;
+  result["threads"] = estimate.threads;
+  result["solver"] = std::string(programmeFormName(estimate.solver));
+  result["programmes"] = estimate.programmes;
+  result["timed_programmes"] = estimate.timedProgrammes;
+  result["seconds_before_joint"] = estimate.secondsBeforeJoint;
+  result["seconds_per_pass"] = estimate.secondsPerPass;
+  result["measured_bytes"] = estimate.measuredBytes;
+  result["bytes_per_thread"] = estimate.bytesPerThread;
+  result["estimated_bytes"] = estimate.estimatedBytes();
+  result["warnings"] = texts;
+  return result;
+}
+
 }  // namespace
 
 void addRunBinding(py::module_& module) {
+  module.def("estimate", &estimateFromPython, py::arg("data_file"), py::arg("lambda_"),
+             py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"),
+             py::arg("solver") = "auto");
   module.def("run_inference", &runInferenceFromPython, py::arg("data_file"), py::arg("lambda_"),
              py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"),
-             py::arg("output_dir"), py::arg("on_report"), py::arg("solver") = "auto");
+             py::arg("output_dir"), py::arg("on_report"), py::arg("solver") = "auto",
+             py::arg("stability") = false, py::arg("all_links") = false,
+             py::arg("max_memory") = 0.0);
 }
 
 }  // namespace kintrace::python

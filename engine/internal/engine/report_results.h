@@ -18,8 +18,9 @@ namespace kintrace {
 // GRN.dot, GRN.tsv, GRN.deviation.tsv (the per-link deviations) and GRN.timecourses.tsv (each
 // time course's value and the support of each link) in that order to context.outputDirectory,
 // stopping at the first failure.
-// `names` holds the N variable names, the first `geneCount` of them genes. Sets `linkCount` to the
-// links of the gene block that reach parameters.linkStrengthThreshold. Returns the first write
+// `names` holds the N variable names as GRN.dot shows them (padded short forms), the first
+// `geneCount` of them genes; the table files carry context.fullNames when the run has them. Sets
+// `linkCount` to the links of the gene block that reach parameters.linkStrengthThreshold. Returns the first write
 // failure (of a result file or of the run log), or success.
 // `coexpression` is the pruned co-expression matrix, shown to the observer beside the networks.
 [[nodiscard]] Status reportResults(const JointResult& joint, const Matrix& coexpression,
