@@ -29,6 +29,7 @@
 #include "engine/pass_solver.h"
 #include "engine/report_results.h"
 #include "engine/run_context.h"
+#include "engine/stage_reporter.h"
 #include "engine/temporary_folder.h"
 #include "kintrace_version.h"
 #include "numeric/vector_kernel_choice.h"
@@ -83,11 +84,18 @@ Status readAndDecomposeDatasets(DataFileReader& reader, const DataFileHeader& he
   tables.expression = Matrix(g, header.declaredExperimentCount);
   tables.rates = Matrix(g, header.declaredExperimentCount - header.declaredDatasetCount);
   // Each pass reads one dataset block and decomposes it. The loop ends at the END line.
+  StageReporter reading(context.observer, StageProgress::Stage::Reading,
+                        header.declaredDatasetCount);
+  StageReporter decomposing(context.observer, StageProgress::Stage::Decomposition,
+                            header.declaredDatasetCount);
   for (;;) {
+    const long long blocksDone = tables.datasetCount();
+    reading.report(blocksDone);
     bool blockRead = false;
     DatasetBlock block;
     if (Status status = reader.readDatasetBlock(block, blockRead); !status.ok()) return status;
     if (!blockRead) return Status::success();
+    decomposing.report(blocksDone);
     copyRows(block.rawRows, g, tables.expression, block.firstExpressionColumn);
     DatasetDecomposition decomposition;
     if (Status status = decomposeDataset(block, context, decomposition); !status.ok()) {
@@ -209,6 +217,7 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
   auto stageStart = std::chrono::steady_clock::now();
   DataFileHeader header;
   Matrix priorLinks;
+  StageReporter(context.observer, StageProgress::Stage::Reading, 0).report(0);
   if (Status status = reader.readHeader(header, priorLinks); !status.ok()) return failure(status);
   if (Status status = checkThreadAddressSpace(context.threadCount, context.maxMemoryBytes);
       !status.ok()) {
