@@ -2,11 +2,21 @@
 a tqdm bar or a text line."""
 
 import sys
+import time
 import warnings
 
 from . import _kintrace
 
 __all__ = ["reporter_for"]
+
+
+def _with_time_left(text, seconds_left):
+    """`text` and, when known, ", about N s left" (minutes from two minutes on)."""
+    if seconds_left is None:
+        return text
+    if seconds_left < 120:
+        return f"{text}, about {seconds_left:.0f} s left"
+    return f"{text}, about {seconds_left / 60:.0f} min left"
 
 
 class _Adapter:
@@ -20,6 +30,13 @@ class _Adapter:
     def __call__(self, kind, done, total, objective, text):
         if kind == "warning":
             warnings.warn(text, RuntimeWarning, stacklevel=2)
+            return
+        if kind == "stage":
+            # Every stage of the run with its time left (objective holds the seconds, negative
+            # when not known yet), for the displays; a callable keeps its stages.
+            step = getattr(self._show, "step", None)
+            if step is not None:
+                step(text, objective if objective >= 0 else None)
             return
         if kind == "dataset":
             stage = "datasets"
@@ -69,6 +86,11 @@ class _TqdmBar:
                                 "iteration")
             bar.set_postfix_str(f"programmes {done}/{total}")
 
+    def step(self, text, seconds_left):
+        """The stage under way, shown after the bar's count."""
+        if self._bar is not None:
+            self._bar.set_postfix_str(_with_time_left(text, seconds_left))
+
     def close(self):
         if self._bar is not None:
             self._bar.close()
@@ -81,6 +103,7 @@ class _TextLine:
         self._stream = stream if stream is not None else sys.stderr
         self._terminal = getattr(self._stream, "isatty", lambda: False)()
         self._length = 0
+        self._last_step = time.monotonic()
 
     def __call__(self, stage, iteration, done, total):
         if stage == "programmes" and not self._terminal:
@@ -95,6 +118,18 @@ class _TextLine:
             text = f"iteration {iteration}: programmes {done} of {total}"
         else:
             text = "results written"
+        self._write(text)
+
+    def step(self, text, seconds_left):
+        """The stage under way with its time left: redrawn in place on a terminal, a line at most
+        every ten seconds otherwise (a log or a notebook then shows a long stage going on)."""
+        now = time.monotonic()
+        if not self._terminal and now - self._last_step < 10.0:
+            return
+        self._last_step = now
+        self._write(_with_time_left(text, seconds_left))
+
+    def _write(self, text):
         if self._terminal:
             self._stream.write("\r" + text.ljust(self._length))
             self._length = len(text)

@@ -46,7 +46,7 @@ struct StageProgress {
   long long done = 0;
   long long total = 0;
   int iteration = 0;
-  const char* file = "";  // Writing only: the file under way
+  const char* file = "";  // Writing only: the file under way (a name of static storage)
   // The stage's estimate of the seconds it still needs (its mean time per unit so far times the
   // units left); negative until a unit is done or when it cannot tell.
   double secondsLeft = -1.0;
