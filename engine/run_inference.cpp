@@ -293,6 +293,11 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
     return failure(status);
   }
   details.stages.push_back({"joint", lap(stageStart)});
+  // What only the programmes read goes before the report adds its own matrices: at thousands of
+  // genes each of these is hundreds of MB.
+  state.nullSpaceCoefficients.clear();
+  state.rightSingularVectors.clear();
+  state.priorLinks.release();
   if (Status status = reportResults(joint, state.coexpressionMatrix, weights, header.names, header.geneCount, parameters,
                                     context, outcome.linkCount);
       !status.ok()) {
