@@ -5,24 +5,33 @@
 // in a real run, at sizes where the programmes themselves would take hours. run.json records each
 // stage's wall time; this driver adds the time of each progress step as it is reported.
 //
-// Usage: kintrace_bench_stages DATA_FILE OUTPUT_DIR THREADS
+// Usage: kintrace_bench_stages DATA_FILE OUTPUT_DIR THREADS [tableau|row-space]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 #include "engine/pass_solver.h"
 #include "engine/run_inference.h"
 
 namespace {
 
-// Leaves every programme's row of the coefficients as it is (zero) and reports it as solved.
+// Leaves every programme's row where it is and reports it as solved: in the tableau form a zero
+// row of coefficients (passRows starts at zero), in the row-space form the row itself.
 class NoMoveSolver final : public kintrace::PassSolver {
  public:
-  void solvePass(kintrace::JointState& /*state*/, std::span<kintrace::PassProgramme> programmes,
+  void solvePass(kintrace::JointState& state, std::span<kintrace::PassProgramme> programmes,
                  const kintrace::PassContext& /*context*/) override {
-    for (kintrace::PassProgramme& programme : programmes) programme.result = {};
+    for (kintrace::PassProgramme& programme : programmes) {
+      programme.result = {};
+      if (state.form != kintrace::ProgrammeForm::rowSpace) continue;
+      const auto k = static_cast<std::size_t>(programme.k - 1);
+      for (int j = 1; j <= state.variableCount; ++j) {
+        state.passRows[k](programme.i, j) = state.datasetNetworks[k](programme.i, j);
+      }
+    }
   }
 };
 
@@ -58,8 +67,8 @@ class StageClock final : public kintrace::RunObserver {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s DATA_FILE OUTPUT_DIR THREADS\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s DATA_FILE OUTPUT_DIR THREADS [tableau|row-space]\n", argv[0]);
     return 2;
   }
   std::filesystem::create_directories(argv[2]);
@@ -71,6 +80,10 @@ int main(int argc, char** argv) {
   settings.passSolver = &solver;
   settings.observer = &clock;
   settings.program = "kintrace_bench_stages";
+  if (argc == 5) {
+    settings.solver = std::string_view(argv[4]) == "row-space" ? kintrace::SolverChoice::rowSpace
+                                                               : kintrace::SolverChoice::tableau;
+  }
   const auto start = std::chrono::steady_clock::now();
   const kintrace::RunOutcome outcome = kintrace::runInference(argv[1], {}, settings);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

@@ -193,6 +193,7 @@ py::dict outcomeDict(const RunOutcome& outcome, QueueingObserver& observer) {
   result["link_count"] = outcome.linkCount;
   result["resolved_programmes"] = outcome.resolvedProgrammes;
   result["kept_rows"] = outcome.keptRows;
+  result["solver"] = std::string(programmeFormName(outcome.solver));
   result["experiment_count_mismatch"] = outcome.experimentCountMismatch;
   result["objective"] = toArray(observer.objective());
   const CopiedResults& copied = observer.results();
@@ -212,7 +213,8 @@ py::dict outcomeDict(const RunOutcome& outcome, QueueingObserver& observer) {
 // objective, text)` receives the queued reports on the calling thread; it may be None.
 py::dict runInferenceFromPython(const std::string& dataFile, double lambda, double linkThreshold,
                                 double coexpressionThreshold, int threads,
-                                const std::string& outputDirectory, const py::object& onReport) {
+                                const std::string& outputDirectory, const py::object& onReport,
+                                const std::string& solver) {
   InferenceParameters parameters;
   parameters.lambda = lambda;
   parameters.linkStrengthThreshold = linkThreshold;
@@ -226,6 +228,12 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
   settings.observer = &observer;
   settings.outputFolderWait = std::chrono::milliseconds(0);  // another run in the folder: fail at once
   settings.program = "kintrace-python";
+  const std::optional<SolverChoice> choice = parseSolverChoice(solver);
+  if (!choice) {
+    throw py::value_error("solver: expected \"auto\", \"tableau\" or \"row-space\", got \"" +
+                          solver + "\"");
+  }
+  settings.solver = *choice;
 
   RunOutcome outcome;
   std::mutex mutex;
@@ -280,7 +288,7 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
 void addRunBinding(py::module_& module) {
   module.def("run_inference", &runInferenceFromPython, py::arg("data_file"), py::arg("lambda_"),
              py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"),
-             py::arg("output_dir"), py::arg("on_report"));
+             py::arg("output_dir"), py::arg("on_report"), py::arg("solver") = "auto");
 }
 
 }  // namespace kintrace::python
