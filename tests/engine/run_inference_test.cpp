@@ -169,17 +169,17 @@ TEST(RunInference, ReportsEveryStageInOrderWithItsCounts) {
     StageRecorder recorder;
     ASSERT_TRUE(runInto(examplePath, folder.path(), threads, &recorder).ok());
     const std::vector<StageProgress>& seen = recorder.stages;
-    // The stages' first reports, in the order a run goes through them: the header, then each of
-    // the two blocks read and decomposed, the scores, at least one pass of programmes and
+    // The stages' first reports, in the order a run goes through them: the header and the first
+    // block read, each of the two blocks decomposed, the scores and CC.dat, at least one pass of programmes and
     // consensus, the final figures and the five files of the network.
     std::vector<Stage> order;
     for (const StageProgress& step : seen) {
       if (order.empty() || order.back() != step.stage) order.push_back(step.stage);
     }
     ASSERT_GE(order.size(), 10u) << threads << " threads";
-    const std::vector<Stage> start{Stage::Reading, Stage::Decomposition, Stage::Reading,
-                                   Stage::Decomposition, Stage::Reading, Stage::Coexpression,
-                                   Stage::Writing, Stage::Programmes, Stage::Consensus};
+    const std::vector<Stage> start{Stage::Reading,       Stage::Decomposition, Stage::Reading,
+                                   Stage::Decomposition, Stage::Coexpression,  Stage::Writing,
+                                   Stage::Programmes,    Stage::Consensus};
     EXPECT_TRUE(std::equal(start.begin(), start.end(), order.begin())) << threads << " threads";
     EXPECT_EQ(order[order.size() - 2], Stage::FinalFigures);
     EXPECT_EQ(order.back(), Stage::Writing);
