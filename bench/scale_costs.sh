@@ -53,7 +53,7 @@ table=$work/scale_costs.md
 stage() { python3 -c "import json,sys; print('%.1f' % json.load(open(sys.argv[1]))['stage_seconds'].get(sys.argv[2], float('nan')))" "$1" "$2" 2>/dev/null || echo "-"; }
 passes() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['iterations'])" "$1" 2>/dev/null || echo "-"; }
 # "Elapsed (wall clock) time (h:mm:ss or m:ss): 1:02.5" as seconds.
-wall() { awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + p[i]; printf "%.1f", s}' "$1"; }
+wall() { awk -F': ' '/Elapsed .wall clock./ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + p[i]; printf "%.1f", s}' "$1"; }
 peak_mb() { awk '/Maximum resident set size/ {printf "%.0f", $NF / 1024}' "$1"; }
 
 {
@@ -85,7 +85,7 @@ for n in $sizes; do
         "${infer_options[@]}" > estimate.txt 2>&1) || true
       estimate_before=$(awk -F': ' '/^Reading, decomposition and co-expression/ {print $2+0}' "$run/estimate.txt")
       estimate_pass=$(awk -F'about ' '/^One joint pass/ {print $2+0}' "$run/estimate.txt")
-      estimate_memory=$(awk -F'about ' '/^Memory/ {split($2, p, " ("); print p[1]}' "$run/estimate.txt")
+      estimate_memory=$(awk -F'about ' '/^Memory/ {print substr($2, 1, index($2, " (") - 1)}' "$run/estimate.txt")
       set +e
       /usr/bin/time -v -o "$run/time.txt" timeout "$timeout_seconds" taskset -c "$cpus" \
         "$cli" infer "$data" --threads "$threads" --output-dir "$run" --quiet \
