@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/graph_file.h"
 #include "output/matrix_files.h"
 #include "output/network_table_file.h"
 #include "output/rows_in_order.h"
@@ -89,7 +90,7 @@ TEST(RowsInOrder, MatrixFilesAreTheSameBytesOnOneAndManyThreads) {
   const std::vector<double> second(matrix.rbegin(), matrix.rend());
   const std::vector<std::span<const double>> courses{matrix, second};
   const char* files[] = {"GRN.dat", "CC.dat", "GRN.tsv", "GRN.deviation.tsv",
-                         "GRN.timecourses.tsv"};
+                         "GRN.timecourses.tsv", "GRN.dot"};
   std::vector<std::string> bytes[2];
   for (const int run : {0, 1}) {
     const int threads = run == 0 ? 1 : 4;
@@ -108,6 +109,7 @@ TEST(RowsInOrder, MatrixFilesAreTheSameBytesOnOneAndManyThreads) {
                                           .linkThreshold = 0.5},
                                          threads)
                     .ok);
+    ASSERT_TRUE(writeNetworkGraphFile(folder.path(), names, matrix, n, 0.5, nullptr, threads).ok);
     for (const char* file : files) bytes[run].push_back(readWholeFile(folder.path() / file));
   }
   for (std::size_t f = 0; f < bytes[0].size(); ++f) {
