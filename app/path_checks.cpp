@@ -8,11 +8,14 @@
 
 #include "app/run_record_reader.h"
 #include "engine/data_file_reader.h"
+#include "engine/text_input.h"
 #include "output/file_formats.h"
 
 namespace kintrace {
 
 DataFileSummary summarizeDataFile(const std::filesystem::path& dataFile) {
+  // A FIFO (or device) would hold the window until a writer came; it is refused unopened.
+  if (std::optional<std::string> problem = regularFileProblem(dataFile)) return {false, *problem};
   DataFileHeader header;
   const Status status = readDataFileHeader(dataFile, header);
   if (!status.ok()) return {false, status.message()};
@@ -30,6 +33,18 @@ std::filesystem::path absolutePath(const std::filesystem::path& path) {
   // "/a/b/" and "/a/b/." both name /a/b.
   if (absolute.has_relative_path() && !absolute.has_filename()) absolute = absolute.parent_path();
   return absolute;
+}
+
+std::filesystem::path proposedOutputFolder(const std::filesystem::path& dataFile,
+                                           const std::filesystem::path& documents) {
+  std::string name = dataFile.stem().string();
+  if (name.empty() || name == "." || name == "..") name = "results";
+  const std::filesystem::path beside = dataFile.parent_path() / name;
+  std::error_code error;
+  const bool free = !std::filesystem::exists(beside, error) && !error;
+  const bool folder = std::filesystem::is_directory(beside, error);
+  if ((free || folder) && !outputFolderProblem(dataFile.parent_path())) return beside;
+  return documents / "Kintrace" / name;
 }
 
 std::optional<std::string> outputFolderProblem(const std::filesystem::path& folder) {

@@ -1,15 +1,17 @@
 #include "app/results_folder.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <limits>
 #include <system_error>
 
+#include "app/link_list.h"
 #include "app/run_record_reader.h"
 #include "app/short_number_text.h"
 #include "engine/inference_parameters.h"
 #include "engine/text_input.h"
 #include "interchange/link_confidence.h"
 #include "interchange/network_matrix_reader.h"
+#include "interchange/results_folder_reader.h"
 #include "interchange/run_link_tables.h"
 #include "output/file_formats.h"
 
@@ -29,11 +31,14 @@ bool startsWith(std::string_view line, std::string_view start) {
 // missing or holds no number.
 double fieldValue(std::string_view line, std::size_t offset, std::size_t width) {
   if (offset >= line.size()) return std::numeric_limits<double>::quiet_NaN();
-  const std::string field(line.substr(offset, width));
-  const char* begin = field.c_str();
-  char* end = nullptr;
-  const double value = std::strtod(begin, &end);
-  if (end == begin) return std::numeric_limits<double>::quiet_NaN();
+  // from_chars, not strtod, whose decimal mark follows the locale the window runs in.
+  std::string_view field = line.substr(offset, width);
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  double value = 0.0;
+  if (std::from_chars(field.data(), field.data() + field.size(), value).ec != std::errc()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   return value;
 }
 
@@ -44,13 +49,20 @@ std::string missingFileMessage(const std::filesystem::path& path) {
          linkDeviationFileName + " and " + runLogFileName + " of a finished run";
 }
 
-bool readResultFile(const std::filesystem::path& path, std::string& text, std::string& message) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    message = missingFileMessage(path);
+// Reads a result file the window needs, as the folder's run record vouches for it.
+bool readNeededResultFile(const std::filesystem::path& path, std::string& text,
+                          std::string& message) {
+  interchange::ResultFileReading reading;
+  if (Status read = interchange::readResultFile(path, reading); !read.ok()) {
+    message = read.message();
     return false;
   }
-  return readWholeTextFile(path, text, message);
+  if (!reading.found) {
+    message = reading.note.empty() ? missingFileMessage(path) : reading.note;
+    return false;
+  }
+  text = std::move(reading.text);
+  return true;
 }
 
 }  // namespace
@@ -92,7 +104,7 @@ bool readLeaveOneOutStability(const std::filesystem::path& folder, RunResults& r
     return false;
   }
   if (!stability.found) {
-    message = missingFileMessage(stability.path);
+    message = stability.note.empty() ? missingFileMessage(stability.path) : stability.note;
     return false;
   }
   const std::span<const double> shares = stability.values.values();
@@ -112,7 +124,7 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
 
   const std::filesystem::path networkPath = where / networkTableFileName;
   std::string text;
-  if (!readResultFile(networkPath, text, message)) return false;
+  if (!readNeededResultFile(networkPath, text, message)) return false;
   interchange::NetworkMatrix network;
   if (Status parsed = interchange::parseNetworkTable(text, networkPath.string(), network);
       !parsed.ok()) {
@@ -121,15 +133,14 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
   }
   const int n = network.weights.rows();
 
-  const std::filesystem::path deviationPath = where / linkDeviationFileName;
-  if (!std::filesystem::exists(deviationPath, error)) {
-    message = missingFileMessage(deviationPath);
-    return false;
-  }
   interchange::RunLinkDeviation deviation;
   if (Status read = interchange::readRunLinkDeviation(networkPath, n, network.names, deviation);
       !read.ok()) {
     message = read.message();
+    return false;
+  }
+  if (!deviation.found) {
+    message = deviation.note.empty() ? missingFileMessage(deviation.path) : deviation.note;
     return false;
   }
 
@@ -146,7 +157,7 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
   }
 
   const std::filesystem::path logPath = where / runLogFileName;
-  if (!readResultFile(logPath, text, message)) return false;
+  if (!readNeededResultFile(logPath, text, message)) return false;
   const LoggedConvergence convergence = readLoggedConvergence(text);
   if (!convergence.finished) {
     message = logPath.string() + ": the run did not finish (no closing record); its results are "
@@ -156,15 +167,16 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
 
   const RunRecordReading record = readRunRecord(where);
   const RunRecordLines& lines = record.lines;
-  const InferenceParameters defaults;
 
   ResultsWindowContent loaded;
   loaded.outputFolder = where.string();
-  loaded.linkThreshold = lines.linkThreshold.value_or(defaults.linkStrengthThreshold);
+  loaded.linkThreshold = lines.linkThreshold.value_or(InferenceParameters{}.linkStrengthThreshold);
   RunResults& results = loaded.results;
   results.variableCount = n;
-  // GRN.tsv does not tell genes from input rows.
-  results.geneCount = n;
+  // GRN.tsv does not tell genes from input rows; the record does (the inputs are the last rows).
+  const bool countsFit = lines.genes && lines.inputs && *lines.genes >= 0 && *lines.inputs >= 0 &&
+                         *lines.genes + *lines.inputs == n;
+  results.geneCount = countsFit ? *lines.genes : n;
   results.names = network.names;
   const std::span<const double> weights = network.weights.values();
   const std::span<const double> deviations = deviation.deviation.values();
@@ -185,25 +197,38 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
   const std::string dataFile = lines.dataFilePath.value_or("");
   loaded.title = dataFile.empty() ? "Results: " + where.filename().string()
                                   : resultsWindowTitle(dataFile);
+  // The same figures as right after the run, from the record; without one, what the folder's
+  // files tell: the variables and the iterations of the log.
+  RunSummaryFigures figures{
+      .dataFile = dataFile,
+      .lambda = lines.lambda,
+      .linkThreshold = lines.linkThreshold,
+      .coexpressionThreshold = lines.coexpressionThreshold,
+      .timeCourses = lines.timeCourses,
+      .genes = countsFit ? lines.genes : std::nullopt,
+      .inputs = countsFit ? lines.inputs : std::nullopt,
+      .variables = n,
+      .iterations = lines.iterations.value_or(static_cast<int>(convergence.objectives.size())),
+      .finalObjective = lines.finalObjective,
+      .resolvedProgrammes = lines.resolvedProgrammes,
+      .keptRows = lines.keptRows,
+      .seconds = lines.stageSeconds,
+      .solver = lines.solver,
+      .threads = lines.threads,
+      .outputFolder = where.string()};
+  if (!figures.finalObjective && !convergence.objectives.empty()) {
+    figures.finalObjective = convergence.objectives.back();
+  }
+  loaded.summary = summaryRows(figures, tallyLinks(results, loaded.linkThreshold));
   std::vector<SummaryRow>& rows = loaded.summary;
-  rows.push_back({"Data file", dataFile.empty() ? "not recorded" : dataFile});
-  const auto parameterRow = [&rows](const char* label, const std::optional<double>& value,
-                                    double fallback) {
-    rows.push_back({label, value ? shortNumberText(*value)
-                                 : shortNumberText(fallback) + " (not recorded; the default)"});
-  };
-  if (lines.lambda) rows.push_back({"Lambda", shortNumberText(*lines.lambda)});
-  parameterRow("Link Strength Threshold", lines.linkThreshold, defaults.linkStrengthThreshold);
-  if (lines.coexpressionThreshold) {
-    rows.push_back({"Co-expression Threshold", shortNumberText(*lines.coexpressionThreshold)});
+  // What the record could not vouch for, and files there that it does not list.
+  if (const std::optional<std::string> note = interchange::uncheckedFolderNote(where);
+      note && record.problem.empty()) {
+    rows.push_back({"Not checked", *note});
   }
-  rows.push_back({"Variables", std::to_string(n)});
-  rows.push_back({"Iterations", std::to_string(convergence.objectives.size())});
-  if (!convergence.objectives.empty()) {
-    rows.push_back({"Final objective", figureText(convergence.objectives.back())});
+  for (const std::string* note : {&support.note, &stability.note}) {
+    if (!note->empty()) rows.push_back({"Not used", *note});
   }
-  rows.push_back({"Output folder", where.string()});
-  for (SummaryRow& row : runRecordRows(record)) rows.push_back(std::move(row));
 
   content = std::move(loaded);
   return true;

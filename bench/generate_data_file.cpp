@@ -1,6 +1,5 @@
 // Writes a generated data file (see tests/engine/linear_dynamics_file.h) for whole-run comparisons.
-// Usage: kintrace_generate_data_file GENES COURSES OUTPUT [POINTS]
-// POINTS is the time points of each course (default 15).
+// Usage: kintrace_generate_data_file GENES COURSES OUTPUT [POINTS]  (POINTS per course, default 15)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

@@ -15,6 +15,7 @@
 #include "engine/run_observer.h"
 #include "engine/stage_reporter.h"
 #include "engine/time_left.h"
+#include "output/number_text.h"
 
 namespace kintrace {
 
@@ -153,7 +154,7 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
   weights = weights.first(static_cast<std::size_t>(datasets));
 
   state.passRows.assign(static_cast<std::size_t>(datasets), Matrix());
-  for (int k = 0; k < datasets; ++k) {
+  for (int k = 0; k < datasets && state.form == ProgrammeForm::tableau; ++k) {
     state.passRows[static_cast<std::size_t>(k)] = Matrix(n, n);
   }
   result = JointResult{};
@@ -186,10 +187,8 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
            std::isfinite(jointObjective(networks, state.consensusNetwork, weights, 0.0));
   };
   const auto lambdaFailure = [&]() {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", parameters.lambda);
-    return Status::notFinite(std::string("the joint objective is not a finite number: Lambda ") +
-                             text +
+    return Status::notFinite("the joint objective is not a finite number: Lambda " +
+                             seventeenDigitText(parameters.lambda) +
                              " times the consensus links passes the range of double precision; "
                              "no result file was replaced. Choose a smaller Lambda");
   };

@@ -97,6 +97,30 @@ TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {
   EXPECT_FALSE(contains(run.err, "\r")) << run.err;
 }
 
+// `infer GRN.dat` in the folder that holds it (and the like for the other names a run writes)
+// would replace the data with the results: refused with exit status 2, the data file kept, and
+// nothing else made in the folder (no lock file, log or staging folder).
+TEST(InferCommand, RefusesADataFileThatTheRunWouldWriteOver) {
+  for (const char* name : {"GRN.dat", "CC.dat", "Kentrace.log", "run.json", "Kentrace.running.log"}) {
+    SCOPED_TRACE(name);
+    ScratchFolder folder;
+    std::filesystem::copy_file(examplePath, folder.path() / name);
+    const Invocation run = runCli(folder.path(), {"infer", name, "--threads", "1"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(contains(run.err, std::string("kintrace-cli: cannot run on the data file ") + name +
+                                      ": it is ./" + name + ", a file that a run into . writes "
+                                      "over or removes"))
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{name});
+    EXPECT_EQ(readWholeFile(folder.path() / name), readWholeFile(examplePath));
+  }
+}
+
 // --estimate reads the file and times a few programmes: it prints the cost of one pass and leaves
 // the folder as it was (empty: runCli removes the captured output streams).
 TEST(InferCommand, EstimateWritesNothing) {
@@ -127,6 +151,56 @@ TEST(InferCommand, EstimateWritesNothing) {
   const Invocation missing = runCli(folder.path(), {"infer", "no-such.dat", "--estimate"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(contains(missing.err, "no-such.dat")) << missing.err;
+}
+
+// The summary, run.json and --estimate name the solver that ran; auto takes the tableau on a small
+// file.
+TEST(InferCommand, NamesTheSolverThatRan) {
+  ScratchFolder folder;
+  const struct {
+    const char* word;
+    const char* ran;
+  } choices[] = {{"auto", "tableau"}, {"tableau", "tableau"}, {"row-space", "row-space"}};
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.word);
+    const std::filesystem::path output = folder.path() / choice.word;
+    std::filesystem::create_directory(output);
+    const Invocation run = runCli(folder.path(), {"infer", examplePath.string(), "--quiet",
+                                                  "--solver", choice.word, "--output-dir",
+                                                  output.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, std::string("Solver: ") + choice.ran + "\n")) << run.out;
+    EXPECT_TRUE(contains(readWholeFile(output / "run.json"),
+                         std::string("\"solver\": \"") + choice.ran + "\""));
+    const Invocation estimate = runCli(
+        folder.path(), {"infer", examplePath.string(), "--estimate", "--solver", choice.word});
+    ASSERT_EQ(estimate.status, 0) << estimate.err;
+    EXPECT_TRUE(contains(estimate.out, std::string("Solver: ") + choice.ran + "\n"))
+        << estimate.out;
+  }
+}
+
+// --estimate refuses what the run itself would: a --max-memory too small for the data file's
+// tables, and a --wait that is not a number of seconds.
+TEST(InferCommand, EstimateRefusesWhatTheRunWouldRefuse) {
+  ScratchFolder folder;
+  const std::string data = std::string(KINTRACE_SHARED_DATA_DIR) + "/DREAM4_size100_3.all.p1.dat";
+  struct Case {
+    std::vector<std::string> options;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--max-memory", "1M"}, "more than the 0.0 MiB left under the --max-memory limit of 1.0 MiB"},
+      {{"--wait", "nan"}, "kintrace-cli: --wait: expected a number of seconds from 0 to"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"infer", data, "--estimate"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Invocation run = runCli(folder.path(), arguments);
+    EXPECT_EQ(run.status, 2) << c.options[0] << ": " << run.err;
+    EXPECT_TRUE(contains(run.err, c.expected)) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 // The summary names the new files, the progress gives the time left after each iteration, and
@@ -211,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"ZeroThreads", {examplePath.string(), "--threads", "0"}, 2, "--threads"},
         Failure{"LambdaNotANumber", {examplePath.string(), "--lambda", "abc"}, 2, "--lambda"},
         Failure{"UnknownOption", {examplePath.string(), "--fast"}, 2, "--fast"},
+        Failure{"UnknownSolver", {examplePath.string(), "--solver", "rowspace"}, 2, "--solver"},
         Failure{"LogCannotBeWritten",
                 {examplePath.string(), "--output-dir", "blocked"},
                 1,

@@ -10,7 +10,8 @@ namespace kintrace {
 
 // What the window says about a chosen data file after reading its header: whether it can be used
 // and one line of text, "K time courses, G genes, M points" or the reader's message saying why
-// not (naming the file and the line).
+// not (naming the file and the line). A path that is not a regular file (a FIFO, a device) is
+// refused without being opened for reading, so that it cannot block the window.
 struct DataFileSummary {
   bool usable = false;
   std::string text;
@@ -25,6 +26,13 @@ std::filesystem::path absolutePath(const std::filesystem::path& path);
 // exist, be a folder and take a new file (checked by creating and removing one, which also holds
 // for users whom permission bits do not stop). The message names the absolute path.
 std::optional<std::string> outputFolderProblem(const std::filesystem::path& folder);
+
+// The folder proposed for the results of a run on `dataFile` (absolute) when none has been chosen:
+// a folder named after the data file (its name without the last extension) beside it, when the
+// data file's folder takes a new file and that name is free or already a folder; otherwise the
+// same name in the "Kintrace" folder of `documents`.
+std::filesystem::path proposedOutputFolder(const std::filesystem::path& dataFile,
+                                           const std::filesystem::path& documents);
 
 // What an output folder already holds, as far as a new run on a data file is concerned.
 enum class FolderResults {
