@@ -8,7 +8,9 @@
 #include <pybind11/stl.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,8 +38,8 @@ constexpr auto waitSlice = std::chrono::milliseconds(50);
 
 // One report of the run, queued until the calling thread hands it to Python.
 struct QueuedReport {
-  std::string kind;  // "dataset", "coexpression", "iteration", "programmes", "results",
-                    // "leave_one_out", "warning"
+  std::string kind;  // "dataset", "coexpression", "iteration", "programmes", "stage", "results",
+                     // "leave_one_out", "warning"
   int done = 0;
   int total = 0;
   double objective = 0.0;
@@ -97,6 +99,15 @@ class QueueingObserver : public RunObserver, public NumericalWarningSink {
     programmes_ = QueuedReport{"programmes", solved, count, 0.0, {}};
   }
 
+  // The stage under way, its text and its time left in `objective` (negative: not known yet).
+  void onStage(const StageProgress& progress) override {
+    std::lock_guard lock(mutex_);
+    // As for the programmes, only the latest step matters to a display.
+    stage_ = QueuedReport{"stage", static_cast<int>(std::min<long long>(progress.done, INT_MAX)),
+                          static_cast<int>(std::min<long long>(progress.total, INT_MAX)),
+                          progress.secondsLeft, stageText(progress)};
+  }
+
   void onResults(const RunResultsView& view) override {
     CopiedResults copied;
     copied.present = true;
@@ -127,8 +138,10 @@ class QueueingObserver : public RunObserver, public NumericalWarningSink {
     std::lock_guard lock(mutex_);
     std::vector<QueuedReport> taken;
     taken.swap(reports_);
+    if (stage_) taken.push_back(*stage_);
     if (programmes_) taken.push_back(*programmes_);
     programmes_.reset();
+    stage_.reset();
     return taken;
   }
 
@@ -141,6 +154,7 @@ class QueueingObserver : public RunObserver, public NumericalWarningSink {
   std::mutex mutex_;
   std::vector<QueuedReport> reports_;
   std::optional<QueuedReport> programmes_;
+  std::optional<QueuedReport> stage_;
   std::vector<double> objective_;
   CopiedResults results_;
 };
@@ -172,8 +186,8 @@ std::thread startWithSignalsBlocked(Work work) {
 void deliver(const std::vector<QueuedReport>& reports, const py::object& onReport) {
   for (const QueuedReport& report : reports) {
     if (onReport.is_none()) continue;
-    if (report.kind == "warning") {
-      onReport(report.kind, 0, 0, 0.0, report.text);
+    if (report.kind == "warning" || report.kind == "stage") {
+      onReport(report.kind, report.done, report.total, report.objective, report.text);
     } else {
       onReport(report.kind, report.done, report.total, report.objective, "");
     }

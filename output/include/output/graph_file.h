@@ -30,9 +30,11 @@ namespace kintrace {
 // Graphviz shows as the four characters \xHH.
 std::string graphNodeField(std::string_view name);
 
+// The edge lines of each target are rendered on up to `threads` threads, a few targets per thread
+// at a time, and written in target order: the bytes do not depend on the thread count.
 [[nodiscard]] WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
                                                std::span<const std::string> names,
                                                std::span<const double> network, int n,
-                                               double threshold);
+                                               double threshold, int threads = 1);
 
 }  // namespace kintrace
