@@ -23,5 +23,6 @@ CommandRunner addInferCommand(CLI::App& app, std::vector<std::string> arguments 
 CommandRunner addImportCommand(CLI::App& app);
 CommandRunner addExportCommand(CLI::App& app);
 CommandRunner addEvaluateCommand(CLI::App& app);
+CommandRunner addResultFilesCommand(CLI::App& app);
 
 }  // namespace kintrace::cli

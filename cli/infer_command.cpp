@@ -211,7 +211,8 @@ const CLI::Validator memorySize(
     "SIZE");
 
 int exitStatusFor(StatusKind kind) {
-  return kind == StatusKind::BadDataFile ? exitBadInput : exitFailure;
+  const bool badInput = kind == StatusKind::BadDataFile || kind == StatusKind::BadRequest;
+  return badInput ? exitBadInput : exitFailure;
 }
 
 }  // namespace
@@ -222,6 +223,18 @@ std::string megabytes(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
   return text;
+}
+
+// The files a run put in place, in the order of resultFileNames and then run.json, comma-separated:
+// those written on request only when the run wrote them (GRN.stability.tsv: its leave-one-out runs).
+std::string summaryFileList(const RunOutcome& outcome) {
+  std::string list;
+  for (const char* name : resultFileNames) {
+    if (writtenOnlyOnRequest(name) && outcome.leaveOneOutRuns == 0) continue;
+    list += name;
+    list += ", ";
+  }
+  return list + runRecordFileName;
 }
 
 // infer --estimate: times a few programmes of the first joint pass and writes nothing.
@@ -261,57 +274,20 @@ int printEstimate(const InferOptions& options, const std::string& program) {
 
 }  // namespace
 
-int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
-  const std::string program(frontEnd.programName);
-  // Ten years, far beyond any run, and small enough to count in milliseconds.
-  constexpr double longestWait = 10.0 * 365 * 24 * 3600;
-  if (!(options.waitSeconds >= 0 && options.waitSeconds <= longestWait)) {
-    std::cerr << program << ": --wait: expected a number of seconds from 0 to " << longestWait
-              << '\n';
-    return exitBadInput;
+RunRequest inferRequest(const InferOptions& options, const InferFrontEnd& frontEnd) {
+  RunRequest request;
+  request.dataFile = options.dataFile;
+  request.parameters = options.parameters;
+  RunSettings& settings = request.settings;
+  if (!options.outputDirectory.empty() || options.outputDirectoryGiven) {
+    settings.outputDirectory = options.outputDirectory;
   }
-  if (options.estimate) return printEstimate(options, program);
-  std::filesystem::path outputDirectory = ".";
-  if (options.outputDirectoryGiven && options.outputDirectory.empty()) {
-    std::cerr << program << ": --output-dir is empty; name a folder (\".\" for the working "
-                            "directory)\n";
-    return exitBadInput;
-  }
-  if (!options.outputDirectory.empty()) {
-    outputDirectory = options.outputDirectory;
-    std::error_code error;
-    if (!std::filesystem::is_directory(outputDirectory, error)) {
-      const bool exists = std::filesystem::exists(outputDirectory, error);
-      std::cerr << program << ": output directory "
-                << controlCharactersEscaped(outputDirectory.string())
-                << (exists ? " is not a directory" : " does not exist") << '\n';
-      return exitBadInput;
-    }
-  }
-
-  const auto wait = options.noWait ? std::chrono::milliseconds(0)
-                                   : std::chrono::milliseconds(static_cast<long long>(
-                                         std::ceil(options.waitSeconds * 1000)));
-  // A value outside its meaningful range still runs as given, but the user hears of it first.
-  for (const std::string& warning : parameterRangeWarnings(options.parameters)) {
-    std::cerr << "warning: " << warning << '\n';
-  }
-
-  StderrReporter reporter(!options.quiet);
-  RunSettings settings;
-  settings.outputDirectory = outputDirectory;
   settings.threadCount = options.threads;
-  settings.warnings = &reporter;
-  settings.observer = &reporter;
-  settings.outputFolderWait = wait;
+  // A wait that is no number of seconds from 0 to the longest is one the request refuses.
+  settings.outputFolderWait =
+      options.noWait ? std::chrono::milliseconds(0)
+                     : outputFolderWaitOf(options.waitSeconds).value_or(std::chrono::milliseconds(-1));
   if (!options.maxMemory.empty()) settings.maxMemoryBytes = memorySizeBytes(options.maxMemory);
-  settings.beforeWaiting = [&outputDirectory, &program, &options] {
-    std::cerr << program << ": another run is writing into "
-              << controlCharactersEscaped(outputDirectory.string()) << "; waiting up to "
-              << options.waitSeconds
-              << " s for it to finish (--wait SECONDS sets the time, --no-wait ends at once)"
-              << std::endl;
-  };
   settings.passSolver = frontEnd.passSolver;
   settings.program = std::string(frontEnd.programName);
   settings.arguments = frontEnd.arguments;
@@ -319,7 +295,46 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   settings.allLinks = options.allLinks;
   settings.stability = options.stability;
   settings.solver = options.solverChoice();
-  const RunOutcome outcome = runInference(options.dataFile, options.parameters, settings);
+  return request;
+}
+
+int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
+  const std::string program(frontEnd.programName);
+  if (!outputFolderWaitOf(options.waitSeconds)) {
+    std::cerr << program << ": --wait: expected a number of seconds from 0 to "
+              << longestOutputFolderWaitSeconds << '\n';
+    return exitBadInput;
+  }
+  if (options.estimate) return printEstimate(options, program);
+  if (options.outputDirectoryGiven && options.outputDirectory.empty()) {
+    std::cerr << program << ": --output-dir is empty; name a folder (\".\" for the working "
+                            "directory)\n";
+    return exitBadInput;
+  }
+  RunRequest request = inferRequest(options, frontEnd);
+  // Whatever the request's check refuses (a missing output folder too) is the user's option.
+  if (Status status = request.validate(); !status.ok()) {
+    std::cerr << program << ": " << status.message() << '\n';
+    return exitBadInput;
+  }
+  const std::filesystem::path outputDirectory = request.settings.outputDirectory;
+  // A value outside its meaningful range still runs as given, but the user hears of it first.
+  for (const std::string& warning : parameterRangeWarnings(options.parameters)) {
+    std::cerr << "warning: " << warning << '\n';
+  }
+
+  StderrReporter reporter(!options.quiet);
+  RunSettings& settings = request.settings;
+  settings.warnings = &reporter;
+  settings.observer = &reporter;
+  settings.beforeWaiting = [&outputDirectory, &program, &options] {
+    std::cerr << program << ": another run is writing into "
+              << controlCharactersEscaped(outputDirectory.string()) << "; waiting up to "
+              << options.waitSeconds
+              << " s for it to finish (--wait SECONDS sets the time, --no-wait ends at once)"
+              << std::endl;
+  };
+  const RunOutcome outcome = runInference(request);
   reporter.endLine();
 
   if (!outcome.ok() && !outcome.resultsWritten) {
@@ -342,12 +357,8 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
             << "Links: " << outcome.linkCount << '\n'
             << "Programmes re-solved: " << outcome.resolvedProgrammes
             << " (rows kept for want of a feasible point: " << outcome.keptRows << ")\n"
-            << "Files in " << controlCharactersEscaped(shownDirectory.string()) << ": " << runLogFileName << ", "
-            << coexpressionFileName << ", " << networkMatrixFileName << ", " << networkGraphFileName
-            << ", " << networkTableFileName << ", " << linkDeviationFileName << ", "
-            << timeCourseSupportFileName
-            << (outcome.leaveOneOutRuns > 0 ? std::string(", ") + linkStabilityFileName : "")
-            << ", " << runRecordFileName << '\n';
+            << "Files in " << controlCharactersEscaped(shownDirectory.string()) << ": "
+            << summaryFileList(outcome) << '\n';
   if (outcome.leaveOneOutRuns > 0) {
     std::cout << "Stability: " << outcome.leaveOneOutRuns
               << " leave-one-out runs, one without each time course\n";

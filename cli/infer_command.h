@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/inference_parameters.h"
+#include "engine/run_request.h"
 #include "engine/solver_choice.h"
 
 namespace kintrace {
@@ -48,6 +49,12 @@ struct InferFrontEnd {
   std::vector<std::string> arguments;
   int mpiRanks = 1;
 };
+
+// The run `options` ask for on behalf of `frontEnd`, without the sinks the front end shows its
+// progress and warnings through: the request runInfer validates and runs, and the one the MPI
+// ranks compare. A wait that is no number of seconds from 0 to longestOutputFolderWaitSeconds
+// becomes a negative one, which validate refuses.
+RunRequest inferRequest(const InferOptions& options, const InferFrontEnd& frontEnd = {});
 
 // Runs one inference as `options` say, shows progress and warnings on stderr and a summary on
 // stdout, and returns the exit status (commands.h).

@@ -28,6 +28,7 @@ int runCommandLine(int argc, char** argv) {
   runners["import"] = kintrace::cli::addImportCommand(app);
   runners["export"] = kintrace::cli::addExportCommand(app);
   runners["evaluate"] = kintrace::cli::addEvaluateCommand(app);
+  runners["result-files"] = kintrace::cli::addResultFilesCommand(app);
 
   try {
     app.parse(argc, argv);

@@ -4,12 +4,9 @@
 // every number written is finite, the closing record, and the result set put in place.
 #include "engine/run_inference.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <exception>
 #include <new>
 #include <optional>
@@ -27,22 +24,17 @@
 #include "engine/joint_refinement.h"
 #include "engine/memory_budget.h"
 #include "engine/names_table.h"
-#include "engine/link_support.h"
 #include "engine/parallel_for.h"
 #include "engine/pass_solver.h"
 #include "engine/programme_form.h"
 #include "engine/report_results.h"
 #include "engine/run_context.h"
+#include "engine/run_stages.h"
 #include "engine/stage_reporter.h"
 #include "engine/stale_temporary_folders.h"
-#include "kintrace_version.h"
-#include "numeric/vector_kernel_choice.h"
-#include "output/network_table_file.h"
 #include "output/output_lock.h"
 #include "output/result_set.h"
 #include "output/run_log.h"
-#include "output/run_record_file.h"
-#include "output/sha256.h"
 #include "output/time_course_table_file.h"
 
 namespace kintrace {
@@ -234,28 +226,6 @@ Status checkThreadAddressSpace(int threads, double maxMemoryBytes) {
       "; fewer threads (--threads) or a larger limit would let the run go on");
 }
 
-// What a successful run knows beyond its outcome, for the run record and the leave-one-out runs.
-struct RunDetails {
-  int declaredDatasetCount = 0;  // K0
-  int declaredExperimentCount = 0;  // M
-  std::vector<RecordedTimeCourse> courses;
-  std::vector<std::string> names;  // the full names, as the table outputs carry them
-  std::optional<std::filesystem::path> namesTablePath;
-  std::optional<FileDigest> namesTable;
-  std::vector<double> finalNetwork;  // N x N, column-major
-  double initialObjective = 0.0;
-  std::vector<double> objectives;
-  int programmesSolved = 0;
-  std::vector<RecordedStage> stages;
-};
-
-// Seconds since `start`, and `start` moved on to now.
-double lap(std::chrono::steady_clock::time_point& start) {
-  const auto now = std::chrono::steady_clock::now();
-  const std::chrono::duration<double> seconds = now - start;
-  start = now;
-  return seconds.count();
-}
 
 // Every step of a run after the data file and the log are open. Owns every table of the run and
 // hands each stage what it reads. Returns on the first error; the caller closes the log in every
@@ -391,291 +361,15 @@ RunOutcome runStages(DataFileReader& reader, const std::filesystem::path& dataFi
   return outcome;
 }
 
-// The moment as run.json writes it: ISO 8601 in UTC, to the second.
-std::string utcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
-
-std::string hostName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "";
-  return name;
-}
-
-// The vector kernel the numeric library runs now. The run record asks here and nowhere else.
-std::string vectorKernelInUse() { return std::string(vectorKernelName(activeVectorKernel())); }
-
-// Takes a leave-one-out run's final network and passes the outer observer's stop requests on.
-class LeaveOneOutObserver : public RunObserver {
- public:
-  explicit LeaveOneOutObserver(const RunObserver* outer) : outer_(outer) {}
-  void onProgress(const RunProgress& /*progress*/) override {}
-  void onResults(const RunResultsView& results) override {
-    finalNetwork.assign(results.finalNetwork.begin(), results.finalNetwork.end());
-  }
-  bool cancelRequested() const override { return kintrace::cancelRequested(outer_); }
-
-  std::vector<double> finalNetwork;
-
- private:
-  const RunObserver* outer_;
-};
-
-// Passes a leave-one-out run's warnings on, saying which run they come from.
-class LeaveOneOutWarnings : public NumericalWarningSink {
- public:
-  LeaveOneOutWarnings(NumericalWarningSink* outer, int leftOut) : outer_(outer), leftOut_(leftOut) {}
-  void warn(std::string_view message) override {
-    if (outer_ == nullptr) return;
-    outer_->warn("leave-one-out run without time course " + std::to_string(leftOut_) + ": " +
-                 std::string(message));
-  }
-
- private:
-  NumericalWarningSink* outer_;
-  int leftOut_;
-};
-
-RunOutcome runOneInference(const DataFileBytes& data, const InferenceParameters& parameters,
-                           const RunSettings& settings, int leftOutBlock, int leftOutExperiments);
-
-// Runs the inference once without each time course of the run that `details` describes, on the
-// bytes that run read, each in `scratch` (a folder of its own, emptied by the caller), and sets
-// `stability` (N x N, column-major) to the share of those runs whose final network keeps each link
-// of the run's own. `finished` counts the runs done, for the message of a stop.
-Status leaveOneOutStability(const DataFileBytes& data, const InferenceParameters& parameters,
-                            const RunSettings& settings, const RunDetails& details,
-                            const std::filesystem::path& scratch, std::vector<double>& stability,
-                            int& finished) {
-  const int courses = static_cast<int>(details.courses.size());
-  std::vector<std::vector<double>> networks;
-  const auto start = std::chrono::steady_clock::now();
-  finished = 0;
-  if (settings.observer != nullptr) settings.observer->onLeaveOneOutProgress(0, courses, -1.0);
-  for (int left = 1; left <= courses; ++left) {
-    LeaveOneOutObserver observer(settings.observer);
-    LeaveOneOutWarnings warnings(settings.warnings, left);
-    RunSettings single;
-    single.outputDirectory = scratch;
-    single.threadCount = settings.threadCount;
-    // The programmes of every leave-one-out run go where those of the main run went (to the
-    // ranks of an MPI job, say).
-    single.passSolver = settings.passSolver;
-    single.maxMemoryBytes = settings.maxMemoryBytes;
-    single.solver = settings.solver;
-    single.warnings = &warnings;
-    single.observer = &observer;
-    const RunOutcome outcome =
-        runOneInference(data, parameters, single, left,
-                        details.courses[static_cast<std::size_t>(left - 1)].points);
-    if (outcome.status.kind() == StatusKind::Cancelled) return outcome.status;
-    const std::string run = "the run without time course " + std::to_string(left);
-    if (!outcome.ok()) {
-      return Status::unexpected(run + " failed: " + outcome.status.message());
-    }
-    if (observer.finalNetwork.size() != details.finalNetwork.size()) {
-      return Status::unexpected(run + " has a network of another size");
-    }
-    networks.push_back(std::move(observer.finalNetwork));
-    finished = left;
-    if (settings.observer != nullptr) {
-      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-      settings.observer->onLeaveOneOutProgress(left, courses,
-                                               elapsed.count() / left * (courses - left));
-    }
-  }
-  std::vector<std::span<const double>> views(networks.begin(), networks.end());
-  const std::vector<int> kept =
-      linkSupport(details.finalNetwork, views, parameters.linkStrengthThreshold);
-  stability.assign(kept.size(), 0.0);
-  for (std::size_t at = 0; at < kept.size(); ++at) {
-    stability[at] = static_cast<double>(kept[at]) / courses;
-  }
-  return Status::success();
-}
-
-// The data file as run.json names it: absolute, and its digest of the bytes the run read.
-FileDigest digestOfBytes(const DataFileBytes& data) {
-  return FileDigest{.size = data.bytes->size(), .sha256 = sha256Hex(*data.bytes)};
-}
-
-// The run record of a successful run, without its list of files.
-RunRecord runRecordOf(const DataFileBytes& data, const InferenceParameters& parameters,
-                      const RunSettings& settings, const RunContext& context,
-                      const RunDetails& details, const RunOutcome& outcome,
-                      const std::string& startedUtc) {
-  RunRecord record;
-  record.version = KINTRACE_VERSION;
-  record.program = settings.program;
-  record.arguments = settings.arguments;
-  record.startedUtc = startedUtc;
-  record.finishedUtc = utcNow();
-  record.host = hostName();
-  record.threads = context.threadCount;
-  record.mpiRanks = settings.mpiRanks;
-  record.vectorKernel = vectorKernelInUse();
-  record.solver = std::string(programmeFormName(outcome.solver));
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(data.path, error);
-  record.dataFilePath = (error ? data.path : absolute.lexically_normal()).string();
-  record.dataFile = digestOfBytes(data);
-  record.declaredDatasets = details.declaredDatasetCount;
-  record.genes = outcome.geneCount;
-  record.inputs = outcome.inputCount;
-  record.declaredExperiments = details.declaredExperimentCount;
-  record.timeCourses = details.courses;
-  if (details.namesTablePath) {
-    std::filesystem::path table = std::filesystem::absolute(*details.namesTablePath, error);
-    record.namesTablePath =
-        (error ? *details.namesTablePath : table.lexically_normal()).string();
-    record.namesTable = details.namesTable;
-  }
-  record.lambda = parameters.lambda;
-  record.linkThreshold = parameters.linkStrengthThreshold;
-  record.coexpressionThreshold = parameters.coexpressionThreshold;
-  record.iterations = outcome.iterations;
-  record.initialObjective = details.initialObjective;
-  record.objectives = details.objectives;
-  record.programmesSolved = details.programmesSolved;
-  record.programmesResolved = outcome.resolvedProgrammes;
-  record.rowsKept = outcome.keptRows;
-  record.stages = details.stages;
-  record.leaveOneOutRuns = outcome.leaveOneOutRuns;
-  record.allLinks = settings.allLinks;
-  return record;
-}
-
-// Adds the result file `name` at `path` to the record's list, when it is a regular file.
-Status recordFile(RunRecord& record, const char* name, const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) {
-    return Status::success();
-  }
-  std::optional<FileDigest> digest = digestOfFile(path);
-  if (!digest) return Status::cannotWrite("cannot read " + path.string() + " back for run.json");
-  record.files.push_back({.name = name, .digest = std::move(*digest)});
-  return Status::success();
-}
-
-// Lists every result file of `results`' staging folder (and its running log) in `record`.
-Status recordStagedFiles(RunRecord& record, const ResultSet& results) {
-  for (const char* name : resultFileNames) {
-    const std::filesystem::path path = std::string_view(name) == runLogFileName
-                                           ? results.runningLogPath()
-                                           : results.stagingDirectory() / name;
-    if (Status status = recordFile(record, name, path); !status.ok()) return status;
-  }
-  return Status::success();
-}
-
-// What run.json of a run put in place before its leave-one-out runs says while they run; it stays
-// when the process is killed during them.
-constexpr const char* kStabilityPending =
-    "the leave-one-out runs had not finished when this record was written: they were still "
-    "under way, or the run was killed during them";
-
-// The leave-one-out stage of a run whose own set is already in place in settings.outputDirectory
-// (under `lock`, still held): runs it in a scratch folder inside a staging folder of its own, then
-// adds GRN.stability.tsv and a run.json that lists it to the set; when the stage is stopped or
-// fails, replaces run.json with one that says why the stability figures are missing. The
-// outcome's status is the stage's; its stabilityNote says what is on disk.
-void addStability(const DataFileBytes& data, const InferenceParameters& parameters,
-                  const RunSettings& settings, const RunDetails& details, RunRecord record,
-                  const OutputFolderLock& lock, RunOutcome& outcome) {
-  const int courses = static_cast<int>(details.courses.size());
-  auto stageStart = std::chrono::steady_clock::now();
-  const auto report = [&settings](std::string_view notice) {
-    if (settings.warnings != nullptr) settings.warnings->warn(notice);
-  };
-  ResultSet addition(settings.outputDirectory, ResultSet::Scope::Addition);
-  const Status staged = Status::fromWrite(addition.prepare(report));
-  Status stage = staged;
-  std::filesystem::path scratch;
-  if (stage.ok()) stage = Status::fromWrite(addition.createScratchDirectory(scratch));
-  std::vector<double> stability;
-  int finished = 0;
-  if (stage.ok()) {
-    try {
-      stage = leaveOneOutStability(data, parameters, settings, details, scratch, stability,
-                                   finished);
-      if (stage.ok()) {
-        stage = Status::fromWrite(writeLinkStabilityFile(
-            addition.stagingDirectory(), details.names, stability,
-            outcome.geneCount + outcome.inputCount));
-      }
-    } catch (const std::bad_alloc&) {
-      stage = Status::outOfMemory("memory exhausted during the leave-one-out runs on " +
-                                  data.path.string());
-    } catch (const std::exception& error) {
-      stage = Status::unexpected("unexpected error during the leave-one-out runs on " +
-                                 data.path.string() + ": " + error.what());
-    }
-  }
-  const std::string folder = settings.outputDirectory.string();
-  const std::string done = std::to_string(finished) + " of " + std::to_string(courses);
-  if (stage.ok()) {
-    record.stabilityMissing.clear();
-    record.leaveOneOutRuns = courses;
-    record.stages.push_back({"leave_one_out", lap(stageStart)});
-    stage = recordFile(record, linkStabilityFileName,
-                       addition.stagingDirectory() / linkStabilityFileName);
-  } else if (stage.kind() == StatusKind::Cancelled) {
-    record.stabilityMissing = "the leave-one-out runs were stopped after " + done +
-                              " had finished, so no GRN.stability.tsv was written";
-  } else {
-    record.stabilityMissing = "the leave-one-out runs failed after " + done +
-                              " had finished: " + stage.message();
-  }
-  record.finishedUtc = utcNow();
-  Status placed = staged;
-  if (placed.ok()) {
-    placed = Status::fromWrite(writeRunRecordFile(addition.stagingDirectory(), record));
-  }
-  if (placed.ok()) placed = Status::fromWrite(addition.commit(&lock));
-  if (settings.warnings != nullptr) {
-    for (const std::string& warning : addition.warnings()) settings.warnings->warn(warning);
-  }
-  if (stage.ok() && placed.ok()) {
-    outcome.leaveOneOutRuns = courses;
-    return;
-  }
-  // The run's own results stand in every case below; the messages say what is missing.
-  const std::string inPlace = "the results of the run are in place in " + folder +
-                              ", without GRN.stability.tsv";
-  if (!stage.ok()) {
-    const std::string recorded =
-        placed.ok() ? std::string("run.json says why")
-                    : "run.json still says the leave-one-out runs had not finished (" +
-                          placed.message() + ")";
-    if (stage.kind() == StatusKind::Cancelled) {
-      outcome.status = stage;
-      outcome.stabilityNote = "the leave-one-out runs were stopped after " + done + " had "
-                              "finished; " + inPlace + "; " + recorded;
-    } else {
-      outcome.status = stage.withMessage("the leave-one-out runs failed after " + done +
-                                         " had finished: " + stage.message() + "; " + inPlace +
-                                         "; " + recorded);
-      outcome.stabilityNote = outcome.status.message();
-    }
-    return;
-  }
-  outcome.status = placed.withMessage("cannot put GRN.stability.tsv in place: " +
-                                      placed.message() + "; " + inPlace +
-                                      ", and its run.json says the leave-one-out runs had not "
-                                      "finished");
-  outcome.stabilityNote = outcome.status.message();
-}
+}  // namespace
 
 // One inference on the bytes `data`; with `leftOutBlock` > 0 as if that block of
 // `leftOutExperiments` experiments were not in the data file, and then without run record or
 // stability of its own.
-RunOutcome runOneInference(const DataFileBytes& data, const InferenceParameters& parameters,
-                           const RunSettings& settings, int leftOutBlock, int leftOutExperiments) {
+RunOutcome runOneInference(const DataFileBytes& data, const RunRequest& request, int leftOutBlock,
+                           int leftOutExperiments) {
+  const InferenceParameters& parameters = request.parameters;
+  const RunSettings& settings = request.settings;
   const std::string startedUtc = utcNow();
   const std::filesystem::path& dataFile = data.path;
   DataFileReader reader;
@@ -788,7 +482,7 @@ RunOutcome runOneInference(const DataFileBytes& data, const InferenceParameters&
   RunRecord record;
   Status recorded = Status::success();
   try {
-    record = runRecordOf(data, parameters, settings, context, details, outcome, startedUtc);
+    record = runRecordOf(data, request, context, details, outcome, startedUtc);
     if (stabilityRuns) record.stabilityMissing = kStabilityPending;
     recorded = recordStagedFiles(record, results);
     if (recorded.ok()) {
@@ -815,22 +509,20 @@ RunOutcome runOneInference(const DataFileBytes& data, const InferenceParameters&
     settings.observer->onProgress(RunProgress{.stage = RunProgress::Stage::ResultsWritten,
                                               .datasetCount = outcome.datasetCount});
   }
-  if (stabilityRuns) addStability(data, parameters, settings, details, record, lock, outcome);
+  if (stabilityRuns) addStability(data, request, details, record, lock, outcome);
   return outcome;
 }
 
-}  // namespace
-
-RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters& parameters,
-                        const RunSettings& settings) {
+RunOutcome runInference(const RunRequest& request) {
+  if (Status status = request.validate(); !status.ok()) return failure(status);
   // Read whole and once: the run, its record's digest and its leave-one-out runs all take these
   // bytes, whatever happens to the file meanwhile. A data file that cannot be read (or a pipe that
   // nobody writes yet) leaves the output folder untouched.
   DataFileBytes data;
-  if (Status status = readDataFileBytes(std::filesystem::path(dataFilePath), data); !status.ok()) {
+  if (Status status = readDataFileBytes(std::filesystem::path(request.dataFile), data); !status.ok()) {
     return failure(status);
   }
-  if (settings.stability) {
+  if (request.settings.stability) {
     // Earlier versions ran the leave-one-out runs in the system's temporary folder, where a killed
     // run left them; those that nothing has touched for a day are cleared now.
     std::error_code error;
@@ -839,7 +531,14 @@ RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters
       (void)removeStaleTemporaryFolders(temporary, "kintrace-leave-one-out", std::chrono::hours(24));
     }
   }
-  return runOneInference(data, parameters, settings, 0, 0);
+  return runOneInference(data, request, 0, 0);
+}
+
+RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters& parameters,
+                        const RunSettings& settings) {
+  return runInference(RunRequest{.dataFile = std::string(dataFilePath),
+                                 .parameters = parameters,
+                                 .settings = settings});
 }
 
 }  // namespace kintrace

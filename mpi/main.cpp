@@ -87,7 +87,7 @@ struct MpiOptions {
 enum ParseResult : int { parsedForRun = 0, parsedNoRun = 1, parseRefused = 2 };
 
 // A fingerprint of what a run depends on, the same on every rank started with the same command
-// line (FNV-1a over the data file, the output folder, the parameters' bits and the flags).
+// line (FNV-1a over the request's identity, run_request.h, and the flags of this program).
 std::uint64_t optionsFingerprint(const MpiOptions& options) {
   std::uint64_t hash = 1469598103934665603ULL;
   const auto add = [&hash](const void* data, std::size_t size) {
@@ -95,18 +95,9 @@ std::uint64_t optionsFingerprint(const MpiOptions& options) {
     for (std::size_t b = 0; b < size; ++b) hash = (hash ^ bytes[b]) * 1099511628211ULL;
   };
   const kintrace::cli::InferOptions& infer = options.infer;
-  for (const std::string* text : {&infer.dataFile, &infer.outputDirectory, &infer.maxMemory}) {
-    add(text->data(), text->size());
-    add("", 1);
-  }
-  for (double value : {infer.parameters.lambda, infer.parameters.linkStrengthThreshold,
-                       infer.parameters.coexpressionThreshold, infer.waitSeconds}) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    add(&bits, sizeof bits);
-  }
-  const int flags[] = {infer.quiet ? 1 : 0,     infer.noWait ? 1 : 0,   infer.allLinks ? 1 : 0,
-                       infer.stability ? 1 : 0, infer.estimate ? 1 : 0, options.rankTimeoutSeconds};
+  const std::string identity = kintrace::cli::inferRequest(infer).identity();
+  add(identity.data(), identity.size());
+  const int flags[] = {infer.quiet ? 1 : 0, infer.estimate ? 1 : 0, options.rankTimeoutSeconds};
   add(flags, sizeof flags);
   return hash;
 }

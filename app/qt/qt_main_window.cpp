@@ -675,7 +675,8 @@ void QtMainWindow::startInference(const std::string& dataFilePath,
   clockTimer_->start();
   refreshProgress();
 
-  RunSettings settings;
+  RunRequest request{.dataFile = dataFilePath, .parameters = parameters, .settings = {}};
+  RunSettings& settings = request.settings;
   settings.outputDirectory = outputFolder;
   settings.warnings = warningSink_.get();
   settings.observer = progressObserver_.get();
@@ -683,9 +684,9 @@ void QtMainWindow::startInference(const std::string& dataFilePath,
   settings.threadCount = choices.threadCount;
   settings.solver = choices.solver;
   settings.program = "kintrace";
-  worker_ = QThread::create([this, dataFilePath, parameters, settings] {
-    workerOutcome_ = runInference(dataFilePath, parameters, settings);
-  });
+  // The engine checks the request before it touches anything; a refusal ends the run like any
+  // other failure, with its message.
+  worker_ = QThread::create([this, request] { workerOutcome_ = runInference(request); });
   connect(worker_, &QThread::finished, this, &QtMainWindow::finishRun);
   worker_->start();
   emit runStarted();

@@ -90,6 +90,8 @@ def exception_for(kind, message):
         return MemoryError(message)
     if kind == "not_finite":
         return NotFiniteError(message)
+    if kind == "bad_request":
+        return ValueError(message)
     if kind == "cancelled":
         return KeyboardInterrupt()
     return UnexpectedError(message)

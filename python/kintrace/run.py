@@ -58,10 +58,15 @@ LINK_COLUMNS = [
 ]
 
 
-def _parameter(name, value):
+def _number(name, value):
+    """`value` as a float, refusing what is not a real number (a text, a bool, None)."""
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise ValueError(f"{name}: expected a number, got {value!r}")
-    value = float(value)
+    return float(value)
+
+
+def _parameter(name, value):
+    value = _number(name, value)
     if not math.isfinite(value):
         raise ValueError(f"{name}: expected a finite number, got {value!r}")
     return value
@@ -194,10 +199,12 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
 
     The interpreter lock is released while the run works.
     """
+    # The engine refuses a parameter that is not finite and an output folder that is missing or
+    # not a folder (ValueError, OutputError) before it touches anything.
     parameters = {
-        "lambda": _parameter("lambda_", lambda_),
-        "link_threshold": _parameter("link_threshold", link_threshold),
-        "coexpression_threshold": _parameter("coexpression_threshold", coexpression_threshold),
+        "lambda": _number("lambda_", lambda_),
+        "link_threshold": _number("link_threshold", link_threshold),
+        "coexpression_threshold": _number("coexpression_threshold", coexpression_threshold),
     }
     thread_count = _thread_count(threads)
     memory = _memory_bytes(max_memory)
@@ -205,7 +212,7 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
     if wait < 0:
         raise ValueError(f"wait: expected a number of seconds of at least 0, got {wait!r}")
     if output_dir is not None:
-        output_dir = _existing_folder("output directory", output_dir)
+        output_dir = os.fspath(output_dir)
     data = _data_argument(data)
     on_report, display = reporter_for(progress)
     with tempfile.TemporaryDirectory(prefix="kintrace-") as private:

@@ -230,13 +230,14 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
                                 const std::string& outputDirectory, const py::object& onReport,
                                 const std::string& solver, bool stability, bool allLinks,
                                 double maxMemoryBytes) {
-  InferenceParameters parameters;
-  parameters.lambda = lambda;
-  parameters.linkStrengthThreshold = linkThreshold;
-  parameters.coexpressionThreshold = coexpressionThreshold;
+  RunRequest request;
+  request.dataFile = dataFile;
+  request.parameters.lambda = lambda;
+  request.parameters.linkStrengthThreshold = linkThreshold;
+  request.parameters.coexpressionThreshold = coexpressionThreshold;
 
   QueueingObserver observer;
-  RunSettings settings;
+  RunSettings& settings = request.settings;
   settings.outputDirectory = outputDirectory;
   settings.threadCount = threads;
   settings.warnings = &observer;
@@ -254,13 +255,14 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
                           solver + "\"");
   }
   settings.solver = *choice;
+  throwIfFailed(request.validate());
 
   RunOutcome outcome;
   std::mutex mutex;
   std::condition_variable finishedChanged;
   bool finished = false;
   std::thread worker = startWithSignalsBlocked([&] {
-    RunOutcome result = runInference(dataFile, parameters, settings);
+    RunOutcome result = runInference(request);
     std::lock_guard lock(mutex);
     outcome = std::move(result);
     finished = true;

@@ -19,6 +19,7 @@ const char* statusKindName(StatusKind kind) {
     case StatusKind::NotFinite: return "not_finite";
     case StatusKind::Unexpected: return "unexpected";
     case StatusKind::Cancelled: return "cancelled";
+    case StatusKind::BadRequest: return "bad_request";
   }
   return "unexpected";
 }

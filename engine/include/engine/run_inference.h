@@ -7,58 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/inference_parameters.h"
-#include "engine/run_observer.h"
-#include "engine/solver_choice.h"
-#include "numeric/numerical_warnings.h"
+#include "engine/run_request.h"
 #include "output/status.h"
 
 namespace kintrace {
-
-class PassSolver;
-
-// How and where a run works; every field has a usable default.
-struct RunSettings {
-  std::filesystem::path outputDirectory = ".";  // receives the result files (resultFileNames,
-                                                 // output/file_formats.h) and run.json
-  int threadCount = 0;                           // 0: one per usable processor (affinity)
-  NumericalWarningSink* warnings = nullptr;      // numerical warnings of the kernels
-  RunObserver* observer = nullptr;               // progress, results and cancellation
-  // Another run writing into outputDirectory: wait up to this long for it to end (zero: fail at
-  // once), then fail naming it.
-  std::chrono::milliseconds outputFolderWait{0};
-  // The most memory the run may use in all, in bytes (0: only the system's limits). The reader's
-  // header check and the check before the joint stage compare their estimates with the smallest of
-  // this and the system's limits (cgroup, RLIMIT_AS, RLIMIT_DATA, available memory); over it the
-  // run stops with OutOfMemory naming both figures.
-  double maxMemoryBytes = 0.0;
-  std::function<void()> beforeWaiting;  // called once when the run starts waiting; may be empty
-  // Solves the programmes of each joint pass (pass_solver.h), for instance across processes;
-  // null: threadCount threads of this process.
-  PassSolver* passSolver = nullptr;
-  // The form of the row programmes (solver_choice.h); RunOutcome::solver says which one ran.
-  SolverChoice solver = SolverChoice::automatic;
-
-  // Who asked for the run, as run.json records it: the front end's name, its command-line
-  // arguments (after the program name) and the MPI ranks that share the passes.
-  std::string program = "kintrace";
-  std::vector<std::string> arguments;
-  int mpiRanks = 1;
-  // GRN.timecourses.tsv lists every link of the network, not only those that reach the link
-  // threshold.
-  bool allLinks = false;
-  // With K >= 3 time courses, also runs the inference K more times on the same bytes, each without
-  // one time course (one after another, each on threadCount threads of this process), and adds
-  // GRN.stability.tsv to the set: per link, the share of those runs whose network keeps it (the
-  // final weight's sign and a magnitude that reaches the link threshold). The other files are the
-  // same bytes with or without it. The run's own set is put in place first, its run.json saying
-  // that the stability figures are still to come ("stability_missing"); GRN.stability.tsv and a
-  // run.json that lists it follow when the leave-one-out runs succeed. When they are stopped or
-  // fail, the run's set stays, run.json says why the figures are missing, and the outcome is the
-  // stage's failure with resultsWritten set. With fewer time courses RunOutcome::stabilityNote
-  // says why nothing was done.
-  bool stability = false;
-};
 
 // Result of a run: its status and, on success, a few summary figures. A failed run's status is
 // BadDataFile (the data file cannot be opened, or its content breaks the format), CannotWrite (an
@@ -93,7 +45,7 @@ struct RunOutcome {
 };
 
 // Runs one inference from the data file at `dataFilePath` (taken as given, blanks included) with
-// `parameters`: reads and decomposes every dataset, scores co-expression, refines the joint network
+// `parameters` (the request's fields): reads and decomposes every dataset, scores co-expression, refines the joint network
 // and leaves Kentrace.log, CC.dat, GRN.dat, GRN.dot, GRN.tsv, GRN.deviation.tsv,
 // GRN.timecourses.tsv, run.json (and GRN.stability.tsv when settings.stability asks for it) in
 // settings.outputDirectory.
@@ -107,6 +59,10 @@ struct RunOutcome {
 // run has succeeded and every number in it is finite (ResultSet). On error or cancellation, and
 // when the process is killed, the earlier run's files stay exactly as they were; on error the log, ending with the
 // record of the message that stopped the run, is kept as Kentrace.failed.log.
+//
+// The request is checked first (RunRequest::validate): a request that fails it touches nothing and
+// its status is the outcome's.
+RunOutcome runInference(const RunRequest& request);
 RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters& parameters,
                         const RunSettings& settings = {});
 

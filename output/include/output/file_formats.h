@@ -41,6 +41,14 @@ constexpr bool writtenOnlyOnRequest(std::string_view name) {
   return name == std::string_view(linkStabilityFileName);
 }
 
+// How the command line's summary, `kintrace-cli result-files` and Python word when a file of the
+// set is written: "always" (every successful run), "on request" (writtenOnlyOnRequest) or "record"
+// (run.json, which lists the others).
+constexpr const char* resultFileWhen(std::string_view name) {
+  if (name == std::string_view(runRecordFileName)) return "record";
+  return writtenOnlyOnRequest(name) ? "on request" : "always";
+}
+
 // The log of the run under way, beside the results; it becomes Kentrace.log when the run succeeds
 // and Kentrace.failed.log when it fails.
 inline constexpr const char* runningLogFileName = "Kentrace.running.log";

@@ -20,6 +20,8 @@ enum class StatusKind {
   NotFinite,    // a number the run would write is NaN or infinite
   Unexpected,   // the system refused something the run needs (a thread, for instance)
   Cancelled,    // the caller asked the work to stop
+  BadRequest,   // what the caller asked for cannot run: a parameter that is not a finite number,
+                // a wait or memory limit out of range
 };
 
 // Outcome of a step that can fail: success, or a kind and a message naming the file, the line
@@ -45,6 +47,9 @@ class Status {
     return {StatusKind::Unexpected, std::move(message)};
   }
   // The message is "cancelled".
+  static Status badRequest(std::string message) {
+    return {StatusKind::BadRequest, std::move(message)};
+  }
   static Status cancelled() { return {StatusKind::Cancelled, "cancelled"}; }
   // Success for a successful write, CannotWrite with its message otherwise.
   static Status fromWrite(const WriteStatus& written) {
