@@ -45,7 +45,8 @@ mkdir "$work/record" "$work/cases"
 export ERR=$work/record/stderr.txt
 cd "$work/cases" || exit 2
 
-result_files=(Kentrace.log CC.dat GRN.dat GRN.dot GRN.tsv GRN.deviation.tsv)
+# The files every successful run writes, from the command line's own table.
+mapfile -t result_files < <("$CLI" result-files | awk -F '\t' '$2 == "always" { print $1 }')
 # Longest a case may take before it is stopped (a case that hangs is a finding, not a hung report).
 case_timeout=300
 failed=0

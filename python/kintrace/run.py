@@ -19,14 +19,14 @@ from .time_courses import TimeCourses
 
 __all__ = ["infer", "estimate", "Run", "RESULT_FILES", "LINK_COLUMNS"]
 
-# The files of a run, as the command line leaves them in its output folder.
-RESULT_FILES = ("Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv",
-                "GRN.timecourses.tsv")
+# The files every successful run leaves in its output folder, as the command line does, in the
+# order of the engine's result-file table (kintrace-cli result-files prints the same table).
+RESULT_FILES = tuple(name for name, when in _kintrace.result_file_table if when == "always")
 # Written only when asked for (stability=True).
-_STABILITY_FILE = "GRN.stability.tsv"
+_STABILITY_FILE = _kintrace.link_stability_file
 _LOG = RESULT_FILES[0]
 # The run record, which lists the files above with their sizes and SHA-256.
-_RECORD = "run.json"
+_RECORD = _kintrace.run_record_file
 
 
 def _deviation_column(run, targets, sources):

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "array_conversion.h"
+#include "output/file_formats.h"
 #include "engine/link_support.h"
 #include "bindings.h"
 #include "interchange/labelled_matrix.h"
@@ -235,6 +236,14 @@ py::dict readRunFiles(const std::string& folder, const std::vector<std::string>&
 }  // namespace
 
 void addResultBindings(py::module_& module) {
+  // The result-file table of output/file_formats.h: (name, when it is written) in the order run.json
+  // lists the files, then run.json itself; the Python package builds its lists from it.
+  py::list table;
+  for (const char* name : resultFileNames) table.append(py::make_tuple(name, resultFileWhen(name)));
+  table.append(py::make_tuple(runRecordFileName, resultFileWhen(runRecordFileName)));
+  module.attr("result_file_table") = table;
+  module.attr("link_stability_file") = linkStabilityFileName;
+  module.attr("run_record_file") = runRecordFileName;
   module.def("ranked_links", &rankedLinksOf, py::arg("network"), py::arg("threshold"));
   module.def("selected_links", &selectedLinksOf, py::arg("network"), py::arg("gene_count"),
              py::arg("threshold"), py::arg("exclude_self"), py::arg("regulators"),

@@ -10,8 +10,8 @@ import pytest
 
 import kintrace
 
-RESULT_FILES = ["Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv",
-                "GRN.timecourses.tsv", "run.json"]
+# Every file of a successful run without stability, its record last.
+RESULT_FILES = list(kintrace.RESULT_FILES) + ["run.json"]
 
 BAD_PARAMETERS = [
     pytest.param({"lambda_": float("nan")}, id="lambda-nan"),
@@ -228,3 +228,32 @@ def test_read_data_file_refuses_a_fifo_without_waiting(tmp_path):
     os.mkfifo(fifo)
     with pytest.raises(kintrace.DataFileError, match="FIFO"):
         kintrace.read_data_file(fifo)
+
+
+def test_the_command_lines_summary_pythons_list_and_the_table_agree(small_data_file, tmp_path,
+                                                                     cli):
+    import json
+
+    table = [line.split("\t") for line in cli("result-files").stdout.splitlines()]
+    always = [name for name, when in table if when == "always"]
+    on_request = [name for name, when in table if when == "on request"]
+    record = [name for name, when in table if when == "record"]
+    assert len(always) + len(on_request) + len(record) == len(table)
+    assert record == ["run.json"] and on_request == ["GRN.stability.tsv"]
+    assert tuple(always) == kintrace.RESULT_FILES
+    for stability in (False, True):
+        written = always + (on_request if stability else [])
+        folder = tmp_path / f"cli-{stability}"
+        folder.mkdir()
+        arguments = ["infer", str(small_data_file), "--output-dir", str(folder), "--quiet"]
+        shown = cli(*(arguments + (["--stability"] if stability else []))).stdout
+        summary = [line for line in shown.splitlines() if line.startswith("Files in ")]
+        assert len(summary) == 1, shown
+        assert summary[0].split(": ", 1)[1].split(", ") == written + record
+        # What the run itself recorded, and what Python reads back of it.
+        listed = [entry["name"]
+                  for entry in json.loads((folder / "run.json").read_text())["result_files"]]
+        assert listed == written
+        run = kintrace.infer(small_data_file, output_dir=tmp_path / f"cli-{stability}",
+                             stability=stability)
+        assert sorted(run.files) == sorted(written)

@@ -9,8 +9,7 @@ import pytest
 import kintrace
 from conftest import read_network_table
 
-RESULT_FILES = ["Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv",
-                "GRN.timecourses.tsv"]
+RESULT_FILES = kintrace.RESULT_FILES
 
 DATA_FILES = [
     pytest.param("small", id="generated"),
