@@ -34,21 +34,6 @@ namespace kintrace::cli {
 
 namespace {
 
-// A duration for people: seconds (tenths below ten) up to two minutes, then minutes, then hours.
-std::string durationText(double seconds) {
-  char text[32];
-  if (seconds < 10.0) {
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-  } else if (seconds < 120.0) {
-    std::snprintf(text, sizeof text, "%.0f s", seconds);
-  } else if (seconds < 7200.0) {
-    std::snprintf(text, sizeof text, "%.0f min", seconds / 60.0);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f h", seconds / 3600.0);
-  }
-  return text;
-}
-
 // Progress and numerical warnings on stderr. On a terminal the progress is one line redrawn in
 // place; otherwise each step is a line of its own. A warning first ends a redrawn line so that it
 // stands on a line of its own.
@@ -75,7 +60,7 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
                std::to_string(progress.iterationLimit) + ", objective " + objective;
         if (progress.iterationsLeft > 0) {
           text += (progress.leftIsBound ? ", at most " : ", about ") +
-                  durationText(progress.secondsLeft) + " left";
+                  timeLeftText(progress.secondsLeft) + " left";
         }
         break;
       }
@@ -96,11 +81,8 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
       passIteration_ = progress.iteration;
     }
     if (!due(progress.done == 0 || progress.done == progress.total)) return;
-    std::string text = stageText(progress);
-    if (progress.secondsLeft >= 0.0 && progress.done < progress.total) {
-      text += ", about " + durationText(progress.secondsLeft) + " left";
-    }
-    show(std::move(text));
+    show(withTimeLeft(stageText(progress),
+                      progress.done < progress.total ? progress.secondsLeft : -1.0));
   }
 
   void onProgrammeSolved(int solved, int count) override {
@@ -109,7 +91,7 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
     std::string text = "iteration " + std::to_string(passIteration_) + ": programme " +
                        std::to_string(solved) + " of " + std::to_string(count) + " solved";
     if (solved > 0 && solved < count) {
-      text += ", about " + durationText(elapsed.count() / solved * (count - solved)) +
+      text += ", about " + timeLeftText(elapsed.count() / solved * (count - solved)) +
               " left in this pass";
     }
     show(std::move(text));
@@ -124,7 +106,7 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
     }
     std::cerr << "leave-one-out run " << done << " of " << count << " done (without time course "
               << done << ")";
-    if (done < count && secondsLeft >= 0) std::cerr << ", about " << durationText(secondsLeft) << " left";
+    if (done < count && secondsLeft >= 0) std::cerr << ", about " << timeLeftText(secondsLeft) << " left";
     std::cerr << '\n';
   }
 

@@ -1,8 +1,28 @@
 #include "engine/run_observer.h"
 
+#include <cstdio>
 #include <string>
 
 namespace kintrace {
+
+std::string timeLeftText(double seconds) {
+  char text[32];
+  if (seconds < 10.0) {
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  } else if (seconds < 120.0) {
+    std::snprintf(text, sizeof text, "%.0f s", seconds);
+  } else if (seconds < 7200.0) {
+    std::snprintf(text, sizeof text, "%.0f min", seconds / 60.0);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f h", seconds / 3600.0);
+  }
+  return text;
+}
+
+std::string withTimeLeft(std::string text, double secondsLeft) {
+  if (secondsLeft >= 0.0) text += ", about " + timeLeftText(secondsLeft) + " left";
+  return text;
+}
 
 std::string stageText(const StageProgress& progress) {
   using Stage = StageProgress::Stage;

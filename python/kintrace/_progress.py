@@ -5,16 +5,14 @@ import sys
 import time
 import warnings
 
+from . import _kintrace
+
 __all__ = ["reporter_for"]
 
 
 def _with_time_left(text, seconds_left):
-    """`text` and, when known, ", about N s left" (minutes from two minutes on)."""
-    if seconds_left is None:
-        return text
-    if seconds_left < 120:
-        return f"{text}, about {seconds_left:.0f} s left"
-    return f"{text}, about {seconds_left / 60:.0f} min left"
+    """`text` and, when known, ", about T left", in the words of every front end's progress."""
+    return _kintrace.with_time_left(text, -1.0 if seconds_left is None else seconds_left)
 
 
 class _Adapter:

@@ -345,6 +345,7 @@ py::dict estimateFromPython(const std::string& dataFile, double lambda, double l
 }  // namespace
 
 void addRunBinding(py::module_& module) {
+  module.def("with_time_left", &withTimeLeft, py::arg("text"), py::arg("seconds_left"));
   module.def("estimate", &estimateFromPython, py::arg("data_file"), py::arg("lambda_"),
              py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"),
              py::arg("solver") = "auto");
