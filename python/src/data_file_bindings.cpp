@@ -9,7 +9,7 @@
 
 #include "array_conversion.h"
 #include "bindings.h"
-#include "engine/data_file_reader.h"
+#include "embedding/data_file_contents.h"
 #include "interchange/data_file_writer.h"
 #include "interchange/labelled_matrix.h"
 #include "interchange/time_course_import.h"
@@ -20,11 +20,6 @@ namespace kintrace::python {
 namespace {
 
 using namespace kintrace::interchange;
-
-std::string withoutTrailingBlanks(std::string name) {
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
 
 py::dict toDict(const ImportedTimeCourses& data) {
   py::list courses;
@@ -43,24 +38,8 @@ py::dict toDict(const ImportedTimeCourses& data) {
 // The data file at `path`, read with the engine's own reader: every check a run makes of the
 // header and the blocks is made here too.
 py::dict readDataFile(const std::string& path) {
-  DataFileReader reader;
-  throwIfFailed(reader.open(path));
-  DataFileHeader header;
   ImportedTimeCourses data;
-  throwIfFailed(reader.readHeader(header, data.priorLinks));
-  for (int i = 0; i < static_cast<int>(header.names.size()); ++i) {
-    std::string name = withoutTrailingBlanks(header.names[static_cast<std::size_t>(i)]);
-    (i < header.geneCount ? data.geneNames : data.inputNames).push_back(std::move(name));
-  }
-  for (;;) {
-    DatasetBlock block;
-    bool blockRead = false;
-    throwIfFailed(reader.readDatasetBlock(block, blockRead));
-    if (!blockRead) break;
-    data.courses.push_back({path + ", dataset " + std::to_string(block.index),
-                            std::move(block.timePoints), std::move(block.rawRows)});
-  }
-  data.warnings = reader.warnings();
+  throwIfFailed(embedding::readDataFileContents(path, data));
   return toDict(data);
 }
 

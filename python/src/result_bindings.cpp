@@ -2,8 +2,6 @@
 // evaluate command, and writing a run's files into a folder.
 #include <pybind11/stl.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,13 +9,11 @@
 #include "array_conversion.h"
 #include "engine/link_support.h"
 #include "bindings.h"
+#include "embedding/result_files.h"
 #include "interchange/labelled_matrix.h"
 #include "interchange/link_confidence.h"
 #include "interchange/network_evaluation.h"
 #include "interchange/network_export.h"
-#include "output/output_lock.h"
-#include "output/result_set.h"
-#include "output/whole_file.h"
 #include "status_error.h"
 
 namespace kintrace::python {
@@ -147,20 +143,12 @@ void writeResultFiles(const std::string& folder,
                       const std::string& logName) {
   std::vector<std::pair<std::string, std::string>> contents;
   for (const auto& [name, bytes] : files) contents.emplace_back(name, std::string(bytes));
-  py::gil_scoped_release release;
-  OutputFolderLock lock;
-  throwIfFailed(Status::fromWrite(lock.acquire(folder, std::chrono::milliseconds(0))));
-  ResultSet results{std::filesystem::path(folder)};
-  throwIfFailed(Status::fromWrite(results.prepare()));
-  for (const auto& [name, text] : contents) {
-    const std::filesystem::path path =
-        name == logName ? results.runningLogPath() : results.stagingDirectory() / name;
-    if (WriteStatus written = writeWholeFile(path, text); !written.ok) {
-      results.abandon();
-      throw StatusFailure(Status::fromWrite(written));
-    }
+  Status written;
+  {
+    py::gil_scoped_release release;
+    written = embedding::writeResultFiles(folder, contents, logName);
   }
-  throwIfFailed(Status::fromWrite(results.commit(&lock)));
+  throwIfFailed(written);
 }
 
 }  // namespace

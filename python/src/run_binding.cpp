@@ -6,156 +6,33 @@
 // callback. When either raises, the run is asked to stop, the worker is joined and the exception
 // goes on to the caller: a cancelled run replaces no result file.
 #include <pybind11/stl.h>
-#include <signal.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "array_conversion.h"
 #include "bindings.h"
+#include "embedding/queueing_observer.h"
+#include "embedding/worker_thread.h"
 #include "engine/inference_parameters.h"
 #include "engine/run_inference.h"
-#include "engine/run_observer.h"
-#include "numeric/numerical_warnings.h"
 #include "status_error.h"
 
 namespace kintrace::python {
 
 namespace {
 
+using embedding::QueuedReport;
+using embedding::QueueingObserver;
+using embedding::startWithSignalsBlocked;
+
 // How long the calling thread waits before it looks at signals and progress again: well under the
 // second within which Ctrl-C is to stop a run.
 constexpr auto waitSlice = std::chrono::milliseconds(50);
-
-// One report of the run, queued until the calling thread hands it to Python.
-struct QueuedReport {
-  std::string kind;  // "dataset", "coexpression", "iteration", "programmes", "results", "warning"
-  int done = 0;
-  int total = 0;
-  double objective = 0.0;
-  std::string text;  // the warning's message
-};
-
-// The run's copies of its final results (the views are valid only during onResults).
-struct CopiedResults {
-  bool present = false;
-  int geneCount = 0;
-  int variableCount = 0;
-  std::vector<std::string> names;
-  std::vector<double> network, deviation, coexpression;
-  std::vector<std::vector<double>> datasetNetworks;
-};
-
-// Collects what the run reports, from the run's threads, for the calling thread to take.
-class QueueingObserver : public RunObserver, public NumericalWarningSink {
- public:
-  void onProgress(const RunProgress& progress) override {
-    QueuedReport report;
-    switch (progress.stage) {
-      case RunProgress::Stage::DatasetDecomposed:
-        report = {"dataset", progress.dataset, progress.datasetCount, 0.0, {}};
-        break;
-      case RunProgress::Stage::CoexpressionDone:
-        report = {"coexpression", 1, 1, 0.0, {}};
-        break;
-      case RunProgress::Stage::IterationDone:
-        report = {"iteration", progress.iteration, progress.iterationLimit, progress.objective, {}};
-        break;
-      case RunProgress::Stage::ResultsWritten:
-        report = {"results", 1, 1, 0.0, {}};
-        break;
-    }
-    std::lock_guard lock(mutex_);
-    if (progress.stage == RunProgress::Stage::IterationDone) {
-      objective_.push_back(progress.objective);
-    }
-    // Programme counts of the finished iteration are stale now.
-    programmes_.reset();
-    reports_.push_back(std::move(report));
-  }
-
-  void onProgrammeSolved(int solved, int count) override {
-    std::lock_guard lock(mutex_);
-    // Only the latest count matters to a progress display; the queue keeps one.
-    programmes_ = QueuedReport{"programmes", solved, count, 0.0, {}};
-  }
-
-  void onResults(const RunResultsView& view) override {
-    CopiedResults copied;
-    copied.present = true;
-    copied.geneCount = view.geneCount;
-    copied.variableCount = view.variableCount;
-    copied.names.assign(view.names.begin(), view.names.end());
-    copied.network.assign(view.finalNetwork.begin(), view.finalNetwork.end());
-    copied.deviation.assign(view.linkDeviation.begin(), view.linkDeviation.end());
-    copied.coexpression.assign(view.coexpression.begin(), view.coexpression.end());
-    for (const auto& network : view.datasetNetworks) {
-      copied.datasetNetworks.emplace_back(network.begin(), network.end());
-    }
-    std::lock_guard lock(mutex_);
-    results_ = std::move(copied);
-  }
-
-  bool cancelRequested() const override { return cancel_.load(); }
-  void cancel() { cancel_.store(true); }
-
-  void warn(std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    reports_.push_back({"warning", 0, 0, 0.0, std::string(message)});
-  }
-
-  // The reports queued since the last call, oldest first.
-  std::vector<QueuedReport> takeReports() {
-    std::lock_guard lock(mutex_);
-    std::vector<QueuedReport> taken;
-    taken.swap(reports_);
-    if (programmes_) taken.push_back(*programmes_);
-    programmes_.reset();
-    return taken;
-  }
-
-  // Only after the run has ended.
-  CopiedResults& results() { return results_; }
-  const std::vector<double>& objective() const { return objective_; }
-
- private:
-  std::atomic<bool> cancel_{false};
-  std::mutex mutex_;
-  std::vector<QueuedReport> reports_;
-  std::optional<QueuedReport> programmes_;
-  std::vector<double> objective_;
-  CopiedResults results_;
-};
-
-// Starts `work` on a new thread that cannot receive the asynchronous signals, so that they reach
-// the calling (main) thread, where Python handles them, and never interrupt a system call of the
-// run.
-template <typename Work>
-std::thread startWithSignalsBlocked(Work work) {
-  sigset_t blocked;
-  sigset_t previous;
-  sigemptyset(&blocked);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGCHLD,
-                     SIGWINCH}) {
-    sigaddset(&blocked, signal);
-  }
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-  std::thread thread;
-  try {
-    thread = std::thread(std::move(work));
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return thread;
-}
 
 void deliver(const std::vector<QueuedReport>& reports, const py::object& onReport) {
   for (const QueuedReport& report : reports) {
@@ -168,7 +45,7 @@ void deliver(const std::vector<QueuedReport>& reports, const py::object& onRepor
   }
 }
 
-py::dict outcomeDict(const RunOutcome& outcome, QueueingObserver& observer) {
+py::dict outcomeDict(const RunOutcome& outcome, const QueueingObserver& observer) {
   py::dict result;
   result["dataset_count"] = outcome.datasetCount;
   result["gene_count"] = outcome.geneCount;
@@ -180,7 +57,7 @@ py::dict outcomeDict(const RunOutcome& outcome, QueueingObserver& observer) {
   result["kept_rows"] = outcome.keptRows;
   result["experiment_count_mismatch"] = outcome.experimentCountMismatch;
   result["objective"] = toArray(observer.objective());
-  const CopiedResults& copied = observer.results();
+  const embedding::CopiedResults& copied = observer.results();
   const int n = copied.variableCount;
   result["names"] = copied.names;
   result["network"] = toArray(copied.network, n, n);

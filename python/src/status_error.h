@@ -23,10 +23,6 @@ class StatusFailure : public std::exception {
 // Throws StatusFailure for a failed `status`; does nothing on success.
 void throwIfFailed(const Status& status);
 
-// The name of `kind` as the Python layer knows it: "ok", "bad_data_file", "cannot_write",
-// "out_of_memory", "not_finite", "unexpected", "cancelled".
-const char* statusKindName(StatusKind kind);
-
 // Registers the translator of StatusFailure with pybind11.
 void registerStatusTranslator();
 

@@ -1,0 +1,39 @@
+#include "embedding/data_file_contents.h"
+
+#include <utility>
+
+#include "engine/data_file_reader.h"
+
+namespace kintrace::embedding {
+
+namespace {
+
+std::string withoutTrailingBlanks(std::string name) {
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+}  // namespace
+
+Status readDataFileContents(const std::string& path, interchange::ImportedTimeCourses& data) {
+  DataFileReader reader;
+  if (Status status = reader.open(path); !status.ok()) return status;
+  DataFileHeader header;
+  if (Status status = reader.readHeader(header, data.priorLinks); !status.ok()) return status;
+  for (int i = 0; i < static_cast<int>(header.names.size()); ++i) {
+    std::string name = withoutTrailingBlanks(header.names[static_cast<std::size_t>(i)]);
+    (i < header.geneCount ? data.geneNames : data.inputNames).push_back(std::move(name));
+  }
+  for (;;) {
+    DatasetBlock block;
+    bool blockRead = false;
+    if (Status status = reader.readDatasetBlock(block, blockRead); !status.ok()) return status;
+    if (!blockRead) break;
+    data.courses.push_back({path + ", dataset " + std::to_string(block.index),
+                            std::move(block.timePoints), std::move(block.rawRows)});
+  }
+  data.warnings = reader.warnings();
+  return Status::success();
+}
+
+}  // namespace kintrace::embedding
