@@ -16,6 +16,7 @@
 
 #include "array_conversion.h"
 #include "bindings.h"
+#include "embedding/binding_run.h"
 #include "embedding/queueing_observer.h"
 #include "embedding/worker_thread.h"
 #include "engine/inference_parameters.h"
@@ -75,19 +76,11 @@ py::dict outcomeDict(const RunOutcome& outcome, const QueueingObserver& observer
 py::dict runInferenceFromPython(const std::string& dataFile, double lambda, double linkThreshold,
                                 double coexpressionThreshold, int threads,
                                 const std::string& outputDirectory, const py::object& onReport) {
-  InferenceParameters parameters;
-  parameters.lambda = lambda;
-  parameters.linkStrengthThreshold = linkThreshold;
-  parameters.coexpressionThreshold = coexpressionThreshold;
-
+  const InferenceParameters parameters =
+      embedding::inferenceParameters(lambda, linkThreshold, coexpressionThreshold);
   QueueingObserver observer;
-  RunSettings settings;
-  settings.outputDirectory = outputDirectory;
-  settings.threadCount = threads;
-  settings.warnings = &observer;
-  settings.observer = &observer;
-  settings.outputFolderWait = std::chrono::milliseconds(0);  // another run in the folder: fail at once
-  settings.program = "kintrace-python";
+  RunSettings settings =
+      embedding::bindingRunSettings(observer, outputDirectory, threads, "kintrace-python");
 
   RunOutcome outcome;
   std::mutex mutex;

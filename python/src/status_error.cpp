@@ -8,10 +8,6 @@ namespace py = pybind11;
 
 namespace kintrace::python {
 
-void throwIfFailed(const Status& status) {
-  if (!status.ok()) throw StatusFailure(status);
-}
-
 void registerStatusTranslator() {
   py::register_exception_translator([](std::exception_ptr pending) {
     try {

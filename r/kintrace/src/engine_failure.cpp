@@ -4,10 +4,6 @@
 
 namespace kintrace::r {
 
-void throwIfFailed(const Status& status) {
-  if (!status.ok()) throw StatusFailure(status);
-}
-
 Rcpp::List failureList(const Status& status) {
   return Rcpp::List::create(Rcpp::Named("failure") = embedding::statusKindName(status.kind()),
                             Rcpp::Named("message") = status.message());

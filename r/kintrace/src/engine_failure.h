@@ -5,27 +5,13 @@
 // turns it into the condition of that kind. The kind travels as data, never inside the message.
 #include <Rcpp.h>
 
-#include <exception>
-#include <string>
-#include <utility>
-
+#include "embedding/status_failure.h"
 #include "output/status.h"
 
 namespace kintrace::r {
 
-// A failed Status on its way out of one of the package's functions.
-class StatusFailure : public std::exception {
- public:
-  explicit StatusFailure(Status status) : status_(std::move(status)) {}
-  const Status& status() const { return status_; }
-  const char* what() const noexcept override { return status_.message().c_str(); }
-
- private:
-  Status status_;
-};
-
-// Throws StatusFailure for a failed `status`; does nothing on success.
-void throwIfFailed(const Status& status);
+using embedding::StatusFailure;
+using embedding::throwIfFailed;
 
 // list(failure = kind name, message = the status's message).
 Rcpp::List failureList(const Status& status);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/inference_parameters.h"
+#include "embedding/binding_run.h"
 #include "embedding/queueing_observer.h"
 #include "embedding/worker_thread.h"
 #include "engine/run_inference.h"
@@ -91,19 +92,11 @@ using namespace kintrace::r;
 SEXP kt_run_inference(const std::string& dataFile, double lambda, double linkThreshold,
                       double coexpressionThreshold, int threads, const std::string& outputDirectory,
                       bool stability, SEXP onReport) {
-  InferenceParameters parameters;
-  parameters.lambda = lambda;
-  parameters.linkStrengthThreshold = linkThreshold;
-  parameters.coexpressionThreshold = coexpressionThreshold;
-
+  const InferenceParameters parameters =
+      embedding::inferenceParameters(lambda, linkThreshold, coexpressionThreshold);
   QueueingObserver observer;
-  RunSettings settings;
-  settings.outputDirectory = outputDirectory;
-  settings.threadCount = threads;
-  settings.warnings = &observer;
-  settings.observer = &observer;
-  settings.outputFolderWait = std::chrono::milliseconds(0);  // another run in the folder: fail at once
-  settings.program = "kintrace-r";
+  RunSettings settings =
+      embedding::bindingRunSettings(observer, outputDirectory, threads, "kintrace-r");
   settings.stability = stability;
 
   RunOutcome outcome;
