@@ -12,7 +12,8 @@ edges.default <- function(run, ...) {
 }
 
 edges.kintrace_run <- function(run, threshold = NULL, rank_by = c("weight", "confidence"),
-                               top_n = NULL, exclude_self = FALSE, regulators = NULL, ...) {
+                               top_n = NULL, exclude_self = FALSE, regulators = NULL,
+                               kind = c("all", "gene", "input"), ...) {
   call <- sys.call()
   if (...length() > 0L) argument_error("edges: unknown arguments", call)
   threshold <- checked_number("threshold",
@@ -21,6 +22,10 @@ edges.kintrace_run <- function(run, threshold = NULL, rank_by = c("weight", "con
   rank_by <- tryCatch(match.arg(rank_by), error = function(e) {
     argument_error(sprintf("rank_by: expected \"weight\" or \"confidence\", got %s",
                            shown(rank_by)), call)
+  })
+  kind <- tryCatch(match.arg(kind), error = function(e) {
+    argument_error(sprintf("kind: expected \"all\", \"gene\" or \"input\", got %s", shown(kind)),
+                   call)
   })
   if (!is.null(top_n) && (!is.numeric(top_n) || length(top_n) != 1L || is.na(top_n) ||
                           top_n < 0 || top_n != round(top_n))) {
@@ -45,7 +50,6 @@ edges.kintrace_run <- function(run, threshold = NULL, rank_by = c("weight", "con
   table <- data.frame(
     source = names[links$source],
     target = names[links$target],
-    kind = ifelse(links$source <= length(run$gene_names), "gene", "input"),
     weight = links$weight,
     sign = ifelse(links$weight < 0, -1L, 1L),
     rank = links$rank,
@@ -54,10 +58,12 @@ edges.kintrace_run <- function(run, threshold = NULL, rank_by = c("weight", "con
     support = unname(run$support[at]),
     stringsAsFactors = FALSE)
   if (!is.null(run$stability)) table$stability <- unname(run$stability[at])
+  table$kind <- ifelse(links$source <= length(run$gene_names), "gene", "input")
   if (rank_by == "confidence") {
     table <- table[order(-table$confidence, seq_len(nrow(table))), , drop = FALSE]
     table$rank <- rank(-table$confidence, ties.method = "min")
   }
+  if (kind != "all") table <- table[table$kind == kind, , drop = FALSE]
   if (exclude_self) table <- table[table$source != table$target, , drop = FALSE]
   if (!is.null(regulators)) table <- table[table$source %in% regulators, , drop = FALSE]
   if (!is.null(top_n)) table <- table[seq_len(min(top_n, nrow(table))), , drop = FALSE]

@@ -53,7 +53,11 @@ kintrace_infer <- function(courses, times = NULL, inputs = NULL, priors = NULL, 
                       parameters$coexpression_threshold, thread_count, folder, stability,
                       reporter$on_report),
     finally = reporter$close())
-  result <- engine_result(result, call)
+  # Whatever the message names first, a run on a data file read only that file.
+  result <- engine_result(result, call, located = if (from_file) function(error) {
+    error$path <- data_file
+    error
+  })
   for (warning_text in result$warnings) warning(warning_text, call. = FALSE)
   figures <- result$figures
   if (stability && nzchar(figures$stability_note)) warning(figures$stability_note, call. = FALSE)

@@ -26,7 +26,7 @@ format_times <- function(times) format(times, digits = 15L, trim = TRUE)
 kintrace_time_courses <- function(courses, times = NULL, inputs = NULL, priors = NULL,
                                   scale = c("linear", "log2"), floor = NULL,
                                   constant_input = NA, assay = 1L, time = "time",
-                                  course = "course") {
+                                  course = "course", source = "courses") {
   call <- sys.call()
   if (inherits(courses, "kintrace_time_courses")) return(courses)
   scale <- tryCatch(match.arg(scale), error = function(e) {
@@ -64,7 +64,10 @@ kintrace_time_courses <- function(courses, times = NULL, inputs = NULL, priors =
                              length(courses), shown(times)), call)
     }
   }
-  tables <- course_tables(courses, times, call)
+  if (!is.character(source) || length(source) != 1L || is.na(source)) {
+    argument_error(sprintf("source: expected one name, got %s", shown(source)), call)
+  }
+  tables <- course_tables(courses, times, source, call)
   prior_table <- if (is.null(priors)) NULL else matrix_table(priors, "priors", call)
   data <- engine_result(
     .kt_import_tables(tables$tables, tables$time_column, as.character(inputs), scale,
@@ -78,7 +81,11 @@ kintrace_read_data_file <- function(path) {
   if (!is.character(path) || length(path) != 1L || is.na(path)) {
     argument_error(sprintf("path: expected the path of a data file, got %s", shown(path)), call)
   }
-  data <- engine_result(.kt_read_data_file(path.expand(path)), call)
+  path <- path.expand(path)
+  data <- engine_result(.kt_read_data_file(path), call, located = function(error) {
+    error$path <- path
+    error
+  })
   new_time_courses(data)
 }
 
@@ -112,7 +119,7 @@ time_column_name <- "Time"
 # and its rows numbered on from the previous course's (course 1 from line 2), as the frames of one
 # table file would be. Returns the tables and, per course, its first line, its row labels and its
 # header.
-course_tables <- function(courses, times, call) {
+course_tables <- function(courses, times, source, call) {
   tables <- vector("list", length(courses))
   layout <- vector("list", length(courses))
   line <- 2L
@@ -159,16 +166,17 @@ course_tables <- function(courses, times, call) {
       columns <- c(list(labels), columns)
       header <- c(time_column_name, header)
     }
-    tables[[k]] <- list(source = "courses", header = header,
+    tables[[k]] <- list(source = source, header = header,
                         groups = list(list(first_line = line, columns = unname(columns))))
     layout[[k]] <- list(first_line = line, labels = labels, header = header)
     line <- line + nrow(table)
   }
-  list(tables = tables, layout = layout, time_column = time_column_name)
+  list(tables = tables, layout = layout, time_column = time_column_name, source = source)
 }
 
 # `error` with the course, row label and column name of the table cell its message names.
 located <- function(error, tables) {
+  if (!startsWith(error$message, paste0(tables$source, ", line "))) return(error)
   match <- regmatches(error$message,
                       regexec("line ([0-9]+), column ([0-9]+)", error$message))[[1L]]
   if (length(match) != 3L) return(error)

@@ -1,0 +1,134 @@
+# Scores, link tables and graphs: the figures of kintrace-cli evaluate and export.
+
+# The command line's "name<TAB>value" lines as a named character vector.
+cli_figures <- function(lines) {
+  cells <- strsplit(lines[grepl("\t", lines, fixed = TRUE)], "\t", fixed = TRUE)
+  stats::setNames(vapply(cells, `[`, "", 2L), vapply(cells, `[`, "", 1L))
+}
+
+read_curve <- function(path) {
+  cells <- strsplit(readLines(path), "\t", fixed = TRUE)
+  values <- do.call(rbind, lapply(cells[-1L], as.numeric))
+  stats::setNames(as.data.frame(values), cells[[1L]])
+}
+
+test_that("kintrace_evaluate gives the command line's scores and curves", {
+  folder <- new_folder()
+  data_file <- shared_data("DREAM4_size10_1.dat")
+  cli("infer", "--quiet", "--output-dir", folder, data_file)
+  run <- kintrace_infer(data_file, progress = FALSE)
+  golds <- c(unsigned = "DREAM4_size10_1.gold.tsv", signed = "DREAM4_size10_1.gold_signed.tsv")
+  for (kind in names(golds)) {
+    gold <- shared_data(golds[[kind]])
+    for (rank_by in c("weight", "confidence")) {
+      label <- paste(kind, rank_by)
+      prefix <- file.path(folder, paste0("curves-", kind, "-", rank_by))
+      expected <- cli_figures(cli("evaluate", file.path(folder, "GRN.dat"), gold, "--rank-by",
+                                  rank_by, "--curves", prefix))
+      scores <- kintrace_evaluate(run, gold, rank_by = rank_by)
+      expect_identical(sprintf("%.6f", scores$auroc), expected[["AUROC"]], label = label)
+      expect_identical(sprintf("%.6f", scores$aupr), expected[["AUPR"]], label = label)
+      expect_identical(as.character(scores$true_link_count), expected[["true_links"]],
+                       label = label)
+      expect_identical(as.character(scores$kept_link_count), expected[["kept_links"]],
+                       label = label)
+      expect_identical(sprintf("%.6f", scores$precision), expected[["precision"]], label = label)
+      if (kind == "signed") {
+        expect_identical(sprintf("%.6f", scores$right_sign_fraction),
+                         expected[["right_sign_fraction"]], label = label)
+      }
+      expect_identical(scores$roc, read_curve(paste0(prefix, ".roc.tsv")), label = label)
+      expect_identical(scores$pr, read_curve(paste0(prefix, ".pr.tsv")), label = label)
+    }
+  }
+  # The gold standard as an R matrix over the genes gives the same figures as its file.
+  gold_path <- shared_data("DREAM4_size10_1.gold.tsv")
+  gold <- as.matrix(utils::read.delim(gold_path, check.names = FALSE))
+  rownames(gold) <- colnames(gold)
+  expect_identical(kintrace_evaluate(run, gold)[c("auroc", "aupr", "roc", "pr")],
+                   kintrace_evaluate(run, gold_path)[c("auroc", "aupr", "roc", "pr")])
+})
+
+test_that("kintrace_evaluate scores a plain matrix as the areas work out by hand", {
+  genes <- c("a", "b", "c")
+  gold <- matrix(0, 3, 3, dimnames = list(genes, genes))
+  gold["b", "a"] <- 1
+  gold["c", "b"] <- 1
+  # Six ordered pairs, two of them links. Ranked first by |weight|: the two links, then the rest.
+  perfect <- matrix(c(0, 0.9, 0.1, 0.2, 0, -0.8, 0.3, 0.05, 0), 3, 3,
+                    dimnames = list(genes, genes))
+  scores <- kintrace_evaluate(perfect, gold)
+  expect_identical(scores$auroc, 1)
+  expect_identical(scores$aupr, 1)
+  expect_identical(scores$pair_count, 6L)
+  # The links last: no true link before any non-link.
+  reversed <- matrix(c(0, 0.01, 0.5, 0.6, 0, 0.02, 0.7, 0.8, 0), 3, 3,
+                     dimnames = list(genes, genes))
+  expect_identical(kintrace_evaluate(reversed, gold)$auroc, 0)
+})
+
+test_that("edges lists the links of kintrace-cli export, in its order", {
+  folder <- new_folder()
+  data_file <- shared_data("DREAM4_size10_1.p1.dat")
+  cli("infer", "--quiet", "--output-dir", folder, data_file)
+  cli("export", folder, "--data", data_file, "-o", file.path(folder, "exported"))
+  exported <- utils::read.delim(file.path(folder, "exported.edges.tsv"),
+                                colClasses = c("character", "character", "character", "integer",
+                                               "integer", "character", "character", "integer"))
+  run <- kintrace_infer(data_file, progress = FALSE)
+  links <- edges(run)
+  expect_identical(links$source, exported$source)
+  expect_identical(links$target, exported$target)
+  expect_identical(links$rank, exported$rank)
+  expect_identical(links$sign, exported$sign)
+  expect_identical(links$support, exported$support)
+  expect_identical(links$weight, as.numeric(exported$weight))
+  expect_identical(links$deviation, as.numeric(exported$deviation))
+  expect_identical(links$confidence, as.numeric(exported$confidence))
+  expect_identical(links$kind, ifelse(links$source == "Input1", "input", "gene"))
+})
+
+test_that("the filters of edges keep the rows of the full table that pass them, in order", {
+  run <- kintrace_infer(shared_data("DREAM4_size10_1.p1.dat"), progress = FALSE)
+  all <- edges(run)
+  cases <- list(
+    list(arguments = list(exclude_self = TRUE), keep = all$source != all$target),
+    list(arguments = list(regulators = c("G3", "Input1")),
+         keep = all$source %in% c("G3", "Input1")),
+    list(arguments = list(kind = "input"), keep = all$source == "Input1"),
+    list(arguments = list(kind = "gene", exclude_self = TRUE),
+         keep = all$source != "Input1" & all$source != all$target),
+    list(arguments = list(threshold = 0.01), keep = abs(all$weight) >= 0.01))
+  for (case in cases) {
+    label <- paste(names(case$arguments), collapse = ", ")
+    expected <- all[case$keep, , drop = FALSE]
+    rownames(expected) <- NULL
+    expect_identical(do.call(edges, c(list(run), case$arguments)), expected, label = label)
+  }
+  top <- edges(run, top_n = 5, exclude_self = TRUE)
+  expected <- all[all$source != all$target, , drop = FALSE][1:5, ]
+  rownames(expected) <- NULL
+  expect_identical(top, expected)
+  expect_identical(nrow(edges(run, top_n = 0)), 0L)
+  by_confidence <- edges(run, rank_by = "confidence")
+  expect_false(is.unsorted(rev(by_confidence$confidence)))
+  expect_setequal(paste(by_confidence$source, by_confidence$target),
+                  paste(all$source, all$target))
+  expect_error(edges(run, regulators = "G99"), class = "kintrace_argument_error")
+  expect_error(edges(run, kind = "genes"), class = "kintrace_argument_error")
+  expect_error(edges(run, top_n = -1), class = "kintrace_argument_error")
+})
+
+test_that("as_igraph holds every variable and every link of edges", {
+  skip_if_not_installed("igraph")
+  run <- kintrace_infer(shared_data("DREAM4_size10_1.p1.dat"), progress = FALSE)
+  graph <- as_igraph(run, threshold = 0.005)
+  links <- edges(run, threshold = 0.005)
+  expect_equal(igraph::vcount(graph), 11)
+  expect_identical(igraph::V(graph)$kind, c(rep("gene", 10), "input"))
+  expect_equal(igraph::ecount(graph), nrow(links))
+  ends <- igraph::ends(graph, igraph::E(graph))
+  expect_identical(ends[, 1], links$source)
+  expect_identical(ends[, 2], links$target)
+  expect_identical(igraph::E(graph)$weight, links$weight)
+})
