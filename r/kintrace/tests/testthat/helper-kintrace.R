@@ -1,26 +1,21 @@
 # What the tests share: the command line built beside the package (KINTRACE_CLI), the public data
-# sets (KINTRACE_SHARED_DATA_DIR) and the source folder (KINTRACE_SOURCE_DIR), which CTest sets;
-# tests that need one are skipped without it.
+# sets (KINTRACE_SHARED_DATA_DIR) and the source folder (KINTRACE_SOURCE_DIR), which CTest sets.
+# A test that needs one is skipped when its variable is not set (R CMD check elsewhere), and fails
+# when it is set but the file is not there.
 
-cli_path <- function() {
-  path <- Sys.getenv("KINTRACE_CLI")
-  if (!nzchar(path) || !file.exists(path)) skip("KINTRACE_CLI does not name kintrace-cli")
-  path
+# The file `name` under the folder of environment variable `variable` (or the file it names when
+# `name` is NULL).
+environment_file <- function(variable, name = NULL) {
+  folder <- Sys.getenv(variable)
+  if (!nzchar(folder)) skip(paste(variable, "is not set"))
+  path <- if (is.null(name)) folder else file.path(folder, name)
+  if (!file.exists(path)) stop(sprintf("%s: %s does not exist", variable, path))
+  normalizePath(path)
 }
 
-shared_data <- function(name) {
-  folder <- Sys.getenv("KINTRACE_SHARED_DATA_DIR")
-  path <- file.path(folder, name)
-  if (!nzchar(folder) || !file.exists(path)) skip(paste("no shared data file", name))
-  path
-}
-
-source_file <- function(name) {
-  folder <- Sys.getenv("KINTRACE_SOURCE_DIR")
-  path <- file.path(folder, name)
-  if (!nzchar(folder) || !file.exists(path)) skip(paste("no source file", name))
-  path
-}
+cli_path <- function() environment_file("KINTRACE_CLI")
+shared_data <- function(name) environment_file("KINTRACE_SHARED_DATA_DIR", name)
+source_file <- function(name) environment_file("KINTRACE_SOURCE_DIR", name)
 
 # Runs kintrace-cli with `args`; fails the test unless it ends with status 0. Returns its stdout.
 cli <- function(...) {

@@ -36,8 +36,9 @@ test_that("an interrupt stops the run within a second and replaces no file", {
   earlier <- folder_with_results()
   courses <- slow_courses()
   started <- Sys.time()
-  # Ctrl-C from outside, one second into the run.
-  system(sprintf("sleep 1; kill -INT %d", Sys.getpid()), wait = FALSE)
+  # Ctrl-C from outside, one second into the run. The shell puts the sleep and the signal in the
+  # background itself and returns at once (system() ignores SIGINT while its shell runs).
+  system(sprintf("(sleep 1; kill -INT %d) >/dev/null 2>&1 &", Sys.getpid()))
   interrupted <- tryCatch({
     kintrace_infer(courses, output_dir = earlier$folder, threads = 1, progress = FALSE)
     FALSE
