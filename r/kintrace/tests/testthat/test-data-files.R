@@ -48,7 +48,15 @@ for (case in names(import_cases)) {
     withr::with_dir(folder, cli("import", "courses", "--rows-per-course", "9", spec$options,
                                 "-o", "by_cli.dat"))
     written <- file.path(folder, "by_r.dat")
-    do.call(kintrace_write_data_file, c(list(spec$frames, written), spec$arguments))
+    warnings <- character()
+    withCallingHandlers(
+      do.call(kintrace_write_data_file, c(list(spec$frames, written), spec$arguments)),
+      warning = function(w) {
+        warnings <<- c(warnings, conditionMessage(w))
+        invokeRestart("muffleWarning")
+      })
+    # The importer's warning about raised values reaches R as a warning.
+    expect_identical(any(grepl("below the floor", warnings)), case == "floor")
     expect_identical(read_bytes(written), read_bytes(file.path(folder, "by_cli.dat")))
   })
 }
