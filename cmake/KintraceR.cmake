@@ -14,12 +14,17 @@ set(KINTRACE_R_FOUND FALSE)
 if(KINTRACE_R_EXECUTABLE AND KINTRACE_RSCRIPT_EXECUTABLE)
   execute_process(
     COMMAND ${KINTRACE_RSCRIPT_EXECUTABLE} --vanilla -e
-            "cat(R.version$major, R.version$minor, sep = '.'); cat(' '); cat(as.character(packageVersion('Rcpp')))"
+            "cat(paste(R.version$major, R.version$minor, sep = '.'), \
+                 as.character(packageVersion('Rcpp')), R.home('include'), \
+                 system.file('include', package = 'Rcpp'))"
     OUTPUT_VARIABLE kintrace_r_versions ERROR_QUIET RESULT_VARIABLE kintrace_r_status)
   if(kintrace_r_status EQUAL 0)
     separate_arguments(kintrace_r_versions)
     list(GET kintrace_r_versions 0 KINTRACE_R_VERSION)
     list(GET kintrace_r_versions 1 KINTRACE_RCPP_VERSION)
+    # The headers of R and Rcpp, for compiling the package's C++ with the project's warnings.
+    list(GET kintrace_r_versions 2 KINTRACE_R_INCLUDE_DIR)
+    list(GET kintrace_r_versions 3 KINTRACE_RCPP_INCLUDE_DIR)
     set(KINTRACE_R_FOUND TRUE)
   endif()
 endif()

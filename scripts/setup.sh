@@ -20,6 +20,8 @@ packages=(
   xvfb xauth
   python3 python3-dev python3-pybind11 python3-numpy python3-pandas python3-pytest
   python3-networkx python3-tqdm
+  r-base-dev r-cran-rcpp r-cran-testthat r-cran-withr r-cran-knitr r-cran-rmarkdown
+  r-bioc-summarizedexperiment r-cran-igraph
   clang libclang-rt-14-dev
   librsvg2-bin
   desktop-file-utils appstream groff-base dpkg-dev fakeroot

@@ -12,7 +12,9 @@ iteration_limit <- 100L
 # progress), close() once the run has ended.
 progress_reporter <- function(progress, call) {
   nothing <- function() invisible(NULL)
-  if (is.null(progress) || identical(progress, FALSE)) return(list(on_report = NULL, close = nothing))
+  if (is.null(progress) || identical(progress, FALSE)) {
+    return(list(on_report = NULL, close = nothing))
+  }
   if (is.function(progress)) {
     iteration <- 1L
     return(list(close = nothing, on_report = function(kind, done, total, objective) {

@@ -131,7 +131,9 @@ course_tables <- function(courses, times, source, call) {
                              class(table)[1L]), call)
     }
     columns <- if (is.data.frame(table)) {
-      lapply(as.list(table), function(column) if (is.factor(column)) as.character(column) else column)
+      lapply(as.list(table), function(column) {
+        if (is.factor(column)) as.character(column) else column
+      })
     } else {
       lapply(seq_len(ncol(table)), function(j) table[, j])
     }
@@ -156,7 +158,8 @@ course_tables <- function(courses, times, source, call) {
                                  k, nrow(table), where, shown(labels)), call)
         }
       } else {
-        automatic <- if (is.data.frame(table)) .row_names_info(table) < 0L else is.null(rownames(table))
+        automatic <- if (is.data.frame(table)) .row_names_info(table) < 0L
+                     else is.null(rownames(table))
         if (automatic) {
           argument_error(sprintf(paste("%s: no sampling times: give them as row names, in a",
                                        "column \"Time\" or with times="), where), call)

@@ -77,7 +77,9 @@ SEXP kt_import_tables(const Rcpp::List& tables, const std::string& timeColumn,
   options.linearFloor = floor;
   options.constantInput = constantInputFor(constantInput);
   std::vector<DelimitedTable> converted;
-  for (R_xlen_t t = 0; t < tables.size(); ++t) converted.push_back(toTable(tables[t]));
+  for (R_xlen_t t = 0; t < tables.size(); ++t) {
+    converted.push_back(toTable(Rcpp::List(VECTOR_ELT(tables, t))));
+  }
   std::optional<DelimitedTable> priorTable;
   if (!Rf_isNull(prior)) priorTable = toTable(Rcpp::List(prior));
   return reportingFailures([&]() -> SEXP {
@@ -109,7 +111,7 @@ SEXP kt_write_data_file(const std::string& path, const std::vector<std::string>&
                std::to_string(variableCount) + " values");
   }
   for (R_xlen_t k = 0; k < courses.size(); ++k) {
-    const Rcpp::List course = courses[k];
+    const Rcpp::List course(VECTOR_ELT(courses, k));
     ImportedTimeCourse imported;
     imported.origin = Rcpp::as<std::string>(course["origin"]);
     imported.times = Rcpp::as<std::vector<double>>(course["times"]);

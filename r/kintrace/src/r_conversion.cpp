@@ -70,7 +70,7 @@ interchange::DelimitedTable toTable(const Rcpp::List& table) {
   result.header = Rcpp::as<std::vector<std::string>>(table["header"]);
   const Rcpp::List groups = table["groups"];
   for (R_xlen_t g = 0; g < groups.size(); ++g) {
-    const Rcpp::List group = groups[g];
+    const Rcpp::List group(VECTOR_ELT(groups, g));
     const int firstLine = Rcpp::as<int>(group["first_line"]);
     const Rcpp::List columns = group["columns"];
     const R_xlen_t rowCount = columns.size() == 0 ? 0 : Rf_xlength(columns[0]);
@@ -80,7 +80,7 @@ interchange::DelimitedTable toTable(const Rcpp::List& table) {
       rows[static_cast<std::size_t>(r)].lineNumber = firstLine + static_cast<int>(r);
     }
     for (R_xlen_t c = 0; c < columns.size(); ++c) {
-      SEXP column = columns[c];
+      SEXP column = VECTOR_ELT(columns, c);
       if (Rf_xlength(column) != rowCount) {
         Rcpp::stop(result.sourceName + ": columns of unequal length");
       }

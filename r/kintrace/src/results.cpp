@@ -114,7 +114,9 @@ Rcpp::NumericMatrix kt_link_confidences(const Rcpp::NumericMatrix& network,
                                         const Rcpp::NumericMatrix& deviation) {
   const Matrix weights = toMatrix(network, "network", true);
   const Matrix deviations = toMatrix(deviation, "deviation", true);
-  if (deviations.rows() != weights.rows()) Rcpp::stop("deviation: expected the shape of the network");
+  if (deviations.rows() != weights.rows()) {
+    Rcpp::stop("deviation: expected the shape of the network");
+  }
   return toRMatrix(linkConfidences(weights, deviations));
 }
 
@@ -128,7 +130,8 @@ Rcpp::IntegerMatrix kt_link_support(const Rcpp::NumericMatrix& network,
   std::vector<std::span<const double>> views;
   networks.reserve(static_cast<std::size_t>(datasetNetworks.size()));
   for (R_xlen_t k = 0; k < datasetNetworks.size(); ++k) {
-    networks.push_back(toMatrix(Rcpp::NumericMatrix(datasetNetworks[k]), "dataset network", true));
+    networks.push_back(
+        toMatrix(Rcpp::NumericMatrix(VECTOR_ELT(datasetNetworks, k)), "dataset network", true));
     if (networks.back().rows() != weights.rows()) {
       Rcpp::stop("dataset network: expected the shape of the network");
     }
@@ -216,10 +219,10 @@ SEXP kt_parse_run_record(const std::string& text) {
 // [[Rcpp::export(.kt_write_result_files)]]
 SEXP kt_write_result_files(const std::string& folder, const Rcpp::List& files,
                            const std::string& logName) {
-  const Rcpp::CharacterVector names = files.names();
+  const Rcpp::CharacterVector names(Rf_getAttrib(files, R_NamesSymbol));
   std::vector<std::pair<std::string, std::string>> contents;
   for (R_xlen_t f = 0; f < files.size(); ++f) {
-    const Rcpp::RawVector bytes = files[f];
+    const Rcpp::RawVector bytes(VECTOR_ELT(files, f));
     contents.emplace_back(Rcpp::as<std::string>(names[f]),
                           std::string(bytes.begin(), bytes.end()));
   }
