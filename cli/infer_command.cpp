@@ -183,7 +183,7 @@ int printEstimate(const InferOptions& options, const std::string& program) {
   StderrReporter reporter(false);
   PassEstimate estimate;
   if (Status status = estimateJointPass(options.dataFile, options.parameters, options.threads,
-                                        &reporter, estimate);
+                                        &reporter, estimate, 8, options.solverChoice());
       !status.ok()) {
     std::cerr << program << ": " << status.message() << '\n';
     return exitStatusFor(status.kind());
@@ -192,6 +192,7 @@ int printEstimate(const InferOptions& options, const std::string& program) {
   std::snprintf(seconds, sizeof seconds, "%.3g s", estimate.secondsBeforeJoint);
   std::cout << "Estimate for " << options.dataFile << " on " << estimate.threads
             << (estimate.threads == 1 ? " thread" : " threads") << '\n'
+            << "Solver: " << programmeFormName(estimate.solver) << '\n'
             << "Reading, decomposition and co-expression: " << seconds << " (measured)\n";
   std::snprintf(seconds, sizeof seconds, "%.3g s", estimate.secondsPerPass);
   if (estimate.programmes == 0) {
@@ -269,6 +270,7 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   settings.mpiRanks = frontEnd.mpiRanks;
   settings.allLinks = options.allLinks;
   settings.stability = options.stability;
+  settings.solver = options.solverChoice();
   const RunOutcome outcome = runInference(options.dataFile, options.parameters, settings);
   reporter.endLine();
 
@@ -288,6 +290,7 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   std::cout << "Datasets: " << outcome.datasetCount << " (" << outcome.geneCount << " genes, "
             << inputs << (inputs == 1 ? " input row" : " input rows") << ")\n"
             << "Joint iterations: " << outcome.iterations << '\n'
+            << "Solver: " << programmeFormName(outcome.solver) << '\n'
             << "Links: " << outcome.linkCount << '\n'
             << "Programmes re-solved: " << outcome.resolvedProgrammes
             << " (rows kept for want of a feasible point: " << outcome.keptRows << ")\n"
@@ -337,6 +340,13 @@ void addInferOptions(CLI::App& infer, InferOptions& options) {
                   "when it would need more (default: the cgroup's and ulimit's limits and the "
                   "memory available)")
       ->check(memorySize);
+  infer
+      .add_option("--solver", options.solver,
+                  "Form of the row programmes: tableau (N equalities each), row-space (one "
+                  "equality per row-space column of the time course, for thousands of genes) or "
+                  "auto (tableau when every programme has at most 1000 variables)")
+      ->check(CLI::IsMember({"auto", "tableau", "row-space"}))
+      ->capture_default_str();
   infer.add_flag("--quiet", options.quiet, "Show no progress");
   infer.add_flag("--all-links", options.allLinks,
                  "List every link in GRN.timecourses.tsv, not only those that reach the link "

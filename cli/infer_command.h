@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/inference_parameters.h"
+#include "engine/solver_choice.h"
 
 namespace kintrace {
 class PassSolver;
@@ -27,6 +28,10 @@ struct InferOptions {
   bool allLinks = false;   // GRN.timecourses.tsv lists every link
   bool stability = false;  // leave-one-out runs and GRN.stability.tsv
   bool estimate = false;   // print the estimated cost of one joint pass instead of running
+  std::string solver = "auto";  // --solver: a word of parseSolverChoice
+  SolverChoice solverChoice() const {
+    return parseSolverChoice(solver).value_or(SolverChoice::automatic);
+  }
 };
 
 // Adds DATAFILE and the options of infer to `command`, bound to `options`, which must outlive

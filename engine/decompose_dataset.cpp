@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "numeric/svdcmp.h"
+#include "numeric/thin_svd.h"
 
 namespace kintrace {
 
@@ -62,43 +63,38 @@ void orderSingularValues(std::span<double> w, Matrix& leftVectors, int leftRowCo
   }
 }
 
-Status decomposeDataset(const DatasetBlock& block, RunContext& context,
-                        DatasetDecomposition& result) {
-  const int m = block.experimentCount;
-  const int rows = m - 1;  // rows of the decomposed matrix A
-  const int n = block.rawRows.rows();
+void keepRowSpaceColumns(Matrix& v, int nullSpaceDim) {
+  const int n = v.rows();
+  Matrix kept(n, v.columns() - nullSpaceDim);
+  for (int c = 1; c <= kept.columns(); ++c) {
+    for (int j = 1; j <= n; ++j) kept(j, c) = v(j, nullSpaceDim + c);
+  }
+  v = std::move(kept);
+}
+
+namespace {
+
+// J0 = rates * Q, the minimum-norm least-squares network of the dataset.
+void formParticularNetwork(const Matrix& rates, const Matrix& q, Matrix& particular) {
+  const int n = rates.rows();
+  const int rows = rates.columns();
+  for (int col = 1; col <= n; ++col) {
+    for (int i = 1; i <= n; ++i) {
+      double sum = 0.0;
+      for (int j = 1; j <= rows; ++j) {
+        sum += rates(i, j) * q(j, col);
+      }
+      particular(i, col) = sum;
+    }
+  }
+}
+
+// The full decomposition by svdcmp: V_k whole, every inverse singular value logged in the order
+// orderSingularValues leaves them, Q summed over all N columns.
+void decomposeFull(Matrix& l, int rows, RunContext& context, DatasetDecomposition& result) {
+  const int n = l.columns();
   result.rightSingularVectors = Matrix(n, n);
-  result.particularNetwork = Matrix(n, n);
   Matrix& v = result.rightSingularVectors;
-  Matrix& particular = result.particularNetwork;
-
-  // The values as levels: l(j, i) = 2^value of variable i at time j. Rows 1..m-1 become U.
-  Matrix l(m, n);
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= m; ++j) {
-      l(j, i) = std::pow(2.0, block.rawRows(i, j));
-    }
-  }
-
-  // Forward-difference rates of the transformed values.
-  result.rates = Matrix(n, rows);
-  Matrix& rates = result.rates;
-  for (int j = 1; j <= rows; ++j) {
-    const double dt = block.timePoints[static_cast<std::size_t>(j)] -
-                      block.timePoints[static_cast<std::size_t>(j - 1)];
-    for (int i = 1; i <= n; ++i) {
-      rates(i, j) = (l(j + 1, i) - l(j, i)) / dt;
-    }
-  }
-
-  std::vector<double> row(static_cast<std::size_t>(n));
-  for (int j = 1; j <= rows; ++j) {
-    for (int i = 1; i <= n; ++i) {
-      row[static_cast<std::size_t>(i - 1)] = l(j, i);
-    }
-    context.log.logMatrixRow(row);
-  }
-
   std::vector<double> w(static_cast<std::size_t>(n), 0.0);
   svdcmp(l.data(), rows, n, l.rows(), v.rows(), w.data(), v.data(), context.warnings);
   orderSingularValues(w, l, rows, v, rows);
@@ -127,16 +123,92 @@ Status decomposeDataset(const DatasetBlock& block, RunContext& context,
       q(j, i) = sum;
     }
   }
+  formParticularNetwork(result.rates, q, result.particularNetwork);
+}
 
-  // J0 = rates * Q, the minimum-norm least-squares network of the dataset.
-  for (int col = 1; col <= n; ++col) {
-    for (int i = 1; i <= n; ++i) {
+// The thin decomposition: only the row-space columns of V_k, in ascending order of their values;
+// false when LAPACK did not converge (nothing is logged then).
+bool decomposeThin(const Matrix& l, int rows, RunContext& context, DatasetDecomposition& result) {
+  const int n = l.columns();
+  ThinSvd svd;
+  if (!thinSvd(l.data(), rows, n, l.rows(), svd)) return false;
+  // LAPACK's values descend: the first r of them exceed the threshold.
+  int r = 0;
+  while (r < svd.rank && svd.values[static_cast<std::size_t>(r)] > singularValueThreshold) ++r;
+  result.nullSpaceDim = n - r;
+  // Column c of W is the vector of the c-th smallest value above the threshold, LAPACK's r - c.
+  const auto lapackIndex = [&](int c) { return r - c; };
+  Matrix& w = result.rightSingularVectors;
+  w = Matrix(n, r);
+  std::vector<double> inverse(static_cast<std::size_t>(r) + 1, 0.0);
+  for (int c = 1; c <= r; ++c) {
+    for (int j = 1; j <= n; ++j) w(j, c) = svd.v(j - 1, lapackIndex(c));
+    inverse[static_cast<std::size_t>(c)] =
+        1.0 / svd.values[static_cast<std::size_t>(lapackIndex(c))];
+  }
+  for (int t = 1; t <= n - r; ++t) context.log.logInverseSingularValue(0.0);
+  for (int c = 1; c <= r; ++c) context.log.logInverseSingularValue(inverse[static_cast<std::size_t>(c)]);
+
+  // Q(j, i) = sum over the row-space columns c of (U(j, c) / s_c) W(i, c), c increasing.
+  Matrix q(rows, n);
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= rows; ++j) {
       double sum = 0.0;
-      for (int j = 1; j <= rows; ++j) {
-        sum += rates(i, j) * q(j, col);
+      for (int c = 1; c <= r; ++c) {
+        sum += (svd.u(j - 1, lapackIndex(c)) * inverse[static_cast<std::size_t>(c)]) * w(i, c);
       }
-      particular(i, col) = sum;
+      q(j, i) = sum;
     }
+  }
+  formParticularNetwork(result.rates, q, result.particularNetwork);
+  return true;
+}
+
+}  // namespace
+
+Status decomposeDataset(const DatasetBlock& block, RunContext& context,
+                        DatasetDecomposition& result, DecompositionForm form) {
+  const int m = block.experimentCount;
+  const int rows = m - 1;  // rows of the decomposed matrix A
+  const int n = block.rawRows.rows();
+  result.particularNetwork = Matrix(n, n);
+
+  // The values as levels: l(j, i) = 2^value of variable i at time j. Rows 1..m-1 become U.
+  Matrix l(m, n);
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= m; ++j) {
+      l(j, i) = std::pow(2.0, block.rawRows(i, j));
+    }
+  }
+
+  // Forward-difference rates of the transformed values.
+  result.rates = Matrix(n, rows);
+  Matrix& rates = result.rates;
+  for (int j = 1; j <= rows; ++j) {
+    const double dt = block.timePoints[static_cast<std::size_t>(j)] -
+                      block.timePoints[static_cast<std::size_t>(j - 1)];
+    for (int i = 1; i <= n; ++i) {
+      rates(i, j) = (l(j + 1, i) - l(j, i)) / dt;
+    }
+  }
+
+  std::vector<double> row(static_cast<std::size_t>(n));
+  for (int j = 1; j <= rows; ++j) {
+    for (int i = 1; i <= n; ++i) {
+      row[static_cast<std::size_t>(i - 1)] = l(j, i);
+    }
+    context.log.logMatrixRow(row);
+  }
+
+  if (form == DecompositionForm::thin && !decomposeThin(l, rows, context, result)) {
+    if (context.warnings != nullptr) {
+      context.warnings->warn("the thin decomposition of a time course did not converge; it was "
+                             "decomposed in full instead");
+    }
+    decomposeFull(l, rows, context, result);
+    keepRowSpaceColumns(result.rightSingularVectors, result.nullSpaceDim);
+  } else if (form == DecompositionForm::full) {
+    decomposeFull(l, rows, context, result);
   }
   return Status::fromWrite(context.log.status());
 }

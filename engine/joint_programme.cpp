@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "engine/null_space_moves.h"
 #include "engine/pass_solver.h"
 #include "engine/run_observer.h"
 #include "engine/row_programme_resolve.h"
 #include "engine/row_solution_check.h"
+#include "engine/row_space_programme.h"
 
 namespace kintrace {
 
@@ -102,6 +104,9 @@ int buildRowProgramme(const JointState& state, int k, int i, Tableau& tableau) {
 RowProgrammeResult solveRowProgramme(JointState& state, int k, int i,
                                      RowProgrammeWorkspace& workspace,
                                      NumericalWarningSink* warnings) {
+  if (state.form == ProgrammeForm::rowSpace) {
+    return solveRowSpaceProgramme(state, k, i, workspace, warnings);
+  }
   const int n = state.variableCount;
   const int z = state.nullSpaceDims[slice(k)];
   describeRowConstraints(state, k, i, workspace.constraints);
@@ -156,7 +161,7 @@ RowProgrammeResult solveRowProgramme(JointState& state, int k, int i,
   const auto value = [&](int variable) {
     return workspace.structuralValues[static_cast<std::size_t>(variable - 1)];
   };
-  Matrix& coefficients = state.nullSpaceCoefficients[slice(k)];
+  Matrix& coefficients = state.passRows[slice(k)];
   for (int t = 1; t <= n; ++t) {
     coefficients(i, t) = t > z ? 0.0 : value(2 * t - 1) - value(2 * t);
   }
@@ -215,10 +220,19 @@ PassStatistics refineDatasetNetworks(JointState& state, RunContext& context) {
                            "kept as they were");
   }
 
-  // J_k += Y_k V_k^T for every dataset; datasets without a programme add sums of zeros.
   const std::size_t count = static_cast<std::size_t>(datasets);
+  if (state.form == ProgrammeForm::rowSpace) {
+    // The programmes wrote the new rows themselves; datasets without a programme keep theirs.
+    for (int k = 1; k <= datasets; ++k) {
+      if (state.nullSpaceDims[slice(k)] >= 1) {
+        std::swap(state.datasetNetworks[slice(k)], state.passRows[slice(k)]);
+      }
+    }
+    return statistics;
+  }
+  // J_k += Y_k V_k^T for every dataset; datasets without a programme add sums of zeros.
   addNullSpaceMoves(std::span<Matrix>(state.datasetNetworks).first(count),
-                    std::span<const Matrix>(state.nullSpaceCoefficients).first(count),
+                    std::span<const Matrix>(state.passRows).first(count),
                     std::span<const Matrix>(state.rightSingularVectors).first(count),
                     context.threadCount);
   return statistics;

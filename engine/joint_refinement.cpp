@@ -151,9 +151,9 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
   const int n = state.variableCount;
   weights = weights.first(static_cast<std::size_t>(datasets));
 
-  state.nullSpaceCoefficients.assign(static_cast<std::size_t>(datasets), Matrix());
+  state.passRows.assign(static_cast<std::size_t>(datasets), Matrix());
   for (int k = 0; k < datasets; ++k) {
-    state.nullSpaceCoefficients[static_cast<std::size_t>(k)] = Matrix(n, n);
+    state.passRows[static_cast<std::size_t>(k)] = Matrix(n, n);
   }
   result = JointResult{};
   result.finalNetwork = Matrix(n, n);

@@ -30,8 +30,23 @@ std::uint64_t peakResidentBytes() {
   return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
 }
 
-// The bytes of the tableau of `programme`: (N + 2) rows of n + 1 doubles.
+// The bytes of the tableau of `programme`: in the tableau form (N + 2) rows of n + 1 doubles, in
+// the row-space form r_k + 2 rows of 2 F + 1.
 std::uint64_t tableauBytes(const JointState& state, const PassProgramme& programme) {
+  if (state.form == ProgrammeForm::rowSpace) {
+    std::uint64_t freeLinks = 0;
+    for (int j = 1; j <= state.variableCount; ++j) {
+      if (state.coexpressionMatrix(programme.i, j) != 0.0 &&
+          state.priorLinks(programme.i, j) == 0.0) {
+        ++freeLinks;
+      }
+    }
+    const auto rows = static_cast<std::uint64_t>(
+                          state.rightSingularVectors[static_cast<std::size_t>(programme.k - 1)]
+                              .columns()) +
+                      2;
+    return rows * (2 * freeLinks + 1) * sizeof(double);
+  }
   const auto columns =
       static_cast<std::uint64_t>(rowProgrammeVariableCount(state, programme.k, programme.i)) + 1;
   const auto rows = static_cast<std::uint64_t>(state.variableCount) + 2;
@@ -49,6 +64,7 @@ class SamplingPassSolver : public PassSolver, public RunObserver {
     if (done_) return;
     estimate_.secondsBeforeJoint = std::chrono::duration<double>(Clock::now() - start_).count();
     estimate_.programmes = static_cast<int>(programmes.size());
+    estimate_.solver = state.form;
     double totalCost = 0.0;
     std::uint64_t largestTableau = 0;
     for (const PassProgramme& programme : programmes) {
@@ -105,7 +121,7 @@ class SamplingPassSolver : public PassSolver, public RunObserver {
 
 Status estimateJointPass(std::string_view dataFile, const InferenceParameters& parameters,
                          int threadCount, NumericalWarningSink* warnings, PassEstimate& estimate,
-                         int sampleSize) {
+                         int sampleSize, SolverChoice solver) {
   estimate = PassEstimate{};
   estimate.threads = resolvedThreadCount(threadCount);
   TemporaryFolder folder;
@@ -117,11 +133,13 @@ Status estimateJointPass(std::string_view dataFile, const InferenceParameters& p
   settings.warnings = warnings;
   settings.observer = &sampler;
   settings.passSolver = &sampler;
+  settings.solver = solver;
   const RunOutcome outcome = runInference(dataFile, parameters, settings);
   if (sampler.done() && outcome.status.kind() == StatusKind::Cancelled) return Status::success();
   if (!outcome.ok()) return outcome.status;
   // A run that ended before any pass (no time course with a null space): nothing to solve.
   estimate.measuredBytes = peakResidentBytes();
+  estimate.solver = outcome.solver;
   return Status::success();
 }
 

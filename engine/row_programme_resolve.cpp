@@ -39,9 +39,10 @@ constexpr int glpkTimeLimitMs = 20'000;
 constexpr double smallestGlpkCoefficient = 1e-100;
 constexpr double largestGlpkMagnitude = 1e100;
 
-// The programme in GLPK's terms, built before any GLPK call: columns y_1..y_Z (free), then
-// u+_s, u-_s for each free link s (>= 0); rows the N equalities. GLPK's arrays are 1-based:
-// entry 0 of each is unused.
+// The programme in GLPK's terms, built before any GLPK call: first `nullSpaceColumns` free
+// columns (the y_t of the tableau form; none in the row-space form), then u+_s, u-_s for each
+// free link s (>= 0, cost 1 each); rows the equalities. GLPK's arrays are 1-based: entry 0 of
+// each is unused.
 struct GlpkProgramme {
   int rows = 0;
   int columns = 0;
@@ -88,8 +89,8 @@ bool describeForGlpk(const JointState& state, int k, std::span<const RowConstrai
 }
 
 // One solve behind the guard. Holds plain pointers and numbers only (glpk_guard.h): the first
-// attempt creates and loads the problem, each attempt reads back GLPK's codes and the y_t into
-// `y` (1-based, Z + 1 entries).
+// attempt creates and loads the problem, each attempt reads back GLPK's codes and every column's
+// value into `y` (1-based, columns + 1 entries).
 struct GlpkAttempt {
   const GlpkProgramme* programme = nullptr;
   glp_prob* problem = nullptr;
@@ -147,8 +148,8 @@ void solveAttempt(void* context) {
   attempt.code = glp_simplex(problem, &parameters);
   attempt.status = glp_get_status(problem);
   attempt.primalStatus = glp_get_prim_stat(problem);
-  for (int t = 1; t <= attempt.programme->nullSpaceColumns; ++t) {
-    attempt.y[t] = glp_get_col_prim(problem, t);
+  for (int column = 1; column <= attempt.programme->columns; ++column) {
+    attempt.y[column] = glp_get_col_prim(problem, column);
   }
 }
 
@@ -191,24 +192,16 @@ double valuesFromCoefficients(const std::vector<double>& y, const JointState& st
   return -residualSum;
 }
 
-}  // namespace
-
-RowResolveResult resolveRowProgramme(const JointState& state, int k, int i,
-                                     std::span<const RowConstraint> constraints,
-                                     std::vector<double>& values) {
-  int freeLinks = 0;
-  for (const RowConstraint& constraint : constraints) {
-    if (constraint.freeLink > 0) ++freeLinks;
-  }
-  const int variableCount = rowProgrammeVariableCount(state, k, i);
+// Solves `programme` with GLPK: first the primal simplex on the scaled programme from an
+// advanced basis; then, should it end without an answer that `accept` takes, the dual simplex
+// after GLPK's presolver, from the standard basis. `accept` gets GLPK's column values (1-based)
+// of an optimal solve and returns whether they pass the check, setting the optimum. Both attempts
+// work in floating point: GLPK's exact rational simplex is not used, as its numbers grow without
+// bound on the dense programmes of a hundred genes or more.
+template <typename Accept>
+RowResolveResult solveWithGlpk(const GlpkProgramme& programme, Accept accept) {
   RowResolveResult result;
-  GlpkProgramme programme;
-  if (!describeForGlpk(state, k, constraints, freeLinks, programme)) {
-    result.status = RowResolveResult::Status::Failed;
-    result.fault = RowResolveResult::Fault::BeyondScaling;
-    return result;
-  }
-  std::vector<double> y(static_cast<std::size_t>(programme.nullSpaceColumns) + 1, 0.0);
+  std::vector<double> y(static_cast<std::size_t>(programme.columns) + 1, 0.0);
   GlpkAttempt attempt{.programme = &programme, .y = y.data()};
 
   std::lock_guard<std::mutex> lock(glpkMutex);
@@ -235,20 +228,13 @@ RowResolveResult resolveRowProgramme(const JointState& state, int k, int i,
       return true;
     }
     if (attempt.status != GLP_OPT) return false;
-    const double optimum =
-        valuesFromCoefficients(y, state, k, constraints, variableCount, values);
-    if (checkRowSolution(state, k, constraints, values, optimum) != RowSolutionFault::None) {
-      return false;
-    }
+    double optimum = 0.0;
+    if (!accept(y, optimum)) return false;
     result.status = RowResolveResult::Status::Optimal;
     result.optimum = optimum;
     return true;
   };
 
-  // First the primal simplex on the scaled programme from an advanced basis; then, should it end
-  // without an answer that passes the check, the dual simplex after GLPK's presolver, from the
-  // standard basis. Both work in floating point: GLPK's exact rational simplex is not used, as its
-  // numbers grow without bound on the dense programmes of a hundred genes or more.
   if (attemptFailed()) return finish();
   if (attempt.code == 0 && settled()) return finish();
 
@@ -261,6 +247,76 @@ RowResolveResult resolveRowProgramme(const JointState& state, int k, int i,
   if (attempt.code == 0 && settled()) return finish();
   result.status = RowResolveResult::Status::Failed;
   return finish();
+}
+
+RowResolveResult beyondScaling() {
+  RowResolveResult result;
+  result.status = RowResolveResult::Status::Failed;
+  result.fault = RowResolveResult::Fault::BeyondScaling;
+  return result;
+}
+
+// The row-space programme in GLPK's terms: the u+_s, u-_s columns and the r_k equalities
+// W(j_s, l) (u+_s - u-_s) = b_l. False when one of its numbers is beyond what GLPK can scale.
+bool describeRowSpaceForGlpk(const JointState& state, int k, const RowSpaceProgramme& source,
+                             GlpkProgramme& programme) {
+  const Matrix& w = state.rightSingularVectors[static_cast<std::size_t>(k - 1)];
+  programme.rows = static_cast<int>(source.rhs.size());
+  programme.columns = 2 * static_cast<int>(source.freeColumns.size());
+  programme.nullSpaceColumns = 0;
+  for (int l = 1; l <= programme.rows; ++l) {
+    const double rhs = source.rhs[static_cast<std::size_t>(l - 1)];
+    if (!usableByGlpk(rhs)) return false;
+    programme.rhs.push_back(rhs);
+    for (std::size_t s = 0; s < source.freeColumns.size(); ++s) {
+      const double entry = w(source.freeColumns[s], l);
+      if (!usableByGlpk(entry)) return false;
+      if (std::fabs(entry) < smallestGlpkCoefficient) continue;
+      const int plus = 2 * static_cast<int>(s) + 1;
+      programme.rowIndex.insert(programme.rowIndex.end(), {l, l});
+      programme.columnIndex.insert(programme.columnIndex.end(), {plus, plus + 1});
+      programme.coefficient.insert(programme.coefficient.end(), {entry, -entry});
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+RowResolveResult resolveRowProgramme(const JointState& state, int k, int i,
+                                     std::span<const RowConstraint> constraints,
+                                     std::vector<double>& values) {
+  int freeLinks = 0;
+  for (const RowConstraint& constraint : constraints) {
+    if (constraint.freeLink > 0) ++freeLinks;
+  }
+  const int variableCount = rowProgrammeVariableCount(state, k, i);
+  GlpkProgramme programme;
+  if (!describeForGlpk(state, k, constraints, freeLinks, programme)) return beyondScaling();
+  return solveWithGlpk(programme, [&](const std::vector<double>& y, double& optimum) {
+    optimum = valuesFromCoefficients(y, state, k, constraints, variableCount, values);
+    return checkRowSolution(state, k, constraints, values, optimum) == RowSolutionFault::None;
+  });
+}
+
+RowResolveResult resolveRowSpaceProgramme(const JointState& state, int k,
+                                          const RowSpaceProgramme& source,
+                                          std::vector<double>& values) {
+  GlpkProgramme programme;
+  if (!describeRowSpaceForGlpk(state, k, source, programme)) return beyondScaling();
+  return solveWithGlpk(programme, [&](const std::vector<double>& columns, double& optimum) {
+    // Each free link's u = u+ - u-, split again so that at most one half is positive.
+    values.assign(static_cast<std::size_t>(programme.columns), 0.0);
+    double residualSum = 0.0;
+    for (std::size_t s = 0; s < source.freeColumns.size(); ++s) {
+      const double u = columns[2 * s + 1] - columns[2 * s + 2];
+      values[2 * s] = std::max(u, 0.0);
+      values[2 * s + 1] = std::max(-u, 0.0);
+      residualSum += std::fabs(u);
+    }
+    optimum = -residualSum;
+    return checkRowSpaceSolution(state, k, source, values, optimum) == RowSolutionFault::None;
+  });
 }
 
 }  // namespace kintrace

@@ -7,6 +7,26 @@
 
 namespace kintrace {
 
+namespace {
+
+// No value below -rowSolutionTolerance (1 + largestRhs); NaN fails too.
+bool valuesNonNegative(std::span<const double> values, double largestRhs) {
+  const double negativeLimit = -rowSolutionTolerance * (1.0 + largestRhs);
+  for (const double x : values) {
+    if (!(x >= negativeLimit)) return false;
+  }
+  return true;
+}
+
+// The optimum is at most 0 and equals -residualSum, both within rowSolutionTolerance
+// (1 + residualSum).
+bool optimumMatches(double optimum, double residualSum) {
+  const double objectiveLimit = rowSolutionTolerance * (1.0 + residualSum);
+  return optimum <= objectiveLimit && std::fabs(optimum + residualSum) <= objectiveLimit;
+}
+
+}  // namespace
+
 RowSolutionFault checkRowSolution(const JointState& state, int k,
                                   std::span<const RowConstraint> constraints,
                                   std::span<const double> values, double optimum) {
@@ -19,10 +39,7 @@ RowSolutionFault checkRowSolution(const JointState& state, int k,
   for (const RowConstraint& constraint : constraints) {
     largestRhs = std::max(largestRhs, std::fabs(constraint.rhs));
   }
-  const double negativeLimit = -rowSolutionTolerance * (1.0 + largestRhs);
-  for (const double x : values) {
-    if (!(x >= negativeLimit)) return RowSolutionFault::NegativeValue;  // NaN fails too
-  }
+  if (!valuesNonNegative(values, largestRhs)) return RowSolutionFault::NegativeValue;
 
   for (std::size_t row = 0; row < constraints.size(); ++row) {
     const int j = static_cast<int>(row) + 1;
@@ -51,10 +68,38 @@ RowSolutionFault checkRowSolution(const JointState& state, int k,
        ++variable) {
     residualSum += values[variable];
   }
-  const double objectiveLimit = rowSolutionTolerance * (1.0 + residualSum);
-  if (!(optimum <= objectiveLimit) || !(std::fabs(optimum + residualSum) <= objectiveLimit)) {
-    return RowSolutionFault::ObjectiveMismatch;
+  if (!optimumMatches(optimum, residualSum)) return RowSolutionFault::ObjectiveMismatch;
+  return RowSolutionFault::None;
+}
+
+RowSolutionFault checkRowSpaceSolution(const JointState& state, int k,
+                                       const RowSpaceProgramme& programme,
+                                       std::span<const double> values, double optimum) {
+  const Matrix& w = state.rightSingularVectors[static_cast<std::size_t>(k - 1)];
+  double largestRhs = 0.0;
+  for (const double b : programme.rhs) largestRhs = std::max(largestRhs, std::fabs(b));
+  if (!valuesNonNegative(values, largestRhs)) return RowSolutionFault::NegativeValue;
+
+  const std::size_t links = programme.freeColumns.size();
+  for (std::size_t row = 0; row < programme.rhs.size(); ++row) {
+    const int l = static_cast<int>(row) + 1;
+    const double b = programme.rhs[row];
+    double lhs = 0.0;
+    double magnitude = std::fabs(b);
+    for (std::size_t s = 0; s < links; ++s) {
+      const double u = values[2 * s] - values[2 * s + 1];
+      const double entry = w(programme.freeColumns[s], l);
+      lhs += entry * u;
+      magnitude += std::fabs(entry) * std::fabs(u);
+    }
+    if (!(std::fabs(lhs - b) <= rowSolutionTolerance * (1.0 + magnitude))) {
+      return RowSolutionFault::ConstraintMissed;
+    }
   }
+
+  double residualSum = 0.0;
+  for (const double x : values) residualSum += x;
+  if (!optimumMatches(optimum, residualSum)) return RowSolutionFault::ObjectiveMismatch;
   return RowSolutionFault::None;
 }
 

@@ -22,11 +22,13 @@
 #include "engine/data_file_reader.h"
 #include "engine/decompose_dataset.h"
 #include "engine/finite_outputs.h"
+#include "engine/joint_programme.h"
 #include "engine/joint_refinement.h"
 #include "engine/memory_budget.h"
 #include "engine/link_support.h"
 #include "engine/parallel_for.h"
 #include "engine/pass_solver.h"
+#include "engine/programme_form.h"
 #include "engine/report_results.h"
 #include "engine/run_context.h"
 #include "engine/temporary_folder.h"
@@ -70,16 +72,32 @@ struct DatasetTables {
   std::vector<std::string> markers;           // the blocks' marker lines
   double experimentTotal = 0.0;               // running sum of the m_k
   std::vector<int> nullSpaceDims;             // Z_k
-  std::vector<Matrix> rightSingularVectors;   // V_k
+  std::vector<Matrix> rightSingularVectors;   // V_k (its row-space columns in the row-space form)
+  ProgrammeForm form = ProgrammeForm::tableau;
   std::vector<Matrix> particularNetworks;     // J0_k
   int datasetCount() const { return static_cast<int>(experimentCounts.size()); }
 };
 
 // Reads every dataset block up to the END line, decomposing each as soon as it is read and
 // keeping what the later stages need of it; the block itself is freed at the end of its pass.
+// Settles the run's programme form on the way (programme_form.h) and leaves it in tables.form.
 Status readAndDecomposeDatasets(DataFileReader& reader, const DataFileHeader& header,
-                                RunContext& context, DatasetTables& tables) {
+                                const Matrix& priorLinks, RunContext& context,
+                                DatasetTables& tables) {
   const int g = header.geneCount;
+  const int n = header.geneCount + header.inputCount;
+  const int fewestFixedLinks = fewestFixedGeneLinks(priorLinks, g);
+  std::optional<DecompositionForm> decomposition;  // chosen at the first block
+  const auto settleForm = [&]() {
+    tables.form = programmeFormFor(context.solver, decomposition.value_or(DecompositionForm::full),
+                                   n, tables.nullSpaceDims, fewestFixedLinks);
+    if (tables.form == ProgrammeForm::rowSpace &&
+        decomposition.value_or(DecompositionForm::full) == DecompositionForm::full) {
+      for (std::size_t k = 0; k < tables.rightSingularVectors.size(); ++k) {
+        keepRowSpaceColumns(tables.rightSingularVectors[k], tables.nullSpaceDims[k]);
+      }
+    }
+  };
   tables.expression = Matrix(g, header.declaredExperimentCount);
   tables.rates = Matrix(g, header.declaredExperimentCount - header.declaredDatasetCount);
   // Each pass reads one dataset block and decomposes it. The loop ends at the END line.
@@ -87,19 +105,27 @@ Status readAndDecomposeDatasets(DataFileReader& reader, const DataFileHeader& he
     bool blockRead = false;
     DatasetBlock block;
     if (Status status = reader.readDatasetBlock(block, blockRead); !status.ok()) return status;
-    if (!blockRead) return Status::success();
+    if (!blockRead) {
+      settleForm();
+      return Status::success();
+    }
     copyRows(block.rawRows, g, tables.expression, block.firstExpressionColumn);
-    DatasetDecomposition decomposition;
-    if (Status status = decomposeDataset(block, context, decomposition); !status.ok()) {
+    if (!decomposition) {
+      decomposition =
+          decompositionFor(context.solver, n, block.experimentCount, fewestFixedLinks);
+    }
+    DatasetDecomposition decomposed;
+    if (Status status = decomposeDataset(block, context, decomposed, *decomposition);
+        !status.ok()) {
       return status;
     }
-    copyRows(decomposition.rates, g, tables.rates, block.firstRateColumn);
+    copyRows(decomposed.rates, g, tables.rates, block.firstRateColumn);
     tables.experimentCounts.push_back(block.experimentCount);
     tables.markers.push_back(block.marker);
     tables.experimentTotal += static_cast<double>(block.experimentCount);
-    tables.nullSpaceDims.push_back(decomposition.nullSpaceDim);
-    tables.rightSingularVectors.push_back(std::move(decomposition.rightSingularVectors));
-    tables.particularNetworks.push_back(std::move(decomposition.particularNetwork));
+    tables.nullSpaceDims.push_back(decomposed.nullSpaceDim);
+    tables.rightSingularVectors.push_back(std::move(decomposed.rightSingularVectors));
+    tables.particularNetworks.push_back(std::move(decomposed.particularNetwork));
     report(context.observer, RunProgress{.stage = RunProgress::Stage::DatasetDecomposed,
                                          .dataset = block.index,
                                          .datasetCount = header.declaredDatasetCount});
@@ -121,32 +147,48 @@ Status weighDatasets(const DatasetTables& tables, bool mismatch, RunLog& log,
   return Status::fromWrite(log.status());
 }
 
-// What the joint stage allocates on top of the tables the run already holds: the null-space
-// coefficients (K matrices of N x N), the consensus, the final network and two copies the loop
-// and the report keep (4 of N x N), and, per thread, the workspace of the largest programme: its
-// tableau of (N + 2) x (n + 1) doubles, n = 2 Z + 2 N at most, counted three times for the
-// solver's copy of its input and its deferred columns, and its index lists.
+// What the joint stage allocates on top of the tables the run already holds: the pass's rows
+// (K matrices of N x N: the null-space coefficients, or the new rows in the row-space form), the
+// consensus, the final network and two copies the loop and the report keep (4 of N x N), and, per
+// thread, the workspace of the largest programme, counted three times for the solver's copy of
+// its input and its deferred columns, and its index lists. Tableau form: (N + 2) x (n + 1)
+// doubles, n = 2 Z + 2 N at most. Row-space form: (r + 2) x (2 N + 1) doubles, r the most
+// row-space columns of a dataset, and the column equalities of the row (N of them).
 struct JointStageEstimate {
   double tableBytes = 0.0;
   double workspaceBytes = 0.0;  // one thread's
   double total(int threads) const { return tableBytes + threads * workspaceBytes; }
 };
 
-JointStageEstimate estimateJointStage(int datasets, int n, const std::vector<int>& nullSpaceDims) {
-  int largestNullSpace = 0;
-  for (const int z : nullSpaceDims) largestNullSpace = std::max(largestNullSpace, z);
+JointStageEstimate estimateJointStage(const JointState& state) {
+  const int datasets = state.datasetCount;
+  const int n = state.variableCount;
   const double nn = static_cast<double>(n) * n;
-  const double variables = 2.0 * largestNullSpace + 2.0 * n;
   JointStageEstimate estimate;
   estimate.tableBytes = (datasets + 4.0) * nn * sizeof(double);
+  if (state.form == ProgrammeForm::rowSpace) {
+    int largestRowSpace = 0;
+    for (const Matrix& w : state.rightSingularVectors) {
+      largestRowSpace = std::max(largestRowSpace, w.columns());
+    }
+    const double variables = 2.0 * n;
+    estimate.workspaceBytes = 3.0 * (largestRowSpace + 2.0) * (variables + 1.0) * sizeof(double) +
+                              4.0 * (variables + largestRowSpace + 1.0) * sizeof(int) +
+                              n * (sizeof(RowConstraint) + sizeof(int));
+    return estimate;
+  }
+  int largestNullSpace = 0;
+  for (const int z : state.nullSpaceDims) largestNullSpace = std::max(largestNullSpace, z);
+  const double variables = 2.0 * largestNullSpace + 2.0 * n;
   estimate.workspaceBytes = 3.0 * (n + 2.0) * (variables + 1.0) * sizeof(double) +
                             4.0 * (variables + n + 1.0) * sizeof(int);
   return estimate;
 }
 
-Status checkJointStageMemory(int datasets, int n, const std::vector<int>& nullSpaceDims,
-                             int threads, double maxMemoryBytes) {
-  const JointStageEstimate estimate = estimateJointStage(datasets, n, nullSpaceDims);
+Status checkJointStageMemory(const JointState& state, int threads, double maxMemoryBytes) {
+  const int datasets = state.datasetCount;
+  const int n = state.variableCount;
+  const JointStageEstimate estimate = estimateJointStage(state);
   const MemoryBudget budget = currentMemoryBudget(maxMemoryBytes);
   const double needed = estimate.total(threads);
   if (!budget.known() || needed <= budget.bytes) return Status::success();
@@ -221,7 +263,8 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
   if (cancelRequested(context.observer)) return failure(Status::cancelled());
 
   DatasetTables tables;
-  if (Status status = readAndDecomposeDatasets(reader, header, context, tables); !status.ok()) {
+  if (Status status = readAndDecomposeDatasets(reader, header, priorLinks, context, tables);
+      !status.ok()) {
     return failure(status);
   }
   reader.close();
@@ -258,6 +301,8 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
   state.geneCount = header.geneCount;
   state.variableCount = n;
   state.datasetCount = datasets;
+  state.form = tables.form;
+  outcome.solver = tables.form;
   state.nullSpaceDims = std::move(tables.nullSpaceDims);
   state.rightSingularVectors = std::move(tables.rightSingularVectors);
   state.priorLinks = std::move(priorLinks);
@@ -273,8 +318,7 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
                                        .datasetCount = datasets});
   if (cancelRequested(context.observer)) return failure(Status::cancelled());
 
-  if (Status status = checkJointStageMemory(datasets, n, state.nullSpaceDims, context.threadCount,
-                                            context.maxMemoryBytes);
+  if (Status status = checkJointStageMemory(state, context.threadCount, context.maxMemoryBytes);
       !status.ok()) {
     return failure(status);
   }
@@ -395,6 +439,7 @@ Status leaveOneOutStability(const std::filesystem::path& dataFile,
     // ranks of an MPI job, say).
     single.passSolver = settings.passSolver;
     single.maxMemoryBytes = settings.maxMemoryBytes;
+    single.solver = settings.solver;
     single.warnings = &warnings;
     single.observer = &observer;
     const RunOutcome outcome =
@@ -443,6 +488,7 @@ Status writeRunRecord(const std::filesystem::path& dataFile, const InferencePara
   record.threads = context.threadCount;
   record.mpiRanks = settings.mpiRanks;
   record.vectorKernel = vectorKernelInUse();
+  record.solver = std::string(programmeFormName(outcome.solver));
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(dataFile, error);
   record.dataFilePath = (error ? dataFile : absolute.lexically_normal()).string();
@@ -517,7 +563,8 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
                      .passSolver = settings.passSolver,
                      .programmeWorkspaces = &programmeWorkspaces,
                      .allLinks = settings.allLinks,
-                     .maxMemoryBytes = settings.maxMemoryBytes};
+                     .maxMemoryBytes = settings.maxMemoryBytes,
+                     .solver = settings.solver};
 
   RunOutcome outcome;
   RunDetails details;

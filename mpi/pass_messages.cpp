@@ -61,25 +61,34 @@ CommandHeader broadcastCommand(CommandHeader header, MPI_Comm comm, const WaitLi
 
 std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, const WaitLimit& wait) {
   const int rank = wait.rank;
-  int counts[3] = {run.variableCount, run.geneCount, run.datasetCount};
-  broadcast(counts, 3, MPI_INT, comm, wait, "the broadcast of a run's counts");
+  int counts[4] = {run.variableCount, run.geneCount, run.datasetCount,
+                   run.form == ProgrammeForm::rowSpace ? 1 : 0};
+  broadcast(counts, 4, MPI_INT, comm, wait, "the broadcast of a run's counts");
   const int n = counts[0];
   const int k = counts[2];
   if (rank != 0) {
     run.variableCount = n;
     run.geneCount = counts[1];
     run.datasetCount = k;
+    run.form = counts[3] == 1 ? ProgrammeForm::rowSpace : ProgrammeForm::tableau;
     run.nullSpaceDims.assign(static_cast<std::size_t>(k), 0);
-    run.rightSingularVectors.assign(static_cast<std::size_t>(k), Matrix(n, n));
     run.priorLinks = Matrix(n, n);
     run.coexpressionMatrix = Matrix(n, n);
     run.datasetNetworks.assign(static_cast<std::size_t>(k), Matrix(n, n));
-    run.nullSpaceCoefficients.assign(static_cast<std::size_t>(k), Matrix(n, n));
+    run.passRows.assign(static_cast<std::size_t>(k), Matrix(n, n));
     run.consensusNetwork = Matrix(n, n);
   }
   if (k > 0) {
     broadcast(run.nullSpaceDims.data(), k, MPI_INT, comm, wait,
               "the broadcast of the null-space dimensions");
+  }
+  // The tableau form holds V_k whole, the row-space form its N - Z_k row-space columns.
+  if (rank != 0) {
+    run.rightSingularVectors.clear();
+    for (int d = 0; d < k; ++d) {
+      const int z = run.nullSpaceDims[static_cast<std::size_t>(d)];
+      run.rightSingularVectors.emplace_back(n, run.form == ProgrammeForm::rowSpace ? n - z : n);
+    }
   }
   std::vector<Matrix*> constants;
   for (int d = 0; d < k; ++d) {

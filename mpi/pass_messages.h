@@ -3,8 +3,10 @@
 // What rank 0 and the serving ranks say to each other. Every exchange starts with a command that
 // rank 0 broadcasts; the serving ranks wait for it between passes.
 //
-//   Setup   once per run, before the first pass: the counts N, G, K, then Z_1..Z_K, then one block
-//           of doubles V_1..V_K, the prior links and the co-expression matrix (column-major).
+//   Setup   once per run, before the first pass: the counts N, G, K and the programme form (1 for
+//           row-space), then Z_1..Z_K, then one block of doubles V_1..V_K (N x N each, or the
+//           N x (N - Z_k) row-space columns in the row-space form), the prior links and the
+//           co-expression matrix (column-major).
 //   Pass    once per pass: the programme count, then one block of doubles J_1..J_K and Jc. Then
 //           the work queue (below) until every serving rank has been told the pass is over.
 //   Finish  the run is over (successfully or not); the serving ranks end.
@@ -43,7 +45,7 @@ inline std::size_t resultSize(int variableCount) {
 }
 
 // Broadcasts the parts of `run` that stay the same for the whole joint stage from rank 0 (root)
-// into the run of every other rank, which it sizes: the counts, Z, V, the prior links and the
+// into the run of every other rank, which it sizes: the counts, the form, Z, V, the prior links and the
 // co-expression matrix. Collective over `comm`; on rank 0 (wait.rank) `run` is only read. Returns the bytes of
 // the broadcast data.
 std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, const WaitLimit& wait);

@@ -158,6 +158,7 @@ std::string runRecordJson(const RunRecord& record) {
   for (const double objective : record.objectives) objectives.push_back(number(objective));
   json.inlineArray("objectives", objectives);
   json.open("programmes", '{');
+  json.member("solver", jsonString(record.solver));
   json.member("solved", number(record.programmesSolved));
   json.member("resolved", number(record.programmesResolved));
   json.member("rows_kept", number(record.rowsKept));

@@ -13,6 +13,7 @@ packages=(
   libgraphviz-dev
   nlohmann-json3-dev
   libglpk-dev
+  liblapack-dev
   libssl-dev
   libopenmpi-dev openmpi-bin
   graphviz

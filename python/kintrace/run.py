@@ -70,7 +70,7 @@ def _existing_folder(name, folder):
 
 
 def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, threads=None,
-          output_dir=None, progress=None):
+          output_dir=None, progress=None, solver="auto"):
     """Infers a gene regulatory network from time courses, as ``kintrace-cli infer`` does.
 
     Parameters
@@ -98,6 +98,10 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
         stage "datasets" (done of total datasets read), "coexpression", "programmes" (done of
         total row programmes of joint iteration `iteration`), "iteration" (iteration `done` of at
         most `total` finished) or "results".
+    solver : str
+        Form of the row programmes (``--solver``): "tableau", "row-space" or "auto" (the
+        default: tableau when every programme has at most 1000 variables). ``Run.solver`` names
+        the one that ran.
 
     Returns
     -------
@@ -139,7 +143,8 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
         try:
             result = _kintrace.run_inference(
                 data_file, parameters["lambda"], parameters["link_threshold"],
-                parameters["coexpression_threshold"], thread_count, folder, on_report)
+                parameters["coexpression_threshold"], thread_count, folder, on_report,
+                solver)
         except DataFileError as error:
             # Whatever the message names first, the run read only the data file.
             if data_file is data:
@@ -187,6 +192,8 @@ class Run:
         Links of the gene block that reach the link threshold.
     resolved_programmes, kept_rows : int
         Row programmes solved again with GLPK, and rows kept for want of a feasible point.
+    solver : str
+        The form every row programme of the run was solved in: "tableau" or "row-space".
     parameters : dict
         "lambda", "link_threshold", "coexpression_threshold".
     gene_names, input_names : list of str
@@ -225,6 +232,7 @@ class Run:
         self.link_count = result["link_count"]
         self.resolved_programmes = result["resolved_programmes"]
         self.kept_rows = result["kept_rows"]
+        self.solver = result["solver"]
         self.experiment_count_mismatch = result["experiment_count_mismatch"]
         self.parameters = dict(parameters)
         self.files = dict(files)

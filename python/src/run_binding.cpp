@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,7 @@ py::dict outcomeDict(const RunOutcome& outcome, const QueueingObserver& observer
   result["link_count"] = outcome.linkCount;
   result["resolved_programmes"] = outcome.resolvedProgrammes;
   result["kept_rows"] = outcome.keptRows;
+  result["solver"] = std::string(programmeFormName(outcome.solver));
   result["experiment_count_mismatch"] = outcome.experimentCountMismatch;
   result["objective"] = toArray(observer.objective());
   const embedding::CopiedResults& copied = observer.results();
@@ -75,12 +77,19 @@ py::dict outcomeDict(const RunOutcome& outcome, const QueueingObserver& observer
 // objective, text)` receives the queued reports on the calling thread; it may be None.
 py::dict runInferenceFromPython(const std::string& dataFile, double lambda, double linkThreshold,
                                 double coexpressionThreshold, int threads,
-                                const std::string& outputDirectory, const py::object& onReport) {
+                                const std::string& outputDirectory, const py::object& onReport,
+                                const std::string& solver) {
   const InferenceParameters parameters =
       embedding::inferenceParameters(lambda, linkThreshold, coexpressionThreshold);
   QueueingObserver observer;
   RunSettings settings =
       embedding::bindingRunSettings(observer, outputDirectory, threads, "kintrace-python");
+  const std::optional<SolverChoice> choice = parseSolverChoice(solver);
+  if (!choice) {
+    throw py::value_error("solver: expected \"auto\", \"tableau\" or \"row-space\", got \"" +
+                          solver + "\"");
+  }
+  settings.solver = *choice;
 
   RunOutcome outcome;
   std::mutex mutex;
@@ -135,7 +144,7 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
 void addRunBinding(py::module_& module) {
   module.def("run_inference", &runInferenceFromPython, py::arg("data_file"), py::arg("lambda_"),
              py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"),
-             py::arg("output_dir"), py::arg("on_report"));
+             py::arg("output_dir"), py::arg("on_report"), py::arg("solver") = "auto");
 }
 
 }  // namespace kintrace::python

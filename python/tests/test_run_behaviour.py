@@ -1,5 +1,6 @@
 """How a run behaves for a Python user: bad arguments, folders, progress, Ctrl-C."""
 
+import json
 import os
 import signal
 import threading
@@ -22,6 +23,7 @@ BAD_PARAMETERS = [
     pytest.param({"threads": -2}, id="threads-negative"),
     pytest.param({"threads": 1.5}, id="threads-fraction"),
     pytest.param({"progress": "bar"}, id="progress-unknown"),
+    pytest.param({"solver": "rowspace"}, id="solver-unknown"),
 ]
 
 
@@ -33,6 +35,15 @@ def test_a_bad_parameter_raises_value_error_and_writes_nothing(keywords, small_d
     with pytest.raises(ValueError):
         kintrace.infer(small_data_file, output_dir=folder, **keywords)
     assert os.listdir(folder) == []
+
+
+@pytest.mark.parametrize("solver, ran", [("auto", "tableau"), ("tableau", "tableau"),
+                                         ("row-space", "row-space")])
+def test_the_solver_that_ran_is_named(solver, ran, small_data_file, tmp_path):
+    run = kintrace.infer(small_data_file, output_dir=tmp_path, solver=solver)
+    assert run.solver == ran
+    record = json.loads((tmp_path / "run.json").read_text())
+    assert record["programmes"]["solver"] == ran
 
 
 def test_folders_that_cannot_take_the_results_raise_os_error(small_data_file, tmp_path):

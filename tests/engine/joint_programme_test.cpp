@@ -43,7 +43,7 @@ struct Fixture {
         j2(i, j) = -0.2 * i + 0.15 * j;
       }
     run.datasetNetworks = {j1, j2};
-    run.nullSpaceCoefficients = {Matrix(n, n), Matrix(n, n)};
+    run.passRows = {Matrix(n, n), Matrix(n, n)};
     run.consensusNetwork = Matrix(n, n);
     for (int j = 1; j <= n; ++j)
       for (int i = 1; i <= n; ++i) run.consensusNetwork(i, j) = 0.25 * (i - j);
@@ -148,8 +148,8 @@ TEST(RefineDatasetNetworks, OnePassMeetsForcedZeroAndFixedLinksAndStaysInTheFami
       for (int j = 1; j <= 4; ++j) product += (after(i, j) - before1(i, j)) * v(j, t);
       EXPECT_NEAR(product, 0.0, 1e-12) << "row " << i << " column " << t;
     }
-    EXPECT_EQ(f.run.nullSpaceCoefficients[0](i, 3), 0.0);
-    EXPECT_EQ(f.run.nullSpaceCoefficients[0](i, 4), 0.0);
+    EXPECT_EQ(f.run.passRows[0](i, 3), 0.0);
+    EXPECT_EQ(f.run.passRows[0](i, 4), 0.0);
   }
 
   // Dataset 2 has no null space: no programme, network unchanged.
@@ -198,7 +198,7 @@ TEST(RefineDatasetNetworks, ProgrammeWithMoreThanAThousandVariablesRuns) {
   Matrix network(n, n);
   network.fill(0.5);
   run.datasetNetworks = {network};
-  run.nullSpaceCoefficients = {Matrix(n, n)};
+  run.passRows = {Matrix(n, n)};
   run.consensusNetwork = Matrix(n, n);
   run.consensusNetwork.fill(-0.25);
   EXPECT_EQ(rowProgrammeVariableCount(run, 1, 1), 4 * n);
@@ -207,9 +207,9 @@ TEST(RefineDatasetNetworks, ProgrammeWithMoreThanAThousandVariablesRuns) {
   EXPECT_EQ(result.returnCode, 0);
   EXPECT_NEAR(result.objective, 0.0, 1e-9);
   // Row 1 of Y moves link (1,2) to 0 and every other link to the consensus.
-  EXPECT_NEAR(run.nullSpaceCoefficients[0](1, 2), -0.5, 1e-9);
-  EXPECT_NEAR(run.nullSpaceCoefficients[0](1, 1), -0.75, 1e-9);
-  EXPECT_NEAR(run.nullSpaceCoefficients[0](1, n), -0.75, 1e-9);
+  EXPECT_NEAR(run.passRows[0](1, 2), -0.5, 1e-9);
+  EXPECT_NEAR(run.passRows[0](1, 1), -0.75, 1e-9);
+  EXPECT_NEAR(run.passRows[0](1, n), -0.75, 1e-9);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ JointState fourVariableRun(const double (&v)[4][4], int nullSpace, const double 
   }
   run.datasetNetworks = {j};
   run.consensusNetwork = c;
-  run.nullSpaceCoefficients = {Matrix(n, n)};
+  run.passRows = {Matrix(n, n)};
   return run;
 }
 
@@ -134,7 +134,7 @@ TEST_P(BadlyScaledProgramme, IsSolvedAgainAndReachesTheTrueOptimum) {
 
   // The row read back meets the equalities: its residual sum is the optimum.
   const Matrix& v = run.rightSingularVectors[0];
-  const Matrix& y = run.nullSpaceCoefficients[0];
+  const Matrix& y = run.passRows[0];
   double residualSum = 0.0;
   for (int j = 1; j <= 4; ++j) {
     residualSum += std::fabs(v(j, 1) * y(1, 1) + v(j, 2) * y(1, 2) - rows[j - 1].rhs);
@@ -155,7 +155,7 @@ TEST(RowProgramme, MoreForcedZerosThanNullSpaceKeepsTheRow) {
   JointState run = fourVariableRun(hadamard, 1, network, consensus);
   run.coexpressionMatrix(1, 1) = 0.0;
   run.coexpressionMatrix(1, 2) = 0.0;
-  run.nullSpaceCoefficients[0](1, 1) = 7.0;  // left over from an earlier pass
+  run.passRows[0](1, 1) = 7.0;  // left over from an earlier pass
 
   std::vector<RowConstraint> rows;
   describeRowConstraints(run, 1, 1, rows);
@@ -174,7 +174,7 @@ TEST(RowProgramme, MoreForcedZerosThanNullSpaceKeepsTheRow) {
   // Rows 2..4 are all zero and already at the consensus: the tableau solver settles them.
   EXPECT_EQ(pass.resolvedProgrammes, 1);
   EXPECT_EQ(pass.keptRows, 1);
-  for (int t = 1; t <= 4; ++t) EXPECT_EQ(run.nullSpaceCoefficients[0](1, t), 0.0);
+  for (int t = 1; t <= 4; ++t) EXPECT_EQ(run.passRows[0](1, t), 0.0);
   for (int j = 1; j <= 4; ++j) EXPECT_EQ(run.datasetNetworks[0](1, j), before(1, j));
   EXPECT_EQ(logBytes.substr(0, 35), "Return values of the LP solver   -1");
 }
@@ -230,7 +230,7 @@ TEST(RowProgramme, NumbersBeyondGlpkScalingKeepTheRow) {
   // row stays, is logged with -1 and counted as kept.
   const double broken[4] = {0.1, NAN, 0.2, 0.3};
   JointState brokenRun = fourVariableRun(hadamard, 2, broken, consensus);
-  brokenRun.nullSpaceCoefficients[0](1, 1) = 7.0;  // left over from an earlier pass
+  brokenRun.passRows[0](1, 1) = 7.0;  // left over from an earlier pass
   std::string logBytes;
   RunLog log;
   log.openInMemory(logBytes);
@@ -239,7 +239,7 @@ TEST(RowProgramme, NumbersBeyondGlpkScalingKeepTheRow) {
   ASSERT_TRUE(log.close().ok);
   EXPECT_EQ(pass.faultedProgrammes, 1);
   EXPECT_EQ(pass.keptRows, 1);
-  for (int t = 1; t <= 4; ++t) EXPECT_EQ(brokenRun.nullSpaceCoefficients[0](1, t), 0.0);
+  for (int t = 1; t <= 4; ++t) EXPECT_EQ(brokenRun.passRows[0](1, t), 0.0);
   EXPECT_EQ(logBytes.substr(0, 35), "Return values of the LP solver   -1");
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/inference_parameters.h"
+#include "engine/solver_choice.h"
 #include "numeric/numerical_warnings.h"
 #include "output/status.h"
 
@@ -12,6 +13,7 @@ namespace kintrace {
 // What one joint pass of a run on a data file is likely to cost, from a few of its programmes.
 struct PassEstimate {
   int threads = 0;                  // threads the estimate is for
+  ProgrammeForm solver = ProgrammeForm::tableau;  // the form the run's programmes take
   int programmes = 0;               // row programmes of one pass
   int timedProgrammes = 0;          // of those, solved and timed on one thread
   double secondsBeforeJoint = 0.0;  // reading, decomposition and co-expression, measured
@@ -29,10 +31,12 @@ struct PassEstimate {
 // afterwards, so nothing is written anywhere else), then solves up to `sampleSize` of that pass's
 // programmes, spread over the pass in its order, one after another on one thread, and scales
 // their time by the cost estimate of every programme (rowProgrammeCostEstimate) divided among
-// `threadCount` threads (0: all cores). Fails as runInference would on a bad data file.
+// `threadCount` threads (0: all cores). The programmes take the form a run with `solver` would
+// give them. Fails as runInference would on a bad data file.
 [[nodiscard]] Status estimateJointPass(std::string_view dataFile,
                                        const InferenceParameters& parameters, int threadCount,
                                        NumericalWarningSink* warnings, PassEstimate& estimate,
-                                       int sampleSize = 8);
+                                       int sampleSize = 8,
+                                       SolverChoice solver = SolverChoice::automatic);
 
 }  // namespace kintrace

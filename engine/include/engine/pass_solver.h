@@ -52,7 +52,7 @@ struct PassProgramme {
 // solveProgrammesOnThreads.
 //
 // solvePass receives every programme of the pass in log order (dataset, then row). For each it
-// must leave in state.nullSpaceCoefficients[k - 1] the row i that solveRowProgramme writes and in
+// must leave in state.passRows[k - 1] the row i that solveRowProgramme writes and in
 // programme.result what solveRowProgramme returns, for the J and Jc that `state` holds when the
 // call starts (the pass changes neither). When context.observer asks the run to stop, a solver may
 // skip the programmes not yet started. A solver that cannot finish the pass (a lost peer, say) throws
@@ -85,7 +85,7 @@ class RowProgrammeSolver {
   RowProgrammeSolver& operator=(const RowProgrammeSolver&) = delete;
 
   // Solves the programme of dataset k (Z_k >= 1), row i of `state`: writes row i of
-  // state.nullSpaceCoefficients[k - 1] and returns what the programme reports, as the default
+  // state.passRows[k - 1] and returns what the programme reports, as the default
   // solver does (joint_programme.h describes the programme). Warnings go to `warnings` (may be
   // null). Programmes of distinct (k, i) may be solved at once by different objects.
   RowProgrammeResult solve(JointState& state, int k, int i, NumericalWarningSink* warnings);
@@ -94,8 +94,10 @@ class RowProgrammeSolver {
   std::unique_ptr<RowProgrammeWorkspace> workspace_;
 };
 
-// Estimated relative cost of the programme of dataset k, row i: (n + 1)^2 for its n structural
-// variables, the size of a tableau row times the pivots it tends to need. Any unit.
+// Estimated relative cost of the programme of dataset k, row i: in the tableau form (n + 1)^2 for
+// its n structural variables, the size of a tableau row times the pivots it tends to need; in the
+// row-space form (2 F + 1) (r_k + 2)^2 for its F free links and r_k equalities, the size of the
+// tableau times the pivots. Any unit, the same within one run.
 double rowProgrammeCostEstimate(const JointState& state, int k, int i);
 
 // Scratch storage of the workers of solveProgrammesOnThreads, kept from one call to the next.

@@ -9,6 +9,7 @@
 
 #include "engine/inference_parameters.h"
 #include "engine/run_observer.h"
+#include "engine/solver_choice.h"
 #include "numeric/numerical_warnings.h"
 #include "output/status.h"
 
@@ -35,6 +36,8 @@ struct RunSettings {
   // Solves the programmes of each joint pass (pass_solver.h), for instance across processes;
   // null: threadCount threads of this process.
   PassSolver* passSolver = nullptr;
+  // The form of the row programmes (solver_choice.h); RunOutcome::solver says which one ran.
+  SolverChoice solver = SolverChoice::automatic;
 
   // Who asked for the run, as run.json records it: the front end's name, its command-line
   // arguments (after the program name) and the MPI ranks that share the passes.
@@ -73,6 +76,7 @@ struct RunOutcome {
   int resolvedProgrammes = 0;
   int keptRows = 0;
   bool experimentCountMismatch = false;
+  ProgrammeForm solver = ProgrammeForm::tableau;  // the form every programme of the run was solved in
   int leaveOneOutRuns = 0;     // runs behind GRN.stability.tsv; 0 when it was not written
   std::string stabilityNote;   // why a run asked for stability wrote none; empty otherwise
   std::string dataFileSha256;  // as run.json records it; empty for a data file read from a pipe

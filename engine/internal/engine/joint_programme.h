@@ -20,6 +20,14 @@ struct RowConstraint {
   int freeLink = 0;
 };
 
+// The equalities of the row-space programme of dataset k, row i (row_space_programme.h):
+// `freeColumns` holds the column j_s of free link s = 1..F at [s - 1] and `rhs` holds b_l for
+// l = 1..r_k at [l - 1].
+struct RowSpaceProgramme {
+  std::vector<int> freeColumns;
+  std::vector<double> rhs;
+};
+
 // Scratch storage of one worker, reused from one row programme to the next so that a pass
 // allocates only while the storage grows.
 struct RowProgrammeWorkspace {
@@ -30,6 +38,7 @@ struct RowProgrammeWorkspace {
   std::vector<int> rowOfBasicVariable;  // per variable: its constraint row, 0 when non-basic
   std::vector<RowConstraint> constraints;
   std::vector<double> structuralValues;  // value of each structural variable of the basis
+  RowSpaceProgramme rowSpace;             // the row-space form's equalities
 };
 
 // Fills `constraints` (resized to N) with the equalities of the programme of dataset k, row i.
@@ -48,11 +57,15 @@ int rowProgrammeVariableCount(const JointState& state, int k, int i);
 // state.coexpressionMatrix. Returns n.
 int buildRowProgramme(const JointState& state, int k, int i, Tableau& tableau);
 
-// Builds and solves the programme of dataset k (Z_k >= 1), row i with simplx, reads the basis back
+// Solves the programme of dataset k (Z_k >= 1), row i in the run's form (state.form): in the
+// tableau form as below, in the row-space form with solveRowSpaceProgramme
+// (row_space_programme.h).
+//
+// Tableau form: builds and solves the programme with simplx, reads the basis back
 // and checks the solution against the programme's own data (row_solution_check.h). A programme
 // that ends with a code other than 0, or whose solution fails the check, is solved again with
 // GLPK: its optimum is used when GLPK finds one; when no feasible point is found the row does not
-// move. Writes row i of state.nullSpaceCoefficients[k - 1] (y_t for t <= Z_k, 0 beyond; all 0 for a
+// move. Writes row i of state.passRows[k - 1] (y_t for t <= Z_k, 0 beyond; all 0 for a
 // kept row) and nothing else of `state`, so programmes of distinct (k, i) may run at once.
 RowProgrammeResult solveRowProgramme(JointState& state, int k, int i,
                                      RowProgrammeWorkspace& workspace,

@@ -44,4 +44,12 @@ RowResolveResult resolveRowProgramme(const JointState& state, int k, int i,
                                      std::span<const RowConstraint> constraints,
                                      std::vector<double>& values);
 
+// The same for the row-space programme `programme` of dataset k (row_space_programme.h): u+_s,
+// u-_s >= 0, maximise -(their sum). On Optimal, `values` (2 F entries) holds each free link's u
+// from GLPK split into u+ = max(u, 0) and u- = max(-u, 0), it passed checkRowSpaceSolution, and
+// `optimum` is minus the sum of |u|. Serialised and guarded like resolveRowProgramme.
+RowResolveResult resolveRowSpaceProgramme(const JointState& state, int k,
+                                          const RowSpaceProgramme& programme,
+                                          std::vector<double>& values);
+
 }  // namespace kintrace

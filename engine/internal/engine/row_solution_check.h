@@ -40,4 +40,13 @@ RowSolutionFault checkRowSolution(const JointState& state, int k,
                                   std::span<const RowConstraint> constraints,
                                   std::span<const double> values, double optimum);
 
+// The same check for the row-space programme `programme` of dataset k (row_space_programme.h),
+// `values` holding u+_s, u-_s at 2s - 1, 2s: equality l holds within rowSolutionTolerance times
+// (1 + |b_l| + the sum over s of |W(j_s, l)| |u_s|), every value is >= -rowSolutionTolerance
+// (1 + the largest |b_l|), and the optimum is -S within rowSolutionTolerance (1 + S), S the sum of
+// all values. Reads only its arguments and state.rightSingularVectors.
+RowSolutionFault checkRowSpaceSolution(const JointState& state, int k,
+                                       const RowSpaceProgramme& programme,
+                                       std::span<const double> values, double optimum);
+
 }  // namespace kintrace

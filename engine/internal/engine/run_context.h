@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "engine/solver_choice.h"
 #include "numeric/numerical_warnings.h"
 #include "output/run_log.h"
 
@@ -32,6 +33,7 @@ struct RunContext {
   std::span<const std::string> courseHeadings = {};
   bool allLinks = false;
   double maxMemoryBytes = 0.0;  // the user's limit on the run's memory (0: none), RunSettings
+  SolverChoice solver = SolverChoice::automatic;  // RunSettings::solver
 };
 
 }  // namespace kintrace

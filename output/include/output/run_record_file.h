@@ -42,6 +42,7 @@ struct RunRecord {
   int threads = 0;
   int mpiRanks = 1;
   std::string vectorKernel;
+  std::string solver;  // the form of the row programmes: "tableau" or "row-space"
 
   std::string dataFilePath;               // absolute
   std::optional<FileDigest> dataFile;     // nothing when the input was not a regular file
