@@ -8,7 +8,8 @@ stability_file <- "GRN.stability.tsv"
 
 kintrace_infer <- function(courses, times = NULL, inputs = NULL, priors = NULL, lambda = 0,
                            link_threshold = 1e-6, coexpression_threshold = 0.3, threads = NULL,
-                           solver = NULL, output_dir = NULL, stability = FALSE,
+                           solver = c("auto", "tableau", "row-space"), output_dir = NULL,
+                           stability = FALSE,
                            progress = interactive(), ...) {
   call <- sys.call()
   parameters <- list(
@@ -17,10 +18,10 @@ kintrace_infer <- function(courses, times = NULL, inputs = NULL, priors = NULL, 
     coexpression_threshold = checked_number("coexpression_threshold", coexpression_threshold,
                                             call))
   thread_count <- thread_count(threads, call)
-  if (!is.null(solver)) {
-    argument_error(sprintf("solver: this build offers no choice of solver, got %s", shown(solver)),
-                   call)
-  }
+  solver <- tryCatch(match.arg(solver), error = function(e) {
+    argument_error(sprintf("solver: expected \"auto\", \"tableau\" or \"row-space\", got %s",
+                           shown(solver)), call)
+  })
   if (!is.logical(stability) || length(stability) != 1L || is.na(stability)) {
     argument_error(sprintf("stability: expected TRUE or FALSE, got %s", shown(stability)), call)
   }
@@ -51,7 +52,7 @@ kintrace_infer <- function(courses, times = NULL, inputs = NULL, priors = NULL, 
   result <- tryCatch(
     .kt_run_inference(data_file, parameters$lambda, parameters$link_threshold,
                       parameters$coexpression_threshold, thread_count, folder, stability,
-                      reporter$on_report),
+                      solver, reporter$on_report),
     finally = reporter$close())
   # Whatever the message names first, a run on a data file read only that file.
   result <- engine_result(result, call, located = if (from_file) function(error) {
@@ -124,6 +125,7 @@ new_run <- function(result, parameters, files, record, stability, names) {
     link_count = figures$link_count,
     resolved_programmes = figures$resolved_programmes,
     kept_rows = figures$kept_rows,
+    solver = figures$solver,
     experiment_count_mismatch = figures$experiment_count_mismatch,
     parameters = parameters,
     gene_names = names[genes],

@@ -9,8 +9,8 @@ the same result files.
 \usage{
 kintrace_infer(courses, times = NULL, inputs = NULL, priors = NULL, lambda = 0,
                link_threshold = 1e-6, coexpression_threshold = 0.3, threads = NULL,
-               solver = NULL, output_dir = NULL, stability = FALSE,
-               progress = interactive(), ...)
+               solver = c("auto", "tableau", "row-space"), output_dir = NULL,
+               stability = FALSE, progress = interactive(), ...)
 }
 \arguments{
   \item{courses}{The time courses: a list of numeric matrices or data frames, one per time course
@@ -25,8 +25,9 @@ kintrace_infer(courses, times = NULL, inputs = NULL, priors = NULL, lambda = 0,
   \item{coexpression_threshold}{Co-expression scores below this prune the row's weakest
     candidate links (\code{--coexpression-threshold}).}
   \item{threads}{Threads to use; \code{NULL}: all cores. The results do not depend on it.}
-  \item{solver}{How the joint stage solves its programmes; \code{NULL}: the default. This build
-    offers no other.}
+  \item{solver}{Form of the row programmes (\code{--solver}): \code{"tableau"},
+    \code{"row-space"} or \code{"auto"} (the default: tableau when every programme has at most
+    1000 variables). \code{run$solver} names the one that ran.}
   \item{output_dir}{An existing folder that receives the files of \code{kintrace-cli infer}
     (Kentrace.log, CC.dat, GRN.dat, GRN.dot, GRN.tsv, GRN.deviation.tsv, GRN.timecourses.tsv,
     run.json), all together or not at all, under the folder's lock. Another run writing there
@@ -72,6 +73,8 @@ An object of class \code{"kintrace_run"}, a list with
 \item{iterations, link_count, resolved_programmes, kept_rows}{Joint iterations run, links of the
   gene block that reach the threshold, row programmes solved again with GLPK and rows kept for
   want of a feasible point.}
+\item{solver}{The form every row programme of the run was solved in: \code{"tableau"} or
+  \code{"row-space"}.}
 \item{experiment_count_mismatch}{The data file's experiment counts do not add up.}
 \item{parameters}{\code{lambda}, \code{link_threshold}, \code{coexpression_threshold}.}
 \item{gene_names, input_names}{The variables. A run on a data file names them as the file keeps

@@ -142,8 +142,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // kt_run_inference
-SEXP kt_run_inference(const std::string& dataFile, double lambda, double linkThreshold, double coexpressionThreshold, int threads, const std::string& outputDirectory, bool stability, SEXP onReport);
-RcppExport SEXP _kintrace_kt_run_inference(SEXP dataFileSEXP, SEXP lambdaSEXP, SEXP linkThresholdSEXP, SEXP coexpressionThresholdSEXP, SEXP threadsSEXP, SEXP outputDirectorySEXP, SEXP stabilitySEXP, SEXP onReportSEXP) {
+SEXP kt_run_inference(const std::string& dataFile, double lambda, double linkThreshold, double coexpressionThreshold, int threads, const std::string& outputDirectory, bool stability, const std::string& solver, SEXP onReport);
+RcppExport SEXP _kintrace_kt_run_inference(SEXP dataFileSEXP, SEXP lambdaSEXP, SEXP linkThresholdSEXP, SEXP coexpressionThresholdSEXP, SEXP threadsSEXP, SEXP outputDirectorySEXP, SEXP stabilitySEXP, SEXP solverSEXP, SEXP onReportSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -154,8 +154,9 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
     Rcpp::traits::input_parameter< const std::string& >::type outputDirectory(outputDirectorySEXP);
     Rcpp::traits::input_parameter< bool >::type stability(stabilitySEXP);
+    Rcpp::traits::input_parameter< const std::string& >::type solver(solverSEXP);
     Rcpp::traits::input_parameter< SEXP >::type onReport(onReportSEXP);
-    rcpp_result_gen = Rcpp::wrap(kt_run_inference(dataFile, lambda, linkThreshold, coexpressionThreshold, threads, outputDirectory, stability, onReport));
+    rcpp_result_gen = Rcpp::wrap(kt_run_inference(dataFile, lambda, linkThreshold, coexpressionThreshold, threads, outputDirectory, stability, solver, onReport));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -171,7 +172,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_kintrace_kt_read_link_stability", (DL_FUNC) &_kintrace_kt_read_link_stability, 2},
     {"_kintrace_kt_parse_run_record", (DL_FUNC) &_kintrace_kt_parse_run_record, 1},
     {"_kintrace_kt_write_result_files", (DL_FUNC) &_kintrace_kt_write_result_files, 3},
-    {"_kintrace_kt_run_inference", (DL_FUNC) &_kintrace_kt_run_inference, 8},
+    {"_kintrace_kt_run_inference", (DL_FUNC) &_kintrace_kt_run_inference, 9},
     {NULL, NULL, 0}
 };
 

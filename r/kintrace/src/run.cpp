@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "embedding/queueing_observer.h"
 #include "embedding/worker_thread.h"
 #include "engine/run_inference.h"
+#include "engine/solver_choice.h"
 #include "engine_failure.h"
 #include "r_conversion.h"
 
@@ -64,6 +66,7 @@ Rcpp::List outcomeList(const RunOutcome& outcome, const QueueingObserver& observ
       Rcpp::Named("link_count") = outcome.linkCount,
       Rcpp::Named("resolved_programmes") = outcome.resolvedProgrammes,
       Rcpp::Named("kept_rows") = outcome.keptRows,
+      Rcpp::Named("solver") = std::string(programmeFormName(outcome.solver)),
       Rcpp::Named("experiment_count_mismatch") = outcome.experimentCountMismatch,
       Rcpp::Named("leave_one_out_runs") = outcome.leaveOneOutRuns,
       Rcpp::Named("stability_note") = outcome.stabilityNote);
@@ -87,17 +90,23 @@ using namespace kintrace::r;
 // Runs one inference as `kintrace-cli infer` does (same engine call, same files, same lock, which
 // it does not wait for) and returns its figures and results, or a failure list. `on_report(kind,
 // done, total, objective)` receives the queued reports on the calling thread; it may be NULL.
+// `solver` is a word of solverChoiceName.
 // An interrupt stops the run and goes on as an R interrupt.
 // [[Rcpp::export(.kt_run_inference)]]
 SEXP kt_run_inference(const std::string& dataFile, double lambda, double linkThreshold,
                       double coexpressionThreshold, int threads, const std::string& outputDirectory,
-                      bool stability, SEXP onReport) {
+                      bool stability, const std::string& solver, SEXP onReport) {
   const InferenceParameters parameters =
       embedding::inferenceParameters(lambda, linkThreshold, coexpressionThreshold);
   QueueingObserver observer;
   RunSettings settings =
       embedding::bindingRunSettings(observer, outputDirectory, threads, "kintrace-r");
   settings.stability = stability;
+  const std::optional<SolverChoice> choice = parseSolverChoice(solver);
+  if (!choice) {
+    Rcpp::stop("solver: expected \"auto\", \"tableau\" or \"row-space\", got \"" + solver + "\"");
+  }
+  settings.solver = *choice;
 
   RunOutcome outcome;
   std::mutex mutex;

@@ -102,6 +102,19 @@ test_that("the parameters reach the run as on the command line", {
   expect_identical(run$record$front_end$program, "kintrace-r")
 })
 
+test_that("each solver gives the command line's files for the same choice", {
+  data_file <- shared_data("DREAM4_size10_1.p1.dat")
+  for (solver in c("tableau", "row-space")) {
+    folder <- new_folder()
+    cli("infer", "--quiet", "--output-dir", folder, "--solver", solver, data_file)
+    run <- kintrace_infer(data_file, solver = solver, progress = FALSE)
+    expect_identical(run$files, files_of(folder), label = solver)
+    expect_identical(run$solver, solver)
+    expect_identical(run$record$programmes$solver, solver)
+  }
+  expect_error(kintrace_infer(data_file, solver = "simplex"), class = "kintrace_argument_error")
+})
+
 test_that("the run's figures are those of the command line's summary", {
   folder <- new_folder()
   data_file <- shared_data("DREAM4_size100_1.p1.dat")
