@@ -1,13 +1,14 @@
 """The list of files an install must leave, and how one is compared with it.
 
-The Python package, installed into the interpreter's package folder by its own install rules,
-may be present or not: files under a lib/python3* folder are neither expected nor refused.
+The Python and R packages, installed into their interpreters' package folders by their own install
+rules, may be present or not: files under a lib/python3* or lib/R/site-library folder are neither
+expected nor refused.
 """
 import fnmatch
 import os
 import subprocess
 
-PYTHON_PATTERNS = ("lib/python3*/*", "local/lib/python3*/*")
+LANGUAGE_PACKAGE_PATTERNS = ("lib/python3*/*", "local/lib/python3*/*", "lib/R/site-library/*")
 
 
 def expected_files(list_file, source_dir, with_app, with_mpi):
@@ -29,15 +30,15 @@ def expected_files(list_file, source_dir, with_app, with_mpi):
     return expected
 
 
-def is_python_file(path):
-    return any(fnmatch.fnmatch(path, pattern) for pattern in PYTHON_PATTERNS)
+def is_language_package_file(path):
+    return any(fnmatch.fnmatch(path, pattern) for pattern in LANGUAGE_PACKAGE_PATTERNS)
 
 
 def compare(expected, present):
     """Messages for each expected file missing and each unexpected file present."""
     problems = [f"missing: {path}" for path in sorted(expected - present)]
     problems += [f"not expected: {path}" for path in sorted(present - expected)
-                 if not is_python_file(path)]
+                 if not is_language_package_file(path)]
     return problems
 
 
