@@ -32,10 +32,12 @@ progress_reporter <- function(progress, call) {
   iteration <- 0L
   list(
     on_report = function(kind, done, total, objective) {
-      if (!kind %in% c("iteration", "programmes")) return(invisible(NULL))
+      if (!kind %in% c("iteration", "programmes", "results")) return(invisible(NULL))
       if (kind == "iteration") iteration <<- done
       if (is.null(bar)) bar <<- txtProgressBar(min = 0, max = iteration_limit, style = 3)
-      value <- if (kind == "iteration") done else iteration + done / max(total, 1L)
+      # The joint stage has settled once the results are written: the bar ends full.
+      value <- switch(kind, iteration = done, results = iteration_limit,
+                      programmes = iteration + done / max(total, 1L))
       setTxtProgressBar(bar, value)
     },
     close = function() if (!is.null(bar)) close(bar))
