@@ -47,6 +47,8 @@ test_that("an interrupt stops the run within a second and replaces no file", {
   expect_true(interrupted)
   expect_lt(elapsed, 3)
   expect_identical(files_of(earlier$folder), earlier$files)
+  # The stopped run's log is kept aside, as the command line keeps it.
+  expect_true(file.exists(file.path(earlier$folder, "Kentrace.failed.log")))
   # Uninterrupted, the same run takes longer than the interrupt's second: it was cut short.
   started <- Sys.time()
   kintrace_infer(courses, threads = 1, progress = FALSE)
