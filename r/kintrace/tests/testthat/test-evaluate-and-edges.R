@@ -131,4 +131,6 @@ test_that("as_igraph holds every variable and every link of edges", {
   expect_identical(ends[, 1], links$source)
   expect_identical(ends[, 2], links$target)
   expect_identical(igraph::E(graph)$weight, links$weight)
+  # Anything but a run goes to igraph's edges(), which kintrace's masks once attached.
+  expect_identical(edges(1, 2), igraph::edges(1, 2))
 })
