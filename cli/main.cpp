@@ -21,7 +21,7 @@ int runCommandLine(int argc, char** argv) {
     return "kintrace-cli: " + CLI::FailureMessage::simple(refusing, error);
   });
   app.require_subcommand(1);
-  app.set_version_flag("--version", "kintrace-cli " KINTRACE_VERSION);
+  app.set_version_flag("--version", "kintrace-cli " KINTRACE_VERSION "\n" KINTRACE_LICENSE_NOTICE);
 
   std::map<std::string, kintrace::cli::CommandRunner> runners;
   runners["infer"] = kintrace::cli::addInferCommand(app, std::vector<std::string>(argv + 1, argv + argc));

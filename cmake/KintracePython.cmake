@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Finds the interpreter and pybind11 for the Python package and sets KINTRACE_PYTHON_FOUND.
 #
 # The package is for the system interpreter, the one Debian's numpy and pandas belong to: an

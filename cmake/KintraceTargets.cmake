@@ -1,14 +1,26 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One place for the flags every Kintrace target gets.
 #
 # -ffp-contract=off: a fused multiply-add rounds once where the written expression rounds twice,
 # so it would change results between machines and compiler versions. Results must follow the
 # written order of operations in IEEE double, so contraction is off everywhere and -ffast-math is
 # never used.
+#
+# Hardening, as Debian builds its packages: checked forms of the C library's copying and string
+# functions where the compiler knows the buffer sizes (_FORTIFY_SOURCE=2, which needs an optimised
+# build), and relocations resolved at start-up and then made read-only (-z relro, -z now). Neither
+# touches floating-point code. Sanitizer and fuzzing builds go without them: their own
+# interceptors replace the checked functions.
 
 function(kintrace_configure_target target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
     -ffp-contract=off -fno-fast-math)
+  if(NOT KINTRACE_SANITIZE AND NOT KINTRACE_FUZZ)
+    target_compile_options(${target} PRIVATE
+      "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+    target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+  endif()
   if(KINTRACE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -162,7 +162,7 @@ int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
     return prefix + CLI::FailureMessage::simple(refusing, error);
   });
   app.require_subcommand(1);
-  app.set_version_flag("--version", "kintrace-mpi " KINTRACE_VERSION);
+  app.set_version_flag("--version", "kintrace-mpi " KINTRACE_VERSION "\n" KINTRACE_LICENSE_NOTICE);
   CLI::App* infer = app.add_subcommand(
       "infer", "Infer a network from a multiple-dataset data file on the ranks of an MPI job");
   kintrace::cli::addInferOptions(*infer, options.infer);

@@ -55,7 +55,9 @@ int openLockFile(const std::filesystem::path& lockFile, WriteStatus& failure) {
   // O_NONBLOCK keeps a FIFO planted under the name from blocking the open.
   constexpr int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   int descriptor = ::open(lockFile.c_str(), O_RDWR | flags, 0600);
-  if (descriptor < 0 && errno == EACCES) descriptor = ::open(lockFile.c_str(), O_RDONLY | flags);
+  if (descriptor < 0 && errno == EACCES) {
+    descriptor = ::open(lockFile.c_str(), O_RDONLY | flags, 0600);
+  }
   if (descriptor >= 0) return descriptor;
   const int openError = errno;
   struct stat entry {};

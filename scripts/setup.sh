@@ -4,29 +4,35 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(
-  build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev
-  nlohmann-json3-dev
-  qt6-base-dev qt6-svg-dev qt6-charts-dev
-  libgraphviz-dev
-  nlohmann-json3-dev
-  libglpk-dev
-  liblapack-dev
-  libssl-dev
-  libopenmpi-dev openmpi-bin
-  graphviz
-  time
-  xvfb xauth
-  python3 python3-dev python3-pybind11 python3-numpy python3-pandas python3-pytest
-  python3-networkx python3-tqdm
-  r-base-dev r-cran-rcpp r-cran-testthat r-cran-withr r-cran-knitr r-cran-rmarkdown
-  r-bioc-summarizedexperiment r-cran-igraph
-  clang libclang-rt-14-dev
-  librsvg2-bin
-  desktop-file-utils appstream groff-base dpkg-dev fakeroot
-)
+# The Debian packages by what they are for. KINTRACE_SETUP_SETS names the sets to install (all of
+# them when unset): scripts/build-package.sh takes only what building and checking a package
+# needs.
+declare -A sets
+# Configuring and building every program, the Python and R packages and the Debian packages.
+sets[build]="build-essential cmake pkg-config libcli11-dev nlohmann-json3-dev
+  qt6-base-dev qt6-svg-dev qt6-charts-dev libgraphviz-dev libglpk-dev liblapack-dev libssl-dev
+  libopenmpi-dev openmpi-bin python3 python3-dev python3-pybind11 r-base-dev r-cran-rcpp
+  librsvg2-bin dpkg-dev fakeroot"
+# The GoogleTest suites (graphviz: some of them check that dot reads the graph files).
+sets[unit-tests]="libgtest-dev libgmock-dev graphviz"
+# Checking a Debian package.
+sets[package-check]="lintian"
+# The rest of the suite: benchmarks, the Python and R packages' tests, the fuzzers (clang), the window
+# under a virtual display, the install tree's checks.
+sets[other-tests]="libbenchmark-dev time xvfb xauth
+  python3-numpy python3-pandas python3-pytest python3-networkx python3-tqdm
+  r-cran-testthat r-cran-withr r-cran-knitr r-cran-rmarkdown r-bioc-summarizedexperiment r-cran-igraph
+  clang libclang-rt-14-dev desktop-file-utils appstream groff-base"
+
+packages=()
+for set in ${KINTRACE_SETUP_SETS:-build unit-tests package-check other-tests}; do
+  if [ -z "${sets[$set]+x}" ]; then
+    echo "setup: no package set '$set' (there are: ${!sets[*]})" >&2
+    exit 2
+  fi
+  # shellcheck disable=SC2206 # a set is a list of words
+  packages+=(${sets[$set]})
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -48,4 +54,4 @@ if [ "${KINTRACE_SETUP_ONLY:-0}" = 1 ]; then exit 0; fi
 
 build_dir=${KINTRACE_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KINTRACE_CMAKE_ARGS:-}
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${KINTRACE_JOBS:-$(nproc)}"

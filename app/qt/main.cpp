@@ -50,7 +50,7 @@ bool answerInformationOption(int argc, char* argv[]) {
       return true;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::fputs("kintrace " KINTRACE_VERSION "\n", stdout);
+      std::fputs("kintrace " KINTRACE_VERSION "\n" KINTRACE_LICENSE_NOTICE "\n", stdout);
       return true;
     }
   }

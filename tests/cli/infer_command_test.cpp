@@ -68,7 +68,11 @@ TEST(CommandLine, VersionIsTheProjectVersion) {
   ScratchFolder folder;
   const Invocation result = runCli(folder.path(), {"--version"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "kintrace-cli 0.2.0\n");  // project(Kintrace VERSION 0.2.0)
+  // project(Kintrace VERSION 0.2.0), then the licence.
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), "kintrace-cli 0.2.0\n");
+  EXPECT_NE(result.out.find("\nLicense GPL-3.0-or-later: GNU GPL version 3 or later\n"),
+            std::string::npos)
+      << result.out;
 }
 
 TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {

@@ -26,6 +26,17 @@ using testing::caseName;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
+// What the kernels promise of a computed entry: the bits of the scalar result when that is a
+// number, and some NaN when it is a NaN (its sign and payload are left open).
+::testing::AssertionResult sameResult(double actual, double expected) {
+  if (std::isnan(expected) ? std::isnan(actual) : bits(actual) == bits(expected)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << actual << " (bits " << bits(actual)
+                                       << ") where " << expected << " (bits " << bits(expected)
+                                       << ") was due";
+}
+
 // Values that exercise rounding and the signs of zero: random ones mixed with +-0, subnormals,
 // huge magnitudes and exact cancellations.
 double interestingValue(std::mt19937_64& rng) {
@@ -96,7 +107,7 @@ TEST(ApplyExchangeSteps, EveryKernelMatchesStepByStepScalarArithmetic) {
           steps.count = stepCount;
           applyExchangeSteps(column.data(), steps, begin, end);
           for (std::size_t at = 0; at < column.size(); ++at) {
-            ASSERT_EQ(bits(column[at]), bits(expected[at])) << "entry " << at;
+            ASSERT_TRUE(sameResult(column[at], expected[at])) << "entry " << at;
           }
         }
       }
@@ -151,7 +162,7 @@ TEST(ApplyExchangeStepsToColumns, EachColumnGetsWhatTheSingleColumnKernelGives) 
     }
     applyExchangeStepsToColumns(targets, steps, 0, rows);
     for (std::size_t at = 0; at < actual.size(); ++at) {
-      ASSERT_EQ(bits(actual[at]), bits(expected[at])) << "entry " << at;
+      ASSERT_TRUE(sameResult(actual[at], expected[at])) << "entry " << at;
     }
     // The column that had seen every step (the fourth) is untouched.
     for (int r = 0; r < length; ++r) {
@@ -161,7 +172,8 @@ TEST(ApplyExchangeStepsToColumns, EachColumnGetsWhatTheSingleColumnKernelGives) 
 }
 
 // One step on a row of entries: every kernel keeps the entries whose multiplier is 0 and gives the
-// others (entry, or -0.0 in the pivot row) minus one rounded product, as scalar code does.
+// others (entry, or -0.0 in the pivot row) minus one rounded product, as scalar code does; a NaN
+// multiplier counts as not 0 and gives a NaN.
 TEST(ApplyExchangeStepToRow, EveryKernelMatchesScalarArithmetic) {
   std::mt19937_64 rng(13);
   forEachSupportedKernel([&](VectorKernel kernel) {
@@ -185,7 +197,7 @@ TEST(ApplyExchangeStepToRow, EveryKernelMatchesScalarArithmetic) {
         }
         applyExchangeStepToRow(values.data(), multipliers.data(), count, source, pivotRow);
         for (std::size_t at = 0; at < values.size(); ++at) {
-          ASSERT_EQ(bits(values[at]), bits(expected[at])) << "entry " << at;
+          ASSERT_TRUE(sameResult(values[at], expected[at])) << "entry " << at;
         }
       }
     }
@@ -212,11 +224,7 @@ TEST(AddMagnitudes, EveryKernelMatchesScalarArithmetic) {
       }
       addMagnitudes(sums.data(), values.data(), count);
       for (std::size_t at = 0; at < sums.size(); ++at) {
-        if (std::isnan(expected[at])) {
-          EXPECT_TRUE(std::isnan(sums[at])) << "entry " << at;
-        } else {
-          EXPECT_EQ(bits(sums[at]), bits(expected[at])) << "entry " << at;
-        }
+        EXPECT_TRUE(sameResult(sums[at], expected[at])) << "entry " << at;
       }
     }
   });
@@ -296,7 +304,7 @@ TEST(ApplyExchangeStepsToRow, EveryKernelMatchesTheStepsOneAfterTheOther) {
         steps.count = stepCount;
         applyExchangeStepsToRow(values.data(), steps, count);
         for (std::size_t at = 0; at < values.size(); ++at) {
-          ASSERT_EQ(bits(values[at]), bits(expected[at])) << "entry " << at;
+          ASSERT_TRUE(sameResult(values[at], expected[at])) << "entry " << at;
         }
       }
     }

@@ -1,6 +1,7 @@
-"""Usage: check_install_tree.py PREFIX LIST_FILE SOURCE_DIR BUILD_DIR WITH_APP WITH_MPI
+"""Usage: check_install_tree.py PREFIX LIST_FILE SOURCE_DIR BUILD_DIR WITH_APP PACKAGES_FILE
 
-Fails unless PREFIX holds exactly the listed files (see installed_files.py), each a plain file,
+Fails unless PREFIX holds exactly the files of every package PACKAGES_FILE names, as LIST_FILE
+lists them (see installed_files.py), each a plain file,
 with no program that searches libraries in the build tree (RPATH, RUNPATH) and no text file that
 names the build tree, and unless the installed kintrace-cli runs.
 """
@@ -8,12 +9,12 @@ import os
 import subprocess
 import sys
 
-from installed_files import compare, elf_search_paths, expected_files
+from installed_files import all_files, compare, elf_search_paths, expected_files, read_packages
 
 
 def main(argv):
     prefix, list_file, source_dir, build_dir = argv[1:5]
-    with_app, with_mpi = argv[5] == "ON", argv[6] == "ON"
+    with_app, packages = argv[5] == "ON", read_packages(argv[6])
     build_dir = os.path.realpath(build_dir)
     present, problems = set(), []
     for folder, _, names in os.walk(prefix):
@@ -31,7 +32,8 @@ def main(argv):
                 with open(full, "rb") as stream:
                     if build_dir.encode() in stream.read():
                         problems.append(f"{relative} names the build folder {build_dir}")
-    problems += compare(expected_files(list_file, source_dir, with_app, with_mpi), present)
+    problems += compare(all_files(expected_files(list_file, source_dir, with_app, packages)),
+                        present)
     done = subprocess.run([os.path.join(prefix, "bin", "kintrace-cli"), "--version"],
                           capture_output=True, text=True, timeout=60)
     if done.returncode != 0 or not done.stdout.startswith("kintrace-cli "):

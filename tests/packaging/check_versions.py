@@ -1,9 +1,9 @@
 """Usage: check_versions.py VERSION METAINFO CHANGELOG MAN_DIR PROGRAM...
 
-Fails unless every PROGRAM prints "NAME VERSION" for --version (without a display, so a program
-that opened a window would fail), the metainfo's newest release (METAINFO "-": none installed) and
-the changelog's newest entry (compressed, read by dpkg-parsechangelog) are VERSION, and every
-manual page in MAN_DIR names "Kintrace VERSION" in its title line.
+Fails unless every PROGRAM prints "NAME VERSION" as the first line of its --version (without a
+display, so a program that opened a window would fail), the metainfo's newest release (METAINFO
+"-": none installed) and the changelog's newest entry (compressed, read by dpkg-parsechangelog)
+are VERSION, and every manual page in MAN_DIR names "Kintrace VERSION" in its title line.
 """
 import gzip
 import os
@@ -23,7 +23,7 @@ def main(argv):
         done = subprocess.run([program, "--version"], capture_output=True, text=True, env=env,
                               timeout=60)
         wanted = f"{os.path.basename(program)} {version}\n"
-        if done.returncode != 0 or done.stdout != wanted:
+        if done.returncode != 0 or done.stdout.partition("\n")[0] + "\n" != wanted:
             problems.append(f"{program} --version: status {done.returncode}, printed "
                             f"{done.stdout!r}, expected {wanted!r}")
     if metainfo != "-":

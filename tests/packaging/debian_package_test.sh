@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Usage: debian_package_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION WITH_APP WITH_MPI
+# Usage: debian_package_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION WITH_APP PACKAGES_FILE
 #
-# Packages the build folder as it is (cpack, DEB), checks the package's name, fields and contents,
-# extracts it and runs the extracted kintrace-cli on the extracted example: its result files must
-# equal, byte for byte, those of the build tree's kintrace-cli on the source tree's example (all
-# but the run record, which holds the times and the data file's path).
+# Packages the build folder as it is (cpack, DEB), checks each package's name, fields and contents
+# (check_packages.py), has lintian report no error or warning and no missing hardening on any of
+# them, extracts kintrace and runs the extracted kintrace-cli on the extracted example: its result
+# files must equal, byte for byte, those of the build tree's kintrace-cli on the source tree's
+# example (all but the run record, which holds the times and the data file's path).
 set -euo pipefail
-build=$1 source=$2 work=$3 version=$4 with_app=$5 with_mpi=$6
+build=$1 source=$2 work=$3 version=$4 with_app=$5 packages_file=$6
 here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$work"
@@ -15,18 +16,26 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/cpack" >"$work/cpack.
   cat "$work/cpack.log"
   exit 1
 }
+python3 "$here/check_packages.py" "$work/cpack" "$version" "$here/installed_files.txt" "$source" \
+  "$with_app" "$packages_file"
+
+# Errors and warnings fail lintian; the hardening tags are only informational, so they are looked
+# for among all the tags it shows.
 debs=("$work"/cpack/*.deb)
-if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-  echo "cpack made no single package: ${debs[*]}"
+if ! lintian --fail-on error,warning --display-info "${debs[@]}" >"$work/lintian.log" 2>&1; then
+  cat "$work/lintian.log"
+  echo "lintian found errors or warnings"
   exit 1
 fi
-deb=${debs[0]}
-python3 "$here/check_package_fields.py" "$deb" "$version" "$here/installed_files.txt" "$source" \
-  "$with_app" "$with_mpi"
+if grep -E '^[EWI]: .*hardening-' "$work/lintian.log"; then
+  echo "lintian found programs built without hardening"
+  exit 1
+fi
+echo "lintian: no error, no warning, no missing hardening in ${debs[*]##*/}"
 
-dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -x "$work/cpack/kintrace_${version}_$(dpkg --print-architecture).deb" "$work/root"
 cli=$work/root/usr/bin/kintrace-cli
-shown=$("$cli" --version)
+shown=$("$cli" --version | head -n 1)
 if [ "$shown" != "kintrace-cli $version" ]; then
   echo "the extracted kintrace-cli --version printed '$shown'"
   exit 1

@@ -12,8 +12,9 @@ inline constexpr std::string_view kAboutKintraceText =
     "Kintrace, version " KINTRACE_VERSION "\n"
     "Infers one gene regulatory network from several microarray time courses at once.\n"
     "\n"
-    "Copyright the Kintrace developers. No licence has been chosen for this version yet: ask the\n"
-    "developers before you pass it on.\n"
+    "Copyright the Kintrace developers. Free software under the GNU General Public License,\n"
+    "version 3 or (at your option) any later version (" KINTRACE_LICENSE_SPDX "); it comes with\n"
+    "no warranty. The licence's text: https://www.gnu.org/licenses/gpl-3.0.html\n"
     "\n"
     "How to cite: Kintrace, version " KINTRACE_VERSION
     ", gene regulatory network inference from several time courses. Please name the version you "

@@ -6,8 +6,8 @@
 // Exchange steps as the paired layout records them, brought into columns and rows of the tableau:
 // the inner loops of the simplex solver, made with vectors where the processor has them. Every
 // kernel computes each element as one rounded multiply followed by one rounded subtract (no fused
-// multiply-add), so all kernels give the same bits. Each call runs the kernel that
-// activeVectorKernel() names (vector_kernel.h).
+// multiply-add), so all kernels give the same bits, NaNs aside (a NaN stays a NaN, of any sign:
+// vector_kernel.h). Each call runs the kernel that activeVectorKernel() names.
 
 namespace kintrace {
 

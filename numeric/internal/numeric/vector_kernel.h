@@ -10,8 +10,12 @@
 #include "numeric/vector_kernel_choice.h"
 
 // The vector kernels of the simplex solver: one table of entry points per x86-64 instruction set,
-// and the active one. Every set gives the same bits (or the same positions) as the portable one;
-// the wider sets are only faster. Which set runs: vector_kernel_choice.h.
+// and the active one. Every set gives the same positions as the portable one, and the same bits
+// for every result that is a number (signed zeros, subnormals and infinities included); the wider
+// sets are only faster. Where the arithmetic gives a NaN, every set gives a NaN, but its sign and
+// payload are not part of the promise: IEEE 754 leaves them open, the instruction sets propagate
+// different operands, and an optimising compiler may turn -0.0 - x into -x. The solver only ever
+// asks whether an entry is a NaN, never which one. Which set runs: vector_kernel_choice.h.
 
 namespace kintrace {
 
