@@ -28,7 +28,13 @@ kintrace_time_courses <- function(courses, times = NULL, inputs = NULL, priors =
                                   constant_input = NA, assay = 1L, time = "time",
                                   course = "course", source = "courses") {
   call <- sys.call()
-  if (inherits(courses, "kintrace_time_courses")) return(courses)
+  if (inherits(courses, "kintrace_time_courses")) {
+    if (!is.null(times) || !is.null(inputs) || !is.null(priors)) {
+      argument_error("courses: time courses already made keep their own times, inputs and priors",
+                     call)
+    }
+    return(courses)
+  }
   scale <- tryCatch(match.arg(scale), error = function(e) {
     argument_error(sprintf("scale: expected \"linear\" or \"log2\", got %s", shown(scale)), call)
   })

@@ -73,6 +73,7 @@ test_that("bad arguments are argument errors naming the argument", {
     list(quote(kintrace_infer(list())), "courses"),
     list(quote(kintrace_infer(unname(frames[[1]][, 1:3]))), "courses[[1]]"),
     list(quote(kintrace_infer("data.dat", inputs = "x")), "courses"),
+    list(quote(kintrace_infer(kintrace_time_courses(frames), inputs = "gene1")), "courses"),
     list(quote(kintrace_evaluate(frames[[1]], "gold.tsv")), "run_or_network"),
     list(quote(kintrace_evaluate(matrix(0, 2, 2), "gold.tsv")), "run_or_network"))
   for (case in cases) {
