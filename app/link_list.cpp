@@ -6,6 +6,7 @@
 
 #include "engine/link_confidence.h"
 #include "engine/link_support.h"
+#include "output/number_text.h"
 
 namespace kintrace {
 namespace {
@@ -13,9 +14,7 @@ namespace {
 std::string roundTrip(double value) {
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   if (std::isnan(value)) return "nan";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  return seventeenDigitText(value);
 }
 
 }  // namespace

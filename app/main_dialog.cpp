@@ -9,6 +9,7 @@
 #include "app/path_checks.h"
 #include "app/results_folder.h"
 #include "app/table_import_preview.h"
+#include "engine/data_file_guard.h"
 #include "output/file_formats.h"
 #include "output/renderers.h"
 
@@ -197,6 +198,12 @@ std::optional<std::filesystem::path> MainDialog::folderForRun(
       if (!subfolder) window_.setControlText(kMainStatusLine, problem);
       return subfolder;
     }
+    // A data file that the run would write over is refused before any question about results.
+    if (const Status clash = checkDataFileOutsideResults(dataFile, folder); !clash.ok()) {
+      window_.setControlText(kMainStatusLine, clash.message());
+      window_.showMessageBox(clash.message(), texts::kErrorCaption);
+      return std::nullopt;
+    }
     FolderResultsCheck found = resultsInFolder(folder, dataFile);
     // Results without a record that this window made know their data file all the same.
     if (found.kind == FolderResults::UnrecordedDataFile && folder.string() == lastRunFolder_) {
@@ -236,7 +243,9 @@ std::optional<std::filesystem::path> MainDialog::folderForRun(
 void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults& results,
                                      double seconds) {
   runInProgress_ = false;
-  if (outcome.ok()) {
+  // A stopped or failed stability stage leaves the run's own results in place: they are shown
+  // like those of a finished run, with what is missing said in the status line.
+  if (outcome.ok() || outcome.resultsWritten) {
     window_.setControlText(kMainStatusLine, texts::kRunFinished);
     // The fixed text while the results go to the working directory; the folder's path otherwise.
     const bool workingDirectory = runOutputFolder_ == absolutePath(".").string();
@@ -265,6 +274,9 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
       }
     } else if (!outcome.stabilityNote.empty()) {
       window_.setControlText(kPathStatusLine, outcome.stabilityNote);
+      if (!outcome.ok() && outcome.status.kind() != StatusKind::Cancelled && !closeAfterRun_) {
+        window_.showMessageBox(outcome.stabilityNote, texts::kErrorCaption);
+      }
     }
     window_.setControlEnabled(kResultsButton, true);
     earlierResults_.reset();
@@ -279,7 +291,7 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
     window_.setControlText(kMainStatusLine, outcome.status.message());
     window_.showMessageBox(outcome.status.message(), texts::kErrorCaption);
   }
-  if (!outcome.ok()) restoreEarlierResults();
+  if (!outcome.ok() && !outcome.resultsWritten) restoreEarlierResults();
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     onExitClicked();

@@ -8,11 +8,14 @@
 
 #include "app/run_record_reader.h"
 #include "engine/data_file_reader.h"
+#include "engine/text_input.h"
 #include "output/file_formats.h"
 
 namespace kintrace {
 
 DataFileSummary summarizeDataFile(const std::filesystem::path& dataFile) {
+  // A FIFO (or device) would hold the window until a writer came; it is refused unopened.
+  if (std::optional<std::string> problem = regularFileProblem(dataFile)) return {false, *problem};
   DataFileHeader header;
   const Status status = readDataFileHeader(dataFile, header);
   if (!status.ok()) return {false, status.message()};

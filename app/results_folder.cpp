@@ -1,6 +1,6 @@
 #include "app/results_folder.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <limits>
 #include <system_error>
 
@@ -10,6 +10,7 @@
 #include "engine/text_input.h"
 #include "interchange/link_confidence.h"
 #include "interchange/network_matrix_reader.h"
+#include "interchange/results_folder_reader.h"
 #include "interchange/run_link_tables.h"
 #include "output/file_formats.h"
 
@@ -29,11 +30,14 @@ bool startsWith(std::string_view line, std::string_view start) {
 // missing or holds no number.
 double fieldValue(std::string_view line, std::size_t offset, std::size_t width) {
   if (offset >= line.size()) return std::numeric_limits<double>::quiet_NaN();
-  const std::string field(line.substr(offset, width));
-  const char* begin = field.c_str();
-  char* end = nullptr;
-  const double value = std::strtod(begin, &end);
-  if (end == begin) return std::numeric_limits<double>::quiet_NaN();
+  // from_chars, not strtod, whose decimal mark follows the locale the window runs in.
+  std::string_view field = line.substr(offset, width);
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  double value = 0.0;
+  if (std::from_chars(field.data(), field.data() + field.size(), value).ec != std::errc()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   return value;
 }
 
@@ -44,13 +48,20 @@ std::string missingFileMessage(const std::filesystem::path& path) {
          linkDeviationFileName + " and " + runLogFileName + " of a finished run";
 }
 
-bool readResultFile(const std::filesystem::path& path, std::string& text, std::string& message) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    message = missingFileMessage(path);
+// Reads a result file the window needs, as the folder's run record vouches for it.
+bool readNeededResultFile(const std::filesystem::path& path, std::string& text,
+                          std::string& message) {
+  interchange::ResultFileReading reading;
+  if (Status read = interchange::readResultFile(path, reading); !read.ok()) {
+    message = read.message();
     return false;
   }
-  return readWholeTextFile(path, text, message);
+  if (!reading.found) {
+    message = reading.note.empty() ? missingFileMessage(path) : reading.note;
+    return false;
+  }
+  text = std::move(reading.text);
+  return true;
 }
 
 }  // namespace
@@ -92,7 +103,7 @@ bool readLeaveOneOutStability(const std::filesystem::path& folder, RunResults& r
     return false;
   }
   if (!stability.found) {
-    message = missingFileMessage(stability.path);
+    message = stability.note.empty() ? missingFileMessage(stability.path) : stability.note;
     return false;
   }
   const std::span<const double> shares = stability.values.values();
@@ -112,7 +123,7 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
 
   const std::filesystem::path networkPath = where / networkTableFileName;
   std::string text;
-  if (!readResultFile(networkPath, text, message)) return false;
+  if (!readNeededResultFile(networkPath, text, message)) return false;
   interchange::NetworkMatrix network;
   if (Status parsed = interchange::parseNetworkTable(text, networkPath.string(), network);
       !parsed.ok()) {
@@ -121,15 +132,14 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
   }
   const int n = network.weights.rows();
 
-  const std::filesystem::path deviationPath = where / linkDeviationFileName;
-  if (!std::filesystem::exists(deviationPath, error)) {
-    message = missingFileMessage(deviationPath);
-    return false;
-  }
   interchange::RunLinkDeviation deviation;
   if (Status read = interchange::readRunLinkDeviation(networkPath, n, network.names, deviation);
       !read.ok()) {
     message = read.message();
+    return false;
+  }
+  if (!deviation.found) {
+    message = deviation.note.empty() ? missingFileMessage(deviation.path) : deviation.note;
     return false;
   }
 
@@ -146,7 +156,7 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
   }
 
   const std::filesystem::path logPath = where / runLogFileName;
-  if (!readResultFile(logPath, text, message)) return false;
+  if (!readNeededResultFile(logPath, text, message)) return false;
   const LoggedConvergence convergence = readLoggedConvergence(text);
   if (!convergence.finished) {
     message = logPath.string() + ": the run did not finish (no closing record); its results are "
@@ -204,6 +214,14 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
   }
   rows.push_back({"Output folder", where.string()});
   for (SummaryRow& row : runRecordRows(record)) rows.push_back(std::move(row));
+  // What the record could not vouch for, and files there that it does not list.
+  if (const std::optional<std::string> note = interchange::uncheckedFolderNote(where);
+      note && record.problem.empty()) {
+    rows.push_back({"Not checked", *note});
+  }
+  for (const std::string* note : {&support.note, &stability.note}) {
+    if (!note->empty()) rows.push_back({"Not used", *note});
+  }
 
   content = std::move(loaded);
   return true;

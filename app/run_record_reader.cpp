@@ -1,83 +1,9 @@
-// The run record's main lines for the results window, read with nlohmann's JSON library (a
-// well-kept header-only Debian package) so that no JSON parsing is written by hand here.
+// The run record's main lines for the results window's summary.
 #include "app/run_record_reader.h"
-
-#include <nlohmann/json.hpp>
-
-#include <cmath>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include "app/short_number_text.h"
 
 namespace kintrace {
-namespace {
-
-using Json = nlohmann::json;
-
-std::optional<std::string> textAt(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
-
-std::optional<double> numberAt(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_number()) return std::nullopt;
-  return found->get<double>();
-}
-
-const Json* objectAt(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_object()) return nullptr;
-  return &*found;
-}
-
-}  // namespace
-
-RunRecordReading readRunRecord(const std::filesystem::path& folder) {
-  RunRecordReading reading;
-  const std::filesystem::path path = folder / runRecordFileName;
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return reading;
-  reading.found = true;
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  if (!file) {
-    reading.problem = path.string() + ": cannot be read";
-    return reading;
-  }
-  const Json record = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (record.is_discarded()) {
-    reading.problem = path.string() + ": not a run record (not JSON)";
-    return reading;
-  }
-  if (!record.is_object()) {
-    reading.problem = path.string() + ": not a run record (expected a JSON object)";
-    return reading;
-  }
-  RunRecordLines& lines = reading.lines;
-  lines.version = textAt(record, "kintrace_version");
-  if (const Json* dataFile = objectAt(record, "data_file")) {
-    lines.dataFilePath = textAt(*dataFile, "path");
-    lines.dataFileSize = numberAt(*dataFile, "size");
-    lines.dataFileSha256 = textAt(*dataFile, "sha256");
-  }
-  if (const Json* parameters = objectAt(record, "parameters")) {
-    lines.lambda = numberAt(*parameters, "lambda");
-    lines.linkThreshold = numberAt(*parameters, "link_threshold");
-    lines.coexpressionThreshold = numberAt(*parameters, "coexpression_threshold");
-  }
-  if (const auto found = record.find("iterations");
-      found != record.end() && found->is_number_integer()) {
-    lines.iterations = found->get<int>();
-  }
-  lines.startedUtc = textAt(record, "started_utc");
-  lines.finishedUtc = textAt(record, "finished_utc");
-  return reading;
-}
 
 std::vector<SummaryRow> runRecordRows(const RunRecordReading& record) {
   std::vector<SummaryRow> rows;

@@ -1,9 +1,9 @@
 #include "app/short_number_text.h"
+#include "output/number_text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 
 namespace kintrace {
 namespace {
@@ -27,26 +27,24 @@ std::string shortNumberText(double value) {
   std::string text;
   if (nonFiniteText(value, text)) return text;
   if (value == 0.0) return "0";
-  char buffer[40];
   int digits = 1;
   for (; digits < 17; ++digits) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-    if (std::strtod(buffer, nullptr) == value) break;
+    const std::string candidate = significantNumberText(value, digits);
+    double back = 0.0;
+    std::from_chars(candidate.data(), candidate.data() + candidate.size(), back);
+    if (back == value) break;
   }
   // %g writes 100 with one digit as 1e+02; whole numbers of up to 17 digits read better in full.
   const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
   if (exponent >= 0 && exponent < 17) digits = std::max(digits, exponent + 1);
-  std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-  return buffer;
+  return significantNumberText(value, digits);
 }
 
 std::string figureText(double value) {
   std::string text;
   if (nonFiniteText(value, text)) return text;
   if (value == 0.0) return "0";
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.3e", value);
-  return buffer;
+  return exponentNumberText(value, 3);
 }
 
 }  // namespace kintrace

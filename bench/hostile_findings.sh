@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the programs of a build on hostile inputs and faults (values the LP library cannot take,
 # special files as targets, planted folders, memory limits, failing renames, lost stdout, a held
-# lock, stopped MPI ranks, unsound options, names that are not UTF-8) and prints one Markdown table:
+# lock, stopped MPI ranks, unsound options, names that are not UTF-8, a data file at a result
+# name, a stability stage killed, a read-only folder) and prints one Markdown table:
 # what ran, its exit status and the one expected, the first words of stderr, wall seconds and peak
 # resident memory (from /usr/bin/time), whether the earlier result set in the output folder kept
 # its bytes, and the case's own check where it has one.
@@ -27,6 +28,10 @@ export EXAMPLE=$source_dir/examples/two_time_courses.dat
 # cross-process reads (containers often forbid them).
 export MPIRUN="mpirun --oversubscribe --allow-run-as-root --mca btl self,vader --mca btl_vader_single_copy_mechanism none"
 generator=$build/tests/mpi/write_generated_data_file
+export GENERATOR=$generator
+# The interpreter the build's Python package was built for.
+export PYTHON=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt" 2> /dev/null)
+[ -n "$PYTHON" ] || PYTHON=python3
 for needed in "$CLI" "$MPI" "$SHIM" "$generator" /usr/bin/time; do
   if [ ! -x "$needed" ] && [ ! -f "$needed" ]; then
     echo "$0: $needed is missing (build the project; apt-get install time)" >&2
@@ -264,5 +269,148 @@ mkdir -p out/Kentrace.failed.log/inside
 row "folder at Kentrace.failed.log" 0 out \
     '[ -d out/Kentrace.failed.log/inside ] && grep -q "is a folder, not the log" "$ERR"' \
     '"$CLI" infer "$EXAMPLE" --output-dir out --quiet'
+
+# 11. Readers of a results folder: only the files its run record vouches for, and no file that
+# blocks. (The window's Open results and Python's readers go through the same reader; their tests
+# are in tests/app and python/tests.)
+earlier_set out
+awk 'NR == 1 { print; next } { n = split($0, a, "\t"); printf "%s", a[1]; for (i = 2; i <= n; ++i) printf "\t1"; print "" }' \
+    out/GRN.tsv > out/GRN.stability.tsv
+row "export, planted GRN.stability.tsv" 0 out \
+    'grep -q "GRN.stability.tsv is not used" "$ERR" && ! head -n 1 out/GRN.edges.tsv | grep -q stability' \
+    '"$CLI" export out --data "$EXAMPLE"'
+row "evaluate --rank-by stability, planted GRN.stability.tsv" 2 out \
+    'grep -q "GRN.stability.tsv, which does not exist" "$ERR"' \
+    '"$CLI" evaluate out/GRN.dat gold.tsv --rank-by stability'
+earlier_set out
+rm -f out/GRN.edges.tsv
+sed -i '2s/0/1/' out/GRN.deviation.tsv
+row "export, GRN.deviation.tsv edited after the run" 2 - \
+    'grep -q "differs from the run record" "$ERR" && [ ! -e out/GRN.edges.tsv ]' \
+    '"$CLI" export out --data "$EXAMPLE"'
+earlier_set out
+rm out/GRN.deviation.tsv && mkfifo out/GRN.deviation.tsv
+row "export, FIFO at GRN.deviation.tsv" "2 <20s" - 'grep -q "is a FIFO" "$ERR"' \
+    '"$CLI" export out --data "$EXAMPLE"'
+earlier_set out
+rm -f fifo.tsv && mkfifo fifo.tsv
+row "evaluate, FIFO as the gold standard" "2 <20s" out 'grep -q "fifo.tsv: it is a FIFO" "$ERR"' \
+    '"$CLI" evaluate out/GRN.dat fifo.tsv'
+row "export --data FIFO" "2 <20s" out 'grep -q "fifo.tsv: it is a FIFO" "$ERR"' \
+    '"$CLI" export out --data fifo.tsv'
+earlier_set out
+rm -f out/run.json && ln -s /dev/zero out/run.json
+row "export, run.json a link to /dev/zero" "0 <20s" - 'grep -q "run.json: it is a device" "$ERR"' \
+    '"$CLI" export out --data "$EXAMPLE"'
+earlier_set out
+mkdir out/.kintrace-run-0123456789abcdef && echo GRN.tsv > out/.kintrace-run-0123456789abcdef/.complete
+row "export, a set still being put in place" 2 out 'grep -q "still being put in place" "$ERR"' \
+    '"$CLI" export out --data "$EXAMPLE"'
+
+# 12. Python: a NaN weight, Run.write into another run's folder, and a comma-decimal locale.
+export PYTHON_WITH_PACKAGE="env PYTHONPATH=$build/python $PYTHON"
+row "Python evaluate, one NaN weight" "1 <20s" - 'grep -q "ValueError: network: the weight" "$ERR"' \
+    '$PYTHON_WITH_PACKAGE -c "import math, pandas as pd, kintrace; n = [\"a\", \"b\"]; kintrace.evaluate(pd.DataFrame([[0, math.nan], [1, 0]], index=n, columns=n), pd.DataFrame([[0, 1], [0, 0]], index=n, columns=n))"'
+earlier_set out
+row "Python Run.write into another run's folder" 0 - \
+    '"$CLI" export out --data other.dat > /dev/null 2> export.err && ! grep -q warning export.err' \
+    '$PYTHON_WITH_PACKAGE -c "import kintrace; kintrace.infer(\"other.dat\").write(\"out\")"'
+mkdir -p "$work/locales"
+if localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" > /dev/null 2>&1; then
+  write_data='import locale, sys, kintrace; locale.setlocale(locale.LC_ALL, ""); kintrace.read_data_file(sys.argv[1]).write_data_file(sys.argv[2])'
+  LC_ALL=C $PYTHON_WITH_PACKAGE -c "$write_data" "$EXAMPLE" c_locale.dat
+  export write_data LOCPATH_DE="$work/locales"
+  row "Python writes a data file under de_DE.UTF-8" 0 - 'cmp c_locale.dat de_locale.dat' \
+      'LOCPATH="$LOCPATH_DE" LC_ALL=de_DE.UTF-8 $PYTHON_WITH_PACKAGE -c "$write_data" "$EXAMPLE" de_locale.dat'
+else
+  echo "$0: localedef could not build de_DE.UTF-8 (install locales)" >&2
+  failed=1
+fi
+
+# 13. A run and its own input: the data file at a result name, the stability stage stopped or
+# killed, the bytes the record describes.
+rm -rf own && mkdir own && cp "$EXAMPLE" own/GRN.dat && cp "$EXAMPLE" own.orig
+row "infer GRN.dat in its own folder" 2 - \
+    'cmp own/GRN.dat own.orig && [ "$(ls -A own)" = GRN.dat ] && grep -q "cannot run on the data file GRN.dat" "$ERR"' \
+    'cd own && "$CLI" infer GRN.dat --quiet'
+rm -rf own && mkdir own && cp "$EXAMPLE" data.dat && ln data.dat own/run.json
+row "infer a data file hard-linked as run.json" 2 - \
+    'cmp data.dat own.orig && [ "$(ls -A own)" = run.json ] && grep -q "it is own/run.json" "$ERR"' \
+    '"$CLI" infer data.dat --output-dir own --quiet'
+rm -rf own && mkdir own && cp "$EXAMPLE" own/Kentrace.log
+row "Python infer(output_dir=\".\") on Kentrace.log" 1 - \
+    'cmp own/Kentrace.log own.orig && [ "$(ls -A own)" = Kentrace.log ] && grep -q "DataFileError: cannot run on the data file" "$ERR"' \
+    "cd own && PYTHONPATH=\"$build/python\" \"\$PYTHON\" -c 'import kintrace; kintrace.infer(\"Kentrace.log\", output_dir=\".\")'"
+rm -rf own && mkdir own && cp "$EXAMPLE" own/GRN.dat
+row "MPI on the output folder's GRN.dat" "2 <30s" - \
+    'cmp own/GRN.dat own.orig && [ "$(ls -A own)" = GRN.dat ]' \
+    '$MPIRUN -n 2 "$MPI" infer own/GRN.dat --output-dir own --quiet --threads 1'
+for flag in --help --version; do
+  rm -rf own && mkdir own
+  row "MPI: $flag on rank 1 of an MPMD job" "2 <30s" - \
+      '[ -z "$(ls -A own)" ] && grep -q "rank 1 was given --help or --version" "$ERR"' \
+      "\$MPIRUN -n 1 \"\$MPI\" infer \"\$EXAMPLE\" --output-dir own --quiet --threads 1 : -n 1 \"\$MPI\" $flag"
+done
+"$generator" 60 6 8 1 six.dat
+rm -rf plain && mkdir plain && "$CLI" infer six.dat --output-dir plain --quiet --threads 1 > /dev/null
+mkdir -p tmp
+# Killed (SIGKILL) once the first leave-one-out run is done.
+rm -rf stab && mkdir stab
+row "--stability killed in leave-one-out run 2" 137 - \
+    'cmp stab/GRN.dat plain/GRN.dat && grep -q "\"stability_missing\": \"the leave-one-out runs had not finished" stab/run.json && [ -z "$(ls -A tmp)" ] && [ ! -e stab/GRN.stability.tsv ]' \
+    'rm -f stab.err; TMPDIR=$PWD/tmp "$CLI" infer six.dat --output-dir stab --stability --threads 1 2> stab.err & pid=$!; until grep -q "leave-one-out run 1 of 6 done" stab.err 2> /dev/null; do sleep 0.05; done; kill -9 $pid; wait $pid'
+row "the next run clears the killed stage's folder" 0 - \
+    '[ -z "$(ls -A stab | grep kintrace-run)" ] && [ -z "$(ls -A tmp)" ]' \
+    '"$CLI" infer six.dat --output-dir stab --quiet --threads 1'
+# The data file saved again while the leave-one-out runs go on.
+rm -rf stab ref && mkdir stab ref && cp six.dat moving.dat
+"$CLI" infer six.dat --output-dir ref --stability --quiet --threads 1 > /dev/null
+row "data file rewritten during --stability" 0 - \
+    '! cmp -s moving.dat six.dat && cmp stab/GRN.stability.tsv ref/GRN.stability.tsv && grep -q "$(sha256sum six.dat | cut -c1-64)" stab/run.json' \
+    'rm -f stab.err; "$CLI" infer moving.dat --output-dir stab --stability --threads 1 2> stab.err & pid=$!; until grep -q "leave-one-out runs: 6" stab.err 2> /dev/null; do sleep 0.01; done; "$GENERATOR" 60 6 8 2 moving.dat; wait $pid'
+cp "$EXAMPLE" "$(printf 'r\xe9sum\xe9.dat')"
+rm -rf latin1run && mkdir latin1run
+row "data file path not UTF-8: run.json" 0 - \
+    "python3 -c 'import json, sys; r = json.load(open(sys.argv[1], encoding=\"utf-8\")); sys.exit(not bytes.fromhex(r[\"data_file\"][\"path_bytes_hex\"]).endswith(b\"r\\xe9sum\\xe9.dat\"))' latin1run/run.json" \
+    "\"\$CLI\" infer \"\$(printf 'r\\xe9sum\\xe9.dat')\" --output-dir latin1run --quiet"
+
+# 14. The rest of this round's probe.
+awk 'BEGIN { print "Time\tA\tB"; for (c = 0; c < 257; ++c) print "0\t1\t2\n1\t2\t3\n" }' > many.tsv
+row "import of 257 time courses" 2 - '[ ! -e many.dat ] && grep -q "257 time courses so far" "$ERR"' \
+    '"$CLI" import many.tsv -o many.dat'
+for floor in 0 1e308; do
+  row "import --floor $floor" 2 - 'grep -q -- "--floor: expected a number from 2^-1022 (2.2e-308) to 2^30" "$ERR"' \
+      "\"\$CLI\" import t.tsv -o floor.dat --floor $floor"
+done
+printf 'A\tB\n1\t2\n2\t3\n3\t5\n2\t4\n' > notime.tsv
+row "import --times 0,,1,2" 2 - '[ ! -e times.dat ] && grep -q "item 2 is empty" "$ERR"' \
+    '"$CLI" import notime.tsv -o times.dat --times 0,,1,2'
+sed 's/^0 1 2 3$/0 1e-300 2e-300 3e-300/' "$EXAMPLE" > tiny_steps.dat
+earlier_set out
+row "time steps of 1e-300" 2 out 'grep -q "are only 1e-300 apart" "$ERR"' \
+    '"$CLI" infer tiny_steps.dat --output-dir out --quiet'
+row "--estimate --max-memory 1M, 60 genes" 2 - 'grep -q "limit of 1.0 MiB" "$ERR"' \
+    '"$CLI" infer six.dat --estimate --max-memory 1M'
+row "--estimate --wait nan" 2 - 'grep -q -- "--wait: expected a number of seconds" "$ERR"' \
+    '"$CLI" infer "$EXAMPLE" --estimate --wait nan'
+earlier_set out
+row "lock file removed mid-run" 1 - \
+    '[ -s out/Kentrace.failed.log ] && [ ! -e out/Kentrace.running.log ] && cmp out/GRN.dat out.before/GRN.dat && grep -q "its log is kept as Kentrace.failed.log" "$ERR"' \
+    'rm -f lock.err; "$CLI" infer six.dat --output-dir out --threads 1 2> lock.err & pid=$!; until grep -q "iteration 1 of" lock.err 2> /dev/null; do sleep 0.01; done; rm out/.kintrace.lock; wait $pid; status=$?; cat lock.err >&2; exit $status'
+if [ "$(id -u)" = 0 ]; then
+  rm -rf shared && mkdir shared && chmod 1777 shared
+  python3 -c 'import fcntl, os, sys, time
+os.setgid(65534); os.setuid(65534)
+lock = open(sys.argv[1], "w"); fcntl.flock(lock, fcntl.LOCK_EX); time.sleep(30)' shared/.kintrace.lock &
+  other=$!
+  sleep 1
+  row "lock of another user's run, --wait 20" "1 <5s" - 'grep -q "of another user (nobody, uid 65534" "$ERR"' \
+      '"$CLI" infer "$EXAMPLE" --output-dir shared --quiet --wait 20'
+  kill "$other" 2> /dev/null
+  wait "$other" 2> /dev/null
+fi
+mkdir -p rofs
+row "output folder on a read-only file system" 1 - 'grep -q "it is on a read-only file system" "$ERR"' \
+    'exec unshare -rm sh -c "mount -t tmpfs -o ro tmpfs rofs && exec \"\$CLI\" infer \"\$EXAMPLE\" --output-dir rofs --quiet"'
 
 exit "$failed"

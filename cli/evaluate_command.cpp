@@ -4,19 +4,23 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "engine/data_file_reader.h"
 #include "engine/inference_parameters.h"
+#include "engine/text_input.h"
 #include "interchange/curve_plots.h"
 #include "interchange/link_confidence.h"
+#include "interchange/results_folder_reader.h"
 #include "interchange/run_link_tables.h"
 #include "interchange/network_evaluation.h"
 #include "interchange/network_matrix_reader.h"
 #include "output/replace_target.h"
 #include "output/whole_file.h"
+#include "output/number_text.h"
 
 namespace kintrace::cli {
 
@@ -41,9 +45,7 @@ int fail(const std::string& message, int status) {
 
 std::string figure(double value) {
   if (std::isnan(value)) return "n/a";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  return text;
+  return fixedNumberText(value, 6);
 }
 
 // The curve files, in the order they are written.
@@ -87,6 +89,13 @@ int runEvaluate(const EvaluateOptions& options) {
   if (auto status = readRunNetwork(options.network, policy, network, readFrom); !status.ok()) {
     return fail(status.message(), exitBadInput);
   }
+  if (isResultFileName(readFrom.filename().string())) {
+    const std::filesystem::path folder =
+        readFrom.parent_path().empty() ? std::filesystem::path(".") : readFrom.parent_path();
+    if (const std::optional<std::string> note = uncheckedFolderNote(folder)) {
+      std::cerr << "warning: " << *note << '\n';
+    }
+  }
   for (const std::string& warning : network.warnings) std::cerr << "warning: " << warning << '\n';
   Matrix confidence;
   if (options.rankBy == "confidence") {
@@ -102,6 +111,7 @@ int runEvaluate(const EvaluateOptions& options) {
                       ", which does not exist (runs of earlier versions do not write it)",
                   exitBadInput);
     }
+    if (!deviation.note.empty()) std::cerr << "warning: " << deviation.note << '\n';
     confidence = linkConfidences(network.weights, deviation.deviation);
   } else if (options.rankBy == "stability" || options.rankBy == "support") {
     RunLinkFigures figures;
@@ -117,6 +127,7 @@ int runEvaluate(const EvaluateOptions& options) {
       read = readRunLinkSupport(readFrom, network.names, figures);
     }
     if (!read.ok()) return fail(read.message(), exitBadInput);
+    if (!figures.note.empty()) std::cerr << "warning: " << figures.note << '\n';
     if (!figures.found) {
       return fail("--rank-by " + options.rankBy + " needs " + figures.path.string() +
                       ", which does not exist" +
@@ -132,6 +143,9 @@ int runEvaluate(const EvaluateOptions& options) {
   }
   std::vector<std::string> names;
   if (!options.dataFile.empty()) {
+    if (std::optional<std::string> problem = regularFileProblem(options.dataFile)) {
+      return fail(*problem, exitBadInput);
+    }
     DataFileHeader header;
     if (Status status = readDataFileHeader(options.dataFile, header); !status.ok()) {
       return fail(status.message(), exitBadInput);

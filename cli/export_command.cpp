@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "interchange/link_confidence.h"
 #include "interchange/network_export.h"
 #include "interchange/network_matrix_reader.h"
+#include "interchange/results_folder_reader.h"
 #include "interchange/run_link_tables.h"
 #include "output/matrix_files.h"
 #include "output/network_table_file.h"
@@ -43,48 +45,6 @@ std::string withoutTrailingBlanks(std::string name) {
   return name;
 }
 
-// The `"path"` string of the `"data_file"` object of the run record `run.json` in `folder`, with
-// its JSON escapes undone; empty when there is no record or it names no data file.
-std::string recordedDataFile(const std::filesystem::path& folder) {
-  std::string text;
-  std::string message;
-  if (!std::filesystem::is_regular_file(folder / "run.json") ||
-      !readWholeTextFile(folder / "run.json", text, message)) {
-    return {};
-  }
-  const std::size_t object = text.find("\"data_file\"");
-  const std::size_t key = object == std::string::npos ? object : text.find("\"path\"", object);
-  const std::size_t colon = key == std::string::npos ? key : text.find(':', key + 6);
-  const std::size_t open = colon == std::string::npos ? colon : text.find('"', colon);
-  if (open == std::string::npos) return {};
-  std::string path;
-  for (std::size_t at = open + 1; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '"') return path;
-    if (c != '\\') {
-      path += c;
-      continue;
-    }
-    if (++at >= text.size()) return {};
-    const char escaped = text[at];
-    static const std::string from = "\"\\/bfnrt";
-    static const std::string to = "\"\\/\b\f\n\r\t";
-    if (const std::size_t which = from.find(escaped); which != std::string::npos) {
-      path += to[which];
-      continue;
-    }
-    // \uXXXX: a path of this program's writing only holds it for control characters.
-    if (escaped != 'u' || at + 4 >= text.size()) return {};
-    unsigned code = 0;
-    const char* digits = text.data() + at + 1;
-    const auto parsed = std::from_chars(digits, digits + 4, code, 16);
-    if (parsed.ec != std::errc() || parsed.ptr != digits + 4 || code >= 0x80) return {};
-    path += static_cast<char>(code);
-    at += 4;
-  }
-  return {};
-}
-
 // Compares the names of the data file given to export with those the run wrote: GRN.tsv's, or,
 // without a GRN.tsv, the names of the data file that the run record names. Returns the message
 // naming the first difference, or empty when the names agree (or nothing records them).
@@ -97,7 +57,7 @@ std::string firstNameDifference(const ExportOptions& options, const NetworkMatri
     runNames = network.names;
     runSource = controlCharactersEscaped(readFrom.string());
   } else {
-    const std::string recorded = recordedDataFile(options.resultDirectory);
+    const std::string recorded = readRunRecord(options.resultDirectory).lines.dataFilePath.value_or("");
     DataFileHeader recordedHeader;
     if (recorded.empty() || !readDataFileHeader(recorded, recordedHeader).ok()) return {};
     for (const std::string& name : recordedHeader.names) runNames.push_back(networkTableName(name));
@@ -132,6 +92,9 @@ int runExport(const ExportOptions& options) {
                                         : ""),
                 exitBadInput);
   }
+  if (const std::optional<std::string> note = uncheckedFolderNote(options.resultDirectory)) {
+    std::cerr << "warning: " << *note << '\n';
+  }
   for (const std::string& warning : network.warnings) std::cerr << "warning: " << warning << '\n';
   RunLinkDeviation deviation;
   if (auto status =
@@ -140,6 +103,11 @@ int runExport(const ExportOptions& options) {
     return fail(status.message(), exitBadInput);
   }
 
+  if (!deviation.note.empty()) std::cerr << "warning: " << deviation.note << '\n';
+
+  if (std::optional<std::string> problem = regularFileProblem(options.dataFile)) {
+    return fail(*problem, exitBadInput);
+  }
   DataFileHeader header;
   if (Status status = readDataFileHeader(options.dataFile, header); !status.ok()) {
     return fail(status.message(), exitBadInput);
@@ -180,6 +148,9 @@ int runExport(const ExportOptions& options) {
           readRunLinkStability(readFrom, variableCount, network.names, stability);
       !status.ok()) {
     return fail(status.message(), exitBadInput);
+  }
+  for (const RunLinkFigures* figures : {&support, &stability}) {
+    if (!figures->note.empty()) std::cerr << "warning: " << figures->note << '\n';
   }
   const ExportPaths paths = exportPathsFor(prefix);
   const std::filesystem::path outputs[] = {paths.edgeList, paths.sif, paths.graphml};

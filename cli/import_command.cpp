@@ -26,6 +26,7 @@ struct ImportOptions {
   std::vector<std::string> inputs;
   std::string scale = "linear";
   double floor = 0.0;
+  bool floorGiven = false;
   bool constantInput = false;    // add the constant input row even with input columns
   bool noConstantInput = false;  // never add it
   int rowsPerCourse = 0;
@@ -38,9 +39,10 @@ int fail(const std::string& message, int status) {
 }
 
 int runImport(const ImportOptions& options) {
-  // CLI11's positive-number check lets "inf" and "nan" through.
-  if (!std::isfinite(options.floor)) {
-    return fail("--floor: expected a finite positive number", exitBadInput);
+  if (options.floorGiven) {
+    if (const std::string problem = linearFloorProblem(options.floor); !problem.empty()) {
+      return fail("--floor: " + problem, exitBadInput);
+    }
   }
   TableImportRequest request;
   request.tables = options.tables;
@@ -106,8 +108,9 @@ CommandRunner addImportCommand(CLI::App& app) {
       ->capture_default_str();
   command->add_option("--floor", options->floor,
                       "Linear scale: raise values from 0 up to this (e.g. 5e-8) to it before "
-                      "taking log2, so that measured zeros have a logarithm")
-      ->check(CLI::PositiveNumber);
+                      "taking log2, so that measured zeros have a logarithm (from 2^-1022 to "
+                      "2^30)")
+      ->each([options](const std::string&) { options->floorGiven = true; });
   CLI::Option* constant = command->add_flag(
       "--constant-input", options->constantInput,
       "Add a constant input row even when there are input columns (by default it is added only "

@@ -182,8 +182,10 @@ std::string megabytes(std::uint64_t bytes) {
 int printEstimate(const InferOptions& options, const std::string& program) {
   StderrReporter reporter(false);
   PassEstimate estimate;
+  const double maxMemory = options.maxMemory.empty() ? 0.0 : memorySizeBytes(options.maxMemory);
   if (Status status = estimateJointPass(options.dataFile, options.parameters, options.threads,
-                                        &reporter, estimate, 8, options.solverChoice());
+                                        &reporter, estimate, 8, options.solverChoice(),
+                                        maxMemory);
       !status.ok()) {
     std::cerr << program << ": " << status.message() << '\n';
     return exitStatusFor(status.kind());
@@ -215,6 +217,13 @@ int printEstimate(const InferOptions& options, const std::string& program) {
 
 int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   const std::string program(frontEnd.programName);
+  // Ten years, far beyond any run, and small enough to count in milliseconds.
+  constexpr double longestWait = 10.0 * 365 * 24 * 3600;
+  if (!(options.waitSeconds >= 0 && options.waitSeconds <= longestWait)) {
+    std::cerr << program << ": --wait: expected a number of seconds from 0 to " << longestWait
+              << '\n';
+    return exitBadInput;
+  }
   if (options.estimate) return printEstimate(options, program);
   std::filesystem::path outputDirectory = ".";
   if (options.outputDirectoryGiven && options.outputDirectory.empty()) {
@@ -234,13 +243,6 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
     }
   }
 
-  // Ten years, far beyond any run, and small enough to count in milliseconds.
-  constexpr double longestWait = 10.0 * 365 * 24 * 3600;
-  if (!(options.waitSeconds >= 0 && options.waitSeconds <= longestWait)) {
-    std::cerr << program << ": --wait: expected a number of seconds from 0 to " << longestWait
-              << '\n';
-    return exitBadInput;
-  }
   const auto wait = options.noWait ? std::chrono::milliseconds(0)
                                    : std::chrono::milliseconds(static_cast<long long>(
                                          std::ceil(options.waitSeconds * 1000)));
@@ -274,7 +276,7 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   const RunOutcome outcome = runInference(options.dataFile, options.parameters, settings);
   reporter.endLine();
 
-  if (!outcome.ok()) {
+  if (!outcome.ok() && !outcome.resultsWritten) {
     std::cerr << program << ": " << outcome.status.message() << '\n';
     return exitStatusFor(outcome.status.kind());
   }
@@ -306,6 +308,11 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   }
   if (!outcome.dataFileSha256.empty()) {
     std::cout << "Data file SHA-256: " << outcome.dataFileSha256 << '\n';
+  }
+  if (!outcome.ok()) {
+    // The run's own results are in place; only the stability stage did not finish.
+    std::cerr << program << ": " << outcome.stabilityNote << '\n';
+    return exitStatusFor(outcome.status.kind());
   }
   if (!outcome.stabilityNote.empty()) std::cerr << "note: " << outcome.stabilityNote << '\n';
   return exitSuccess;

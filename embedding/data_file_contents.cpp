@@ -1,8 +1,10 @@
 #include "embedding/data_file_contents.h"
 
+#include <optional>
 #include <utility>
 
 #include "engine/data_file_reader.h"
+#include "engine/text_input.h"
 
 namespace kintrace::embedding {
 
@@ -16,6 +18,9 @@ std::string withoutTrailingBlanks(std::string name) {
 }  // namespace
 
 Status readDataFileContents(const std::string& path, interchange::ImportedTimeCourses& data) {
+  if (std::optional<std::string> problem = regularFileProblem(path)) {
+    return Status::badDataFile(*problem);
+  }
   DataFileReader reader;
   if (Status status = reader.open(path); !status.ok()) return status;
   DataFileHeader header;

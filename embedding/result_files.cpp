@@ -1,7 +1,9 @@
 #include "embedding/result_files.h"
 
 #include <chrono>
+#include <utility>
 
+#include "interchange/results_folder_reader.h"
 #include "output/output_lock.h"
 #include "output/result_set.h"
 #include "output/whole_file.h"
@@ -26,6 +28,17 @@ Status writeResultFiles(const std::filesystem::path& folder,
     }
   }
   return Status::fromWrite(results.commit(&lock));
+}
+
+Status readRunFiles(const std::filesystem::path& folder, const std::vector<std::string>& names,
+                    std::vector<std::pair<std::string, std::string>>& files) {
+  files.clear();
+  for (const std::string& name : names) {
+    std::string text;
+    if (Status read = interchange::readRequiredInput(folder / name, text); !read.ok()) return read;
+    files.emplace_back(name, std::move(text));
+  }
+  return Status::success();
 }
 
 }  // namespace kintrace::embedding

@@ -21,13 +21,11 @@
 #include "engine/decimal_number.h"
 #include "engine/memory_budget.h"
 #include "engine/text_input.h"
+#include "output/number_text.h"
 
 namespace kintrace {
 
 namespace {
-
-// Bytes read from a regular data file at a time.
-constexpr std::size_t readChunkBytes = 64 * 1024;
 
 // Fewest bytes a value of the file can take: one character and the blank, comma or line end that
 // separates it from what follows (the END line always follows the values).
@@ -236,9 +234,9 @@ std::string inputRowName(int p) {
   return name;
 }
 
-Status DataFileLines::open(const std::filesystem::path& path) {
-  close();
-  path_ = path;
+Status readDataFileBytes(const std::filesystem::path& path, DataFileBytes& file) {
+  file = DataFileBytes{};
+  file.path = path;
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
     return badFile("cannot open data file " + describeFile(path) + ": " + openFailureReason(errno));
@@ -253,92 +251,73 @@ Status DataFileLines::open(const std::filesystem::path& path) {
     ::close(descriptor);
     return badFile("cannot open data file " + describeFile(path) + ": it is a directory");
   }
-  if (S_ISREG(status.st_mode)) {
-    descriptor_ = descriptor;
-    totalBytes_ = static_cast<std::uintmax_t>(status.st_size);
-    atEnd_ = false;
-    return Status::success();
+  file.regularFile = S_ISREG(status.st_mode);
+  file.device = static_cast<std::uint64_t>(status.st_dev);
+  file.inode = static_cast<std::uint64_t>(status.st_ino);
+  if (file.regularFile && static_cast<std::uintmax_t>(status.st_size) > maxWholeInputBytes) {
+    ::close(descriptor);
+    return badFile(describeFile(path) + ": the file is larger than " +
+                   std::to_string(maxWholeInputBytes / (1024 * 1024)) +
+                   " MiB, the largest data file read");
   }
-  // A pipe or device tells its size only at its end: it is read whole now.
-  std::string text;
+  auto text = std::make_shared<std::string>();
+  if (file.regularFile) text->reserve(static_cast<std::size_t>(status.st_size));
   std::string message;
-  const bool read = readWholeTextFrom(descriptor, describeFile(path), text, message);
+  const bool read = readWholeTextFrom(descriptor, describeFile(path), *text, message);
   ::close(descriptor);
   if (!read) return badFile(message);
-  openText(std::move(text), path);
+  file.bytes = std::move(text);
+  return Status::success();
+}
+
+Status DataFileLines::open(const std::filesystem::path& path) {
+  close();
+  path_ = path;
+  DataFileBytes file;
+  if (Status status = readDataFileBytes(path, file); !status.ok()) return status;
+  openBytes(file);
   return Status::success();
 }
 
 void DataFileLines::openText(std::string text, const std::filesystem::path& name) {
+  DataFileBytes file;
+  file.path = name;
+  file.bytes = std::make_shared<const std::string>(std::move(text));
+  openBytes(file);
+}
+
+void DataFileLines::openBytes(const DataFileBytes& file) {
   close();
-  path_ = name;
-  totalBytes_ = text.size();
-  buffer_ = std::move(text);
+  path_ = file.path;
+  bytes_ = file.bytes;
+  text_ = bytes_ ? std::string_view(*bytes_) : std::string_view();
 }
 
 void DataFileLines::close() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
-  buffer_.clear();
-  position_ = scanned_ = 0;
-  atEnd_ = true;
+  bytes_.reset();
+  text_ = {};
+  position_ = 0;
   lineNumber_ = 0;
   failure_.clear();
 }
 
-bool DataFileLines::fill() {
-  if (atEnd_) return false;
-  // The bytes already returned are dropped before the buffer grows.
-  buffer_.erase(0, position_);
-  scanned_ -= position_;
-  position_ = 0;
-  const std::size_t kept = buffer_.size();
-  buffer_.resize(kept + readChunkBytes);
-  ssize_t got = 0;
-  do {
-    got = ::read(descriptor_, buffer_.data() + kept, readChunkBytes);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    failure_ = describeFile(path_) + ", line " + std::to_string(lineNumber_ + 1) +
-               ": cannot read the file: " + std::strerror(errno);
-  }
-  buffer_.resize(kept + static_cast<std::size_t>(got > 0 ? got : 0));
-  if (got <= 0) atEnd_ = true;
-  return got > 0;
-}
-
 bool DataFileLines::next(std::string& line) {
-  if (!failure_.empty()) return false;
-  // Each pass looks for a line end in the bytes not yet scanned, reading more of the file when
-  // there is none; it ends with a line, at the end of the input, or at a line that is too long.
-  for (;;) {
-    const std::size_t end = buffer_.find_first_of("\r\n", std::max(scanned_, position_));
-    if (end != std::string::npos) {
-      // A CR at the end of what has been read may be the first half of CR LF.
-      if (buffer_[end] == '\r' && end + 1 == buffer_.size() && fill()) continue;
-      const std::size_t afterEnd =
-          buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n' ? end + 2
-                                                                                       : end + 1;
-      if (end - position_ > maxLineBytes) break;
-      line.assign(buffer_, position_, end - position_);
-      position_ = scanned_ = afterEnd;
-      ++lineNumber_;
-      return true;
-    }
-    scanned_ = buffer_.size();
-    if (buffer_.size() - position_ > maxLineBytes) break;
-    if (fill()) continue;
-    if (!failure_.empty() || position_ >= buffer_.size()) return false;
-    // The last line, without a line end.
-    line.assign(buffer_, position_, std::string::npos);
-    position_ = scanned_ = buffer_.size();
-    ++lineNumber_;
-    return true;
+  if (!failure_.empty() || position_ >= text_.size()) return false;
+  std::size_t end = text_.find_first_of("\r\n", position_);
+  if (end == std::string_view::npos) end = text_.size();
+  if (end - position_ > maxLineBytes) {
+    failure_ = describeFile(path_) + ", line " + std::to_string(lineNumber_ + 1) +
+               ": the line is longer than " + std::to_string(maxLineBytes / (1024 * 1024)) +
+               " MiB, the longest line read (is this a data file?)";
+    return false;
   }
-  failure_ = describeFile(path_) + ", line " + std::to_string(lineNumber_ + 1) +
-             ": the line is longer than " + std::to_string(maxLineBytes / (1024 * 1024)) +
-             " MiB, the longest line read (is this a data file?)";
-  return false;
+  line.assign(text_, position_, end - position_);
+  position_ = end;
+  if (position_ < text_.size()) {
+    position_ += text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1;
+  }
+  ++lineNumber_;
+  return true;
 }
 
 Status DataFileReader::open(const std::filesystem::path& path) {
@@ -355,6 +334,14 @@ void DataFileReader::openText(std::string text, const std::filesystem::path& nam
   experimentsRead_ = 0;
   warnings_.clear();
   lines_.openText(std::move(text), name);
+}
+
+void DataFileReader::openBytes(const DataFileBytes& file) {
+  headerRead_ = false;
+  blocksRead_ = 0;
+  experimentsRead_ = 0;
+  warnings_.clear();
+  lines_.openBytes(file);
 }
 
 namespace {
@@ -375,11 +362,9 @@ Status checkFileHolds(const RowReader& rows, double values, std::uintmax_t fileB
                           const std::string& what, const std::string& found) {
   const double needed = values * leastBytesPerValue;
   if (needed <= static_cast<double>(fileBytes)) return Status::success();
-  char neededText[32];
-  std::snprintf(neededText, sizeof neededText, "%.0f", needed);
   return rows.foundHere(what + " that the file's " + std::to_string(fileBytes) +
                             " bytes can hold (a value takes at least 2 bytes)",
-                        found + ", which need at least " + neededText + " bytes");
+                        found + ", which need at least " + fixedNumberText(needed, 0) + " bytes");
 }
 
 // Reads the four counts of the header and refuses those the run cannot work with; each is
@@ -547,10 +532,9 @@ Status readPriorLinks(RowReader& rows, int n, Matrix& priorLinks) {
     for (int j = 1; j <= n - 1; ++j) {
       if (Status status = rows.readReal(priorLinks(i, j), what); !status.ok()) return status;
       if (std::fabs(priorLinks(i, j)) > maxPriorLinkMagnitude) {
-        char found[64];
-        std::snprintf(found, sizeof found, "%.17g as link %d", priorLinks(i, j), j);
         return rows.foundHere("prior links of magnitude at most 1e6 in " + what,
-                              std::string(found) +
+                              seventeenDigitText(priorLinks(i, j)) + " as link " +
+                                  std::to_string(j) +
                                   ". A prior link fixes a link's strength, which is of order 1; "
                                   "a value this large leaves the row programmes no precision");
       }
@@ -625,10 +609,10 @@ Status readSamplingTimes(RowReader& rows, const BlockPlace& place, std::vector<d
     double& time = times[static_cast<std::size_t>(j - 1)];
     if (Status status = rows.readReal(time, timesWhat); !status.ok()) return status;
     if (j > 1 && !(time > times[static_cast<std::size_t>(j - 2)])) {
-      char text[96];
-      std::snprintf(text, sizeof text, "time %d = %.17g after time %d = %.17g", j, time, j - 1,
-                    times[static_cast<std::size_t>(j - 2)]);
-      return rows.foundHere("sampling times that increase in " + place.name, text);
+      return rows.foundHere("sampling times that increase in " + place.name,
+                            "time " + std::to_string(j) + " = " + seventeenDigitText(time) +
+                                " after time " + std::to_string(j - 1) + " = " +
+                                seventeenDigitText(times[static_cast<std::size_t>(j - 2)]));
     }
   }
   return Status::success();
@@ -661,8 +645,7 @@ Status readVariableRows(RowReader& rows, const BlockPlace& place, Matrix& values
       double value = 0.0;
       if (Status status = rows.readReal(value, what); !status.ok()) return status;
       if (value > maxLog2Level) {
-        char found[64];
-        std::snprintf(found, sizeof found, "%.17g as value %d", value, j);
+        const std::string found = seventeenDigitText(value) + " as value " + std::to_string(j);
         return rows.foundHere(
             "log2 levels of at most " + std::to_string(static_cast<int>(maxLog2Level)) + " in " +
                 what,
@@ -672,8 +655,7 @@ Status readVariableRows(RowReader& rows, const BlockPlace& place, Matrix& values
                 "kintrace-cli import --scale linear converts linear values to log2");
       }
       if (value < minLog2Level) {
-        char found[64];
-        std::snprintf(found, sizeof found, "%.17g as value %d", value, j);
+        const std::string found = seventeenDigitText(value) + " as value " + std::to_string(j);
         return rows.foundHere(
             "log2 levels of at least " + std::to_string(static_cast<int>(minLog2Level)) + " in " +
                 what,

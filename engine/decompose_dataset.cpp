@@ -3,16 +3,24 @@
 #include "engine/decompose_dataset.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
+#include "engine/text_input.h"
 #include "numeric/svdcmp.h"
 #include "numeric/thin_svd.h"
 
 namespace kintrace {
 
 namespace {
+
+// Largest rate of change a run takes: the co-expression stage sums squares of rates, which
+// overflow beyond about 1e154. Levels of at most 2^maxLog2Level reach this only with a time step
+// below 1e-140.
+constexpr double maxRateMagnitude = 1e150;
 
 void swapColumns(Matrix& matrix, int rowCount, int first, int second) {
   if (first == second) {
@@ -164,6 +172,27 @@ bool decomposeThin(const Matrix& l, int rows, RunContext& context, DatasetDecomp
   return true;
 }
 
+// The message for the step from time point j to j + 1 of `block`, which makes the rate of
+// variable i `rate`.
+std::string tooSmallStepMessage(const DatasetBlock& block, const RunContext& context, int j, int i,
+                                double rate) {
+  const auto text = [](double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", value);
+    return std::string(buffer);
+  };
+  const double from = block.timePoints[static_cast<std::size_t>(j - 1)];
+  const double to = block.timePoints[static_cast<std::size_t>(j)];
+  std::string where = context.dataFile.empty() ? std::string("the data file")
+                                               : controlCharactersEscaped(context.dataFile.string());
+  return where + ", dataset " + std::to_string(block.index) + ": the sampling times " + text(from) +
+         " and " + text(to) + " are only " + text(to - from) +
+         " apart, so the rate of change of variable " + std::to_string(i) + " between them is " +
+         text(rate) + ", beyond the " + text(maxRateMagnitude) +
+         " the run can compute with; the sampling times are too close together (a wrong unit or "
+         "a mistyped exponent?)";
+}
+
 }  // namespace
 
 Status decomposeDataset(const DatasetBlock& block, RunContext& context,
@@ -189,6 +218,11 @@ Status decomposeDataset(const DatasetBlock& block, RunContext& context,
                       block.timePoints[static_cast<std::size_t>(j - 1)];
     for (int i = 1; i <= n; ++i) {
       rates(i, j) = (l(j + 1, i) - l(j, i)) / dt;
+      // The levels are bounded (maxLog2Level), so only a step far too small makes a rate this
+      // large; the stages after would overflow on it and blame the values.
+      if (!(std::fabs(rates(i, j)) <= maxRateMagnitude)) {
+        return Status::badDataFile(tooSmallStepMessage(block, context, j, i, rates(i, j)));
+      }
     }
   }
 

@@ -14,6 +14,7 @@
 #include "engine/parallel_for.h"
 #include "engine/run_observer.h"
 #include "engine/time_left.h"
+#include "output/number_text.h"
 
 namespace kintrace {
 
@@ -185,10 +186,8 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
            std::isfinite(jointObjective(networks, state.consensusNetwork, weights, 0.0));
   };
   const auto lambdaFailure = [&]() {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", parameters.lambda);
-    return Status::notFinite(std::string("the joint objective is not a finite number: Lambda ") +
-                             text +
+    return Status::notFinite("the joint objective is not a finite number: Lambda " +
+                             seventeenDigitText(parameters.lambda) +
                              " times the consensus links passes the range of double precision; "
                              "no result file was replaced. Choose a smaller Lambda");
   };

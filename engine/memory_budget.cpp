@@ -1,5 +1,6 @@
 // The room under the process's memory limits, read from /proc and /sys.
 #include "engine/memory_budget.h"
+#include "output/number_text.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -118,13 +119,8 @@ void offerAvailableMemory(Room& room) {
 
 std::string memoryText(double bytes) {
   constexpr double mebibyte = 1024.0 * 1024.0;
-  char text[48];
-  if (bytes >= 1024.0 * mebibyte) {
-    std::snprintf(text, sizeof text, "%.1f GiB", bytes / (1024.0 * mebibyte));
-  } else {
-    std::snprintf(text, sizeof text, "%.1f MiB", bytes / mebibyte);
-  }
-  return text;
+  if (bytes >= 1024.0 * mebibyte) return fixedNumberText(bytes / (1024.0 * mebibyte), 1) + " GiB";
+  return fixedNumberText(bytes / mebibyte, 1) + " MiB";
 }
 
 MemoryBudget currentMemoryBudget(double maxMemoryBytes) {

@@ -121,7 +121,7 @@ class SamplingPassSolver : public PassSolver, public RunObserver {
 
 Status estimateJointPass(std::string_view dataFile, const InferenceParameters& parameters,
                          int threadCount, NumericalWarningSink* warnings, PassEstimate& estimate,
-                         int sampleSize, SolverChoice solver) {
+                         int sampleSize, SolverChoice solver, double maxMemoryBytes) {
   estimate = PassEstimate{};
   estimate.threads = resolvedThreadCount(threadCount);
   TemporaryFolder folder;
@@ -134,6 +134,7 @@ Status estimateJointPass(std::string_view dataFile, const InferenceParameters& p
   settings.observer = &sampler;
   settings.passSolver = &sampler;
   settings.solver = solver;
+  settings.maxMemoryBytes = maxMemoryBytes;
   const RunOutcome outcome = runInference(dataFile, parameters, settings);
   if (sampler.done() && outcome.status.kind() == StatusKind::Cancelled) return Status::success();
   if (!outcome.ok()) return outcome.status;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/coexpression.h"
+#include "engine/data_file_guard.h"
 #include "engine/data_file_reader.h"
 #include "engine/decompose_dataset.h"
 #include "engine/finite_outputs.h"
@@ -31,7 +32,7 @@
 #include "engine/programme_form.h"
 #include "engine/report_results.h"
 #include "engine/run_context.h"
-#include "engine/temporary_folder.h"
+#include "engine/stale_temporary_folders.h"
 #include "kintrace_version.h"
 #include "numeric/vector_kernel_choice.h"
 #include "output/network_table_file.h"
@@ -340,8 +341,6 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
   details.initialObjective = joint.initialObjective;
   details.objectives = joint.objectives;
   details.programmesSolved = joint.programmesSolved;
-  report(context.observer, RunProgress{.stage = RunProgress::Stage::ResultsWritten,
-                                       .datasetCount = datasets});
   // The networks are written; what is left to check is in the co-expression matrix and the log.
   joint.datasetNetworks.clear();
   joint.consensusNetwork.release();
@@ -413,27 +412,27 @@ class LeaveOneOutWarnings : public NumericalWarningSink {
   int leftOut_;
 };
 
-RunOutcome runOneInference(const std::filesystem::path& dataFile,
-                           const InferenceParameters& parameters, const RunSettings& settings,
-                           int leftOutBlock, int leftOutExperiments);
+RunOutcome runOneInference(const DataFileBytes& data, const InferenceParameters& parameters,
+                           const RunSettings& settings, int leftOutBlock, int leftOutExperiments);
 
-// Runs the inference once without each time course of the run that `details` describes and sets
+// Runs the inference once without each time course of the run that `details` describes, on the
+// bytes that run read, each in `scratch` (a folder of its own, emptied by the caller), and sets
 // `stability` (N x N, column-major) to the share of those runs whose final network keeps each link
-// of the run's own. Each run works in a temporary folder that is removed afterwards.
-Status leaveOneOutStability(const std::filesystem::path& dataFile,
-                            const InferenceParameters& parameters, const RunSettings& settings,
-                            const RunDetails& details, std::vector<double>& stability) {
+// of the run's own. `finished` counts the runs done, for the message of a stop.
+Status leaveOneOutStability(const DataFileBytes& data, const InferenceParameters& parameters,
+                            const RunSettings& settings, const RunDetails& details,
+                            const std::filesystem::path& scratch, std::vector<double>& stability,
+                            int& finished) {
   const int courses = static_cast<int>(details.courses.size());
-  TemporaryFolder scratch;
-  if (Status status = scratch.create("kintrace-leave-one-out"); !status.ok()) return status;
   std::vector<std::vector<double>> networks;
   const auto start = std::chrono::steady_clock::now();
+  finished = 0;
   if (settings.observer != nullptr) settings.observer->onLeaveOneOutProgress(0, courses, -1.0);
   for (int left = 1; left <= courses; ++left) {
     LeaveOneOutObserver observer(settings.observer);
     LeaveOneOutWarnings warnings(settings.warnings, left);
     RunSettings single;
-    single.outputDirectory = scratch.path();
+    single.outputDirectory = scratch;
     single.threadCount = settings.threadCount;
     // The programmes of every leave-one-out run go where those of the main run went (to the
     // ranks of an MPI job, say).
@@ -443,7 +442,7 @@ Status leaveOneOutStability(const std::filesystem::path& dataFile,
     single.warnings = &warnings;
     single.observer = &observer;
     const RunOutcome outcome =
-        runOneInference(dataFile, parameters, single, left,
+        runOneInference(data, parameters, single, left,
                         details.courses[static_cast<std::size_t>(left - 1)].points);
     if (outcome.status.kind() == StatusKind::Cancelled) return outcome.status;
     const std::string run = "the run without time course " + std::to_string(left);
@@ -451,10 +450,10 @@ Status leaveOneOutStability(const std::filesystem::path& dataFile,
       return Status::unexpected(run + " failed: " + outcome.status.message());
     }
     if (observer.finalNetwork.size() != details.finalNetwork.size()) {
-      return Status::unexpected(run + " has a network of another size: the data file " +
-                                dataFile.string() + " changed during the run");
+      return Status::unexpected(run + " has a network of another size");
     }
     networks.push_back(std::move(observer.finalNetwork));
+    finished = left;
     if (settings.observer != nullptr) {
       const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
       settings.observer->onLeaveOneOutProgress(left, courses,
@@ -471,13 +470,16 @@ Status leaveOneOutStability(const std::filesystem::path& dataFile,
   return Status::success();
 }
 
-// Writes run.json into the staging folder of `results`, after every other file of the set is
-// complete (the log closed).
-Status writeRunRecord(const std::filesystem::path& dataFile, const InferenceParameters& parameters,
+// The data file as run.json names it: absolute, and its digest of the bytes the run read.
+FileDigest digestOfBytes(const DataFileBytes& data) {
+  return FileDigest{.size = data.bytes->size(), .sha256 = sha256Hex(*data.bytes)};
+}
+
+// The run record of a successful run, without its list of files.
+RunRecord runRecordOf(const DataFileBytes& data, const InferenceParameters& parameters,
                       const RunSettings& settings, const RunContext& context,
                       const RunDetails& details, const RunOutcome& outcome,
-                      const std::string& startedUtc, const ResultSet& results,
-                      std::string& dataFileSha256) {
+                      const std::string& startedUtc) {
   RunRecord record;
   record.version = KINTRACE_VERSION;
   record.program = settings.program;
@@ -490,10 +492,9 @@ Status writeRunRecord(const std::filesystem::path& dataFile, const InferencePara
   record.vectorKernel = vectorKernelInUse();
   record.solver = std::string(programmeFormName(outcome.solver));
   std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(dataFile, error);
-  record.dataFilePath = (error ? dataFile : absolute.lexically_normal()).string();
-  record.dataFile = digestOfFile(dataFile);
-  if (record.dataFile) dataFileSha256 = record.dataFile->sha256;
+  std::filesystem::path absolute = std::filesystem::absolute(data.path, error);
+  record.dataFilePath = (error ? data.path : absolute.lexically_normal()).string();
+  record.dataFile = digestOfBytes(data);
   record.declaredDatasets = details.declaredDatasetCount;
   record.genes = outcome.geneCount;
   record.inputs = outcome.inputCount;
@@ -511,30 +512,150 @@ Status writeRunRecord(const std::filesystem::path& dataFile, const InferencePara
   record.stages = details.stages;
   record.leaveOneOutRuns = outcome.leaveOneOutRuns;
   record.allLinks = settings.allLinks;
+  return record;
+}
+
+// Adds the result file `name` at `path` to the record's list, when it is a regular file.
+Status recordFile(RunRecord& record, const char* name, const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) {
+    return Status::success();
+  }
+  std::optional<FileDigest> digest = digestOfFile(path);
+  if (!digest) return Status::cannotWrite("cannot read " + path.string() + " back for run.json");
+  record.files.push_back({.name = name, .digest = std::move(*digest)});
+  return Status::success();
+}
+
+// Lists every result file of `results`' staging folder (and its running log) in `record`.
+Status recordStagedFiles(RunRecord& record, const ResultSet& results) {
   for (const char* name : resultFileNames) {
     const std::filesystem::path path = std::string_view(name) == runLogFileName
                                            ? results.runningLogPath()
                                            : results.stagingDirectory() / name;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) continue;
-    std::optional<FileDigest> digest = digestOfFile(path);
-    if (!digest) return Status::cannotWrite("cannot read " + path.string() + " back for run.json");
-    record.files.push_back({.name = name, .digest = std::move(*digest)});
+    if (Status status = recordFile(record, name, path); !status.ok()) return status;
   }
-  return Status::fromWrite(writeRunRecordFile(results.stagingDirectory(), record));
+  return Status::success();
 }
 
-// One inference; with `leftOutBlock` > 0 as if that block of `leftOutExperiments` experiments
-// were not in the data file, and then without run record or stability of its own.
-RunOutcome runOneInference(const std::filesystem::path& dataFile,
-                           const InferenceParameters& parameters, const RunSettings& settings,
-                           int leftOutBlock, int leftOutExperiments) {
+// What run.json of a run put in place before its leave-one-out runs says while they run; it stays
+// when the process is killed during them.
+constexpr const char* kStabilityPending =
+    "the leave-one-out runs had not finished when this record was written: they were still "
+    "under way, or the run was killed during them";
+
+// The leave-one-out stage of a run whose own set is already in place in settings.outputDirectory
+// (under `lock`, still held): runs it in a scratch folder inside a staging folder of its own, then
+// adds GRN.stability.tsv and a run.json that lists it to the set; when the stage is stopped or
+// fails, replaces run.json with one that says why the stability figures are missing. The
+// outcome's status is the stage's; its stabilityNote says what is on disk.
+void addStability(const DataFileBytes& data, const InferenceParameters& parameters,
+                  const RunSettings& settings, const RunDetails& details, RunRecord record,
+                  const OutputFolderLock& lock, RunOutcome& outcome) {
+  const int courses = static_cast<int>(details.courses.size());
+  auto stageStart = std::chrono::steady_clock::now();
+  const auto report = [&settings](std::string_view notice) {
+    if (settings.warnings != nullptr) settings.warnings->warn(notice);
+  };
+  ResultSet addition(settings.outputDirectory, ResultSet::Scope::Addition);
+  const Status staged = Status::fromWrite(addition.prepare(report));
+  Status stage = staged;
+  std::filesystem::path scratch;
+  if (stage.ok()) stage = Status::fromWrite(addition.createScratchDirectory(scratch));
+  std::vector<double> stability;
+  int finished = 0;
+  if (stage.ok()) {
+    try {
+      stage = leaveOneOutStability(data, parameters, settings, details, scratch, stability,
+                                   finished);
+      if (stage.ok()) {
+        stage = Status::fromWrite(writeLinkStabilityFile(
+            addition.stagingDirectory(), details.names, stability,
+            outcome.geneCount + outcome.inputCount));
+      }
+    } catch (const std::bad_alloc&) {
+      stage = Status::outOfMemory("memory exhausted during the leave-one-out runs on " +
+                                  data.path.string());
+    } catch (const std::exception& error) {
+      stage = Status::unexpected("unexpected error during the leave-one-out runs on " +
+                                 data.path.string() + ": " + error.what());
+    }
+  }
+  const std::string folder = settings.outputDirectory.string();
+  const std::string done = std::to_string(finished) + " of " + std::to_string(courses);
+  if (stage.ok()) {
+    record.stabilityMissing.clear();
+    record.leaveOneOutRuns = courses;
+    record.stages.push_back({"leave_one_out", lap(stageStart)});
+    stage = recordFile(record, linkStabilityFileName,
+                       addition.stagingDirectory() / linkStabilityFileName);
+  } else if (stage.kind() == StatusKind::Cancelled) {
+    record.stabilityMissing = "the leave-one-out runs were stopped after " + done +
+                              " had finished, so no GRN.stability.tsv was written";
+  } else {
+    record.stabilityMissing = "the leave-one-out runs failed after " + done +
+                              " had finished: " + stage.message();
+  }
+  record.finishedUtc = utcNow();
+  Status placed = staged;
+  if (placed.ok()) {
+    placed = Status::fromWrite(writeRunRecordFile(addition.stagingDirectory(), record));
+  }
+  if (placed.ok()) placed = Status::fromWrite(addition.commit(&lock));
+  if (settings.warnings != nullptr) {
+    for (const std::string& warning : addition.warnings()) settings.warnings->warn(warning);
+  }
+  if (stage.ok() && placed.ok()) {
+    outcome.leaveOneOutRuns = courses;
+    return;
+  }
+  // The run's own results stand in every case below; the messages say what is missing.
+  const std::string inPlace = "the results of the run are in place in " + folder +
+                              ", without GRN.stability.tsv";
+  if (!stage.ok()) {
+    const std::string recorded =
+        placed.ok() ? std::string("run.json says why")
+                    : "run.json still says the leave-one-out runs had not finished (" +
+                          placed.message() + ")";
+    if (stage.kind() == StatusKind::Cancelled) {
+      outcome.status = stage;
+      outcome.stabilityNote = "the leave-one-out runs were stopped after " + done + " had "
+                              "finished; " + inPlace + "; " + recorded;
+    } else {
+      outcome.status = stage.withMessage("the leave-one-out runs failed after " + done +
+                                         " had finished: " + stage.message() + "; " + inPlace +
+                                         "; " + recorded);
+      outcome.stabilityNote = outcome.status.message();
+    }
+    return;
+  }
+  outcome.status = placed.withMessage("cannot put GRN.stability.tsv in place: " +
+                                      placed.message() + "; " + inPlace +
+                                      ", and its run.json says the leave-one-out runs had not "
+                                      "finished");
+  outcome.stabilityNote = outcome.status.message();
+}
+
+// One inference on the bytes `data`; with `leftOutBlock` > 0 as if that block of
+// `leftOutExperiments` experiments were not in the data file, and then without run record or
+// stability of its own.
+RunOutcome runOneInference(const DataFileBytes& data, const InferenceParameters& parameters,
+                           const RunSettings& settings, int leftOutBlock, int leftOutExperiments) {
   const std::string startedUtc = utcNow();
-  // Opened first: a data file that cannot be opened (or a pipe that nobody writes yet) leaves the
-  // output folder untouched.
+  const std::filesystem::path& dataFile = data.path;
   DataFileReader reader;
-  if (Status status = reader.open(dataFile); !status.ok()) return failure(status);
+  reader.openBytes(data);
   if (leftOutBlock > 0) reader.leaveOut(leftOutBlock, leftOutExperiments);
   reader.limitMemory(settings.maxMemoryBytes);
+  if (leftOutBlock == 0) {
+    // Before the folder is touched (no lock, no staging folder): a run never writes over the file
+    // it reads.
+    const OpenedFileIdentity opened{.device = data.device, .inode = data.inode};
+    if (Status clash = checkDataFileOutsideResults(dataFile, settings.outputDirectory, &opened);
+        !clash.ok()) {
+      return failure(clash);
+    }
+  }
   OutputFolderLock lock;
   if (WriteStatus status = lock.acquire(settings.outputDirectory, settings.outputFolderWait,
                                         settings.beforeWaiting);
@@ -554,9 +675,11 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
   if (WriteStatus status = log.open(results.runningLogPath()); !status.ok) {
     return failure(Status::fromWrite(status));
   }
+  results.claimRunningLog();
   ProgrammeWorkspaces programmeWorkspaces;
   RunContext context{.log = log,
                      .outputDirectory = results.stagingDirectory(),
+                     .dataFile = dataFile,
                      .threadCount = resolvedThreadCount(settings.threadCount),
                      .warnings = settings.warnings,
                      .observer = settings.observer,
@@ -611,55 +734,52 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
     results.abandon();
     return failure(Status::fromWrite(closed));
   }
-  if (leftOutBlock == 0) {
-    // The extra files join the set before it is put in place, so that it stays all or nothing.
-    Status extra = Status::success();
-    try {
-      if (settings.stability) {
-        const int courses = static_cast<int>(details.courses.size());
-        std::error_code error;
-        if (courses < 3) {
-          outcome.stabilityNote =
-              "stability needs at least 3 time courses (each of its runs leaves one out); " +
-              dataFile.string() + " has " + std::to_string(courses) +
-              ", so no GRN.stability.tsv was written";
-        } else if (!std::filesystem::is_regular_file(dataFile, error)) {
-          outcome.stabilityNote = "stability reads the data file again for each of its runs; " +
-                                  dataFile.string() +
-                                  " is not a regular file, so no GRN.stability.tsv was written";
-        } else {
-          std::vector<double> stability;
-          auto stabilityStart = std::chrono::steady_clock::now();
-          extra = leaveOneOutStability(dataFile, parameters, settings, details, stability);
-          if (extra.ok()) {
-            extra = Status::fromWrite(writeLinkStabilityFile(
-                results.stagingDirectory(), details.names, stability,
-                outcome.geneCount + outcome.inputCount));
-            outcome.leaveOneOutRuns = courses;
-          }
-          details.stages.push_back({"leave_one_out", lap(stabilityStart)});
-        }
-      }
-      if (extra.ok()) {
-        extra = writeRunRecord(dataFile, parameters, settings, context, details, outcome,
-                               startedUtc, results, outcome.dataFileSha256);
-      }
-    } catch (const std::bad_alloc&) {
-      extra = Status::outOfMemory("memory exhausted while running on " + dataFile.string());
-    } catch (const std::exception& error) {
-      extra = Status::unexpected("unexpected error while running on " + dataFile.string() + ": " +
-                                 error.what());
+  if (leftOutBlock > 0) {
+    const WriteStatus committed = results.commit(&lock);
+    if (!committed.ok) return failure(Status::fromWrite(committed));
+    return outcome;
+  }
+  const int courses = static_cast<int>(details.courses.size());
+  const bool stabilityRuns = settings.stability && courses >= 3;
+  if (settings.stability && !stabilityRuns) {
+    outcome.stabilityNote =
+        "stability needs at least 3 time courses (each of its runs leaves one out); " +
+        dataFile.string() + " has " + std::to_string(courses) +
+        ", so no GRN.stability.tsv was written";
+  }
+  // The run's own set goes in place first, its record saying that any stability figures are still
+  // to come; the leave-one-out runs then add theirs.
+  RunRecord record;
+  Status recorded = Status::success();
+  try {
+    record = runRecordOf(data, parameters, settings, context, details, outcome, startedUtc);
+    if (stabilityRuns) record.stabilityMissing = kStabilityPending;
+    recorded = recordStagedFiles(record, results);
+    if (recorded.ok()) {
+      recorded = Status::fromWrite(writeRunRecordFile(results.stagingDirectory(), record));
     }
-    if (!extra.ok()) {
-      results.abandon();
-      return failure(extra);
-    }
+  } catch (const std::bad_alloc&) {
+    recorded = Status::outOfMemory("memory exhausted while running on " + dataFile.string());
+  } catch (const std::exception& error) {
+    recorded = Status::unexpected("unexpected error while running on " + dataFile.string() +
+                                  ": " + error.what());
+  }
+  if (!recorded.ok()) {
+    results.abandon();
+    return failure(recorded);
   }
   const WriteStatus committed = results.commit(&lock);
   if (settings.warnings != nullptr) {
     for (const std::string& warning : results.warnings()) settings.warnings->warn(warning);
   }
   if (!committed.ok) return failure(Status::fromWrite(committed));
+  outcome.resultsWritten = true;
+  if (record.dataFile) outcome.dataFileSha256 = record.dataFile->sha256;
+  if (settings.observer != nullptr) {
+    settings.observer->onProgress(RunProgress{.stage = RunProgress::Stage::ResultsWritten,
+                                              .datasetCount = outcome.datasetCount});
+  }
+  if (stabilityRuns) addStability(data, parameters, settings, details, record, lock, outcome);
   return outcome;
 }
 
@@ -667,7 +787,23 @@ RunOutcome runOneInference(const std::filesystem::path& dataFile,
 
 RunOutcome runInference(std::string_view dataFilePath, const InferenceParameters& parameters,
                         const RunSettings& settings) {
-  return runOneInference(std::filesystem::path(dataFilePath), parameters, settings, 0, 0);
+  // Read whole and once: the run, its record's digest and its leave-one-out runs all take these
+  // bytes, whatever happens to the file meanwhile. A data file that cannot be read (or a pipe that
+  // nobody writes yet) leaves the output folder untouched.
+  DataFileBytes data;
+  if (Status status = readDataFileBytes(std::filesystem::path(dataFilePath), data); !status.ok()) {
+    return failure(status);
+  }
+  if (settings.stability) {
+    // Earlier versions ran the leave-one-out runs in the system's temporary folder, where a killed
+    // run left them; those that nothing has touched for a day are cleared now.
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (!error) {
+      (void)removeStaleTemporaryFolders(temporary, "kintrace-leave-one-out", std::chrono::hours(24));
+    }
+  }
+  return runOneInference(data, parameters, settings, 0, 0);
 }
 
 }  // namespace kintrace

@@ -90,6 +90,12 @@ std::size_t findByte(const char* chunk, std::size_t size, std::size_t from, char
 // Chunk read at a time from a file.
 constexpr std::size_t readChunkBytes = 64 * 1024;
 
+// Why a file is not read whole: it passes maxWholeInputBytes.
+std::string tooLargeMessage(std::string_view name) {
+  return std::string(name) + ": the file is larger than " +
+         std::to_string(maxWholeInputBytes / (1024 * 1024)) + " MiB, the largest read as a whole";
+}
+
 }  // namespace
 
 std::string controlCharactersEscaped(std::string_view text) {
@@ -199,9 +205,7 @@ bool readWholeTextFrom(int descriptor, std::string_view name, std::string& text,
       }
     }
     if (text.size() + static_cast<std::size_t>(got) > maxWholeInputBytes) {
-      message = std::string(name) + ": the file is larger than " +
-                std::to_string(maxWholeInputBytes / (1024 * 1024)) +
-                " MiB, the largest read as a whole";
+      message = tooLargeMessage(name);
       return false;
     }
     text.append(chunk, static_cast<std::size_t>(got));
@@ -221,6 +225,55 @@ bool readWholeTextFile(const std::filesystem::path& path, std::string& text, std
   if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
     message = "cannot open " + name + ": " + openFailureReason(EISDIR);
   } else {
+    ok = readWholeTextFrom(descriptor, name, text, message);
+  }
+  ::close(descriptor);
+  return ok;
+}
+
+std::string nonRegularKind(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return std::string("unknown (") + std::strerror(errno) + ")";
+  if (S_ISREG(status.st_mode)) return {};
+  if (S_ISFIFO(status.st_mode)) return "a FIFO (named pipe)";
+  if (S_ISDIR(status.st_mode)) return "a folder";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  return "not a plain file";
+}
+
+std::optional<std::string> regularFileProblem(const std::filesystem::path& path) {
+  const std::string name = controlCharactersEscaped(path.string());
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) return "cannot open " + name + ": " + openFailureReason(errno);
+  const std::string kind = nonRegularKind(descriptor);
+  ::close(descriptor);
+  if (kind.empty()) return std::nullopt;
+  return "cannot read " + name + ": it is " + kind + ", not a regular file";
+}
+
+bool readRegularTextFile(const std::filesystem::path& path, std::string& text,
+                         std::string& message, bool* absent) {
+  text.clear();
+  if (absent != nullptr) *absent = false;
+  const std::string name = controlCharactersEscaped(path.string());
+  // O_NONBLOCK: the open of a FIFO returns at once instead of waiting for a writer.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) {
+    if (absent != nullptr && errno == ENOENT) *absent = true;
+    message = "cannot open " + name + ": " + openFailureReason(errno);
+    return false;
+  }
+  bool ok = false;
+  struct stat status {};
+  if (const std::string kind = nonRegularKind(descriptor); !kind.empty()) {
+    message = "cannot read " + name + ": it is " + kind + ", not a regular file";
+  } else if (::fstat(descriptor, &status) == 0 &&
+             static_cast<std::uintmax_t>(status.st_size) > maxWholeInputBytes) {
+    // Said from its size, without reading the first byte.
+    message = tooLargeMessage(name);
+  } else {
+    (void)::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     ok = readWholeTextFrom(descriptor, name, text, message);
   }
   ::close(descriptor);

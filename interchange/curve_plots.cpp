@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "interchange/number_cells.h"
+#include "output/number_text.h"
 
 namespace kintrace::interchange {
 
@@ -20,11 +21,7 @@ constexpr double rightMargin = 20.0;
 constexpr double bottomMargin = 60.0;
 constexpr int tickCount = 5;  // ticks at 0, 0.2, ..., 1
 
-std::string coordinate(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", value);
-  return buffer;
-}
+std::string coordinate(double value) { return fixedNumberText(value, 2); }
 
 double screenX(double x) { return leftMargin + x * plotSize; }
 double screenY(double y) { return topMargin + (1.0 - y) * plotSize; }
@@ -36,7 +33,7 @@ std::string formatCurveTable(const std::vector<CurvePoint>& points, std::string_
   std::ostringstream out;
   out << xName << '\t' << yName << '\n';
   for (const CurvePoint& point : points) {
-    out << shortestRoundTripText(point.x) << '\t' << shortestRoundTripText(point.y) << '\n';
+    out << shortestNumberText(point.x) << '\t' << shortestNumberText(point.y) << '\n';
   }
   return out.str();
 }

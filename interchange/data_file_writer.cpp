@@ -7,6 +7,7 @@
 #include "interchange/number_cells.h"
 #include "engine/text_input.h"
 #include "output/whole_file.h"
+#include "output/number_text.h"
 
 namespace kintrace::interchange {
 

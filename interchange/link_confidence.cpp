@@ -6,9 +6,11 @@
 #include <system_error>
 
 #include "interchange/network_matrix_reader.h"
+#include "interchange/results_folder_reader.h"
 #include "interchange/number_cells.h"
 #include "engine/text_input.h"
 #include "output/network_table_file.h"
+#include "output/number_text.h"
 
 namespace kintrace::interchange {
 
@@ -27,15 +29,14 @@ Status readRunLinkDeviation(const std::filesystem::path& networkFile, int n,
                                        RunLinkDeviation& result) {
   result = RunLinkDeviation{};
   result.path = networkFile.parent_path() / linkDeviationFileName;
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(result.path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return Status::success();
-
-  std::string text;
-  std::string message;
-  if (!readWholeTextFile(result.path, text, message)) return Status::badDataFile(message);
+  ResultFileReading file;
+  if (Status read = readResultFile(result.path, file); !read.ok()) return read;
+  result.note = file.note;
+  if (!file.found) return Status::success();
   NetworkMatrix table;
-  if (auto parsed = parseNetworkTable(text, result.path.string(), table); !parsed.ok()) return parsed;
+  if (auto parsed = parseNetworkTable(file.text, result.path.string(), table); !parsed.ok()) {
+    return parsed;
+  }
   const std::string source = controlCharactersEscaped(result.path.string());
   if (table.weights.rows() != n) {
     return Status::badDataFile(source + " holds the deviations of " +
@@ -53,7 +54,7 @@ Status readRunLinkDeviation(const std::filesystem::path& networkFile, int n,
       if (table.weights(i, j) < 0.0) {
         return Status::badDataFile(
             source + ", line " + std::to_string(i + 1) + ", cell " + std::to_string(j + 1) +
-            ": a deviation is never negative; found " + shortestRoundTripText(table.weights(i, j)));
+            ": a deviation is never negative; found " + shortestNumberText(table.weights(i, j)));
       }
     }
   }

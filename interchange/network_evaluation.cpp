@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/text_input.h"
 #include "interchange/number_cells.h"
+#include "output/number_text.h"
 
 namespace kintrace::interchange {
 
@@ -27,7 +29,7 @@ Status goldStandardFromMatrix(const LabelledMatrix& matrix, std::string_view sou
       if (value != -1.0 && value != 0.0 && value != 1.0) {
         return Status::badDataFile(
             std::string(sourceName) + ": the entry for target " + matrix.names[i - 1] +
-            " and regulator " + matrix.names[j - 1] + " is " + shortestRoundTripText(value) +
+            " and regulator " + matrix.names[j - 1] + " is " + shortestNumberText(value) +
             "; a gold standard holds -1, 0 or 1");
       }
       if (value == -1.0) gold.signedLinks = true;
@@ -39,8 +41,12 @@ Status goldStandardFromMatrix(const LabelledMatrix& matrix, std::string_view sou
 }
 
 Status readGoldStandard(const std::filesystem::path& path, GoldStandard& gold) {
+  // A regular file only: a FIFO given as the gold standard is refused instead of waited on.
+  std::string text;
+  std::string message;
+  if (!readRegularTextFile(path, text, message)) return Status::badDataFile(message);
   DelimitedTable table;
-  if (auto status = readDelimitedTable(path, table); !status.ok()) return status;
+  if (auto status = parseDelimitedTable(text, path.string(), table); !status.ok()) return status;
   LabelledMatrix matrix;
   if (auto status = readLabelledMatrix(table, matrix); !status.ok()) return status;
   return goldStandardFromMatrix(matrix, path.string(), gold);

@@ -11,6 +11,7 @@
 #include "interchange/xml_text.h"
 #include "output/name_bytes.h"
 #include "output/whole_file.h"
+#include "output/number_text.h"
 
 namespace kintrace::interchange {
 
@@ -57,11 +58,11 @@ std::string formatEdgeList(const std::vector<RankedLink>& links, const VariableN
       << (support ? "\tsupport" : "") << (stability ? "\tstability" : "") << '\n';
   for (const RankedLink& link : links) {
     out << nameOf(variables, link.source) << '\t' << nameOf(variables, link.target) << '\t'
-        << shortestRoundTripText(link.weight) << '\t' << signOf(link.weight) << '\t' << link.rank;
+        << shortestNumberText(link.weight) << '\t' << signOf(link.weight) << '\t' << link.rank;
     if (deviation != nullptr) {
       const double spread = (*deviation)(link.target, link.source);
-      out << '\t' << shortestRoundTripText(spread) << '\t'
-          << shortestRoundTripText(linkConfidence(link.weight, spread));
+      out << '\t' << shortestNumberText(spread) << '\t'
+          << shortestNumberText(linkConfidence(link.weight, spread));
     }
     if (support != nullptr) {
       const double count = (*support)(link.target, link.source);
@@ -73,7 +74,7 @@ std::string formatEdgeList(const std::vector<RankedLink>& links, const VariableN
       }
     }
     if (stability != nullptr) {
-      out << '\t' << shortestRoundTripText((*stability)(link.target, link.source));
+      out << '\t' << shortestNumberText((*stability)(link.target, link.source));
     }
     out << '\n';
   }
@@ -118,7 +119,7 @@ std::string formatGraphml(const std::vector<RankedLink>& links, const VariableNa
     const RankedLink& link = links[k];
     out << "    <edge id=\"e" << k + 1 << "\" source=\"n" << link.source << "\" target=\"n"
         << link.target << "\">\n"
-        << "      <data key=\"weight\">" << shortestRoundTripText(link.weight) << "</data>\n"
+        << "      <data key=\"weight\">" << shortestNumberText(link.weight) << "</data>\n"
         << "      <data key=\"sign\">" << signOf(link.weight) << "</data>\n"
         << "      <data key=\"interaction\">" << interactionOf(link.weight) << "</data>\n"
         << "      <data key=\"rank\">" << link.rank << "</data>\n"

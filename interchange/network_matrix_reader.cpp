@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "interchange/number_cells.h"
+#include "interchange/results_folder_reader.h"
 #include "engine/text_input.h"
 #include "output/file_formats.h"
 
@@ -111,8 +112,7 @@ Status parseNetworkMatrix(std::string_view text, std::string_view sourceName,
 Status readNetworkMatrixFile(const std::filesystem::path& path,
                                         UnreadableFieldPolicy policy, NetworkMatrix& network) {
   std::string text;
-  std::string message;
-  if (!readWholeTextFile(path, text, message)) return Status::badDataFile(message);
+  if (Status read = readRequiredInput(path, text); !read.ok()) return read;
   return parseNetworkMatrix(text, path.string(), policy, network);
 }
 
@@ -168,17 +168,25 @@ Status parseNetworkTable(std::string_view text, std::string_view sourceName,
 
 Status readRunNetwork(const std::filesystem::path& path, UnreadableFieldPolicy policy,
                                  NetworkMatrix& network, std::filesystem::path& readFrom) {
-  const std::filesystem::path table = path.parent_path() / networkTableFileName;
-  std::error_code error;
-  if (path.extension() == ".tsv" || std::filesystem::is_regular_file(table, error)) {
-    readFrom = path.extension() == ".tsv" ? path : table;
+  if (path.extension() == ".tsv") {
+    readFrom = path;
     std::string text;
-    std::string message;
-    if (!readWholeTextFile(readFrom, text, message)) return Status::badDataFile(message);
+    if (Status read = readRequiredInput(path, text); !read.ok()) return read;
     return parseNetworkTable(text, readFrom.string(), network);
   }
+  // GRN.tsv beside the file is used only when the folder's run record vouches for it.
+  ResultFileReading table;
+  if (Status read = readResultFile(path.parent_path() / networkTableFileName, table); !read.ok()) {
+    return read;
+  }
+  if (table.found) {
+    readFrom = path.parent_path() / networkTableFileName;
+    return parseNetworkTable(table.text, readFrom.string(), network);
+  }
   readFrom = path;
-  return readNetworkMatrixFile(path, policy, network);
+  if (Status read = readNetworkMatrixFile(path, policy, network); !read.ok()) return read;
+  if (!table.note.empty()) network.warnings.insert(network.warnings.begin(), table.note);
+  return Status::success();
 }
 
 }  // namespace kintrace::interchange

@@ -43,17 +43,5 @@ CellKind classifyNumberCell(std::string_view cell, double& value) {
   return CellKind::Number;
 }
 
-std::string shortestRoundTripText(double value) {
-  std::array<char, 64> buffer{};
-  auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  if (error != std::errc()) return seventeenDigitText(value);
-  return std::string(buffer.data(), end);
-}
-
-std::string seventeenDigitText(double value) {
-  std::array<char, 64> buffer{};
-  int length = std::snprintf(buffer.data(), buffer.size(), "%.17g", value);
-  return std::string(buffer.data(), static_cast<std::size_t>(std::max(length, 0)));
-}
 
 }  // namespace kintrace::interchange

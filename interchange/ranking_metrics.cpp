@@ -2,6 +2,7 @@
 #include "interchange/ranking_metrics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -16,8 +17,16 @@ RankingScores scoreRanking(std::span<const ScoredItem> items) {
 
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&items](std::size_t a, std::size_t b) { return items[a].score > items[b].score; });
+  // A NaN score (callers refuse them; this keeps the order strict and the loop finite if one
+  // comes through) ranks below every number, and NaNs tie with each other.
+  const auto sameScore = [&items](std::size_t a, std::size_t b) {
+    const double x = items[a].score, y = items[b].score;
+    return x == y || (std::isnan(x) && std::isnan(y));
+  };
+  std::stable_sort(order.begin(), order.end(), [&items](std::size_t a, std::size_t b) {
+    const double x = items[a].score, y = items[b].score;
+    return x > y || (std::isnan(y) && !std::isnan(x));
+  });
 
   double truePositives = 0.0, falsePositives = 0.0;
   double rocArea = 0.0, precisionSum = 0.0;
@@ -28,7 +37,8 @@ RankingScores scoreRanking(std::span<const ScoredItem> items) {
   while (start < count) {
     std::size_t end = start;
     int groupPositives = 0, groupNegatives = 0;
-    while (end < count && items[order[end]].score == items[order[start]].score) {
+    // The group holds order[start] whatever its score, so each pass moves on.
+    while (end < count && (end == start || sameScore(order[end], order[start]))) {
       (items[order[end]].positive ? groupPositives : groupNegatives)++;
       ++end;
     }

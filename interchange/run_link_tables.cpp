@@ -12,7 +12,9 @@
 #include "engine/text_input.h"
 #include "interchange/network_matrix_reader.h"
 #include "interchange/number_cells.h"
+#include "interchange/results_folder_reader.h"
 #include "output/file_formats.h"
+#include "output/number_text.h"
 
 namespace kintrace::interchange {
 
@@ -42,12 +44,6 @@ std::vector<std::string_view> cellsOf(std::string_view line) {
   }
 }
 
-// Whether the file at `path` exists (an error other than "not there" counts as existing, so that
-// reading it reports the error).
-bool isPresent(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::status(path, error).type() != std::filesystem::file_type::not_found;
-}
 
 }  // namespace
 
@@ -55,10 +51,11 @@ Status readRunLinkSupport(const std::filesystem::path& networkFile,
                           const std::vector<std::string>& names, RunLinkFigures& result) {
   result = RunLinkFigures{};
   result.path = networkFile.parent_path() / timeCourseSupportFileName;
-  if (!isPresent(result.path)) return Status::success();
-  std::string text;
-  std::string message;
-  if (!readWholeTextFile(result.path, text, message)) return Status::badDataFile(message);
+  ResultFileReading file;
+  if (Status read = readResultFile(result.path, file); !read.ok()) return read;
+  result.note = file.note;
+  if (!file.found) return Status::success();
+  const std::string& text = file.text;
   const std::string source = controlCharactersEscaped(result.path.string());
   const std::vector<std::string_view> lines = linesOf(text);
   const auto bad = [&](std::size_t line, const std::string& what) {
@@ -108,10 +105,11 @@ Status readRunLinkStability(const std::filesystem::path& networkFile, int n,
                             const std::vector<std::string>& names, RunLinkFigures& result) {
   result = RunLinkFigures{};
   result.path = networkFile.parent_path() / linkStabilityFileName;
-  if (!isPresent(result.path)) return Status::success();
-  std::string text;
-  std::string message;
-  if (!readWholeTextFile(result.path, text, message)) return Status::badDataFile(message);
+  ResultFileReading file;
+  if (Status read = readResultFile(result.path, file); !read.ok()) return read;
+  result.note = file.note;
+  if (!file.found) return Status::success();
+  const std::string& text = file.text;
   NetworkMatrix table;
   if (Status parsed = parseNetworkTable(text, result.path.string(), table); !parsed.ok()) {
     return parsed;
@@ -127,7 +125,7 @@ Status readRunLinkStability(const std::filesystem::path& networkFile, int n,
       if (!(share >= 0.0 && share <= 1.0)) {
         return Status::badDataFile(source + ", line " + std::to_string(i + 1) + ", cell " +
                                    std::to_string(j + 1) + ": expected a share from 0 to 1, found " +
-                                   shortestRoundTripText(share));
+                                   shortestNumberText(share));
       }
     }
   }

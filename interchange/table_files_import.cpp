@@ -10,8 +10,8 @@ namespace kintrace::interchange {
 
 Status importTableFiles(const TableImportRequest& request, const std::string& timesLabel,
                         ImportedTimeCourses& data) {
-  if (!std::isfinite(request.floor) || request.floor < 0.0) {
-    return Status::badDataFile("the floor must be a finite positive number");
+  if (!(request.floor >= 0.0)) {
+    return Status::badDataFile("the floor: " + linearFloorProblem(request.floor));
   }
   TimeCourseImportOptions options;
   options.timeColumn = request.timeColumn;

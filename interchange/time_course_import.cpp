@@ -10,6 +10,7 @@
 #include "engine/data_file_reader.h"
 #include "interchange/number_cells.h"
 #include "engine/text_input.h"
+#include "output/number_text.h"
 
 namespace kintrace::interchange {
 
@@ -212,6 +213,15 @@ Status checkGeneNames(ImportedTimeCourses& data) {
 
 }  // namespace
 
+std::string linearFloorProblem(double floor) {
+  const double least = std::ldexp(1.0, static_cast<int>(minLog2Level));
+  const double most = std::ldexp(1.0, static_cast<int>(maxLog2Level));
+  if (floor >= least && floor <= most) return {};
+  return "expected a number from 2^" + shortestNumberText(minLog2Level) + " (2.2e-308) to 2^" +
+         shortestNumberText(maxLog2Level) + " (" + shortestNumberText(most) + "), found " +
+         shortestNumberText(floor);
+}
+
 Status parseTimeList(std::string_view text, std::vector<double>& times) {
   times.clear();
   const std::string quoted = "sampling times " + quotedForMessage(text);
@@ -252,12 +262,28 @@ Status parseTimeList(std::string_view text, std::vector<double>& times) {
     for (long i = 0; i < count; ++i) times.push_back(first + static_cast<double>(i) * step);
     return Status::success();
   }
+  // Times are separated by commas, blanks or tabs; a comma with no time since the one before it
+  // (or since the start, or before the end) is a slip: "0,,1" is not "0,1".
+  const auto emptyItem = [&](int item) {
+    return Status::badDataFile(quoted + ": item " + std::to_string(item) +
+                               " is empty; expected a time between each two commas");
+  };
   std::size_t start = 0;
+  int item = 1;                // the comma-separated item being read
+  bool itemHasTime = false;
   while (start < text.size()) {
-    std::size_t end = text.find_first_of(", \t", start);
+    const std::size_t end = text.find_first_of(", \t", start);
     std::string piece(text.substr(start, end == text.npos ? text.npos : end - start));
     start = end == text.npos ? text.size() : end + 1;
-    if (piece.empty()) continue;
+    const bool comma = end != text.npos && text[end] == ',';
+    if (piece.empty()) {
+      if (comma) {
+        if (!itemHasTime) return emptyItem(item);
+        ++item;
+        itemHasTime = false;
+      }
+      continue;
+    }
     double value = 0.0;
     if (classifyNumberCell(piece, value) != CellKind::Number) {
       return Status::badDataFile(quoted + ": " + quotedForMessage(piece) +
@@ -268,7 +294,13 @@ Status parseTimeList(std::string_view text, std::vector<double>& times) {
                                         " does not increase on the time before it");
     }
     times.push_back(value);
+    itemHasTime = true;
+    if (comma) {
+      ++item;
+      itemHasTime = false;
+    }
   }
+  if (item > 1 && !itemHasTime) return emptyItem(item);
   if (times.empty()) return Status::badDataFile(quoted + ": no time given");
   return Status::success();
 }
@@ -328,9 +360,9 @@ Status readCoursePoint(const DelimitedTable& table, const TableRow& row, int j,
     std::string where = roles.timeColumn >= 0
                             ? cellLocation(table, row.lineNumber, roles.timeColumn)
                             : table.sourceName + ", line " + std::to_string(row.lineNumber);
-    return Status::badDataFile(where + ": time " + shortestRoundTripText(time) +
+    return Status::badDataFile(where + ": time " + shortestNumberText(time) +
                                " does not increase on the time of the row before (" +
-                               shortestRoundTripText(course.times.back()) + ")");
+                               shortestNumberText(course.times.back()) + ")");
   }
   course.times.push_back(time);
   const int geneCount = static_cast<int>(geneNames.size());
@@ -419,6 +451,11 @@ Status importTimeCourses(const std::vector<DelimitedTable>& tables,
   const bool addConstant =
       options.constantInput == ConstantInput::Always ||
       (options.constantInput == ConstantInput::WhenNoInputColumns && options.inputColumns.empty());
+  if (options.scale == ValueScale::Linear && options.linearFloor != 0.0) {
+    if (const std::string problem = linearFloorProblem(options.linearFloor); !problem.empty()) {
+      return Status::badDataFile("the floor: " + problem);
+    }
+  }
   data.inputNames = options.inputColumns;
   if (addConstant) data.inputNames.emplace_back(constantInputName);
   // With one list of times for every course, each course has exactly that many rows.
@@ -439,6 +476,14 @@ Status importTimeCourses(const std::vector<DelimitedTable>& tables,
     if (auto status = splitIntoCourses(table, rowsPerCourse, courses); !status.ok()) {
       return status;
     }
+    // Refused as soon as the count is known, before any value is read or a file written.
+    if (const std::size_t total = data.courses.size() + courses.size();
+        total > static_cast<std::size_t>(maxDatasetBlocks)) {
+      return Status::badDataFile(table.sourceName + ": " + std::to_string(total) +
+                                 " time courses so far, more than the " +
+                                 std::to_string(maxDatasetBlocks) +
+                                 " a data file may hold (each is one dataset block)");
+    }
     int raisedToFloor = 0;
     for (const auto& rows : courses) {
       ImportedTimeCourse course;
@@ -452,7 +497,7 @@ Status importTimeCourses(const std::vector<DelimitedTable>& tables,
     if (raisedToFloor > 0) {
       data.warnings.push_back(table.sourceName + ": " + std::to_string(raisedToFloor) +
                               " value(s) below the floor " +
-                              shortestRoundTripText(options.linearFloor) + " raised to it");
+                              shortestNumberText(options.linearFloor) + " raised to it");
     }
   }
   return finishImport(data);
@@ -496,7 +541,7 @@ Status applyPriorLinks(const LabelledMatrix& prior, std::string_view sourceName,
         return Status::badDataFile(
             controlCharactersEscaped(sourceName) + ": the link from " +
             shownForMessage(prior.names[c - 1]) + " to " + shownForMessage(prior.names[r - 1]) +
-            " is fixed at " + shortestRoundTripText(value) + ", beyond the largest prior link of " +
+            " is fixed at " + shortestNumberText(value) + ", beyond the largest prior link of " +
             "magnitude 1e6 the data file holds");
       }
       data.priorLinks(target, source) = value;

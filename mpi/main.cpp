@@ -134,7 +134,19 @@ int agreeOnCommandLine(MPI_Comm comm, int rank, int parsed, const MpiOptions& op
     }
     return kintrace::cli::exitBadInput;
   }
-  if (worst.value == parsedNoRun) return 0;
+  if (worst.value == parsedNoRun) {
+    // Help or the version everywhere is a plain end; on some ranks only (the parts of an MPMD
+    // job given different command lines), the run the others were given does not happen.
+    int least = 0;
+    reduce(&parsed, &least, MPI_INT, MPI_MIN);
+    if (least == parsedNoRun) return 0;
+    if (rank == 0) {
+      std::cerr << "kintrace-mpi: rank " << worst.rank
+                << " was given --help or --version while other ranks were given a run; every "
+                   "rank must be given the same command line, and nothing was run\n";
+    }
+    return kintrace::cli::exitBadInput;
+  }
   const std::uint64_t fingerprint = optionsFingerprint(options);
   std::uint64_t smallest = 0;
   std::uint64_t largest = 0;

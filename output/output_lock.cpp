@@ -1,6 +1,8 @@
 #include "output/output_lock.h"
+#include "output/number_text.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -62,7 +64,14 @@ int openLockFile(const std::filesystem::path& lockFile, WriteStatus& failure) {
   const int openError = errno;
   struct stat entry {};
   const bool exists = ::lstat(lockFile.c_str(), &entry) == 0;
-  if (openError == ELOOP && exists && S_ISLNK(entry.st_mode)) {
+  if (openError == EROFS) {
+    failure = WriteStatus::failure("cannot write into the output folder " +
+                                   lockFile.parent_path().string() +
+                                   ": it is on a read-only file system (its lock file " +
+                                   lockFile.filename().string() +
+                                   " cannot be created or opened for writing); choose a folder "
+                                   "on a file system that can be written");
+  } else if (openError == ELOOP && exists && S_ISLNK(entry.st_mode)) {
     failure = WriteStatus::failure("cannot lock the output folder: " + lockFile.string() +
                                    " is a symbolic link, which is not followed; remove it");
   } else if (exists && entry.st_uid != ::geteuid()) {
@@ -74,6 +83,17 @@ int openLockFile(const std::filesystem::path& lockFile, WriteStatus& failure) {
                                    lockFile.string() + ": " + reason(openError));
   }
   return -1;
+}
+
+// "alice, uid 1001" for `uid`, or "uid 1001" when the system does not name it.
+std::string userText(uid_t uid) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+    return std::string(found->pw_name) + ", uid " + std::to_string(uid);
+  }
+  return "uid " + std::to_string(uid);
 }
 
 // Lock files of earlier versions were readable by everyone; the lock file is private to its user.
@@ -104,6 +124,17 @@ WriteStatus OutputFolderLock::acquire(const std::filesystem::path& directory,
                                 " is not a plain file; remove it");
   }
   int locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
+  if (locked != 0 && errno == EWOULDBLOCK && opened.st_uid != ::geteuid()) {
+    // Another user's run: its result files will be that user's, which this run may not replace,
+    // so waiting for it would only end in a refusal.
+    const std::string holder = holderOf(descriptor);
+    ::close(descriptor);
+    return WriteStatus::failure(holder + " of another user (" + userText(opened.st_uid) +
+                                ", the owner of " + lockFile.string() + ") is writing into " +
+                                directory.string() +
+                                "; this run would not be allowed to replace that user's results, "
+                                "so it does not wait: choose an output folder of your own");
+  }
   if (locked != 0 && errno == EWOULDBLOCK) {
     if (wait.count() <= 0) {
       const std::string holder = holderOf(descriptor);
@@ -122,10 +153,8 @@ WriteStatus OutputFolderLock::acquire(const std::filesystem::path& directory,
       const std::string holder = holderOf(descriptor);
       ::close(descriptor);
       const auto seconds = std::chrono::duration<double>(wait).count();
-      char waited[32];
-      std::snprintf(waited, sizeof waited, "%g", seconds);
       return WriteStatus::failure(holder + " is still writing into " + directory.string() +
-                                  " after " + waited + " s of waiting; try again when it has "
+                                  " after " + significantNumberText(seconds, 6) + " s of waiting; try again when it has "
                                   "finished");
     }
   }

@@ -32,6 +32,8 @@ namespace fs = std::filesystem;
 constexpr const char* kCompleteMark = ".complete";
 // Inside a staging folder: the prefix of the second name given to a file about to be replaced.
 const std::string kReplacedPrefix = ".replaced-";
+// Inside a staging folder: a folder for the run's own temporary work, never put in place.
+constexpr const char* kScratchName = ".scratch";
 // Attempts at an unused staging name; a clash is already unlikely with 64 random bits.
 constexpr int kStagingNameAttempts = 16;
 // A complete mark naming every result file takes a few hundred bytes; a longer one is not ours.
@@ -185,6 +187,8 @@ std::string whyNotOurs(const fs::path& folder, StagingFolder& found) {
     const bool plain = type == fs::file_type::regular;
     if (name == kCompleteMark && plain) {
       marked = true;
+    } else if (name == kScratchName && type == fs::file_type::directory) {
+      // the scratch folder of a killed run's leave-one-out runs
     } else if (isSetName(name) && plain) {
       setFiles.insert(name);
     } else if (name.starts_with(kReplacedPrefix) &&
@@ -242,7 +246,14 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-ResultSet::ResultSet(fs::path outputDirectory) : outputDirectory_(std::move(outputDirectory)) {}
+bool runMayChangeEntry(std::string_view name) {
+  return isSetName(name) || name == runningLogFileName || name == failedRunLogFileName ||
+         name == outputLockFileName || name.starts_with(stagingFolderPrefix) ||
+         isEarlierTemporaryFile(name);
+}
+
+ResultSet::ResultSet(fs::path outputDirectory, Scope scope)
+    : outputDirectory_(std::move(outputDirectory)), scope_(scope) {}
 
 ResultSet::~ResultSet() {
   if (!settled_) abandon();
@@ -250,6 +261,36 @@ ResultSet::~ResultSet() {
 }
 
 fs::path ResultSet::runningLogPath() const { return outputDirectory_ / runningLogFileName; }
+
+void ResultSet::claimRunningLog() {
+  struct stat entry {};
+  logClaimed_ = ::lstat(runningLogPath().c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
+  logDevice_ = entry.st_dev;
+  logInode_ = entry.st_ino;
+}
+
+bool ResultSet::runningLogIsOurs() const {
+  struct stat entry {};
+  if (::lstat(runningLogPath().c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return false;
+  return !logClaimed_ || (entry.st_dev == logDevice_ && entry.st_ino == logInode_);
+}
+
+bool ResultSet::keepRunningLogAsFailed() {
+  if (scope_ == Scope::Addition || !runningLogIsOurs()) return false;
+  return ::rename(runningLogPath().c_str(), (outputDirectory_ / failedRunLogFileName).c_str()) == 0;
+}
+
+WriteStatus ResultSet::createScratchDirectory(fs::path& folder) {
+  folder = staging_ / kScratchName;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return WriteStatus::failure("cannot create a folder for the leave-one-out runs in " +
+                                staging_.string() + ": " + reason(errno));
+  }
+  if (entryType(folder) != fs::file_type::directory) {
+    return WriteStatus::failure("cannot use " + folder.string() + ": it is not a folder");
+  }
+  return WriteStatus::success();
+}
 
 int ResultSet::renameEntry(const fs::path& from, const fs::path& to) const {
   if (renameFault_) {
@@ -349,14 +390,24 @@ WriteStatus ResultSet::commit(const OutputFolderLock* lock) {
   if (lock != nullptr) {
     if (const WriteStatus held = lock->stillHeld(); !held.ok) {
       settled_ = true;
+      const bool logKept = keepRunningLogAsFailed();
       releaseStaging();
-      return WriteStatus::failure(held.message + "; this run's results were not put in place");
+      return WriteStatus::failure(held.message + "; this run's results were not put in place" +
+                                  (logKept ? std::string(" and its log is kept as ") +
+                                                 failedRunLogFileName
+                                           : std::string()));
     }
+  }
+  {
+    std::error_code ignored;
+    fs::remove_all(staging_ / kScratchName, ignored);
   }
   // Before the point of no return: the log joins the set, and every result name must be one that
   // may be replaced, so that no rename can be refused for what stands there.
   const fs::path stagedLog = staging_ / runLogFileName;
-  if (const int moveError = renameEntry(runningLogPath(), stagedLog); moveError != 0) {
+  const bool movesLog = scope_ == Scope::WholeSet;
+  if (const int moveError = movesLog ? renameEntry(runningLogPath(), stagedLog) : 0;
+      moveError != 0) {
     const WriteStatus failed = WriteStatus::failure("cannot move " + runningLogPath().string() +
                                                     " into place: " + reason(moveError));
     abandon();
@@ -365,7 +416,7 @@ WriteStatus ResultSet::commit(const OutputFolderLock* lock) {
   // From here to the point of no return a failure gives the log its running name back, so that
   // abandon keeps it as the failed run's log.
   const auto giveUp = [&](WriteStatus failed) {
-    (void)::rename(stagedLog.c_str(), runningLogPath().c_str());
+    if (movesLog) (void)::rename(stagedLog.c_str(), runningLogPath().c_str());
     abandon();
     return failed;
   };
@@ -462,11 +513,18 @@ WriteStatus ResultSet::commit(const OutputFolderLock* lock) {
       break;
     }
   }
+  if (failed.ok && !movesLog) {
+    releaseStaging();
+    return failed;
+  }
   if (failed.ok) {
     // A result file that this run did not write (GRN.stability.tsv of an earlier run with the
-    // option, when this one ran without it) no longer belongs to the set in the folder: left in
-    // place, it would be read as this run's. Only a regular file is removed.
-    for (const char* name : resultFileNames) {
+    // option, when this one ran without it; an earlier run.json when a set is put in place
+    // without its record) no longer belongs to the set in the folder: left in place, it would be
+    // read as this run's. Only a regular file is removed.
+    std::vector<const char*> setNames(std::begin(resultFileNames), std::end(resultFileNames));
+    setNames.push_back(kRunRecordName.data());
+    for (const char* name : setNames) {
       const bool written = std::any_of(moves.begin(), moves.end(),
                                        [name](const Move& move) { return move.name == name; });
       const fs::path stale = outputDirectory_ / name;
@@ -522,7 +580,7 @@ WriteStatus ResultSet::commit(const OutputFolderLock* lock) {
   }
   if (undoFailure.empty()) {
     (void)::unlink(mark.c_str());
-    (void)::rename(stagedLog.c_str(), runningLogPath().c_str());
+    if (movesLog) (void)::rename(stagedLog.c_str(), runningLogPath().c_str());
     abandon();
     failed.message += "; the earlier files are back in place";
     return failed;
@@ -543,10 +601,7 @@ WriteStatus ResultSet::commit(const OutputFolderLock* lock) {
 
 void ResultSet::abandon() {
   settled_ = true;
-  const fs::path log = runningLogPath();
-  if (entryType(log) == fs::file_type::regular) {
-    (void)::rename(log.c_str(), (outputDirectory_ / failedRunLogFileName).c_str());
-  }
+  keepRunningLogAsFailed();
   releaseStaging();
 }
 

@@ -12,7 +12,65 @@
 namespace kintrace {
 namespace {
 
-std::string jsonString(std::string_view text) {
+// Length of the valid UTF-8 sequence at the start of `text` (a shortest form, not a surrogate,
+// at most U+10FFFF), or 0 when it does not start with one.
+std::size_t utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  unsigned code = lead & (0x7F >> length);
+  for (std::size_t at = 1; at < length; ++at) {
+    if ((byte(at) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// `text` with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD.
+std::string validUtf8(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t length = utf8SequenceLength(text);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      text.remove_prefix(1);
+    } else {
+      out.append(text.substr(0, length));
+      text.remove_prefix(length);
+    }
+  }
+  return out;
+}
+
+std::string hexBytes(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) {
+    out += digits[static_cast<unsigned char>(c) >> 4];
+    out += digits[static_cast<unsigned char>(c) & 0x0F];
+  }
+  return out;
+}
+
+// A JSON string of `text`, always valid UTF-8 (see validUtf8).
+std::string jsonString(std::string_view raw) {
+  const std::string text = validUtf8(raw);
   std::string out = "\"";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -124,7 +182,10 @@ std::string runRecordJson(const RunRecord& record) {
 
   json.open("data_file", '{');
   json.member("path", jsonString(record.dataFilePath));
-  if (record.dataFile) {
+  // The exact bytes of a path that is not valid UTF-8, which "path" can only show.
+  if (validUtf8(record.dataFilePath) != record.dataFilePath) {
+    json.member("path_bytes_hex", jsonString(hexBytes(record.dataFilePath)));
+  }  if (record.dataFile) {
     digestMembers(json, *record.dataFile);
   } else {
     json.member("size", "null");
@@ -167,7 +228,9 @@ std::string runRecordJson(const RunRecord& record) {
   for (const RecordedStage& stage : record.stages) json.member(stage.name, number(stage.seconds));
   json.close('}');
   json.member("leave_one_out_runs", number(record.leaveOneOutRuns));
-  json.member("all_links", record.allLinks ? "true" : "false");
+  if (!record.stabilityMissing.empty()) {
+    json.member("stability_missing", jsonString(record.stabilityMissing));
+  }  json.member("all_links", record.allLinks ? "true" : "false");
 
   json.open("result_files", '[');
   for (const RecordedFile& file : record.files) {

@@ -13,8 +13,9 @@ sets[build]="build-essential cmake pkg-config libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-svg-dev qt6-charts-dev libgraphviz-dev libglpk-dev liblapack-dev libssl-dev
   libopenmpi-dev openmpi-bin python3 python3-dev python3-pybind11 r-base-dev r-cran-rcpp
   librsvg2-bin dpkg-dev fakeroot"
-# The GoogleTest suites (graphviz: some of them check that dot reads the graph files).
-sets[unit-tests]="libgtest-dev libgmock-dev graphviz"
+# The GoogleTest suites (graphviz: some of them check that dot reads the graph files; locales:
+# localedef builds the comma-decimal locale that the writers' tests write under).
+sets[unit-tests]="libgtest-dev libgmock-dev graphviz locales"
 # Checking a Debian package.
 sets[package-check]="lintian"
 # The rest of the suite: benchmarks, the Python and R packages' tests, the fuzzers (clang), the window

@@ -1,5 +1,7 @@
 #include "app_qt/network_view.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPathItem>
@@ -18,9 +20,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+
+#include "output/whole_file.h"
 
 namespace kintrace {
 namespace {
+
+// Puts a picture's bytes at `path` all at once; a symbolic link there is replaced, not written
+// through (writeWholeFile).
+bool writePicture(const QString& path, const QByteArray& bytes) {
+  return writeWholeFile(QFile::encodeName(path).toStdString(),
+                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+      .ok;
+}
 
 const QColor kActivationColour(200, 30, 30);
 const QColor kRepressionColour(30, 60, 200);
@@ -258,14 +271,18 @@ bool NetworkView::savePng(const QString& path) {
     painter.setRenderHint(QPainter::Antialiasing);
     scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())), source);
   }
-  return image.save(path, "PNG");
+  QBuffer bytes;
+  bytes.open(QIODevice::WriteOnly);
+  return image.save(&bytes, "PNG") && writePicture(path, bytes.data());
 }
 
 bool NetworkView::saveSvg(const QString& path) {
   const QRectF source = scene()->sceneRect().adjusted(-kSavedMargin, -kSavedMargin, kSavedMargin,
                                                       kSavedMargin);
+  QBuffer bytes;
+  bytes.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
-  generator.setFileName(path);
+  generator.setOutputDevice(&bytes);
   generator.setSize(source.size().toSize());
   generator.setViewBox(QRectF(QPointF(0, 0), source.size()));
   generator.setTitle(QStringLiteral("Gene regulatory network"));
@@ -273,7 +290,7 @@ bool NetworkView::saveSvg(const QString& path) {
   if (!painter.begin(&generator)) return false;
   painter.fillRect(QRectF(QPointF(0, 0), source.size()), Qt::white);
   scene()->render(&painter, QRectF(QPointF(0, 0), source.size()), source);
-  return painter.end();
+  return painter.end() && writePicture(path, bytes.data());
 }
 
 }  // namespace kintrace

@@ -16,9 +16,13 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/free_form_real.h"
 #include "app/table_import_preview.h"
+#include "engine/text_input.h"
 #include "interchange/data_file_writer.h"
 
 namespace kintrace {
@@ -194,6 +198,21 @@ QString QtImportDialog::previewText() const { return preview_->toPlainText(); }
 
 QString QtImportDialog::problemText() const { return problem_->text(); }
 
+namespace {
+
+// Why one of the files `request` names is not a regular file the dialog can read without
+// blocking (regularFileProblem), or nothing.
+std::optional<std::string> specialTableProblem(const interchange::TableImportRequest& request) {
+  std::vector<std::string> paths = request.tables;
+  if (!request.prior.empty()) paths.push_back(request.prior);
+  for (const std::string& path : paths) {
+    if (std::optional<std::string> problem = regularFileProblem(path)) return problem;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void QtImportDialog::refreshPreview() {
   importable_ = false;
   data_ = {};
@@ -208,6 +227,9 @@ void QtImportDialog::refreshPreview() {
   } else if (!floorText.isEmpty() && choices.floor == 0.0) {
     problem = QStringLiteral("Floor: expected a positive number, found \"") + floorText +
               QStringLiteral("\".");
+  } else if (const std::optional<std::string> special = specialTableProblem(choices)) {
+    // A FIFO among the tables would hold the window until a writer came.
+    problem = QString::fromStdString(*special);
   } else {
     const Status status = interchange::importTableFiles(choices, "Times", data_);
     if (status.ok()) {

@@ -55,6 +55,7 @@
 #include "app_qt/network_view.h"
 #include "app_qt/user_manual.h"
 #include "output/replace_target.h"
+#include "output/whole_file.h"
 
 namespace kintrace {
 namespace {
@@ -619,10 +620,11 @@ QString QtResultsWindow::tableAsTsv(bool selectedOnly) const {
 }
 
 bool QtResultsWindow::exportTsv(const QString& path) const {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  // All at once, and a symbolic link at the name is replaced rather than written through.
   const QByteArray bytes = tableAsTsv(false).toUtf8();
-  return file.write(bytes) == bytes.size() && file.flush();
+  return writeWholeFile(QFile::encodeName(path).toStdString(),
+                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+      .ok;
 }
 
 void QtResultsWindow::copySelection() {

@@ -4,6 +4,7 @@ import math
 import os
 from dataclasses import dataclass
 
+import numpy as np
 import pandas as pd
 
 from . import _kintrace
@@ -66,6 +67,17 @@ class Evaluation:
     threshold: float
 
 
+def _require_finite_weights(weights, network):
+    """Raises ValueError naming the first cell (row by row) of `network` that is not a finite
+    number: a ranking of NaN or infinite weights means nothing."""
+    bad = np.argwhere(~np.isfinite(weights))
+    if bad.size:
+        row, column = bad[0]
+        raise ValueError(f"network: the weight of the link from {network.columns[column]!r} to "
+                         f"{network.index[row]!r} (row {row + 1}, column {column + 1}) is "
+                         f"{weights[row, column]!r}: expected a finite number")
+
+
 def evaluate(run_or_network, gold, rank_by="weight", threshold=None):
     """Scores a network against a gold-standard network: the numbers of ``kintrace-cli
     evaluate``.
@@ -94,7 +106,8 @@ def evaluate(run_or_network, gold, rank_by="weight", threshold=None):
         The gold standard cannot be read, names a gene the network does not have, or has no
         link or no non-link.
     ValueError
-        A bad argument.
+        A bad argument, or a network weight that is NaN or infinite (the message names its
+        cell).
     """
     if rank_by not in ("weight", "confidence"):
         raise ValueError(f"rank_by: expected 'weight' or 'confidence', got {rank_by!r}")
@@ -120,8 +133,9 @@ def evaluate(run_or_network, gold, rank_by="weight", threshold=None):
     else:
         gold_argument = os.fspath(gold)
     names = [str(name) for name in network.index]
-    scores = _kintrace.evaluate(network.to_numpy(dtype=float), names, gold_argument, threshold,
-                                ranking)
+    weights = network.to_numpy(dtype=float)
+    _require_finite_weights(weights, network)
+    scores = _kintrace.evaluate(weights, names, gold_argument, threshold, ranking)
     kept_true = scores["kept_true_link_count"]
     fraction = (scores["right_sign_count"] / kept_true
                 if scores["signed_gold"] and kept_true > 0 else math.nan)

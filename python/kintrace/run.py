@@ -19,6 +19,8 @@ __all__ = ["infer", "Run", "RESULT_FILES", "LINK_COLUMNS"]
 RESULT_FILES = ("Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv",
                 "GRN.timecourses.tsv")
 _LOG = RESULT_FILES[0]
+# The run record, which lists the files above with their sizes and SHA-256.
+_RECORD = "run.json"
 
 
 def _deviation_column(run, targets, sources):
@@ -110,7 +112,8 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
     Raises
     ------
     DataFileError
-        The data file cannot be read or breaks the format.
+        The data file cannot be read or breaks the format, or it is one of the files the run
+        would write over in `output_dir` (its GRN.dat, run.json, ..., by any name or link).
     ValueError
         A bad parameter (not a number, not finite; threads not a whole number of at least 1).
     OSError
@@ -153,14 +156,14 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
         finally:
             if display is not None:
                 display.close()
-        files = {}
-        for name in RESULT_FILES:
-            with open(os.path.join(folder, name), "rb") as file:
-                files[name] = file.read()
+        # Through the folder's run record: in a shared output_dir, a file another run put there
+        # since is refused rather than taken for this run's.
+        files = _kintrace.read_run_files(folder, list(RESULT_FILES) + [_RECORD])
+        record = files.pop(_RECORD)
     # The data file keeps names of at most 9 bytes and calls the input rows Input1, Input2, ...;
     # time courses given as such keep their own names.
     names = data.variable_names if isinstance(data, TimeCourses) else None
-    return Run(result, parameters, files, names)
+    return Run(result, parameters, files, names, record=record)
 
 
 class Run:
@@ -205,7 +208,7 @@ class Run:
         The result files' bytes, by name (the six of every run and GRN.timecourses.tsv).
     """
 
-    def __init__(self, result, parameters, files, names=None):
+    def __init__(self, result, parameters, files, names=None, record=None):
         if names is None:
             names = [name.rstrip(" ") for name in result["names"]]
         gene_count = result["gene_count"]
@@ -236,6 +239,9 @@ class Run:
         self.experiment_count_mismatch = result["experiment_count_mismatch"]
         self.parameters = dict(parameters)
         self.files = dict(files)
+        # run.json's bytes as the run wrote them, vouching for `files`; None for a Run made
+        # without one.
+        self._record = record
 
     @property
     def variable_names(self):
@@ -304,9 +310,11 @@ class Run:
         return graph
 
     def write(self, folder):
-        """Writes the result files (the six of every run and GRN.timecourses.tsv) into the
-        existing `folder`, byte for byte those of ``kintrace-cli infer`` on the same data and
-        parameters, as a run does: under the folder's lock, all together or not at all.
+        """Writes the result files (the six of every run and GRN.timecourses.tsv) and the run's
+        record run.json, which lists them with their SHA-256, into the existing `folder`, byte
+        for byte those of ``kintrace-cli infer`` on the same data and parameters, as a run does:
+        under the folder's lock, all together or not at all. An earlier run's files of other
+        names (its GRN.stability.tsv; its run.json, for a Run without a record) are removed.
 
         Raises
         ------
@@ -314,4 +322,7 @@ class Run:
             The folder does not exist or cannot be written, or a run is writing into it.
         """
         folder = _existing_folder("folder", folder)
-        _kintrace.write_result_files(folder, list(self.files.items()), _LOG)
+        files = list(self.files.items())
+        if self._record is not None:
+            files.append((_RECORD, self._record))
+        _kintrace.write_result_files(folder, files, _LOG)

@@ -118,8 +118,8 @@ class TimeCourses:
             ...: the message names the line and column, and the error's `frame`, `row` and
             `column` attributes give the DataFrame, the row label and the column name.
         ValueError
-            A bad argument (an unknown scale, a non-finite or negative floor, a column named like
-            the index).
+            A bad argument (an unknown scale, a floor outside 2^-1022 to 2^30, a column named
+            like the index).
         """
         if isinstance(frames, pd.DataFrame):
             frames = [frames]
@@ -130,8 +130,10 @@ class TimeCourses:
             raise ValueError(f"scale: expected 'linear' or 'log2', got {scale!r}")
         if floor is None:
             floor = 0.0
-        elif not (np.isfinite(floor) and floor > 0):
-            raise ValueError(f"floor: expected a finite positive number, got {floor!r}")
+        else:
+            problem = _kintrace.linear_floor_problem(float(floor))
+            if problem:
+                raise ValueError("floor: " + problem)
         constant = {None: "auto", True: "always", False: "never"}[constant_input]
         time_column = frames[0].index.name if isinstance(frames[0].index.name, str) else "Time"
         tables, layout = _frame_tables(frames, time_column, str(source))
@@ -174,7 +176,8 @@ def read_data_file(path):
     Raises
     ------
     DataFileError
-        The file cannot be opened, or its content breaks the format (the message names the line).
+        The file cannot be opened, is not a regular file (a FIFO is refused, never waited on),
+        or its content breaks the format (the message names the line).
     """
     path = os.fspath(path)
     try:

@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kintrace::python {
 
@@ -35,6 +36,19 @@ Matrix toMatrix(const FortranArray& array, const std::string& what, bool square)
   }
   Matrix matrix(rows, columns);
   std::copy(array.data(), array.data() + array.size(), matrix.data());
+  return matrix;
+}
+
+Matrix toFiniteMatrix(const FortranArray& array, const std::string& what) {
+  Matrix matrix = toMatrix(array, what, true);
+  for (int j = 1; j <= matrix.columns(); ++j) {
+    for (int i = 1; i <= matrix.rows(); ++i) {
+      if (std::isfinite(matrix(i, j))) continue;
+      throw py::value_error(what + ": the weight in row " + std::to_string(i) + ", column " +
+                            std::to_string(j) + " is " + py::str(py::float_(matrix(i, j))).cast<std::string>() +
+                            ": expected a finite number");
+    }
+  }
   return matrix;
 }
 

@@ -27,6 +27,11 @@ py::array_t<double> toArray(const std::vector<double>& values);
 // array is not two-dimensional or (with `square`) not square.
 Matrix toMatrix(const FortranArray& array, const std::string& what, bool square);
 
+// toMatrix for a network's weights: also throws ValueError, naming `what` and the first cell in
+// column-major order (row = target, column = source, both 1-based), when an entry is NaN or
+// infinite, which no weight of a network can be.
+Matrix toFiniteMatrix(const FortranArray& array, const std::string& what);
+
 // A table as the Python layer hands it over: (source name, header line number, header cells,
 // groups), each group a list of (line number, cells) rows, every cell a str. Groups must not be
 // empty.

@@ -4,6 +4,7 @@
 // "priors" (N x N array), "courses" (list of (origin, times, values N x m)) and "warnings".
 #include <pybind11/stl.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ py::dict toDict(const ImportedTimeCourses& data) {
 }
 
 // The data file at `path`, read with the engine's own reader: every check a run makes of the
-// header and the blocks is made here too.
+// header and the blocks is made here too. A path that is not a regular file (a FIFO) is refused
+// unopened (readDataFileContents), so that it cannot block the interpreter.
 py::dict readDataFile(const std::string& path) {
   ImportedTimeCourses data;
   throwIfFailed(embedding::readDataFileContents(path, data));
@@ -115,6 +117,7 @@ void addDataFileBindings(py::module_& module) {
   module.def("import_tables", &importTables, py::arg("tables"), py::arg("time_column"),
              py::arg("inputs"), py::arg("scale"), py::arg("floor"), py::arg("constant_input"),
              py::arg("prior"));
+  module.def("linear_floor_problem", &linearFloorProblem, py::arg("floor"));
   module.def("write_data_file", &writeDataFile, py::arg("path"), py::arg("gene_names"),
              py::arg("input_names"), py::arg("courses"), py::arg("priors"));
 }

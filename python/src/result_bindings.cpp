@@ -2,6 +2,7 @@
 // evaluate command, and writing a run's files into a folder.
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,7 @@ using namespace kintrace::interchange;
 // The kept links of `network` in the export's order: a dict of NumPy arrays "source", "target"
 // (0-based), "weight" and "rank".
 py::dict rankedLinksOf(const FortranArray& network, double threshold) {
-  const Matrix weights = toMatrix(network, "network", true);
+  const Matrix weights = toFiniteMatrix(network, "network");
   const std::vector<RankedLink> links = rankedLinks(weights, threshold);
   py::array_t<int> sources(static_cast<py::ssize_t>(links.size()));
   py::array_t<int> targets(static_cast<py::ssize_t>(links.size()));
@@ -46,7 +47,7 @@ py::dict rankedLinksOf(const FortranArray& network, double threshold) {
 }
 
 py::array_t<double> linkConfidencesOf(const FortranArray& network, const FortranArray& deviation) {
-  const Matrix weights = toMatrix(network, "network", true);
+  const Matrix weights = toFiniteMatrix(network, "network");
   const Matrix deviations = toMatrix(deviation, "deviation", true);
   if (deviations.rows() != weights.rows()) {
     throw py::value_error("deviation: expected the shape of the network");
@@ -58,12 +59,12 @@ py::array_t<double> linkConfidencesOf(const FortranArray& network, const Fortran
 // support column): an n x n array of counts.
 py::array_t<int> linkSupportOf(const FortranArray& network,
                                const std::vector<FortranArray>& datasetNetworks, double threshold) {
-  const Matrix weights = toMatrix(network, "network", true);
+  const Matrix weights = toFiniteMatrix(network, "network");
   std::vector<Matrix> networks;
   std::vector<std::span<const double>> views;
   networks.reserve(datasetNetworks.size());
   for (const FortranArray& datasetNetwork : datasetNetworks) {
-    networks.push_back(toMatrix(datasetNetwork, "dataset network", true));
+    networks.push_back(toFiniteMatrix(datasetNetwork, "dataset network"));
     if (networks.back().rows() != weights.rows()) {
       throw py::value_error("dataset network: expected the shape of the network");
     }
@@ -91,7 +92,7 @@ py::list curvePoints(const std::vector<CurvePoint>& curve) {
 // network's variables by name; `ranking`, when not None, ranks the pairs instead of |weight|.
 py::dict evaluate(const FortranArray& network, const py::object& names, const py::object& gold,
                   double threshold, const py::object& ranking) {
-  const Matrix weights = toMatrix(network, "network", true);
+  const Matrix weights = toFiniteMatrix(network, "network");
   GoldStandard standard;
   std::string goldName;
   if (py::isinstance<py::str>(gold)) {
@@ -107,7 +108,12 @@ py::dict evaluate(const FortranArray& network, const py::object& names, const py
   std::vector<std::string> networkNames;
   if (!names.is_none()) networkNames = names.cast<std::vector<std::string>>();
   Matrix scores;
-  if (!ranking.is_none()) scores = toMatrix(ranking.cast<FortranArray>(), "ranking", true);
+  if (!ranking.is_none()) {
+    scores = toMatrix(ranking.cast<FortranArray>(), "ranking", true);
+    for (const double score : scores.values()) {
+      if (std::isnan(score)) throw py::value_error("ranking: a score is NaN, expected numbers");
+    }
+  }
   NetworkEvaluation evaluation;
   if (Status status = evaluateNetwork(weights, standard, threshold,
                                       names.is_none() ? nullptr : &networkNames, evaluation,
@@ -151,6 +157,22 @@ void writeResultFiles(const std::string& folder,
   throwIfFailed(written);
 }
 
+// The files `names` of the results folder `folder` as bytes, by name, each read as the folder's
+// run record vouches for it (a regular file only, never one the record does not list or that
+// differs from it). Raises DataFileError naming the file otherwise.
+py::dict readRunFiles(const std::string& folder, const std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, std::string>> read;
+  Status status;
+  {
+    py::gil_scoped_release release;
+    status = embedding::readRunFiles(folder, names, read);
+  }
+  throwIfFailed(status);
+  py::dict files;
+  for (const auto& [name, text] : read) files[py::str(name)] = py::bytes(text);
+  return files;
+}
+
 }  // namespace
 
 void addResultBindings(py::module_& module) {
@@ -160,6 +182,7 @@ void addResultBindings(py::module_& module) {
   module.def("link_confidences", &linkConfidencesOf, py::arg("network"), py::arg("deviation"));
   module.def("evaluate", &evaluate, py::arg("network"), py::arg("names"), py::arg("gold"),
              py::arg("threshold"), py::arg("ranking"));
+  module.def("read_run_files", &readRunFiles, py::arg("folder"), py::arg("names"));
   module.def("write_result_files", &writeResultFiles, py::arg("folder"), py::arg("files"),
              py::arg("log_name"));
 }

@@ -146,6 +146,25 @@ def test_evaluate_by_hand_on_a_small_network():
     assert scores.precision == 0.5 and scores.recall == 0.5
 
 
+@pytest.mark.parametrize("bad", [math.nan, math.inf, -math.inf])
+def test_non_finite_weights_are_refused_naming_the_cell(bad):
+    names = ["a", "b", "c"]
+    values = [[0.0, 0.9, -0.5], [0.4, 0.0, 0.0], [0.0, 0.0, 0.0]]
+    values[2][1] = bad
+    network = pd.DataFrame(values, index=names, columns=names)
+    gold = pd.DataFrame([[0, 1, 0], [1, 0, 0], [0, 0, 0]], index=names, columns=names)
+    # Before, a NaN kept the ranking's tie loop from moving on: evaluate never returned.
+    with pytest.raises(ValueError, match=r"from 'b' to 'c' \(row 3, column 2\)"):
+        kintrace.evaluate(network, gold)
+    # The extension's own entry points refuse it too, by position.
+    array = network.to_numpy()
+    for call in (lambda: kintrace._kintrace.ranked_links(array, 0.1),
+                 lambda: kintrace._kintrace.link_confidences(array, np.zeros((3, 3))),
+                 lambda: kintrace._kintrace.evaluate(array, None, kintrace._tables.matrix_table(gold, "gold"), 0.1, None)):
+        with pytest.raises(ValueError, match="row 3, column 2"):
+            call()
+
+
 def test_gold_as_frame_or_file_gives_the_same_scores(dream4_run, shared_data):
     run, _, _ = dream4_run
     path = shared_data / "DREAM4_size100_1.gold.tsv"

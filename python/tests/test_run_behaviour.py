@@ -57,6 +57,37 @@ def test_folders_that_cannot_take_the_results_raise_os_error(small_data_file, tm
             run.write(folder)
 
 
+@pytest.mark.parametrize("name", ["GRN.dat", "run.json", "Kentrace.log"])
+def test_a_data_file_the_run_would_write_over_raises_data_file_error(name, small_data_file,
+                                                                     tmp_path, monkeypatch):
+    """infer(GRN.dat, output_dir=".") in the data file's folder would replace the data with the
+    network: refused, with the data file kept and nothing else made in the folder."""
+    folder = tmp_path / "out"
+    folder.mkdir()
+    data = folder / name
+    data.write_bytes(small_data_file.read_bytes())
+    monkeypatch.chdir(folder)
+    with pytest.raises(kintrace.DataFileError) as raised:
+        kintrace.infer(name, output_dir=".")
+    assert f"cannot run on the data file {name}: it is ./{name}" in str(raised.value)
+    assert os.listdir(folder) == [name]
+    assert data.read_bytes() == small_data_file.read_bytes()
+
+
+def test_a_data_file_path_that_is_not_utf8_gives_a_record_json_reads(small_data_file, tmp_path):
+    """run.json of a data file named in Latin-1 bytes is valid JSON; path_bytes_hex gives the
+    exact bytes of the path back."""
+    data = os.path.join(os.fsencode(tmp_path), b"r\xe9sum\xe9.dat")
+    with open(data, "wb") as file:
+        file.write(small_data_file.read_bytes())
+    folder = tmp_path / "out"
+    folder.mkdir()
+    kintrace.infer(data, output_dir=folder)
+    record = json.loads((folder / "run.json").read_bytes().decode("utf-8"))
+    assert bytes.fromhex(record["data_file"]["path_bytes_hex"]) == data
+    assert record["data_file"]["path"] == os.fsdecode(os.fsencode(tmp_path)) + "/r\ufffdsum\ufffd.dat"
+
+
 def test_a_folder_another_run_holds_raises_os_error(small_data_file, tmp_path):
     import fcntl
 
@@ -146,3 +177,50 @@ def test_ctrl_c_cancels_the_run_and_replaces_no_file(shared_data, tmp_path):
     # The package stays usable after the interrupt.
     assert kintrace.infer(shared_data / "DREAM4_size10_1.p1.dat").files["GRN.tsv"] == \
         before["GRN.tsv"]
+
+
+def test_write_puts_the_runs_record_with_its_files(small_data_file, shared_data, tmp_path, cli):
+    import hashlib
+    import json
+
+    folder = tmp_path / "shared"
+    folder.mkdir()
+    # Another run's set, with its own record, is in the folder first.
+    kintrace.infer(shared_data / "DREAM4_size10_1.p1.dat", output_dir=folder)
+    kintrace.infer(small_data_file).write(folder)
+    record = json.loads((folder / "run.json").read_text())
+    listed = {entry["name"]: entry for entry in record["result_files"]}
+    assert sorted(listed) == sorted(RESULT_FILES[:-1])
+    for name, entry in listed.items():
+        data = (folder / name).read_bytes()
+        assert (entry["size"], entry["sha256"]) == (len(data), hashlib.sha256(data).hexdigest())
+    assert record["data_file"]["path"] == str(small_data_file)
+    # The command line reads the written folder as a checked run's.
+    exported = cli("export", folder, "--data", small_data_file)
+    assert "warning" not in exported.stderr
+
+
+def test_results_are_read_only_as_the_record_vouches(small_data_file, tmp_path):
+    folder = tmp_path / "run"
+    folder.mkdir()
+    kintrace.infer(small_data_file, output_dir=folder)
+    read = kintrace._kintrace.read_run_files
+    assert read(str(folder), ["GRN.tsv"])["GRN.tsv"] == (folder / "GRN.tsv").read_bytes()
+    table = (folder / "GRN.deviation.tsv").read_bytes()
+    (folder / "GRN.deviation.tsv").write_bytes(table.replace(b"\t0", b"\t1", 1))
+    with pytest.raises(kintrace.DataFileError, match="SHA-256 differs from the run record"):
+        read(str(folder), ["GRN.deviation.tsv"])
+    os.remove(folder / "GRN.deviation.tsv")
+    os.mkfifo(folder / "GRN.deviation.tsv")
+    with pytest.raises(kintrace.DataFileError, match="is a FIFO"):
+        read(str(folder), ["GRN.deviation.tsv"])
+    (folder / "GRN.stability.tsv").write_bytes(table)
+    with pytest.raises(kintrace.DataFileError, match="does not list it"):
+        read(str(folder), ["GRN.stability.tsv"])
+
+
+def test_read_data_file_refuses_a_fifo_without_waiting(tmp_path):
+    fifo = tmp_path / "data.dat"
+    os.mkfifo(fifo)
+    with pytest.raises(kintrace.DataFileError, match="FIFO"):
+        kintrace.read_data_file(fifo)

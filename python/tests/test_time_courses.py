@@ -1,6 +1,7 @@
 """TimeCourses: reading data files, importing DataFrames as kintrace-cli import does."""
 
 import math
+import re
 
 import numpy as np
 import pandas as pd
@@ -145,6 +146,9 @@ TABLE_ERRORS = [
                  id="gene-missing"),
     pytest.param(lambda frames: [frames[0].iloc[::-1]], "does not increase", id="times-decrease"),
     pytest.param(lambda frames: [frames[0].iloc[:1]], "at least 2 time points", id="one-point"),
+    # More courses than a data file holds: refused before any is read, not when written.
+    pytest.param(lambda frames: frames[:1] * 257, "257 time courses so far, more than the 256",
+                 id="257-courses"),
 ]
 
 
@@ -155,12 +159,16 @@ def test_tables_that_break_the_rules_of_import(change, expected, shared_data):
         kintrace.TimeCourses.from_frames(frames)
 
 
-@pytest.mark.parametrize("keywords", [
-    {"scale": "log10"}, {"floor": -1.0}, {"floor": float("inf")},
+@pytest.mark.parametrize("keywords, expected", [
+    ({"scale": "log10"}, "scale"),
+    ({"floor": -1.0}, "floor: expected a number from 2^-1022"),
+    ({"floor": float("inf")}, "floor: expected a number from 2^-1022"),
+    ({"floor": 0.0}, "found 0"),
+    ({"floor": 1e308}, "to 2^30 (1073741824), found 1e+308"),
 ])
-def test_bad_import_arguments_raise_value_error(keywords, shared_data):
+def test_bad_import_arguments_raise_value_error(keywords, expected, shared_data):
     frames = dream4_frames(dream4_table(shared_data, 1))
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError, match=re.escape(expected)):
         kintrace.TimeCourses.from_frames(frames, **keywords)
 
 

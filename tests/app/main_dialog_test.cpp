@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -216,7 +218,11 @@ TEST_F(MainDialogTest, ChosenFileIsReadUpToItsHeader) {
        folder.write("cut.dat", "title\n3\ngenes\n5\nexperiments\n9\ninputs\n0\nnames\ng1\n")
            .string(),
        false, ""},
+      // Neither is opened for reading: a FIFO would hold the window until a writer came.
+      {"Fifo", (folder.path() / "fifo.dat").string(), false, ""},
+      {"Device", "/dev/zero", false, ""},
   };
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo.dat").c_str(), 0600), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     window.rememberedFiles.clear();
@@ -400,6 +406,29 @@ TEST_F(MainDialogTest, ReplaceQuestionAnswersDoWhatTheySay) {
   EXPECT_EQ(window.keptOutputFolder, out);
 }
 
+// A data file that is one of the files a run into the folder writes (here its GRN.dat, beside a
+// record of another data file) is refused with the engine's reason before any replace question,
+// which would call the data file "results".
+TEST_F(MainDialogTest, ADataFileThatTheRunWouldWriteOverIsRefusedBeforeAnyQuestion) {
+  ScratchFolder folder;
+  const std::filesystem::path out = folder.path() / "out";
+  writeRunRecord(folder, "out", "/data/IRMA.dat");
+  const std::filesystem::path data = out / "GRN.dat";
+  std::filesystem::copy_file(kExample, data);
+  openFile(data.string());
+  window.fieldTexts[kOutputFolderField] = out.string();
+  window.replaceAnswers = {ReplaceAnswer::Replace};
+  dialog.onInferClicked();
+  EXPECT_TRUE(window.runs.empty());
+  EXPECT_TRUE(window.replaceQuestions.empty());
+  const std::string expected = "cannot run on the data file " + data.string() + ": it is " +
+                               data.string() + ", a file that a run into " + out.string() +
+                               " writes over or removes";
+  EXPECT_EQ(window.text(kMainStatusLine).rfind(expected, 0), 0u) << window.text(kMainStatusLine);
+  ASSERT_EQ(window.messageBoxes.size(), 1u);
+  EXPECT_EQ(window.messageBoxes[0].text, window.text(kMainStatusLine));
+}
+
 TEST_F(MainDialogTest, ResultsWithoutARecordAskOnceThenThisWindowsOwnRunsDoNot) {
   ScratchFolder folder;
   const std::string out = (folder.path() / "out").string();
@@ -531,6 +560,33 @@ TEST_F(MainDialogTest, StabilityBoxReachesTheRunAndItsNoteIsShown) {
   EXPECT_EQ(window.text(kPathStatusLine), "stability needs three or more time courses");
   ASSERT_TRUE(dialog.lastResults().has_value());
   EXPECT_TRUE(dialog.lastResults()->results.stability.empty());
+}
+
+// A cancel during the leave-one-out runs leaves the run's own results in place: they are shown
+// as a finished run's, with the note of what is missing, and no error box.
+TEST_F(MainDialogTest, ACancelDuringTheStabilityStageShowsTheResultsThatAreInPlace) {
+  ScratchFolder folder;
+  const std::string out = (folder.path() / "out").string();
+  std::filesystem::create_directories(out);
+  openFile(kExample);
+  window.fieldTexts[kOutputFolderField] = out;
+  window.checked[kStabilityBox] = true;
+  window.finishRunsWith.reset();
+  dialog.onInferClicked();
+  dialog.onCancelClicked();
+  RunOutcome stopped = cancelledOutcome();
+  stopped.resultsWritten = true;
+  stopped.stabilityNote = "the leave-one-out runs were stopped after 1 of 3 had finished; the "
+                          "results of the run are in place in " + out +
+                          ", without GRN.stability.tsv; run.json says why";
+  dialog.onInferenceFinished(stopped);
+  EXPECT_EQ(window.text(kMainStatusLine), kFinished);
+  EXPECT_EQ(window.text(kPathStatusLine), stopped.stabilityNote);
+  EXPECT_TRUE(window.messageBoxes.empty());
+  ASSERT_TRUE(dialog.lastResults().has_value());
+  EXPECT_EQ(dialog.lastResults()->outputFolder, out);
+  EXPECT_EQ(window.resultsShown.size(), 1u);
+  EXPECT_TRUE(window.enabled[kResultsButton]);
 }
 
 TEST_F(MainDialogTest, CancelStopsTheRunAndSaysSo) {

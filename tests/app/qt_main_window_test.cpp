@@ -40,6 +40,7 @@
 #include <memory>
 #include <thread>
 
+#include "test_support/comma_decimal_locale.h"
 #include "isolated_user_settings.h"
 #include "app/control_ids.h"
 #include "app_qt/network_view.h"
@@ -190,6 +191,7 @@ class QtMainWindowTest : public QObject {
   void replaceBoxAnswersAndKeptChoicesAcrossStarts();
   void importDialogWritesTheCommandLinesBytes();
   void importDialogShowsErrorsWithTheirPlace();
+  void importDialogWritesTheSameBytesUnderACommaLocale();
   void droppedTableOpensTheImportAndItsDataFileIsChosen();
 
  private:
@@ -971,6 +973,31 @@ void QtMainWindowTest::importDialogWritesTheCommandLinesBytes() {
   }
 }
 
+// Qt sets the C locale from the environment when the window starts; under a locale whose decimal
+// mark is a comma the dialog still writes the command line's bytes (and reads them back).
+void QtMainWindowTest::importDialogWritesTheSameBytesUnderACommaLocale() {
+  if (!QFileInfo::exists(kDream4Table)) QSKIP("the shared DREAM4 tables are not here");
+  const QString fromCli = workDir_->filePath(QStringLiteral("cli.dat"));
+  const QString fromDialog = workDir_->filePath(QStringLiteral("dialog.dat"));
+  QCOMPARE(runCli({QStringLiteral("import"), kDream4Table, QStringLiteral("-o"), fromCli,
+                   QStringLiteral("--times"), QStringLiteral("0:50:1000"), QStringLiteral("--floor"),
+                   QStringLiteral("5e-8")}),
+           0);
+  kintrace::testing::CommaDecimalLocale comma;
+  QVERIFY2(comma.active(), comma.problem().c_str());
+  QtImportDialog dialog({kDream4Table});
+  dialog.timesChoice()->setChecked(true);
+  dialog.timesField()->setText(QStringLiteral("0:50:1000"));
+  dialog.floorField()->setText(QStringLiteral("5e-8"));
+  QVERIFY2(dialog.importable(), qPrintable(dialog.previewText()));
+  dialog.setSaveChooser([&](QWidget*, const QString&) { return std::optional<QString>(fromDialog); });
+  QTest::mouseClick(dialog.writeButton(), Qt::LeftButton);
+  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  const QByteArray expected = readFile(fromCli);
+  QVERIFY(expected.contains("\n0 50 100 "));
+  QVERIFY(readFile(fromDialog) == expected);
+}
+
 void QtMainWindowTest::importDialogShowsErrorsWithTheirPlace() {
   const QString table = workDir_->filePath(QStringLiteral("t.tsv"));
   writeFile(table, "Time\tA\tB\n0\t1\t2\n10\t1.5\tx\n20\t2\t2\n");
@@ -997,6 +1024,20 @@ void QtMainWindowTest::importDialogShowsErrorsWithTheirPlace() {
   dialog.floorField()->clear();
   dialog.timeColumnField()->setText(QStringLiteral("Hours"));
   QVERIFY(!dialog.importable());
+
+  // A FIFO among the tables, or as the prior links, is refused unread (reading it would hold the
+  // window until a writer came).
+  const QString fifo = workDir_->filePath(QStringLiteral("fifo.tsv"));
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QtImportDialog withFifo({table, fifo});
+  QVERIFY(!withFifo.importable());
+  QCOMPARE(withFifo.problemText(),
+           QStringLiteral("cannot read %1: it is a FIFO (named pipe), not a regular file").arg(fifo));
+  dialog.timeColumnField()->setText(QStringLiteral("Time"));
+  QVERIFY(dialog.importable());
+  dialog.priorField()->setText(fifo);
+  QVERIFY(!dialog.importable());
+  QVERIFY(dialog.problemText().contains(QStringLiteral("it is a FIFO")));
 }
 
 void QtMainWindowTest::droppedTableOpensTheImportAndItsDataFileIsChosen() {

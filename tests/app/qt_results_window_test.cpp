@@ -43,6 +43,7 @@
 #include "app_qt/qt_results_window.h"
 #include "app_qt/user_manual.h"
 #include "engine/run_inference.h"
+#include "test_support/comma_decimal_locale.h"
 
 using namespace kintrace;
 
@@ -95,6 +96,7 @@ class QtResultsWindowTest : public QObject {
   void convergenceTicksAreWholeIterations_data();
   void convergenceTicksAreWholeIterations();
   void menuKeysAndSaveDialogs();
+  void savesReplaceALinkAndIgnoreTheLocale();
   void opensAnEarlierResultsFolder();
   void manualIsTheInstalledOneElseTheSourceTreesOne();
 
@@ -436,6 +438,75 @@ void QtResultsWindowTest::menuKeysAndSaveDialogs() {
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QTest::keyClick(&window, Qt::Key_Escape);
   QVERIFY(!window.isVisible());
+}
+
+// Export links and Save picture put their file in place of a symbolic link at the chosen name
+// (the link's target keeps its bytes), and the exported numbers are the same under a locale
+// whose decimal mark is a comma (Qt sets the C locale from the environment when a window starts).
+void QtResultsWindowTest::savesReplaceALinkAndIgnoreTheLocale() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  ResultsWindowContent content = denseContent(3);
+  content.results.network[0] = 0.5;
+  content.results.deviation[0] = 0.25;
+  content.outputFolder = folder.path().toStdString();
+  QtResultsWindow window;
+  window.setContent(content);
+  QString answer;
+  QString filter;
+  window.setSaveChooser([&](QWidget*, const QtResultsWindow::SaveRequest&, QString& chosen) {
+    chosen = filter;
+    return answer;
+  });
+  std::vector<QString> messages;
+  window.setMessagePresenter(
+      [&](QWidget*, const QString&, const QString& text) { messages.push_back(text); });
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY(!window.networkView()->layoutPending());
+
+  const std::filesystem::path base = folder.path().toStdString();
+  const auto readAll = [](const std::filesystem::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const struct {
+    const char* name;
+    const char* action;
+    const char* filterChosen;
+    QByteArray start;
+  } saves[] = {{"links.tsv", "exportLinks", "", "source\t"},
+               {"net.png", "savePicture", "PNG images (*.png)", "\x89PNG"},
+               {"net.svg", "savePicture", "SVG images (*.svg)", "<?xml"}};
+  for (const auto& save : saves) {
+    const std::filesystem::path target = base / (std::string("target-of-") + save.name);
+    {
+      QFile file(QString::fromStdString(target.string()));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("mine\n");
+    }
+    std::filesystem::create_symlink(target, base / save.name);
+    answer = QString::fromStdString((base / save.name).string());
+    filter = QString::fromLatin1(save.filterChosen);
+    window.action(QString::fromLatin1(save.action))->trigger();
+    QVERIFY2(messages.empty(), save.name);
+    QVERIFY2(!std::filesystem::is_symlink(base / save.name), save.name);
+    QVERIFY2(readAll(base / save.name).startsWith(save.start), save.name);
+    QCOMPARE(readAll(target), QByteArray("mine\n"));
+  }
+
+  // The table's numbers in the shortest or 17-digit form, never with a comma; the same bytes
+  // whatever the locale.
+  const QByteArray inC = readAll(base / "links.tsv");
+  QVERIFY(inC.contains("\t0.5\t") && inC.contains("\t0.25\t") && !inC.contains(','));
+  {
+    kintrace::testing::CommaDecimalLocale comma;
+    QVERIFY2(comma.active(), comma.problem().c_str());
+    answer = QString::fromStdString((base / "links-comma.tsv").string());
+    filter = QString();
+    window.action(QStringLiteral("exportLinks"))->trigger();
+  }
+  QCOMPARE(readAll(base / "links-comma.tsv"), inC);
 }
 
 void QtResultsWindowTest::opensAnEarlierResultsFolder() {

@@ -3,11 +3,15 @@
 #include "app/results_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +152,106 @@ TEST_F(ResultsFolder, RunRecordGivesDataFileParametersAndItsMainLines) {
   ASSERT_TRUE(loadResultsFolder(folder_, content, message)) << message;
   EXPECT_EQ(summaryValue(content, "Run record"), (folder_ / "run.json").string() +
                                                      ": not a run record (not JSON)");
+}
+
+// Open results uses a file only as the folder's run record vouches for it, and no file there
+// (a FIFO, a link to a device) blocks it or is read without end.
+TEST_F(ResultsFolder, UsesOnlyWhatTheRecordVouchesFor) {
+  namespace fs = std::filesystem;
+  const fs::path copy = folder_ / "copy";
+  const auto fifo = [](const fs::path& at) {
+    fs::remove(at);
+    ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+  };
+  const struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    bool loads;
+    std::string label;  // the summary row that says it, when it loads
+    std::string words;  // in that row, or in the message
+  } cases[] = {
+      {"planted stability table",
+       [](const fs::path& f) {
+         std::string table = "\tgeneA\tgeneB\tgeneC\tInput1\n";
+         for (const char* name : {"geneA", "geneB", "geneC", "Input1"}) {
+           table += std::string(name) + "\t1\t1\t1\t1\n";
+         }
+         writeText(f / "GRN.stability.tsv", table);
+       },
+       true, "Not used", "GRN.stability.tsv is not used: the run record"},
+      {"network table edited",
+       [](const fs::path& f) { writeText(f / "GRN.tsv", "\tA\nA\t1\n"); }, false, "",
+       "GRN.tsv is not the file its run wrote"},
+      {"FIFO at the log", [&](const fs::path& f) { fifo(f / "Kentrace.log"); }, false, "",
+       "Kentrace.log: it is a FIFO"},
+      {"FIFO at the run record", [&](const fs::path& f) { fifo(f / "run.json"); }, true,
+       "Run record", "run.json: it is a FIFO (named pipe), not a regular file"},
+      {"run record a link to /dev/zero",
+       [](const fs::path& f) {
+         fs::remove(f / "run.json");
+         fs::create_symlink("/dev/zero", f / "run.json");
+       },
+       true, "Run record", "run.json: it is a device"},
+      {"no run record", [](const fs::path& f) { fs::remove(f / "run.json"); }, true,
+       "Not checked", "has no run record"},
+      {"a set still being put in place",
+       [](const fs::path& f) {
+         fs::create_directory(f / ".kintrace-run-0123456789abcdef");
+         writeText(f / ".kintrace-run-0123456789abcdef" / ".complete", "GRN.tsv\n");
+       },
+       false, "", "still being put in place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(copy);
+    fs::create_directory(copy);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
+      if (entry.is_regular_file()) fs::copy_file(entry.path(), copy / entry.path().filename());
+    }
+    c.change(copy);
+    ResultsWindowContent content;
+    std::string message;
+    ASSERT_EQ(loadResultsFolder(copy, content, message), c.loads) << message;
+    if (c.loads) {
+      EXPECT_NE(summaryValue(content, c.label).find(c.words), std::string::npos)
+          << summaryValue(content, c.label);
+      EXPECT_TRUE(content.results.stability.empty());
+    } else {
+      EXPECT_NE(message.find(c.words), std::string::npos) << message;
+    }
+  }
+}
+
+// A data file whose path is not valid UTF-8 (Latin-1 bytes) still gives a run record that JSON
+// readers take: the path shown with U+FFFD for each stray byte, its exact bytes in hex beside it.
+TEST(RunRecordOfANonUtf8Path, IsValidJsonWithThePathsBytesInHex) {
+  testing::ScratchFolder scratch;
+  const std::filesystem::path data = scratch.path() / "r\xe9sum\xe9.dat";
+  std::filesystem::copy_file(kExample, data);
+  const std::filesystem::path out = scratch.path() / "out";
+  std::filesystem::create_directory(out);
+  RunSettings settings;
+  settings.outputDirectory = out;
+  settings.threadCount = 1;
+  ASSERT_TRUE(runInference(data.string(), InferenceParameters{}, settings).ok());
+
+  ResultsWindowContent content;
+  std::string message;
+  ASSERT_TRUE(loadResultsFolder(out, content, message)) << message;
+  EXPECT_EQ(summaryValue(content, "Run record"), "(no row Run record)");
+  const std::string shown = (scratch.path() / "r\xef\xbf\xbdsum\xef\xbf\xbd.dat").string();
+  EXPECT_EQ(summaryValue(content, "Data file"), shown);
+
+  std::ifstream file(out / "run.json", std::ios::binary);
+  const nlohmann::json record = nlohmann::json::parse(file);
+  std::string hex;
+  for (const unsigned char c : data.string()) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 0x0F];
+  }
+  EXPECT_EQ(record["data_file"]["path"], shown);
+  EXPECT_EQ(record["data_file"]["path_bytes_hex"], hex);
 }
 
 TEST_F(ResultsFolder, MissingOrBrokenFilesAreNamed) {

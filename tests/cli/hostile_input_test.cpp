@@ -107,6 +107,12 @@ TEST_F(HostileInput, EveryReaderRefusesWithALineAndBoundedMemory) {
            smallDataFile.substr(smallDataFile.find("0.1 0.2 0.3") + 11),
        ", line 26: expected log2 levels of at most 30 in row 1 of dataset block 1 (3 numbers), "
        "found 812 as value 1. The data file holds base-2 logarithms"},
+      {"sampling times 1e-300 apart",
+       {"infer", "{file}", "--output-dir", run},
+       smallDataFile.substr(0, smallDataFile.find("0 1 2")) + "0 1e-300 2e-300" +
+           smallDataFile.substr(smallDataFile.find("0 1 2") + 5),
+       ", dataset 1: the sampling times 0 and 1e-300 are only 1e-300 apart, so the rate of "
+       "change of variable 1 between them is "},
       {"escape sequences in a value",
        {"infer", "{file}", "--output-dir", run},
        smallDataFile.substr(0, smallDataFile.find("0.1 0.2 0.3")) + "0.1 \x1B]0;owned\x07 0.3" +

@@ -158,8 +158,16 @@ TEST_F(ImportCommand, NonFiniteOrHugeNumbersOnTheCommandLineAreRefused) {
   const Case cases[] = {
       {{"--times", "0:1e-300:1"}, "more than 1000000 time points"},
       {{"--times", "0:1:inf"}, "is not a number"},
-      {{"--times", "0,1", "--floor", "inf"}, "--floor: Value inf not in range"},
-      {{"--times", "0,1", "--floor", "nan"}, "--floor: expected a finite positive number"},
+      // A floor becomes a log2 level of the file: from 2^-1022 to 2^30, said in short form.
+      {{"--times", "0,1", "--floor", "inf"},
+       "--floor: expected a number from 2^-1022 (2.2e-308) to 2^30 (1073741824), found inf\n"},
+      {{"--times", "0,1", "--floor", "nan"}, "--floor: expected a number from 2^-1022"},
+      {{"--times", "0,1", "--floor", "0"},
+       "--floor: expected a number from 2^-1022 (2.2e-308) to 2^30 (1073741824), found 0\n"},
+      {{"--times", "0,1", "--floor", "1e308"}, "to 2^30 (1073741824), found 1e+308\n"},
+      // An empty item of a list of times is a slip, not a separator.
+      {{"--times", "0,,1"}, "--times: sampling times \"0,,1\": item 2 is empty"},
+      {{"--times", "0,1,"}, "item 3 is empty"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"import", path("t.tsv").string(), "-o",
@@ -169,6 +177,25 @@ TEST_F(ImportCommand, NonFiniteOrHugeNumbersOnTheCommandLineAreRefused) {
     EXPECT_EQ(result.status, 2) << c.options[1];
     EXPECT_NE(result.err.find(c.expected), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(path("t.dat")));
+  }
+}
+
+// More time courses than a data file may hold are refused as a bad input before anything is
+// written (not by the read-back check of the file written).
+TEST_F(ImportCommand, MoreTimeCoursesThanADataFileHoldsAreRefusedBeforeWriting) {
+  std::string table = "Time\tA\tB\n";
+  for (int course = 0; course < 257; ++course) table += "0\t1\t2\n1\t2\t3\n\n";
+  writeFileBytes(path("many.tsv"), table);
+  const CliResult result =
+      run({"import", path("many.tsv").string(), "-o", path("many.dat").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("many.tsv: 257 time courses so far, more than the 256 a data file "
+                            "may hold"),
+            std::string::npos)
+      << result.err;
+  for (const auto& entry : std::filesystem::directory_iterator(path("many.tsv").parent_path())) {
+    EXPECT_EQ(entry.path().filename().string().find("many.dat"), std::string::npos)
+        << entry.path();
   }
 }
 

@@ -97,6 +97,30 @@ TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {
   EXPECT_FALSE(contains(run.err, "\r")) << run.err;
 }
 
+// `infer GRN.dat` in the folder that holds it (and the like for the other names a run writes)
+// would replace the data with the results: refused with exit status 2, the data file kept, and
+// nothing else made in the folder (no lock file, log or staging folder).
+TEST(InferCommand, RefusesADataFileThatTheRunWouldWriteOver) {
+  for (const char* name : {"GRN.dat", "CC.dat", "Kentrace.log", "run.json", "Kentrace.running.log"}) {
+    SCOPED_TRACE(name);
+    ScratchFolder folder;
+    std::filesystem::copy_file(examplePath, folder.path() / name);
+    const Invocation run = runCli(folder.path(), {"infer", name, "--threads", "1"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(contains(run.err, std::string("kintrace-cli: cannot run on the data file ") + name +
+                                      ": it is ./" + name + ", a file that a run into . writes "
+                                      "over or removes"))
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{name});
+    EXPECT_EQ(readWholeFile(folder.path() / name), readWholeFile(examplePath));
+  }
+}
+
 // --estimate reads the file and times a few programmes: it prints the cost of one pass and leaves
 // the folder as it was (empty: runCli removes the captured output streams).
 TEST(InferCommand, EstimateWritesNothing) {
@@ -127,6 +151,29 @@ TEST(InferCommand, EstimateWritesNothing) {
   const Invocation missing = runCli(folder.path(), {"infer", "no-such.dat", "--estimate"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(contains(missing.err, "no-such.dat")) << missing.err;
+}
+
+// --estimate refuses what the run itself would: a --max-memory too small for the data file's
+// tables, and a --wait that is not a number of seconds.
+TEST(InferCommand, EstimateRefusesWhatTheRunWouldRefuse) {
+  ScratchFolder folder;
+  const std::string data = std::string(KINTRACE_SHARED_DATA_DIR) + "/DREAM4_size100_3.all.p1.dat";
+  struct Case {
+    std::vector<std::string> options;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--max-memory", "1M"}, "more than the 0.0 MiB left under the --max-memory limit of 1.0 MiB"},
+      {{"--wait", "nan"}, "kintrace-cli: --wait: expected a number of seconds from 0 to"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"infer", data, "--estimate"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Invocation run = runCli(folder.path(), arguments);
+    EXPECT_EQ(run.status, 2) << c.options[0] << ": " << run.err;
+    EXPECT_TRUE(contains(run.err, c.expected)) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 // The summary names the new files, the progress gives the time left after each iteration, and

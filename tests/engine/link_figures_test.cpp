@@ -3,6 +3,12 @@
 // GRN.stability.tsv against separate runs on the data files without one time course each.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -15,6 +21,7 @@
 #include "engine/link_support.h"
 #include "engine/run_inference.h"
 #include "output/file_formats.h"
+#include "output/sha256.h"
 #include "test_support/data_file_text.h"
 
 namespace kintrace {
@@ -268,10 +275,16 @@ TEST(Stability, TheFileIsTheSameForAnyThreadCount) {
   }
 }
 
-// Stops the run once the first leave-one-out run has finished.
+// Stops the run once the first leave-one-out run has finished; notes whether the network stood in
+// `folder` when the run said its results were written.
 class StopAfterFirstLeaveOneOut : public RunObserver {
  public:
-  void onProgress(const RunProgress& /*progress*/) override {}
+  explicit StopAfterFirstLeaveOneOut(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  void onProgress(const RunProgress& progress) override {
+    if (progress.stage == RunProgress::Stage::ResultsWritten) {
+      networkWhenWritten = readWholeFile(folder_ / "GRN.dat");
+    }
+  }
   void onLeaveOneOutProgress(int done, int count, double /*secondsLeft*/) override {
     runs.push_back({done, count});
     stop = done >= 1;
@@ -279,39 +292,238 @@ class StopAfterFirstLeaveOneOut : public RunObserver {
   bool cancelRequested() const override { return stop.load(); }
   std::vector<std::pair<int, int>> runs;
   std::atomic<bool> stop{false};
+  std::string networkWhenWritten;
+
+ private:
+  std::filesystem::path folder_;
 };
 
-TEST(Stability, ACancelDuringTheLeaveOneOutRunsReplacesNothing) {
+// The entries of `folder` whose names start with `prefix`.
+std::vector<std::string> entriesStartingWith(const std::filesystem::path& folder,
+                                             const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  return names;
+}
+
+// The files of a run in `folder` are byte for byte those of a run without stability in
+// `reference`, GRN.stability.tsv is not there, and run.json lists each of them with its digest.
+void expectTheRunsOwnSet(const std::filesystem::path& folder,
+                         const std::filesystem::path& reference) {
+  const std::string record = readWholeFile(folder / "run.json");
+  for (const char* name : resultFileNames) {
+    if (writtenOnlyOnRequest(name)) {
+      EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+      continue;
+    }
+    const std::string bytes = readWholeFile(folder / name);
+    EXPECT_EQ(bytes, readWholeFile(reference / name)) << name;
+    EXPECT_NE(record.find("\"sha256\": \"" + sha256Hex(bytes) + "\""), std::string::npos) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "Kentrace.failed.log"));
+  EXPECT_EQ(entriesStartingWith(folder, ".kintrace-run-"), std::vector<std::string>{});
+}
+
+// A stop during the leave-one-out runs keeps the run's own set, which is already in place, and
+// its run.json says why the stability figures are missing.
+TEST(Stability, AStopDuringTheLeaveOneOutRunsKeepsTheRunsOwnResults) {
   ScratchFolder folder;
   const std::filesystem::path whole = folder.path() / "three.dat";
   writeFileBytes(whole, fileWithBlocks(threeBlocks(), threePointCounts));
   const std::filesystem::path out = folder.path() / "out";
+  const std::filesystem::path plain = folder.path() / "plain";
   std::filesystem::create_directory(out);
+  std::filesystem::create_directory(plain);
+  // An earlier run with other parameters, whose files the stopped run replaces.
   finalNetworkOf(whole, out, false, 1);
   const std::string earlierNetwork = readWholeFile(out / "GRN.dat");
-  const std::string earlierRecord = readWholeFile(out / "run.json");
+  writeFileBytes(out / "GRN.stability.tsv", "an earlier run's");
 
-  StopAfterFirstLeaveOneOut observer;
+  StopAfterFirstLeaveOneOut observer(out);
   RunSettings settings;
   settings.outputDirectory = out;
   settings.threadCount = 2;
   settings.observer = &observer;
   settings.stability = true;
-  const RunOutcome outcome =
-      runInference(whole.string(), InferenceParameters{.lambda = 0.5}, settings);
+  const InferenceParameters parameters{.lambda = 0.5};
+  const RunOutcome outcome = runInference(whole.string(), parameters, settings);
   EXPECT_EQ(outcome.status.kind(), StatusKind::Cancelled) << outcome.status.message();
+  EXPECT_TRUE(outcome.resultsWritten);
   EXPECT_EQ(observer.runs, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}}));
-  EXPECT_EQ(readWholeFile(out / "GRN.dat"), earlierNetwork);
-  EXPECT_EQ(readWholeFile(out / "run.json"), earlierRecord);
-  // The cancelled run's own network is another: it would have replaced the earlier one.
-  const std::filesystem::path other = folder.path() / "other";
-  std::filesystem::create_directory(other);
-  settings.outputDirectory = other;
-  settings.observer = nullptr;
-  settings.stability = false;
-  ASSERT_TRUE(runInference(whole.string(), InferenceParameters{.lambda = 0.5}, settings).ok());
-  EXPECT_NE(readWholeFile(other / "GRN.dat"), earlierNetwork);
-  EXPECT_FALSE(std::filesystem::exists(out / "GRN.stability.tsv"));
+  EXPECT_NE(outcome.stabilityNote.find("the results of the run are in place in " + out.string() +
+                                       ", without GRN.stability.tsv"),
+            std::string::npos)
+      << outcome.stabilityNote;
+
+  RunSettings reference;
+  reference.outputDirectory = plain;
+  ASSERT_TRUE(runInference(whole.string(), parameters, reference).ok());
+  EXPECT_NE(readWholeFile(plain / "GRN.dat"), earlierNetwork);
+  // "results written" came once the run's network was in place, before the leave-one-out runs.
+  EXPECT_EQ(observer.networkWhenWritten, readWholeFile(plain / "GRN.dat"));
+  expectTheRunsOwnSet(out, plain);
+  EXPECT_NE(readWholeFile(out / "run.json")
+                .find("\"stability_missing\": \"the leave-one-out runs were stopped after 1 of 3 "
+                      "had finished"),
+            std::string::npos)
+      << readWholeFile(out / "run.json");
+}
+
+// Kills the process when `done` leave-one-out runs have finished.
+class KillDuringLeaveOneOut : public RunObserver {
+ public:
+  explicit KillDuringLeaveOneOut(int done) : done_(done) {}
+  void onProgress(const RunProgress& /*progress*/) override {}
+  void onLeaveOneOutProgress(int done, int /*count*/, double /*secondsLeft*/) override {
+    if (done == done_) std::raise(SIGKILL);
+  }
+
+ private:
+  int done_;
+};
+
+// A run killed during its leave-one-out runs leaves its own set in place, with a run.json that
+// says the stability figures had not come, and nothing in the temporary folder; what it left in
+// the output folder goes with the next run there.
+TEST(Stability, AKilledLeaveOneOutStageLeavesTheRunsSetAndNoScratchFolder) {
+  ScratchFolder folder;
+  const std::filesystem::path whole = folder.path() / "three.dat";
+  writeFileBytes(whole, fileWithBlocks(threeBlocks(), threePointCounts));
+  const std::filesystem::path out = folder.path() / "out";
+  const std::filesystem::path plain = folder.path() / "plain";
+  const std::filesystem::path temporary = folder.path() / "tmp";
+  for (const auto& made : {out, plain, temporary}) std::filesystem::create_directory(made);
+  RunSettings reference;
+  reference.outputDirectory = plain;
+  ASSERT_TRUE(runInference(whole.string(), InferenceParameters{}, reference).ok());
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    KillDuringLeaveOneOut killer(1);
+    RunSettings settings;
+    settings.outputDirectory = out;
+    settings.threadCount = 1;
+    settings.observer = &killer;
+    settings.stability = true;
+    (void)runInference(whole.string(), InferenceParameters{}, settings);
+    ::_exit(3);  // never killed
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+  EXPECT_EQ(entriesStartingWith(temporary, ""), std::vector<std::string>{});
+  EXPECT_NE(readWholeFile(out / "run.json")
+                .find("\"stability_missing\": \"the leave-one-out runs had not finished"),
+            std::string::npos);
+  EXPECT_EQ(entriesStartingWith(out, ".kintrace-run-").size(), 1u);
+  // The next run in the folder clears the killed one's staging folder and its scratch runs.
+  RunSettings next;
+  next.outputDirectory = out;
+  ASSERT_TRUE(runInference(whole.string(), InferenceParameters{}, next).ok());
+  expectTheRunsOwnSet(out, plain);
+}
+
+// What killed leave-one-out runs of earlier versions left in the system's temporary folder goes
+// with the next stability run, when it is this user's, private and untouched for a day; a folder
+// still in use (recently changed), one with another mode or owner, and a link stay.
+TEST(Stability, AStabilityRunClearsEarlierVersionsStaleTemporaryFolders) {
+  ScratchFolder folder;
+  const std::filesystem::path temporary = folder.path() / "tmp";
+  const std::filesystem::path elsewhere = folder.path() / "elsewhere";
+  std::filesystem::create_directory(temporary);
+  std::filesystem::create_directory(elsewhere);
+  const auto make = [&](const std::string& name, std::filesystem::perms mode, bool stale) {
+    const std::filesystem::path made = temporary / name;
+    std::filesystem::create_directory(made);
+    writeFileBytes(made / "GRN.dat", "an earlier version's");
+    std::filesystem::permissions(made, mode);
+    if (stale) {
+      const auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+      std::filesystem::last_write_time(made / "GRN.dat", twoDaysAgo);
+      std::filesystem::last_write_time(made, twoDaysAgo);
+    }
+    return made;
+  };
+  const auto owner = std::filesystem::perms::owner_all;
+  const auto open = owner | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+  const std::filesystem::path stale = make("kintrace-leave-one-out-a1B2c3", owner, true);
+  const std::filesystem::path fresh = make("kintrace-leave-one-out-d4E5f6", owner, false);
+  const std::filesystem::path readable = make("kintrace-leave-one-out-g7H8i9", open, true);
+  const std::filesystem::path other = make("kintrace-leave-one-out-j1K2l3", owner, true);
+  const bool otherUser = ::geteuid() == 0 && ::chown(other.c_str(), 65534, 65534) == 0;
+  std::filesystem::create_directory_symlink(stale, temporary / "kintrace-leave-one-out-m4N5o6");
+
+  const std::filesystem::path whole = folder.path() / "three.dat";
+  writeFileBytes(whole, fileWithBlocks(threeBlocks(), threePointCounts));
+  const char* earlier = std::getenv("TMPDIR");
+  const std::string kept = earlier != nullptr ? earlier : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  finalNetworkOf(whole, elsewhere, true, 1);
+  if (earlier != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(fresh / "GRN.dat"));
+  EXPECT_TRUE(std::filesystem::exists(readable / "GRN.dat"));
+  EXPECT_EQ(std::filesystem::exists(other), otherUser);
+  EXPECT_TRUE(std::filesystem::is_symlink(temporary / "kintrace-leave-one-out-m4N5o6"));
+}
+
+// Rewrites the data file when the leave-one-out runs begin, as an editor saving it again would.
+class RewriteWhenLeaveOneOutStarts : public RunObserver {
+ public:
+  RewriteWhenLeaveOneOutStarts(std::filesystem::path file, std::string text)
+      : file_(std::move(file)), text_(std::move(text)) {}
+  void onProgress(const RunProgress& /*progress*/) override {}
+  void onLeaveOneOutProgress(int done, int /*count*/, double /*secondsLeft*/) override {
+    if (done == 0) writeFileBytes(file_, text_);
+  }
+
+ private:
+  std::filesystem::path file_;
+  std::string text_;
+};
+
+// The leave-one-out runs read the bytes the run read, not the file again: a data file saved anew
+// during them changes neither GRN.stability.tsv nor the digest in run.json.
+TEST(Stability, TheLeaveOneOutRunsUseTheBytesTheRunRead) {
+  ScratchFolder folder;
+  const std::string original = fileWithBlocks(threeBlocks(), threePointCounts);
+  std::vector<std::string> edited = threeBlocks();
+  std::swap(edited[0], edited[2]);
+  std::vector<int> editedCounts = threePointCounts;
+  std::swap(editedCounts[0], editedCounts[2]);
+  const std::filesystem::path data = folder.path() / "three.dat";
+  const std::filesystem::path out = folder.path() / "out";
+  const std::filesystem::path reference = folder.path() / "reference";
+  std::filesystem::create_directory(out);
+  std::filesystem::create_directory(reference);
+  writeFileBytes(data, original);
+  finalNetworkOf(data, reference, true, 1);
+
+  RewriteWhenLeaveOneOutStarts rewriter(data, fileWithBlocks(edited, editedCounts));
+  RunSettings settings;
+  settings.outputDirectory = out;
+  settings.threadCount = 1;
+  settings.observer = &rewriter;
+  settings.stability = true;
+  const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
+  ASSERT_TRUE(outcome.ok()) << outcome.status.message();
+  ASSERT_NE(readWholeFile(data), original);
+  EXPECT_EQ(readWholeFile(out / "GRN.stability.tsv"),
+            readWholeFile(reference / "GRN.stability.tsv"));
+  EXPECT_EQ(outcome.dataFileSha256, sha256Hex(original));
+  EXPECT_NE(readWholeFile(out / "run.json").find("\"sha256\": \"" + sha256Hex(original) + "\""),
+            std::string::npos);
+  EXPECT_EQ(readWholeFile(out / "run.json").find("stability_missing"), std::string::npos);
 }
 
 // Records every report of the leave-one-out runs with the moment it came.

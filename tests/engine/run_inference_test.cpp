@@ -537,12 +537,16 @@ TEST(RunInference, RunsEightDatasets) {
   }
 }
 
-// Raises SIGKILL at the `count`-th report of `stage`.
+// Raises SIGKILL at the `count`-th report of `stage`; with a `count` of 0, when the final network
+// is shown (before the result files are written).
 class KillingObserver : public RunObserver {
  public:
   KillingObserver(RunProgress::Stage stage, int count) : stage_(stage), left_(count) {}
   void onProgress(const RunProgress& progress) override {
     if (progress.stage == stage_ && --left_ == 0) std::raise(SIGKILL);
+  }
+  void onResults(const RunResultsView& /*results*/) override {
+    if (left_ == 0) std::raise(SIGKILL);
   }
 
  private:
@@ -564,7 +568,7 @@ TEST(RunInference, KilledRunLeavesTheEarlierSetAndTheNextRunClearsItsLeftovers) 
       {"SecondDatasetRead", RunProgress::Stage::DatasetDecomposed, 2},
       {"AfterCoexpression", RunProgress::Stage::CoexpressionDone, 1},
       {"DuringJointStage", RunProgress::Stage::IterationDone, 1},
-      {"AfterResultsWritten", RunProgress::Stage::ResultsWritten, 1},
+      {"WhenTheResultsAreKnown", RunProgress::Stage::ResultsWritten, 0},
   };
   for (const KillPoint& point : points) {
     SCOPED_TRACE(point.name);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "interchange/curve_plots.h"
+#include "interchange/data_file_writer.h"
 #include "python_xml_check.h"
+#include "test_support/comma_decimal_locale.h"
 
 namespace kintrace::interchange {
 namespace {
@@ -71,6 +74,34 @@ TEST_F(SmallNetwork, EdgeListWithDeviationAndConfidence) {
             "G1\tG2\t-0.3\t-1\t2\t0\tinf\n"
             "Input1\tG2\t0.3\t1\t2\t2\t0.15\n"
             "Input1\tG1\t-1e-06\t-1\t4\t4\t2.5e-07\n");
+}
+
+// The user's locale changes no byte of any writer: the edge list, SIF, GraphML, a curve's table and
+// SVG, and import's data file, under a locale whose decimal mark is a comma, equal those of the C
+// locale.
+TEST_F(SmallNetwork, WritersGiveTheSameBytesUnderACommaDecimalLocale) {
+  Matrix deviation(4, 4);
+  deviation(1, 2) = 0.5;
+  ImportedTimeCourses data;
+  data.geneNames = {"G1", "G2"};
+  data.priorLinks = Matrix(2, 2);
+  data.courses.push_back({"t.tsv, lines 2-4", {0.0, 0.5, 1.25}, Matrix(2, 3)});
+  data.courses[0].values(1, 2) = 0.1;
+  data.courses[0].values(2, 3) = -2.75;
+  const std::vector<CurvePoint> curve = {{0.0, 0.0}, {0.25, 0.5}, {1.0, 1.0}};
+  const auto everything = [&] {
+    const std::vector<RankedLink> links = rankedLinks(network, threshold);
+    return formatEdgeList(links, variables, &deviation) + formatSif(links, variables) +
+           formatGraphml(links, variables) + formatCurveTable(curve, "x", "y") +
+           formatCurveSvg(curve, "t", "x", "y", ChanceLine::Horizontal, 0.25) +
+           formatMultipleDatasetFile(data);
+  };
+  const std::string inC = everything();
+  ASSERT_NE(inC.find("0.10000000000000001"), std::string::npos);
+  ASSERT_NE(inC.find("\n0.25\t0.5\n"), std::string::npos);
+  kintrace::testing::CommaDecimalLocale comma;
+  ASSERT_TRUE(comma.active()) << comma.problem();
+  EXPECT_EQ(everything(), inC);
 }
 
 TEST_F(SmallNetwork, GraphmlIsWellFormedWithEveryNodeAndKeptEdge) {

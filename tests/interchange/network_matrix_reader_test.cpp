@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -83,16 +84,22 @@ TEST(NetworkMatrixReader, RefusesMalformedFilesNamingTheLine) {
   }
 }
 
-// The file is read with the shared line limit: an input without line ends is refused once a line
-// passes it, not read to the end of memory.
-TEST(NetworkMatrixReader, RefusesALineLongerThanTheLimit) {
+// The file is read with the shared line limit: a file without line ends is refused once a line
+// passes it, not read to the end of memory; a device such as /dev/zero is not read at all.
+TEST(NetworkMatrixReader, RefusesALineLongerThanTheLimitAndDevices) {
+  testing::ScratchFolder folder;
+  const std::filesystem::path zeros = folder.path() / "zeros.dat";
+  // A sparse file: 100 MiB of zero bytes that take no room on the disk.
+  { std::ofstream create(zeros); }
+  std::filesystem::resize_file(zeros, std::uintmax_t{100} << 20);
   NetworkMatrix network;
-  const Status status =
-      readNetworkMatrixFile("/dev/zero", UnreadableFieldPolicy::Fail, network);
+  Status status = readNetworkMatrixFile(zeros, UnreadableFieldPolicy::Fail, network);
   EXPECT_FALSE(status.ok());
-  EXPECT_NE(status.message().find("/dev/zero, line 1: the line is longer than 64 MiB"),
+  EXPECT_NE(status.message().find("zeros.dat, line 1: the line is longer than 64 MiB"),
             std::string::npos)
       << status.message();
+  status = readNetworkMatrixFile("/dev/zero", UnreadableFieldPolicy::Fail, network);
+  EXPECT_EQ(status.message(), "cannot read /dev/zero: it is a device, not a regular file");
 }
 
 }  // namespace

@@ -94,6 +94,21 @@ TEST(RankingAreas, UndefinedWithoutPositivesOrNegatives) {
   EXPECT_DOUBLE_EQ(scoreRanking(positivesOnly).aupr, 1.0);
 }
 
+TEST(RankingAreas, NotANumberScoresRankLastAsOneTieGroup) {
+  // Callers refuse NaN scores; should one come through, the ranking still ends, with the NaNs
+  // below every number and tied with each other. By hand, over the four (positive, negative)
+  // pairs: 0.9 beats 0.1 and NaN, the NaN positive loses to 0.1 and ties the NaN negative, so
+  // AUROC is (2 + 0.5) / 4.
+  const double nan = std::nan("");
+  std::vector<ScoredItem> items = {{nan, P}, {0.9, P}, {nan, N}, {0.1, N}};
+  const RankingScores scores = scoreRanking(items);
+  EXPECT_DOUBLE_EQ(scores.auroc, 0.625);
+  ASSERT_EQ(scores.roc.size(), 4u);
+  EXPECT_DOUBLE_EQ(scores.roc.back().x, 1.0);
+  EXPECT_DOUBLE_EQ(scores.roc.back().y, 1.0);
+  EXPECT_EQ(scores.pr.size(), 3u);
+}
+
 TEST(RankingAreas, AurocEqualsPairwiseCountOnALargerRankingWithTies) {
   // Independent check: AUROC is the share of (positive, negative) pairs the positive wins, ties
   // counting one half. Scores from a small linear congruential sequence, many of them tied.

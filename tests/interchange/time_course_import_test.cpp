@@ -311,7 +311,9 @@ TEST(TimeList, RangesAndLists) {
   EXPECT_DOUBLE_EQ(times[10], 1.0);
   ASSERT_TRUE(parseTimeList("0, 10 30,60", times).ok());
   EXPECT_EQ(times, (std::vector<double>{0, 10, 30, 60}));
-  for (const char* bad : {"0:0:10", "10:1:0", "0:5", "0,5,5", "0,x", ""}) {
+  // An empty item between commas (or at either end) is a slip, not a separator.
+  for (const char* bad : {"0:0:10", "10:1:0", "0:5", "0,5,5", "0,x", "", "0,,1,2", ",0,1", "0,1,",
+                          "0, ,1"}) {
     EXPECT_FALSE(parseTimeList(bad, times).ok()) << bad;
   }
   // Ranges whose number of points is checked before it becomes an integer: a huge or infinite

@@ -2,6 +2,8 @@
 #include "output/output_lock.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -183,6 +187,117 @@ TEST(OutputFolderLock, AnotherUsersLockFileIsRefusedAtOnce) {
   EXPECT_EQ(message, "cannot lock the output folder: cannot open " +
                          (folder.path() / ".kintrace.lock").string() +
                          " of another user (uid 0): Permission denied");
+}
+
+// What `work` returns, run in a child process; nullopt when the child could not set itself up
+// (exit status 77).
+std::optional<std::string> inChild(const std::function<std::string()>& work) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    const std::string text = work();
+    (void)!::write(pipeEnds[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    message.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 77) {
+    return std::nullopt;
+  }
+  return message;
+}
+
+// A run of another user holding the lock of a shared folder is named at once, with that user,
+// instead of being waited for: this run could not replace that user's results afterwards.
+TEST(OutputFolderLock, AnotherUsersRunIsNamedAtOnceInsteadOfWaitedFor) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  ScratchFolder folder;
+  fs::permissions(folder.path(), fs::perms::all | fs::perms::sticky_bit);
+  int held[2];
+  int release[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(held[0]);
+    ::close(release[1]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+    OutputFolderLock lock;
+    if (!lock.acquire(folder.path(), kNoWait).ok) ::_exit(1);
+    (void)!::write(held[1], "held", 4);
+    char ignored = 0;
+    (void)!::read(release[0], &ignored, 1);  // until the parent closes its end
+    ::_exit(0);
+  }
+  ::close(held[1]);
+  ::close(release[0]);
+  char word[4] = {};
+  const bool holding = ::read(held[0], word, sizeof word) == 4;
+  ::close(held[0]);
+  if (!holding) {
+    ::close(release[1]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    GTEST_SKIP() << "cannot become nobody";
+  }
+  OutputFolderLock root;
+  const auto start = std::chrono::steady_clock::now();
+  const WriteStatus refused = root.acquire(folder.path(), std::chrono::seconds(3));
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ::close(release[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_LT(took.count(), 1.5);
+  EXPECT_EQ(refused.message,
+            "another run (process " + std::to_string(holder) + ") of another user (nobody, uid "
+            "65534, the owner of " + (folder.path() / ".kintrace.lock").string() +
+                ") is writing into " + folder.path().string() +
+                "; this run would not be allowed to replace that user's results, so it does not "
+                "wait: choose an output folder of your own");
+}
+
+// An output folder on a read-only file system is said to be one, whether its lock file is there
+// or not. The file system is mounted in a mount namespace of a child process of its own.
+TEST(OutputFolderLock, AFolderOnAReadOnlyFileSystemIsSaidToBeOne) {
+  for (const bool lockFileThere : {false, true}) {
+    SCOPED_TRACE(lockFileThere ? "lock file there" : "no lock file");
+    ScratchFolder folder;
+    const fs::path mounted = folder.path() / "ro";
+    fs::create_directory(mounted);
+    const std::optional<std::string> message = inChild([&]() -> std::string {
+      if (::unshare(CLONE_NEWNS) != 0 ||
+          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        ::_exit(77);
+      }
+      if (lockFileThere) {
+        OutputFolderLock first;
+        if (!first.acquire(mounted, kNoWait).ok) return "the first lock failed";
+      }
+      if (::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        ::_exit(77);
+      }
+      OutputFolderLock lock;
+      const WriteStatus status = lock.acquire(mounted, kNoWait);
+      return status.ok ? "acquired" : status.message;
+    });
+    if (!message) GTEST_SKIP() << "cannot mount a file system here";
+    EXPECT_EQ(*message, "cannot write into the output folder " + mounted.string() +
+                            ": it is on a read-only file system (its lock file .kintrace.lock "
+                            "cannot be created or opened for writing); choose a folder on a file "
+                            "system that can be written");
+  }
 }
 
 }  // namespace

@@ -413,24 +413,39 @@ TEST(ResultSet, WhenTheEarlierSetCannotBePutBackTheNextRunFinishesTheNewOne) {
 
 // A lock file removed while the run held it: the commit moves nothing and leaves the running log
 // where it is (another run may be writing it now).
+// A commit whose lock file was removed moves nothing; the run's log is kept as the failed run's
+// log while the running log's name still leads to it, and left alone once another run's log
+// stands there.
 TEST(ResultSet, CommitRefusedWhenTheLockWasLost) {
-  ScratchFolder folder;
-  writeEarlierSet(folder.path());
-  OutputFolderLock lock;
-  ASSERT_TRUE(lock.acquire(folder.path(), std::chrono::milliseconds(0)).ok);
-  ResultSet set(folder.path());
-  ASSERT_TRUE(set.prepare().ok);
-  stageNewSet(set);
-  const std::map<std::string, std::string> before = [&] {
-    std::map<std::string, std::string> contents = contentsOf(folder.path());
-    contents.erase(set.stagingDirectory().filename().string());
-    contents.erase(".kintrace.lock");
-    return contents;
-  }();
-  fs::remove(folder.path() / ".kintrace.lock");
-  const WriteStatus committed = set.commit(&lock);
-  EXPECT_EQ(committed.message, lock.stillHeld().message + "; this run's results were not put in place");
-  EXPECT_EQ(contentsOf(folder.path()), before);
+  for (const bool anotherRunsLog : {false, true}) {
+    SCOPED_TRACE(anotherRunsLog ? "another run's log at the name" : "this run's log");
+    ScratchFolder folder;
+    writeEarlierSet(folder.path());
+    OutputFolderLock lock;
+    ASSERT_TRUE(lock.acquire(folder.path(), std::chrono::milliseconds(0)).ok);
+    ResultSet set(folder.path());
+    ASSERT_TRUE(set.prepare().ok);
+    stageNewSet(set);
+    set.claimRunningLog();
+    ScratchFolder aside;
+    if (anotherRunsLog) {
+      fs::rename(set.runningLogPath(), aside.path() / "this run's log");
+      writeFileBytes(set.runningLogPath(), "another run's log");
+    }
+    std::map<std::string, std::string> expected = contentsOf(folder.path());
+    expected.erase(set.stagingDirectory().filename().string());
+    expected.erase(".kintrace.lock");
+    if (!anotherRunsLog) {
+      expected["Kentrace.failed.log"] = expected.at("Kentrace.running.log");
+      expected.erase("Kentrace.running.log");
+    }
+    fs::remove(folder.path() / ".kintrace.lock");
+    const WriteStatus committed = set.commit(&lock);
+    EXPECT_EQ(committed.message,
+              lock.stillHeld().message + "; this run's results were not put in place" +
+                  (anotherRunsLog ? "" : " and its log is kept as Kentrace.failed.log"));
+    EXPECT_EQ(contentsOf(folder.path()), expected);
+  }
 }
 
 // A folder named like the failed run's log is not ours: a successful commit leaves it and says so.

@@ -17,7 +17,8 @@ trap 'rm -f "$status_file"' EXIT
 
 # The packages apt would unpack to install DEB, one a line.
 closure() {
-  apt-get --simulate -o Dir::State::status="$status_file" -o APT::Install-Recommends=true \
+  apt-get --simulate -o Debug::NoLocking=true -o Dir::State::status="$status_file" \
+    -o APT::Install-Recommends=true \
     install "$1" | awk '$1 == "Inst" { print $2 }'
 }
 

@@ -10,7 +10,8 @@ namespace kintrace {
 
 // What the window says about a chosen data file after reading its header: whether it can be used
 // and one line of text, "K time courses, G genes, M points" or the reader's message saying why
-// not (naming the file and the line).
+// not (naming the file and the line). A path that is not a regular file (a FIFO, a device) is
+// refused without being opened for reading, so that it cannot block the window.
 struct DataFileSummary {
   bool usable = false;
   std::string text;

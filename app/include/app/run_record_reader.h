@@ -6,34 +6,15 @@
 #include <vector>
 
 #include "app/results_summary.h"
-#include "output/file_formats.h"
+#include "interchange/results_folder_reader.h"
 
 namespace kintrace {
 
-// What the results window takes from a run record (run.json beside the result files). Every item
-// is optional: records of other versions may lack any key, and folders of older runs have none.
-struct RunRecordLines {
-  std::optional<std::string> version;       // "kintrace_version"
-  std::optional<std::string> dataFilePath;  // "data_file": "path"
-  std::optional<double> dataFileSize;       // "data_file": "size", bytes
-  std::optional<std::string> dataFileSha256;
-  std::optional<double> lambda;             // "parameters": "lambda"
-  std::optional<double> linkThreshold;      // "parameters": "link_threshold"
-  std::optional<double> coexpressionThreshold;
-  std::optional<int> iterations;
-  std::optional<std::string> startedUtc;
-  std::optional<std::string> finishedUtc;
-};
-
-struct RunRecordReading {
-  bool found = false;     // false: no run.json in the folder (not an error)
-  std::string problem;    // set when the file is there but cannot be read as a record
-  RunRecordLines lines;   // what could be read; keys of the wrong type are left out
-};
-
-// Reads `folder`/run.json. A missing file is found == false; a file that cannot be read, is not
-// JSON or is not a JSON object sets `problem`, naming the file.
-RunRecordReading readRunRecord(const std::filesystem::path& folder);
+// The run record is read by the one reader of a results folder (interchange), which the command
+// line and Python use too.
+using interchange::readRunRecord;
+using interchange::RunRecordLines;
+using interchange::RunRecordReading;
 
 // The summary's lines of a record, in this order, each only when the record holds it: "Made by"
 // (Kintrace and the version), "Data file size" (bytes), "Data file SHA-256", "Started (UTC)",

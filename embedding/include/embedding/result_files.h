@@ -16,4 +16,13 @@ namespace kintrace::embedding {
                                       const std::vector<std::pair<std::string, std::string>>& files,
                                       const std::string& logName);
 
+// Reads the files `names` of the results folder `folder` whole, as the folder's run record vouches
+// for them (readRequiredInput: a result file the record does not list or that differs from it is
+// refused, any other name must be a regular file), into `files` as (name, bytes) in that order.
+// In a shared output folder a file another run put there since is refused rather than taken for
+// this run's.
+[[nodiscard]] Status readRunFiles(const std::filesystem::path& folder,
+                                  const std::vector<std::string>& names,
+                                  std::vector<std::pair<std::string, std::string>>& files);
+
 }  // namespace kintrace::embedding

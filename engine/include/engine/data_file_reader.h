@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,28 +36,43 @@ inline constexpr double maxPriorLinkMagnitude = 1e6;
 // every real use and refuses at its header line a file of many tiny blocks before any is read.
 inline constexpr int maxDatasetBlocks = 256;
 
+// A data file read whole, once: the bytes that every reading of a run takes (the leave-one-out
+// runs of a stability stage included) and that run.json's digest describes, with what the system
+// said of the file when it was opened.
+struct DataFileBytes {
+  std::filesystem::path path;                // as the caller named it
+  std::shared_ptr<const std::string> bytes;  // never null once read
+  bool regularFile = false;                  // false: a pipe or a device
+  std::uint64_t device = 0;                  // st_dev and st_ino of the opened file
+  std::uint64_t inode = 0;
+};
+
+// Opens `path` and reads all of it, up to maxWholeInputBytes (text_input.h), so that its size is
+// known before any of its counts is believed and later changes to the file cannot reach the run.
+// On failure the message names the file and the reason ("no such file", "too many levels of
+// symbolic links", "it is a directory", a line too long, a file too large, ...).
+[[nodiscard]] Status readDataFileBytes(const std::filesystem::path& path, DataFileBytes& file);
+
 // The data file's lines, one at a time, with the number of the line last read. A line ends at LF,
-// CR LF or a CR on its own; the last line needs no line end. A regular file is read as the lines
-// are asked for; anything else (a pipe, a device) is read whole when it is opened, up to
-// maxWholeInputBytes, so that its size is known before any of its counts is believed.
+// CR LF or a CR on its own; the last line needs no line end. The whole input is in memory
+// (readDataFileBytes).
 class DataFileLines {
  public:
   DataFileLines() = default;
   DataFileLines(const DataFileLines&) = delete;
   DataFileLines& operator=(const DataFileLines&) = delete;
-  ~DataFileLines() { close(); }
 
-  // Opens `path` for reading. On failure the message names the file and the reason ("no such
-  // file", "too many levels of symbolic links", "it is a directory", ...).
+  // Reads the file at `path` whole (readDataFileBytes) and opens its lines.
   [[nodiscard]] Status open(const std::filesystem::path& path);
   // Reads the lines of `text`, named `name` in messages, instead of a file.
   void openText(std::string text, const std::filesystem::path& name);
+  // Reads the lines of bytes already read, sharing them.
+  void openBytes(const DataFileBytes& file);
   void close();
 
   // Reads the next line into `line` (without its line end). Returns false at the end of the input
-  // or when the input cannot be read: `failure` then holds the message (a read error, or a line
-  // longer than maxLineBytes, naming its line), empty at a plain end. The line number then stays
-  // unchanged.
+  // or at a line longer than maxLineBytes: `failure` then holds the message naming its line, empty
+  // at a plain end. The line number then stays unchanged.
   bool next(std::string& line);
   bool readFailed() const { return !failure_.empty(); }
   const std::string& failure() const { return failure_; }
@@ -65,19 +81,13 @@ class DataFileLines {
   int lineNumber() const { return lineNumber_; }
   const std::filesystem::path& path() const { return path_; }
   // Size of the whole input in bytes, known from the moment it is opened.
-  std::uintmax_t totalBytes() const { return totalBytes_; }
+  std::uintmax_t totalBytes() const { return text_.size(); }
 
  private:
-  // Appends the next chunk of the file to buffer_; false at its end or on an error.
-  bool fill();
-
-  int descriptor_ = -1;
-  std::string buffer_;  // bytes read and not yet returned start at position_
+  std::shared_ptr<const std::string> bytes_;
+  std::string_view text_;
   std::size_t position_ = 0;
-  std::size_t scanned_ = 0;  // buffer_ up to here holds no line end after position_
-  bool atEnd_ = true;
   std::filesystem::path path_;
-  std::uintmax_t totalBytes_ = 0;
   int lineNumber_ = 0;
   std::string failure_;
 };
@@ -124,6 +134,8 @@ class DataFileReader {
   [[nodiscard]] Status open(const std::filesystem::path& path);
   // Reads `text`, named `name` in messages, as the data file.
   void openText(std::string text, const std::filesystem::path& name);
+  // Reads bytes already read (readDataFileBytes) as the data file.
+  void openBytes(const DataFileBytes& file);
   void close() { lines_.close(); }
 
   // Reads the file as if its dataset block `block` (1-based, in file order) were not there: the

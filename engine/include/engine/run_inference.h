@@ -47,12 +47,16 @@ struct RunSettings {
   // GRN.timecourses.tsv lists every link of the network, not only those that reach the link
   // threshold.
   bool allLinks = false;
-  // With K >= 3 time courses, also runs the inference K more times, each without one time course
-  // (one after another, each on threadCount threads of this process), and writes
-  // GRN.stability.tsv: per link, the share of those runs whose network keeps it (the final
-  // weight's sign and a magnitude that reaches the link threshold). The other files are the same
-  // bytes with or without it. With fewer time courses, or a data file that cannot be read again
-  // (a pipe), RunOutcome::stabilityNote says why nothing was done.
+  // With K >= 3 time courses, also runs the inference K more times on the same bytes, each without
+  // one time course (one after another, each on threadCount threads of this process), and adds
+  // GRN.stability.tsv to the set: per link, the share of those runs whose network keeps it (the
+  // final weight's sign and a magnitude that reaches the link threshold). The other files are the
+  // same bytes with or without it. The run's own set is put in place first, its run.json saying
+  // that the stability figures are still to come ("stability_missing"); GRN.stability.tsv and a
+  // run.json that lists it follow when the leave-one-out runs succeed. When they are stopped or
+  // fail, the run's set stays, run.json says why the figures are missing, and the outcome is the
+  // stage's failure with resultsWritten set. With fewer time courses RunOutcome::stabilityNote
+  // says why nothing was done.
   bool stability = false;
 };
 
@@ -78,8 +82,12 @@ struct RunOutcome {
   bool experimentCountMismatch = false;
   ProgrammeForm solver = ProgrammeForm::tableau;  // the form every programme of the run was solved in
   int leaveOneOutRuns = 0;     // runs behind GRN.stability.tsv; 0 when it was not written
-  std::string stabilityNote;   // why a run asked for stability wrote none; empty otherwise
-  std::string dataFileSha256;  // as run.json records it; empty for a data file read from a pipe
+  // Why a run asked for stability wrote none, and what stands in the folder; empty otherwise.
+  std::string stabilityNote;
+  std::string dataFileSha256;  // of the bytes the run read, as run.json records it
+  // The run's own set is in place in the output folder. Set on success, and on a failed or stopped
+  // stability stage, whose status is then the failure while the results stand.
+  bool resultsWritten = false;
 
   bool ok() const { return status.ok(); }
 };
@@ -91,7 +99,9 @@ struct RunOutcome {
 // settings.outputDirectory.
 // Results are identical whatever settings.threadCount is.
 //
-// The data file is opened before anything in the output folder is touched. The run then takes the
+// The data file is read whole before anything in the output folder is touched, and the run refuses
+// (BadDataFile, nothing touched) when the data file is, by identity, a file that a run into the
+// folder writes over or removes (checkDataFileOutsideResults). The run then takes the
 // folder's lock (OutputFolderLock; see settings.outputFolderWait), writes its log as
 // Kentrace.running.log and its result files aside, and puts the whole set in place only when the
 // run has succeeded and every number in it is finite (ResultSet). On error or cancellation, and

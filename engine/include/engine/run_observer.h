@@ -11,7 +11,7 @@ struct RunProgress {
     DatasetDecomposed,  // dataset `dataset` of `datasetCount` read and decomposed
     CoexpressionDone,   // co-expression matrix computed and CC.dat written
     IterationDone,      // joint iteration `iteration` (of at most `iterationLimit`) finished
-    ResultsWritten,     // GRN.dat and GRN.dot written
+    ResultsWritten,     // the result set is in place in the output folder
   };
   Stage stage = Stage::DatasetDecomposed;
   int dataset = 0;

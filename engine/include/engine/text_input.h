@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,22 @@ std::string openFailureReason(int error);
 // or when the file is larger than maxWholeInputBytes. Reads no further than needed to tell.
 [[nodiscard]] bool readWholeTextFile(const std::filesystem::path& path, std::string& text,
                                      std::string& message);
+
+// readWholeTextFile for a file that must be a regular file (a result file, a network, a gold
+// standard, a run record): the file is opened without blocking and refused, without a byte read,
+// when it is a FIFO, device, socket or folder ("is a FIFO (named pipe), not a regular file").
+// `absent`, when given, is set when there is no file at `path` (the message says so too).
+[[nodiscard]] bool readRegularTextFile(const std::filesystem::path& path, std::string& text,
+                                       std::string& message, bool* absent = nullptr);
+
+// Why `path` cannot be opened as a regular file for reading (missing, unreadable, a FIFO, ...),
+// as a message naming it; nothing when it can. Checked without blocking, before a reader that
+// would take a pipe opens it.
+std::optional<std::string> regularFileProblem(const std::filesystem::path& path);
+
+// Why the open file `descriptor` is not a regular file ("a FIFO (named pipe)", "a folder", ...),
+// or empty when it is one.
+std::string nonRegularKind(int descriptor);
 
 // Reads what is left of the open file `descriptor` (named `name` in messages) into `text`, with
 // the limits of readWholeTextFile. Leaves the descriptor open.

@@ -23,6 +23,7 @@ class RunObserver;
 struct RunContext {
   RunLog& log;
   std::filesystem::path outputDirectory;
+  std::filesystem::path dataFile = {};  // as the caller named it, for messages
   int threadCount = 1;
   NumericalWarningSink* warnings = nullptr;
   RunObserver* observer = nullptr;

@@ -19,9 +19,11 @@ struct RunLinkDeviation {
   bool found = false;             // false: no such file (runs of earlier versions write none)
   std::filesystem::path path;     // where it was looked for
   Matrix deviation;               // N x N when found
+  std::string note;               // why a file there was not used (the run record does not list it)
 };
 
-// Looks for the deviations beside `networkFile` and reads them. No file there is success with
+// Looks for the deviations beside `networkFile` and reads them as the folder's run record vouches
+// for them (readResultFile). No file there, or one the record does not list, is success with
 // `found` false. Fails, naming the file, when it cannot be read, is not a table of `n` names and
 // n x n finite numbers none of them negative, or names other variables than `networkNames` (not
 // compared when empty: GRN.dat holds no names).

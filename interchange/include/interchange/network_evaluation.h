@@ -26,7 +26,8 @@ struct GoldStandard {
                                                        std::string_view sourceName,
                                                        GoldStandard& gold);
 
-// Reads a gold-standard table (see readLabelledMatrix for the layouts accepted).
+// Reads a gold-standard table (see readLabelledMatrix for the layouts accepted) from a regular
+// file: a FIFO or device is refused unopened for reading.
 [[nodiscard]] Status readGoldStandard(const std::filesystem::path& path,
                                                  GoldStandard& gold);
 

@@ -15,10 +15,4 @@ enum class CellKind {
 // leading '+' is accepted; the whole cell must be the number). `value` is left alone otherwise.
 CellKind classifyNumberCell(std::string_view cell, double& value);
 
-// The shortest decimal text that reads back as exactly `value` (for example 0.1, -2.5, 1e-07).
-std::string shortestRoundTripText(double value);
-
-// `value` with 17 significant digits, which reads back as exactly `value` in every case.
-std::string seventeenDigitText(double value);
-
 }  // namespace kintrace::interchange

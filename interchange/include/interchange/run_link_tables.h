@@ -17,8 +17,12 @@ struct RunLinkFigures {
   std::filesystem::path path;  // where it was looked for
   Matrix values;               // N x N, entry (i, j) for the link from j to i; see the readers
   int timeCourses = 0;         // support only: K, the number of course columns
+  std::string note;            // why a file there was not used (the run record does not list it)
 };
 
+// Both readers read their file as the folder's run record vouches for it (readResultFile): a file
+// the record does not list counts as none, with `note` saying why.
+//
 // Reads GRN.timecourses.tsv beside `networkFile`: `values` holds each listed link's support count
 // and -1 for a link the file does not list (it lists only the links that reached the run's link
 // threshold unless the run was given --all-links). `names` are the network's N variable names as

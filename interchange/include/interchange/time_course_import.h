@@ -43,7 +43,8 @@ struct TimeCourseImportOptions {
   ValueScale scale = ValueScale::Linear;
   // Under the linear scale: when positive, gene values from 0 up to this floor are raised to it
   // before the log2 is taken (a measured 0 has no logarithm); each table's count of raised values
-  // is reported as a warning. Negative values stay errors: they mean the scale is wrong.
+  // is reported as a warning. Negative values stay errors: they mean the scale is wrong. A floor
+  // outside the range of linearFloorProblem is refused before any table is read.
   double linearFloor = 0.0;
   // A constant input row is written as 0 at every point (2^0 = 1 for the program, a constant
   // term). Without any input row the program treats the last gene unlike the others (the prior
@@ -54,6 +55,11 @@ struct TimeCourseImportOptions {
   // rows is one time course.
   int rowsPerCourse = 0;
 };
+
+// Why `floor` cannot be the floor of a linear import, or empty when it can: a floor becomes a
+// log2 level of the data file, so it must lie from 2^minLog2Level to 2^maxLog2Level. The text is
+// "expected a number from 2^-1022 (2.2e-308) to 2^30 (1073741824), found 0", to follow a label.
+std::string linearFloorProblem(double floor);
 
 // Name given to the constant input row in labels and messages.
 inline constexpr std::string_view constantInputName = "constant";

@@ -26,9 +26,11 @@ class OutputFolderLock {
   // Takes the lock of `directory`. When another run holds it: with a `wait` of zero, fails at
   // once with a message saying that another run (and its process id, when the system's lock table tells)
   // is writing into `directory`; otherwise calls `beforeWaiting` (when set) once and waits up to
-  // `wait` for the other run to end, then fails with a message saying how long it waited. Other
-  // failures (the lock file cannot be created or opened, is a link or not a plain file) name the
-  // lock file and the reason.
+  // `wait` for the other run to end, then fails with a message saying how long it waited. When
+  // the lock file belongs to another user, whose run holds it, fails at once naming that user
+  // (this run could not replace that user's results after the wait). Other failures (the lock
+  // file cannot be created or opened, is a link or not a plain file, the folder is on a read-only
+  // file system) name the lock file or folder and the reason.
   [[nodiscard]] WriteStatus acquire(const std::filesystem::path& directory,
                                     std::chrono::milliseconds wait,
                                     const std::function<void()>& beforeWaiting = {});

@@ -13,6 +13,12 @@ namespace kintrace {
 
 class OutputFolderLock;
 
+// Whether a run into a folder may write, replace, move or remove the folder's entry `name`, or
+// what is inside it: a result file, run.json, the logs (Kentrace.running.log and
+// Kentrace.failed.log), the lock file, anything named like a staging folder, and the temporary
+// files that earlier versions left beside CC.dat, GRN.dat and GRN.dot.
+bool runMayChangeEntry(std::string_view name);
+
 // The files of one run, put in place together or not at all.
 //
 // A run writes its result files into a staging folder of its own inside the output folder
@@ -21,8 +27,12 @@ class OutputFolderLock;
 // (as Kentrace.log) and every file of the staging folder into the output folder, replacing files
 // (or links) of the same names without following links; `abandon` keeps the log as
 // Kentrace.failed.log and deletes the staging folder, so the earlier set stays exactly as it was.
-// The staging folder holds only the names of resultFileNames (file_formats.h) and the run record
-// (run.json).
+// The staging folder holds only the names of resultFileNames (file_formats.h), the run record
+// (run.json) and the scratch folder (scratchDirectory), which is never put in place.
+//
+// A set of Scope::Addition adds files to the set a run of the same lock has just put in place (the
+// stability file and the run record that lists it): its commit moves no log and removes nothing
+// that it does not replace, and its abandon leaves the logs alone.
 //
 // `commit` refuses, before anything moves, a result name taken by a folder, FIFO, socket or
 // device, or by an entry of another user. It flushes the files to the disk, gives each file it is
@@ -49,7 +59,9 @@ class ResultSet {
   using RenameFault = std::function<int(const std::filesystem::path& from,
                                         const std::filesystem::path& to)>;
 
-  explicit ResultSet(std::filesystem::path outputDirectory);
+  enum class Scope { WholeSet, Addition };
+
+  explicit ResultSet(std::filesystem::path outputDirectory, Scope scope = Scope::WholeSet);
   // Abandons the set when neither `commit` nor `abandon` was called.
   ~ResultSet();
   ResultSet(const ResultSet&) = delete;
@@ -65,10 +77,20 @@ class ResultSet {
   const std::filesystem::path& stagingDirectory() const { return staging_; }
   // Where the log of the run is written while it runs (the output folder's Kentrace.running.log).
   std::filesystem::path runningLogPath() const;
+  // Notes which file is this run's running log, once it has been created, so that the log is kept
+  // as Kentrace.failed.log (by `abandon`, or by `commit` when the lock was lost) only while that
+  // name still leads to it: a run that took the folder after the lock file was removed may have
+  // a running log of its own there.
+  void claimRunningLog();
+  // A private folder inside the staging folder for work that is not part of the set (the
+  // leave-one-out runs), created on the first call; removed with the staging folder, or by the
+  // next `prepare` when the process was killed. Valid after `prepare`.
+  [[nodiscard]] WriteStatus createScratchDirectory(std::filesystem::path& folder);
 
   // Puts the set in place (see above); the log must be closed. When `lock` is given and its lock
   // file is no longer the one it holds (removed or replaced meanwhile), nothing is moved, the
-  // staging folder is deleted and the running log left where it is (another run may own it now).
+  // staging folder is deleted and the running log, when it is still this run's (claimRunningLog),
+  // is kept as Kentrace.failed.log. The scratch folder is removed first.
   [[nodiscard]] WriteStatus commit(const OutputFolderLock* lock = nullptr);
   // Keeps the running log, if any, as Kentrace.failed.log and deletes the staging folder. The log
   // must be closed. Failures are ignored: the earlier set is untouched either way.
@@ -83,9 +105,15 @@ class ResultSet {
  private:
   int renameEntry(const std::filesystem::path& from, const std::filesystem::path& to) const;
   void releaseStaging();
+  bool runningLogIsOurs() const;
+  bool keepRunningLogAsFailed();  // true when the log was kept
 
   std::filesystem::path outputDirectory_;
+  Scope scope_ = Scope::WholeSet;
   std::filesystem::path staging_;
+  bool logClaimed_ = false;  // runningLog_ holds the device and inode of this run's running log
+  unsigned long long logDevice_ = 0;
+  unsigned long long logInode_ = 0;
   int stagingLock_ = -1;  // descriptor of the staging folder, flocked while the run lives
   bool settled_ = true;   // no staging folder outstanding
   RenameFault renameFault_;

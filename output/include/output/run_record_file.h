@@ -45,7 +45,7 @@ struct RunRecord {
   std::string solver;  // the form of the row programmes: "tableau" or "row-space"
 
   std::string dataFilePath;               // absolute
-  std::optional<FileDigest> dataFile;     // nothing when the input was not a regular file
+  std::optional<FileDigest> dataFile;     // the bytes the run read
   int declaredDatasets = 0;               // K0
   int genes = 0;                          // G
   int inputs = 0;                         // P
@@ -64,6 +64,9 @@ struct RunRecord {
   int rowsKept = 0;
   std::vector<RecordedStage> stages;
   int leaveOneOutRuns = 0;  // 0: no stability was computed
+  // Stability was asked for and GRN.stability.tsv is not in the set: why (the leave-one-out runs
+  // were stopped, failed, or had not finished when this record was written). Empty otherwise.
+  std::string stabilityMissing;
   bool allLinks = false;    // GRN.timecourses.tsv lists every link, not only those that reach
 
   std::vector<RecordedFile> files;
@@ -71,7 +74,10 @@ struct RunRecord {
 
 // `record` as JSON text: an object whose keys always come in the same order, two blanks of
 // indentation per level, numbers in the shortest form that reads back to the same double (a
-// number that is not finite is written as null), lines ended by LF.
+// number that is not finite is written as null), lines ended by LF. Every string is valid UTF-8:
+// a byte of the text that is not part of a valid UTF-8 sequence is written as U+FFFD, and a data
+// file path that had such bytes gets "path_bytes_hex" beside "path" with its exact bytes (two
+// lowercase hex digits each).
 std::string runRecordJson(const RunRecord& record);
 
 // Writes runRecordJson(record) to `directory`/run.json all at once (an earlier file stays as it

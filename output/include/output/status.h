@@ -48,6 +48,9 @@ class Status {
     return written.ok ? success() : cannotWrite(written.message);
   }
 
+  // The same kind of failure told in `message` (a front end's or a later stage's fuller account).
+  Status withMessage(std::string message) const { return {kind_, std::move(message)}; }
+
   bool ok() const { return kind_ == StatusKind::Ok; }
   StatusKind kind() const { return kind_; }
   const std::string& message() const { return message_; }

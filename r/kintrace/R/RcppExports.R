@@ -33,6 +33,10 @@
     .Call(`_kintrace_kt_read_link_stability`, networkFile, n)
 }
 
+.kt_read_run_files <- function(folder, names) {
+    .Call(`_kintrace_kt_read_run_files`, folder, names)
+}
+
 .kt_parse_run_record <- function(text) {
     .Call(`_kintrace_kt_parse_run_record`, text)
 }

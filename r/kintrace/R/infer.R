@@ -5,6 +5,7 @@
 result_files <- c("Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv",
                   "GRN.timecourses.tsv")
 stability_file <- "GRN.stability.tsv"
+record_file <- "run.json"
 
 kintrace_infer <- function(courses, times = NULL, inputs = NULL, priors = NULL, lambda = 0,
                            link_threshold = 1e-6, coexpression_threshold = 0.3, threads = NULL,
@@ -63,13 +64,13 @@ kintrace_infer <- function(courses, times = NULL, inputs = NULL, priors = NULL, 
   figures <- result$figures
   if (stability && nzchar(figures$stability_note)) warning(figures$stability_note, call. = FALSE)
 
-  files <- list()
-  for (name in c(result_files, if (figures$leave_one_out_runs > 0L) stability_file)) {
-    path <- file.path(folder, name)
-    files[[name]] <- readBin(path, "raw", file.size(path))
-  }
-  record_path <- file.path(folder, "run.json")
-  record <- .kt_parse_run_record(rawToChar(readBin(record_path, "raw", file.size(record_path))))
+  # Through the folder's run record: in a shared output_dir, a file another run put there since is
+  # refused rather than taken for this run's.
+  files <- engine_result(.kt_read_run_files(
+    folder, c(result_files, if (figures$leave_one_out_runs > 0L) stability_file, record_file)),
+    call)
+  record <- .kt_parse_run_record(rawToChar(files[[record_file]]))
+  files[[record_file]] <- NULL
   stability_shares <- if (figures$leave_one_out_runs > 0L) {
     engine_result(.kt_read_link_stability(file.path(folder, "GRN.tsv"), length(result$names)),
                   call)

@@ -117,6 +117,18 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// kt_read_run_files
+SEXP kt_read_run_files(const std::string& folder, const std::vector<std::string>& names);
+RcppExport SEXP _kintrace_kt_read_run_files(SEXP folderSEXP, SEXP namesSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< const std::string& >::type folder(folderSEXP);
+    Rcpp::traits::input_parameter< const std::vector<std::string>& >::type names(namesSEXP);
+    rcpp_result_gen = Rcpp::wrap(kt_read_run_files(folder, names));
+    return rcpp_result_gen;
+END_RCPP
+}
 // kt_parse_run_record
 SEXP kt_parse_run_record(const std::string& text);
 RcppExport SEXP _kintrace_kt_parse_run_record(SEXP textSEXP) {
@@ -170,6 +182,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_kintrace_kt_link_support", (DL_FUNC) &_kintrace_kt_link_support, 3},
     {"_kintrace_kt_evaluate", (DL_FUNC) &_kintrace_kt_evaluate, 5},
     {"_kintrace_kt_read_link_stability", (DL_FUNC) &_kintrace_kt_read_link_stability, 2},
+    {"_kintrace_kt_read_run_files", (DL_FUNC) &_kintrace_kt_read_run_files, 2},
     {"_kintrace_kt_parse_run_record", (DL_FUNC) &_kintrace_kt_parse_run_record, 1},
     {"_kintrace_kt_write_result_files", (DL_FUNC) &_kintrace_kt_write_result_files, 3},
     {"_kintrace_kt_run_inference", (DL_FUNC) &_kintrace_kt_run_inference, 9},

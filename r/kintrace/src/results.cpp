@@ -207,6 +207,26 @@ SEXP kt_read_link_stability(const std::string& networkFile, int n) {
   });
 }
 
+// The files `names` of the results folder `folder` as raw vectors by name, read as the folder's run
+// record vouches for them (see readRunFiles), or a failure list.
+// [[Rcpp::export(.kt_read_run_files)]]
+SEXP kt_read_run_files(const std::string& folder, const std::vector<std::string>& names) {
+  return reportingFailures([&]() -> SEXP {
+    std::vector<std::pair<std::string, std::string>> read;
+    throwIfFailed(embedding::readRunFiles(folder, names, read));
+    Rcpp::List files(static_cast<R_xlen_t>(read.size()));
+    Rcpp::CharacterVector fileNames(static_cast<R_xlen_t>(read.size()));
+    for (std::size_t f = 0; f < read.size(); ++f) {
+      const std::string& text = read[f].second;
+      Rcpp::RawVector bytes(text.begin(), text.end());
+      files[static_cast<R_xlen_t>(f)] = bytes;
+      fileNames[static_cast<R_xlen_t>(f)] = read[f].first;
+    }
+    files.attr("names") = fileNames;
+    return files;
+  });
+}
+
 // The run record (run.json) as nested R lists.
 // [[Rcpp::export(.kt_parse_run_record)]]
 SEXP kt_parse_run_record(const std::string& text) {
