@@ -89,6 +89,16 @@ test_that("a bad data file, output folder or gold standard names the file", {
   error <- expect_error(kintrace_infer(missing, progress = FALSE), class = "kintrace_data_error")
   expect_identical(error$path, missing)
 
+  # A named pipe is refused unopened: opening it would wait for a writer forever.
+  fifo <- file.path(folder, "pipe.dat")
+  if (system2("mkfifo", fifo) == 0L) {
+    readers <- list(kintrace_read_data_file, function(path) kintrace_infer(path, progress = FALSE))
+    for (read in readers) {
+      error <- expect_error(read(fifo), class = "kintrace_data_error")
+      expect_match(conditionMessage(error), "pipe.dat", fixed = TRUE)
+    }
+  }
+
   truncated <- file.path(folder, "truncated.dat")
   lines <- readLines(shared_data("DREAM4_size10_1.dat"))
   writeLines(lines[seq_len(length(lines) %/% 2)], truncated)
