@@ -17,10 +17,15 @@ std::string withoutTrailingBlanks(std::string name) {
 
 }  // namespace
 
-Status readDataFileContents(const std::string& path, interchange::ImportedTimeCourses& data) {
+Status checkRunDataFile(const std::string& path) {
   if (std::optional<std::string> problem = regularFileProblem(path)) {
     return Status::badDataFile(*problem);
   }
+  return Status::success();
+}
+
+Status readDataFileContents(const std::string& path, interchange::ImportedTimeCourses& data) {
+  if (Status checked = checkRunDataFile(path); !checked.ok()) return checked;
   DataFileReader reader;
   if (Status status = reader.open(path); !status.ok()) return status;
   DataFileHeader header;

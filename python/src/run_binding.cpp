@@ -18,6 +18,7 @@
 #include "array_conversion.h"
 #include "bindings.h"
 #include "embedding/binding_run.h"
+#include "embedding/data_file_contents.h"
 #include "embedding/queueing_observer.h"
 #include "embedding/worker_thread.h"
 #include "engine/inference_parameters.h"
@@ -91,6 +92,8 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
   }
   settings.solver = *choice;
 
+  // A pipe would hold the worker in open() beyond the reach of Ctrl-C.
+  throwIfFailed(embedding::checkRunDataFile(dataFile));
   RunOutcome outcome;
   std::mutex mutex;
   std::condition_variable finishedChanged;

@@ -15,4 +15,9 @@ namespace kintrace::embedding {
 [[nodiscard]] Status readDataFileContents(const std::string& path,
                                           interchange::ImportedTimeCourses& data);
 
+// Why a binding must not start a run on the data file `path`: it is not a regular file (a FIFO,
+// which the engine would open and wait on, a writer never coming, so that not even an interrupt
+// could end the wait), or it is missing or unreadable; success when it is a regular file.
+[[nodiscard]] Status checkRunDataFile(const std::string& path);
+
 }  // namespace kintrace::embedding

@@ -18,6 +18,7 @@
 
 #include "engine/inference_parameters.h"
 #include "embedding/binding_run.h"
+#include "embedding/data_file_contents.h"
 #include "embedding/queueing_observer.h"
 #include "embedding/worker_thread.h"
 #include "engine/run_inference.h"
@@ -108,6 +109,10 @@ SEXP kt_run_inference(const std::string& dataFile, double lambda, double linkThr
   }
   settings.solver = *choice;
 
+  // A pipe would hold the worker in open() beyond the reach of an interrupt.
+  if (Status checked = embedding::checkRunDataFile(dataFile); !checked.ok()) {
+    return failureList(checked);
+  }
   RunOutcome outcome;
   std::mutex mutex;
   std::condition_variable finishedChanged;

@@ -71,12 +71,16 @@ test_that("edges lists the links of kintrace-cli export, in its order", {
   folder <- new_folder()
   data_file <- shared_data("DREAM4_size10_1.p1.dat")
   cli("infer", "--quiet", "--output-dir", folder, data_file)
-  cli("export", folder, "--data", data_file, "-o", file.path(folder, "exported"))
+  # Every link, self-links included (a command line that leaves them out by default has a flag).
+  include_self <- if (any(grepl("--include-self", cli("export", "--help"), fixed = TRUE))) {
+    "--include-self"
+  }
+  cli("export", folder, "--data", data_file, "-o", file.path(folder, "exported"), include_self)
   exported <- utils::read.delim(file.path(folder, "exported.edges.tsv"),
                                 colClasses = c("character", "character", "character", "integer",
                                                "integer", "character", "character", "integer"))
   run <- kintrace_infer(data_file, progress = FALSE)
-  links <- edges(run)
+  links <- edges(run, exclude_self = FALSE)
   expect_identical(links$source, exported$source)
   expect_identical(links$target, exported$target)
   expect_identical(links$rank, exported$rank)
@@ -88,35 +92,45 @@ test_that("edges lists the links of kintrace-cli export, in its order", {
   expect_identical(links$kind, ifelse(links$source == "Input1", "input", "gene"))
 })
 
-test_that("the filters of edges keep the rows of the full table that pass them, in order", {
+test_that("the filters of edges keep the links that pass them, ranked among themselves", {
   run <- kintrace_infer(shared_data("DREAM4_size10_1.p1.dat"), progress = FALSE)
-  all <- edges(run)
+  all <- edges(run, exclude_self = FALSE)
+  # Rank = 1 + the number of kept links of strictly larger key.
+  ranked <- function(table, key) {
+    table$rank <- vapply(seq_len(nrow(table)), function(i) 1L + sum(key(table, i)), 1L)
+    rownames(table) <- NULL
+    table
+  }
+  by_weight <- function(table, i) abs(table$weight) > abs(table$weight[i])
   cases <- list(
-    list(arguments = list(exclude_self = TRUE), keep = all$source != all$target),
-    list(arguments = list(regulators = c("G3", "Input1")),
+    list(arguments = list(), keep = all$source != all$target),
+    list(arguments = list(regulators = c("G3", "Input1"), exclude_self = FALSE),
          keep = all$source %in% c("G3", "Input1")),
-    list(arguments = list(kind = "input"), keep = all$source == "Input1"),
-    list(arguments = list(kind = "gene", exclude_self = TRUE),
-         keep = all$source != "Input1" & all$source != all$target),
-    list(arguments = list(threshold = 0.01), keep = abs(all$weight) >= 0.01))
+    list(arguments = list(regulators = "G3"), keep = all$source == "G3" & all$target != "G3"),
+    list(arguments = list(threshold = 0.01, exclude_self = FALSE),
+         keep = abs(all$weight) >= 0.01))
   for (case in cases) {
     label <- paste(names(case$arguments), collapse = ", ")
-    expected <- all[case$keep, , drop = FALSE]
-    rownames(expected) <- NULL
+    expected <- ranked(all[case$keep, , drop = FALSE], by_weight)
     expect_identical(do.call(edges, c(list(run), case$arguments)), expected, label = label)
   }
-  top <- edges(run, top_n = 5, exclude_self = TRUE)
-  expected <- all[all$source != all$target, , drop = FALSE][1:5, ]
-  rownames(expected) <- NULL
-  expect_identical(top, expected)
-  expect_identical(nrow(edges(run, top_n = 0)), 0L)
+  top <- edges(run, top_n = 5)
+  expect_identical(top, edges(run)[1:5, ])
+  # By confidence: ties of confidence (infinite ones, say) ordered and ranked by |weight|.
   by_confidence <- edges(run, rank_by = "confidence")
   expect_false(is.unsorted(rev(by_confidence$confidence)))
   expect_setequal(paste(by_confidence$source, by_confidence$target),
-                  paste(all$source, all$target))
-  expect_error(edges(run, regulators = "G99"), class = "kintrace_argument_error")
-  expect_error(edges(run, kind = "genes"), class = "kintrace_argument_error")
-  expect_error(edges(run, top_n = -1), class = "kintrace_argument_error")
+                  paste(edges(run)$source, edges(run)$target))
+  larger <- function(table, i) {
+    table$confidence > table$confidence[i] |
+      (table$confidence == table$confidence[i] & abs(table$weight) > abs(table$weight[i]))
+  }
+  expect_identical(by_confidence$rank, ranked(by_confidence, larger)$rank)
+  for (bad in list(list(regulators = "G99"), list(top_n = 0), list(top_n = -1),
+                   list(exclude_self = NA), list(rank_by = "support"))) {
+    expect_error(do.call(edges, c(list(run), bad)), class = "kintrace_argument_error",
+                 label = names(bad))
+  }
 })
 
 test_that("as_igraph holds every variable and every link of edges", {
