@@ -22,7 +22,8 @@ std::string roundTrip(double value) {
 std::vector<ResultLink> listLinks(const RunResults& results, double threshold) {
   std::vector<ResultLink> links;
   const int n = results.variableCount;
-  for (int i = 0; i < n; ++i) {
+  const int genes = std::clamp(results.geneCount, 0, n);
+  for (int i = 0; i < genes; ++i) {
     for (int j = 0; j < n; ++j) {
       const double w = results.weight(i, j);
       if (!(w > threshold) && !(w < -threshold)) continue;
@@ -39,6 +40,7 @@ std::vector<ResultLink> listLinks(const RunResults& results, double threshold) {
         link.support = results.supportCounts[at];
       }
       link.stability = results.stability.empty() ? std::nan("") : results.stability[at];
+      link.fromInput = j >= genes;
       links.push_back(link);
     }
   }
@@ -48,13 +50,39 @@ std::vector<ResultLink> listLinks(const RunResults& results, double threshold) {
   return links;
 }
 
+LinkTally tallyLinks(const std::vector<ResultLink>& links) {
+  LinkTally tally;
+  for (const ResultLink& link : links) {
+    ++tally.links;
+    if (link.fromInput) ++tally.fromInputs;
+    if (link.source == link.target) ++tally.selfLinks;
+  }
+  return tally;
+}
+
+LinkTally tallyLinks(const RunResults& results, double threshold) {
+  LinkTally tally;
+  const int n = results.variableCount;
+  const int genes = std::clamp(results.geneCount, 0, n);
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < genes; ++i) {
+      const double w = results.weight(i, j);
+      if (!(w > threshold) && !(w < -threshold)) continue;
+      ++tally.links;
+      if (j >= genes) ++tally.fromInputs;
+      if (i == j) ++tally.selfLinks;
+    }
+  }
+  return tally;
+}
+
 const char* signText(double weight) { return weight > 0.0 ? "+" : "-"; }
 
 std::string linksAsTsv(const std::vector<ResultLink>& links, const std::vector<std::string>& names) {
-  std::string text = "source\ttarget\tweight\tsign\tdeviation\tconfidence\tsupport\tstability\n";
+  std::string text = "source\tkind\ttarget\tweight\tsign\tdeviation\tconfidence\tsupport\tstability\n";
   for (const ResultLink& link : links) {
     text += names[static_cast<std::size_t>(link.source)] + '\t' +
-            names[static_cast<std::size_t>(link.target)] + '\t' + roundTrip(link.weight) + '\t' +
+            (link.fromInput ? "input" : "gene") + '\t' + names[static_cast<std::size_t>(link.target)] + '\t' + roundTrip(link.weight) + '\t' +
             signText(link.weight) + '\t' + roundTrip(link.deviation) + '\t' +
             roundTrip(link.confidence) + '\t' +
             (link.support < 0 ? std::string("NA") : std::to_string(link.support)) + '\t' +

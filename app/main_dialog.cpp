@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <ctime>
 
 #include "app/control_ids.h"
 #include "app/dialog_texts.h"
+#include "app/link_list.h"
+#include "app/processor_count.h"
+#include "app/run_record_reader.h"
 #include "app/path_checks.h"
 #include "app/results_folder.h"
 #include "app/table_import_preview.h"
@@ -54,14 +58,48 @@ void MainDialog::clearStatusLines() {
 }
 
 void MainDialog::showInitialOutputFolder() {
-  // The folder of the last run, while it is still a folder; the working directory otherwise.
+  // The folder of the last run, while it is still a folder; none otherwise, so that the first run
+  // asks instead of writing into whatever folder the program was started in (the home folder,
+  // from a desktop menu).
   const std::optional<std::string> remembered = window_.rememberedOutputFolder();
   std::error_code error;
   if (remembered && !remembered->empty() && std::filesystem::is_directory(*remembered, error)) {
     window_.setControlText(kOutputFolderField, absolutePath(*remembered).string());
-    return;
+  } else {
+    window_.setControlText(kOutputFolderField, "");
   }
-  window_.setControlText(kOutputFolderField, absolutePath(".").string());
+  followFolderResults();
+}
+
+void MainDialog::followFolderResults() {
+  if (lastResults_ || runInProgress_) return;
+  const std::string field = window_.fieldText(kOutputFolderField);
+  const bool found = !field.empty() && holdsRecordedResults(absolutePath(field));
+  folderResults_ = found ? absolutePath(field).string() : std::string();
+  window_.setControlEnabled(kResultsButton, found);
+}
+
+void MainDialog::onOpenResultsClicked() {
+  if (runInProgress_) return;
+  const std::string field = window_.fieldText(kOutputFolderField);
+  const std::optional<std::string> chosen =
+      window_.chooseFolder(field.empty() ? absolutePath(".").string() : absolutePath(field).string());
+  if (chosen) openResultsFolder(*chosen);
+}
+
+bool MainDialog::openResultsFolder(const std::string& folder) {
+  ResultsWindowContent content;
+  std::string message;
+  if (!loadResultsFolder(absolutePath(folder), content, message)) {
+    window_.setControlText(kMainStatusLine, message);
+    window_.showMessageBox(message, texts::kOpenResultsCaption);
+    return false;
+  }
+  lastResults_ = std::move(content);
+  folderResults_.clear();
+  window_.setControlEnabled(kResultsButton, true);
+  window_.showResults(*lastResults_);
+  return true;
 }
 
 void MainDialog::onOpenClicked() {
@@ -93,6 +131,8 @@ void MainDialog::onDataFileChosen(const std::string& path) {
   clearStatusLines();
   window_.setControlText(kPathStatusLine, pathField);
   dataFilePath_ = pathField;
+  // What the bar says about the previous run is no longer news.
+  window_.clearRunProgress();
   const DataFileSummary summary = summarizeDataFile(path);
   if (!summary.usable) {
     window_.setControlText(kMainStatusLine, summary.text);
@@ -111,6 +151,7 @@ void MainDialog::onBrowseClicked() {
   window_.rememberOutputFolder(absolutePath(*chosen).string());
   // A message about the previous folder no longer holds.
   window_.setControlText(kMainStatusLine, "");
+  followFolderResults();
 }
 
 void MainDialog::onCancelClicked() {
@@ -124,7 +165,10 @@ void MainDialog::onCloseRequested() {
     onExitClicked();
     return;
   }
-  if (!window_.askYesNo(texts::kCloseDuringRun, texts::kCloseDuringRunCaption)) return;
+  closeQuestionOpen_ = true;
+  const bool yes = window_.askYesNo(texts::kCloseDuringRun, texts::kCloseDuringRunCaption);
+  closeQuestionOpen_ = false;
+  if (!yes) return;
   // The run may have ended while the question was open: its results are then in place and
   // closing is a plain close. Only a run still working is cancelled and waited for.
   if (!runInProgress_) {
@@ -136,7 +180,11 @@ void MainDialog::onCloseRequested() {
 }
 
 void MainDialog::onResultsClicked() {
-  if (lastResults_) window_.showResults(*lastResults_);
+  if (lastResults_) {
+    window_.showResults(*lastResults_);
+  } else if (!folderResults_.empty()) {
+    openResultsFolder(folderResults_);
+  }
 }
 
 void MainDialog::onAboutClicked() {
@@ -172,15 +220,63 @@ void MainDialog::onInferClicked() {
   // The earlier results stay at hand in case this run does not finish.
   earlierResults_ = std::move(lastResults_);
   lastResults_.reset();
+  folderResults_.clear();
   window_.setControlEnabled(kResultsButton, false);
+  const RunChoices choices{
+      .threadCount = runThreadCount(),
+      .solver = parseSolverChoice(window_.fieldText(kSolverField)).value_or(SolverChoice::automatic),
+      .leaveOneOutStability = window_.isControlChecked(kStabilityBox)};
   window_.startInference(std::string(withoutTrailingBlanks(dataFilePath_)), parameters_,
-                         runOutputFolder_, window_.isControlChecked(kStabilityBox));
+                         runOutputFolder_, choices);
+}
+
+int MainDialog::runThreadCount() {
+  const int usable = usableProcessorCount();
+  const std::string text = window_.fieldText(kThreadsField);
+  int wanted = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), wanted);
+  if (error != std::errc() || end != text.data() + text.size() || wanted <= 0) return usable;
+  return std::min(wanted, usable);
+}
+
+std::optional<std::filesystem::path> MainDialog::askFirstOutputFolder(
+    const std::filesystem::path& dataFile, std::string_view questionStart) {
+  const std::filesystem::path proposed =
+      proposedOutputFolder(dataFile, std::filesystem::path(window_.documentsFolder()));
+  const std::optional<std::string> answer = window_.askOutputFolder(
+      std::string(questionStart) + proposed.string() + std::string(texts::kFirstFolderEnd),
+      proposed.string());
+  if (!answer) {
+    window_.setControlText(kMainStatusLine, texts::kRunNotStarted);
+    return std::nullopt;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(*answer, error);
+  if (error) {
+    window_.setControlText(kMainStatusLine, std::string(texts::kCannotMakeFolder) + *answer + ": " +
+                                                error.message());
+    return std::nullopt;
+  }
+  window_.setControlText(kOutputFolderField, absolutePath(*answer).string());
+  return absolutePath(*answer);
 }
 
 std::optional<std::filesystem::path> MainDialog::folderForRun(
     const std::filesystem::path& dataFile) {
   // Each pass looks at the folder in the field; "Choose another folder" puts a new one there and
   // goes round again. The loop ends with a folder to run in or with the reason shown.
+  const std::string field = window_.fieldText(kOutputFolderField);
+  if (field.empty() && !askFirstOutputFolder(dataFile, texts::kFirstFolderStart)) {
+    return std::nullopt;
+  }
+  // The home folder itself (an older version kept it from a run started there) is asked about
+  // once in a session; an answer that keeps it is then taken as chosen.
+  std::error_code error;
+  if (!field.empty() && !homeConfirmed_ &&
+      std::filesystem::equivalent(absolutePath(field), absolutePath(window_.homeFolder()), error)) {
+    if (!askFirstOutputFolder(dataFile, texts::kHomeFolderStart)) return std::nullopt;
+    homeConfirmed_ = true;
+  }
   for (;;) {
     const std::filesystem::path folder = absolutePath(window_.fieldText(kOutputFolderField));
     if (const std::optional<std::string> problem = outputFolderProblem(folder)) {
@@ -243,6 +339,8 @@ std::optional<std::filesystem::path> MainDialog::folderForRun(
 void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults& results,
                                      double seconds) {
   runInProgress_ = false;
+  // A close question still open no longer asks about a working run.
+  if (closeQuestionOpen_) window_.updateOpenQuestion(texts::kCloseAfterRunEnded);
   // A stopped or failed stability stage leaves the run's own results in place: they are shown
   // like those of a finished run, with what is missing said in the status line.
   if (outcome.ok() || outcome.resultsWritten) {
@@ -261,7 +359,9 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
     const std::string dataFile = absolutePath(std::string(withoutTrailingBlanks(dataFilePath_))).string();
     lastResults_ = ResultsWindowContent{
         .title = resultsWindowTitle(dataFile),
-        .summary = summaryRows(dataFile, runParameters_, outcome, seconds, runOutputFolder_),
+        .summary = summaryRows(
+            figuresOfRun(dataFile, runParameters_, outcome, seconds, runOutputFolder_),
+            tallyLinks(results, runParameters_.linkStrengthThreshold)),
         .outputFolder = runOutputFolder_,
         .linkThreshold = runParameters_.linkStrengthThreshold,
         .results = results};
@@ -303,7 +403,10 @@ void MainDialog::restoreEarlierResults() {
   // again while they are still in their folder.
   std::optional<ResultsWindowContent> earlier = std::move(earlierResults_);
   earlierResults_.reset();
-  if (!earlier) return;
+  if (!earlier) {
+    followFolderResults();
+    return;
+  }
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::path(earlier->outputFolder) / networkMatrixFileName,
                                error)) {

@@ -35,6 +35,18 @@ std::filesystem::path absolutePath(const std::filesystem::path& path) {
   return absolute;
 }
 
+std::filesystem::path proposedOutputFolder(const std::filesystem::path& dataFile,
+                                           const std::filesystem::path& documents) {
+  std::string name = dataFile.stem().string();
+  if (name.empty() || name == "." || name == "..") name = "results";
+  const std::filesystem::path beside = dataFile.parent_path() / name;
+  std::error_code error;
+  const bool free = !std::filesystem::exists(beside, error) && !error;
+  const bool folder = std::filesystem::is_directory(beside, error);
+  if ((free || folder) && !outputFolderProblem(dataFile.parent_path())) return beside;
+  return documents / "Kintrace" / name;
+}
+
 std::optional<std::string> outputFolderProblem(const std::filesystem::path& folder) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {

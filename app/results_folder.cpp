@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+#include "app/link_list.h"
 #include "app/run_record_reader.h"
 #include "app/short_number_text.h"
 #include "engine/inference_parameters.h"
@@ -166,15 +167,16 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
 
   const RunRecordReading record = readRunRecord(where);
   const RunRecordLines& lines = record.lines;
-  const InferenceParameters defaults;
 
   ResultsWindowContent loaded;
   loaded.outputFolder = where.string();
-  loaded.linkThreshold = lines.linkThreshold.value_or(defaults.linkStrengthThreshold);
+  loaded.linkThreshold = lines.linkThreshold.value_or(InferenceParameters{}.linkStrengthThreshold);
   RunResults& results = loaded.results;
   results.variableCount = n;
-  // GRN.tsv does not tell genes from input rows.
-  results.geneCount = n;
+  // GRN.tsv does not tell genes from input rows; the record does (the inputs are the last rows).
+  const bool countsFit = lines.genes && lines.inputs && *lines.genes >= 0 && *lines.inputs >= 0 &&
+                         *lines.genes + *lines.inputs == n;
+  results.geneCount = countsFit ? *lines.genes : n;
   results.names = network.names;
   const std::span<const double> weights = network.weights.values();
   const std::span<const double> deviations = deviation.deviation.values();
@@ -195,25 +197,30 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
   const std::string dataFile = lines.dataFilePath.value_or("");
   loaded.title = dataFile.empty() ? "Results: " + where.filename().string()
                                   : resultsWindowTitle(dataFile);
+  // The same figures as right after the run, from the record; without one, what the folder's
+  // files tell: the variables and the iterations of the log.
+  RunSummaryFigures figures{
+      .dataFile = dataFile,
+      .lambda = lines.lambda,
+      .linkThreshold = lines.linkThreshold,
+      .coexpressionThreshold = lines.coexpressionThreshold,
+      .timeCourses = lines.timeCourses,
+      .genes = countsFit ? lines.genes : std::nullopt,
+      .inputs = countsFit ? lines.inputs : std::nullopt,
+      .variables = n,
+      .iterations = lines.iterations.value_or(static_cast<int>(convergence.objectives.size())),
+      .finalObjective = lines.finalObjective,
+      .resolvedProgrammes = lines.resolvedProgrammes,
+      .keptRows = lines.keptRows,
+      .seconds = lines.stageSeconds,
+      .solver = lines.solver,
+      .threads = lines.threads,
+      .outputFolder = where.string()};
+  if (!figures.finalObjective && !convergence.objectives.empty()) {
+    figures.finalObjective = convergence.objectives.back();
+  }
+  loaded.summary = summaryRows(figures, tallyLinks(results, loaded.linkThreshold));
   std::vector<SummaryRow>& rows = loaded.summary;
-  rows.push_back({"Data file", dataFile.empty() ? "not recorded" : dataFile});
-  const auto parameterRow = [&rows](const char* label, const std::optional<double>& value,
-                                    double fallback) {
-    rows.push_back({label, value ? shortNumberText(*value)
-                                 : shortNumberText(fallback) + " (not recorded; the default)"});
-  };
-  if (lines.lambda) rows.push_back({"Lambda", shortNumberText(*lines.lambda)});
-  parameterRow("Link Strength Threshold", lines.linkThreshold, defaults.linkStrengthThreshold);
-  if (lines.coexpressionThreshold) {
-    rows.push_back({"Co-expression Threshold", shortNumberText(*lines.coexpressionThreshold)});
-  }
-  rows.push_back({"Variables", std::to_string(n)});
-  rows.push_back({"Iterations", std::to_string(convergence.objectives.size())});
-  if (!convergence.objectives.empty()) {
-    rows.push_back({"Final objective", figureText(convergence.objectives.back())});
-  }
-  rows.push_back({"Output folder", where.string()});
-  for (SummaryRow& row : runRecordRows(record)) rows.push_back(std::move(row));
   // What the record could not vouch for, and files there that it does not list.
   if (const std::optional<std::string> note = interchange::uncheckedFolderNote(where);
       note && record.problem.empty()) {

@@ -5,6 +5,8 @@
 
 #include "app/run_record_reader.h"
 #include "app/short_number_text.h"
+#include "engine/parameter_ranges.h"
+#include "engine/solver_choice.h"
 
 namespace kintrace {
 
@@ -36,27 +38,70 @@ std::string durationText(double seconds) {
   return text;
 }
 
-std::vector<SummaryRow> summaryRows(std::string_view absoluteDataFile,
-                                    const InferenceParameters& parameters,
-                                    const RunOutcome& outcome, double seconds,
-                                    std::string_view absoluteOutputFolder) {
-  std::vector<SummaryRow> rows = {
-      {"Data file", std::string(absoluteDataFile)},
-      {"Lambda", shortNumberText(parameters.lambda)},
-      {"Link Strength Threshold", shortNumberText(parameters.linkStrengthThreshold)},
-      {"Co-expression Threshold", shortNumberText(parameters.coexpressionThreshold)},
-      {"Time courses", std::to_string(outcome.datasetCount)},
-      {"Genes", std::to_string(outcome.geneCount)},
-      {"Inputs", std::to_string(outcome.inputCount)},
-      {"Iterations", std::to_string(outcome.iterations)},
-      {"Final objective", figureText(outcome.finalObjective)},
-      {"Links kept", std::to_string(outcome.linkCount)},
+RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,
+                               const InferenceParameters& parameters, const RunOutcome& outcome,
+                               double seconds, std::string_view absoluteOutputFolder) {
+  RunSummaryFigures figures{
+      .dataFile = std::string(absoluteDataFile),
+      .lambda = parameters.lambda,
+      .linkThreshold = parameters.linkStrengthThreshold,
+      .coexpressionThreshold = parameters.coexpressionThreshold,
+      .timeCourses = outcome.datasetCount,
+      .genes = outcome.geneCount,
+      .inputs = outcome.inputCount,
+      .variables = outcome.geneCount + outcome.inputCount,
+      .iterations = outcome.iterations,
+      .finalObjective = outcome.finalObjective,
+      .resolvedProgrammes = outcome.resolvedProgrammes,
+      .keptRows = outcome.keptRows,
+      .seconds = seconds,
+      .solver = std::string(programmeFormName(outcome.solver)),
+      .threads = std::nullopt,
+      .outputFolder = std::string(absoluteOutputFolder)};
+  const RunRecordReading record = readRunRecord(std::filesystem::path(absoluteOutputFolder));
+  if (record.found && record.problem.empty()) {
+    if (record.lines.stageSeconds) figures.seconds = record.lines.stageSeconds;
+    figures.threads = record.lines.threads;
+  }
+  return figures;
+}
+
+std::vector<SummaryRow> summaryRows(const RunSummaryFigures& figures, const LinkTally& links) {
+  std::vector<SummaryRow> rows;
+  const auto add = [&rows](const char* label, const auto& value, auto text) {
+    if (value) rows.push_back({label, text(*value)});
   };
-  rows.push_back({"Programmes re-solved", std::to_string(outcome.resolvedProgrammes)});
-  rows.push_back({"Rows kept (no feasible point)", std::to_string(outcome.keptRows)});
-  rows.push_back({"Run time", durationText(seconds)});
-  rows.push_back({"Output folder", std::string(absoluteOutputFolder)});
-  for (SummaryRow& row : runRecordRows(readRunRecord(std::filesystem::path(absoluteOutputFolder)))) {
+  const auto integer = [](int value) { return std::to_string(value); };
+  rows.push_back({"Data file", figures.dataFile.empty() ? "not recorded" : figures.dataFile});
+  add("Lambda", figures.lambda, shortNumberText);
+  const InferenceParameters defaults;
+  rows.push_back({"Link Strength Threshold",
+                  figures.linkThreshold
+                      ? shortNumberText(*figures.linkThreshold)
+                      : shortNumberText(defaults.linkStrengthThreshold) +
+                            " (not recorded; the default)"});
+  add("Co-expression Threshold", figures.coexpressionThreshold, shortNumberText);
+  // A parameter outside its meaningful range ran as typed; its warning stays with the results.
+  InferenceParameters used = defaults;
+  used.lambda = figures.lambda.value_or(defaults.lambda);
+  used.linkStrengthThreshold = figures.linkThreshold.value_or(defaults.linkStrengthThreshold);
+  used.coexpressionThreshold = figures.coexpressionThreshold.value_or(defaults.coexpressionThreshold);
+  for (const std::string& warning : parameterRangeWarnings(used)) rows.push_back({"Warning", warning});
+  add("Time courses", figures.timeCourses, integer);
+  add("Genes", figures.genes, integer);
+  add("Inputs", figures.inputs, integer);
+  if (!figures.genes) add("Variables", figures.variables, integer);
+  add("Iterations", figures.iterations, integer);
+  add("Final objective", figures.finalObjective, figureText);
+  rows.push_back({"Links kept", std::to_string(links.links)});
+  if (links.fromInputs > 0) rows.push_back({"Links from inputs", std::to_string(links.fromInputs)});
+  add("Programmes re-solved", figures.resolvedProgrammes, integer);
+  add("Infeasible rows kept", figures.keptRows, integer);
+  add("Run time", figures.seconds, durationText);
+  add("Solver", figures.solver, [](const std::string& text) { return text; });
+  add("Threads", figures.threads, integer);
+  rows.push_back({"Output folder", figures.outputFolder});
+  for (SummaryRow& row : runRecordRows(readRunRecord(std::filesystem::path(figures.outputFolder)))) {
     rows.push_back(std::move(row));
   }
   return rows;

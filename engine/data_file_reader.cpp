@@ -457,13 +457,17 @@ Status checkMemory(const DataFileLines& lines, const DataFileHeader& header, dou
 }
 
 // Bytes of the tables a run holds at its peak: the header's arrays, the joint stage's matrices,
-// the co-expression matrices and one dataset block at its largest.
-double runTableBytes(const DataFileHeader& header) {
+// the co-expression matrices and one dataset block at its largest. Per dataset four N x N matrices
+// in the tableau form (V, J, the null-space coefficients and the particular network's copy), one
+// in the row-space form (J) and the row-space columns, at most N x (m_k - 1).
+double runTableBytes(const DataFileHeader& header, bool rowSpaceForm) {
   const double k0 = header.declaredDatasetCount;
   const double g = header.geneCount;
   const double m = header.declaredExperimentCount;
   const double n = g + header.inputCount;
-  const double doubles = n * n * (4.0 * k0 + 4.0) + g * g * 2.0 + g * (2.0 * m - k0) + 2.0 * n * m;
+  const double datasetMatrices = rowSpaceForm ? 1.0 : 4.0;
+  const double doubles = n * n * (datasetMatrices * k0 + 4.0) + g * g * 2.0 + g * (2.0 * m - k0) +
+                         2.0 * n * m + (rowSpaceForm ? n * m : 0.0);
   // Four matrices per dataset, each with its own heap block, and three per-dataset table entries.
   const double perDataset = 4.0 * (sizeof(Matrix) + heapBlockOverhead) + 3.0 * sizeof(double);
   return doubles * sizeof(double) + k0 * perDataset + n * sizeof(std::string);
@@ -677,7 +681,12 @@ Status DataFileReader::readHeader(DataFileHeader& header, Matrix& priorLinks) {
   if (Status status = readCounts(rows, lines_.totalBytes(), header); !status.ok()) {
     return status;
   }
-  if (Status status = checkMemory(lines_, header, runTableBytes(header), maxMemoryBytes_);
+  const bool rowSpaceForm =
+      solver_ == SolverChoice::rowSpace ||
+      (solver_ == SolverChoice::automatic &&
+       4.0 * (static_cast<double>(header.geneCount) + header.inputCount) > largestTableauProgramme);
+  if (Status status =
+          checkMemory(lines_, header, runTableBytes(header, rowSpaceForm), maxMemoryBytes_);
       !status.ok()) {
     return status;
   }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <span>
 #include <string>
-#include <utility>
 
 #include "engine/null_space_moves.h"
 #include "engine/pass_solver.h"
@@ -30,6 +29,14 @@ int rowProgrammeVariableCount(const JointState& state, int k, int i) {
     }
   }
   return 2 * state.nullSpaceDims[slice(k)] + 2 * (state.variableCount - fixedGeneLinks);
+}
+
+int freeLinkCount(const JointState& state, int i) {
+  int free = 0;
+  for (int j = 1; j <= state.variableCount; ++j) {
+    if (state.coexpressionMatrix(i, j) != 0.0 && state.priorLinks(i, j) == 0.0) ++free;
+  }
+  return free;
 }
 
 void describeRowConstraints(const JointState& state, int k, int i,
@@ -221,15 +228,8 @@ PassStatistics refineDatasetNetworks(JointState& state, RunContext& context) {
   }
 
   const std::size_t count = static_cast<std::size_t>(datasets);
-  if (state.form == ProgrammeForm::rowSpace) {
-    // The programmes wrote the new rows themselves; datasets without a programme keep theirs.
-    for (int k = 1; k <= datasets; ++k) {
-      if (state.nullSpaceDims[slice(k)] >= 1) {
-        std::swap(state.datasetNetworks[slice(k)], state.passRows[slice(k)]);
-      }
-    }
-    return statistics;
-  }
+  // The row-space form's programmes wrote their new rows into J themselves.
+  if (state.form == ProgrammeForm::rowSpace) return statistics;
   // J_k += Y_k V_k^T for every dataset; datasets without a programme add sums of zeros.
   addNullSpaceMoves(std::span<Matrix>(state.datasetNetworks).first(count),
                     std::span<const Matrix>(state.passRows).first(count),

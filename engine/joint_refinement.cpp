@@ -153,7 +153,7 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
   weights = weights.first(static_cast<std::size_t>(datasets));
 
   state.passRows.assign(static_cast<std::size_t>(datasets), Matrix());
-  for (int k = 0; k < datasets; ++k) {
+  for (int k = 0; k < datasets && state.form == ProgrammeForm::tableau; ++k) {
     state.passRows[static_cast<std::size_t>(k)] = Matrix(n, n);
   }
   result = JointResult{};

@@ -34,13 +34,7 @@ std::uint64_t peakResidentBytes() {
 // the row-space form r_k + 2 rows of 2 F + 1.
 std::uint64_t tableauBytes(const JointState& state, const PassProgramme& programme) {
   if (state.form == ProgrammeForm::rowSpace) {
-    std::uint64_t freeLinks = 0;
-    for (int j = 1; j <= state.variableCount; ++j) {
-      if (state.coexpressionMatrix(programme.i, j) != 0.0 &&
-          state.priorLinks(programme.i, j) == 0.0) {
-        ++freeLinks;
-      }
-    }
+    const auto freeLinks = static_cast<std::uint64_t>(freeLinkCount(state, programme.i));
     const auto rows = static_cast<std::uint64_t>(
                           state.rightSingularVectors[static_cast<std::size_t>(programme.k - 1)]
                               .columns()) +

@@ -42,12 +42,8 @@ RowProgrammeWorkspace& ProgrammeWorkspaces::of(int worker) {
 double rowProgrammeCostEstimate(const JointState& state, int k, int i) {
   if (state.form == ProgrammeForm::rowSpace) {
     // (r_k + 2) rows of 2 F + 1 columns, about r_k exchange steps.
-    int freeLinks = 0;
-    for (int j = 1; j <= state.variableCount; ++j) {
-      if (state.coexpressionMatrix(i, j) != 0.0 && state.priorLinks(i, j) == 0.0) ++freeLinks;
-    }
     const double rows = state.rightSingularVectors[static_cast<std::size_t>(k - 1)].columns() + 2.0;
-    return (2.0 * freeLinks + 1.0) * rows * rows;
+    return (2.0 * freeLinkCount(state, i) + 1.0) * rows * rows;
   }
   const double columns = rowProgrammeVariableCount(state, k, i) + 1.0;
   return columns * columns;

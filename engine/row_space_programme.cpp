@@ -13,11 +13,11 @@ namespace {
 
 std::size_t slice(int k) { return static_cast<std::size_t>(k - 1); }
 
-// Row i of state.passRows[k - 1] as the programme leaves it: ruled-out links 0.0, fixed links
-// their prior value, free link s at Jc(i, j_s) + u+_s - u-_s.
+// Row i of J_k as the programme leaves it: ruled-out links 0.0, fixed links their prior value,
+// free link s at Jc(i, j_s) + u+_s - u-_s.
 void writeNewRow(JointState& state, int k, int i, std::span<const RowConstraint> constraints,
                  std::span<const double> values) {
-  Matrix& row = state.passRows[slice(k)];
+  Matrix& row = state.programmeRows(k);
   for (int j = 1; j <= state.variableCount; ++j) {
     const RowConstraint& constraint = constraints[static_cast<std::size_t>(j - 1)];
     if (constraint.freeLink > 0) {
@@ -29,12 +29,6 @@ void writeNewRow(JointState& state, int k, int i, std::span<const RowConstraint>
       row(i, j) = state.priorLinks(i, j);
     }
   }
-}
-
-void keepRow(JointState& state, int k, int i) {
-  const Matrix& network = state.datasetNetworks[slice(k)];
-  Matrix& row = state.passRows[slice(k)];
-  for (int j = 1; j <= state.variableCount; ++j) row(i, j) = network(i, j);
 }
 
 }  // namespace
@@ -131,8 +125,7 @@ RowProgrammeResult solveRowSpaceProgramme(JointState& state, int k, int i,
       result.outcome = resolved.fault == RowResolveResult::Fault::None
                            ? RowProgrammeOutcome::KeptNoFeasiblePoint
                            : RowProgrammeOutcome::KeptSolverFault;
-      keepRow(state, k, i);
-      return result;
+      return result;  // the row of J_k stays as it is
     }
   }
   writeNewRow(state, k, i, workspace.constraints, values);

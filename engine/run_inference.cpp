@@ -148,8 +148,8 @@ Status weighDatasets(const DatasetTables& tables, bool mismatch, RunLog& log,
   return Status::fromWrite(log.status());
 }
 
-// What the joint stage allocates on top of the tables the run already holds: the pass's rows
-// (K matrices of N x N: the null-space coefficients, or the new rows in the row-space form), the
+// What the joint stage allocates on top of the tables the run already holds: in the tableau form
+// the null-space coefficients (K matrices of N x N; the row-space form writes its rows into J), the
 // consensus, the final network and two copies the loop and the report keep (4 of N x N), and, per
 // thread, the workspace of the largest programme, counted three times for the solver's copy of
 // its input and its deferred columns, and its index lists. Tableau form: (N + 2) x (n + 1)
@@ -166,7 +166,7 @@ JointStageEstimate estimateJointStage(const JointState& state) {
   const int n = state.variableCount;
   const double nn = static_cast<double>(n) * n;
   JointStageEstimate estimate;
-  estimate.tableBytes = (datasets + 4.0) * nn * sizeof(double);
+  estimate.tableBytes = 4.0 * nn * sizeof(double);
   if (state.form == ProgrammeForm::rowSpace) {
     int largestRowSpace = 0;
     for (const Matrix& w : state.rightSingularVectors) {
@@ -178,6 +178,7 @@ JointStageEstimate estimateJointStage(const JointState& state) {
                               n * (sizeof(RowConstraint) + sizeof(int));
     return estimate;
   }
+  estimate.tableBytes += datasets * nn * sizeof(double);
   int largestNullSpace = 0;
   for (const int z : state.nullSpaceDims) largestNullSpace = std::max(largestNullSpace, z);
   const double variables = 2.0 * largestNullSpace + 2.0 * n;
@@ -187,7 +188,7 @@ JointStageEstimate estimateJointStage(const JointState& state) {
 }
 
 Status checkJointStageMemory(const JointState& state, int threads, double maxMemoryBytes) {
-  const int datasets = state.datasetCount;
+  const int datasets = state.form == ProgrammeForm::rowSpace ? 0 : state.datasetCount;
   const int n = state.variableCount;
   const JointStageEstimate estimate = estimateJointStage(state);
   const MemoryBudget budget = currentMemoryBudget(maxMemoryBytes);
@@ -647,6 +648,7 @@ RunOutcome runOneInference(const DataFileBytes& data, const InferenceParameters&
   reader.openBytes(data);
   if (leftOutBlock > 0) reader.leaveOut(leftOutBlock, leftOutExperiments);
   reader.limitMemory(settings.maxMemoryBytes);
+  reader.countTablesFor(settings.solver);
   if (leftOutBlock == 0) {
     // Before the folder is touched (no lock, no staging folder): a run never writes over the file
     // it reads.

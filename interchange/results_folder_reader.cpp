@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cmath>
 #include <system_error>
 #include <utility>
 
@@ -26,6 +27,12 @@ std::optional<double> numberAt(const Json& object, const char* key) {
   const auto found = object.find(key);
   if (found == object.end() || !found->is_number()) return std::nullopt;
   return found->get<double>();
+}
+
+std::optional<int> integerAt(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_number_integer()) return std::nullopt;
+  return found->get<int>();
 }
 
 const Json* objectAt(const Json& object, const char* key) {
@@ -92,15 +99,36 @@ RunRecordReading readRunRecord(const std::filesystem::path& folder) {
     lines.dataFilePath = textAt(*dataFile, "path");
     lines.dataFileSize = numberAt(*dataFile, "size");
     lines.dataFileSha256 = textAt(*dataFile, "sha256");
+    lines.timeCourses = integerAt(*dataFile, "time_courses");
+    lines.genes = integerAt(*dataFile, "genes");
+    lines.inputs = integerAt(*dataFile, "inputs");
   }
   if (const Json* parameters = objectAt(record, "parameters")) {
     lines.lambda = numberAt(*parameters, "lambda");
     lines.linkThreshold = numberAt(*parameters, "link_threshold");
     lines.coexpressionThreshold = numberAt(*parameters, "coexpression_threshold");
   }
-  if (const auto found = record.find("iterations");
-      found != record.end() && found->is_number_integer()) {
-    lines.iterations = found->get<int>();
+  lines.iterations = integerAt(record, "iterations");
+  lines.threads = integerAt(record, "threads");
+  if (const auto found = record.find("objectives");
+      found != record.end() && found->is_array() && !found->empty()) {
+    // A value the record could not hold (not finite) is written as null.
+    const Json& last = found->back();
+    lines.finalObjective = last.is_number() ? last.get<double>() : std::nan("");
+  } else {
+    lines.finalObjective = numberAt(record, "initial_objective");
+  }
+  if (const Json* programmes = objectAt(record, "programmes")) {
+    lines.resolvedProgrammes = integerAt(*programmes, "resolved");
+    lines.keptRows = integerAt(*programmes, "rows_kept");
+    lines.solver = textAt(*programmes, "solver");
+  }
+  if (const Json* stages = objectAt(record, "stage_seconds")) {
+    double sum = 0.0;
+    for (const auto& [name, seconds] : stages->items()) {
+      if (seconds.is_number()) sum += seconds.get<double>();
+    }
+    lines.stageSeconds = sum;
   }
   lines.startedUtc = textAt(record, "started_utc");
   lines.finishedUtc = textAt(record, "finished_utc");

@@ -232,9 +232,9 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
         p.result.returnCode = static_cast<int>(result[1]);
         p.result.objective = result[2];
         p.result.outcome = static_cast<RowProgrammeOutcome>(static_cast<int>(result[3]));
-        Matrix& coefficients = run.passRows[static_cast<std::size_t>(p.k - 1)];
+        Matrix& rows = run.programmeRows(p.k);
         for (int t = 1; t <= n; ++t) {
-          coefficients(p.i, t) = result[resultHeaderSize + static_cast<std::size_t>(t - 1)];
+          rows(p.i, t) = result[resultHeaderSize + static_cast<std::size_t>(t - 1)];
         }
       }
       progress.solved(results);

@@ -75,7 +75,8 @@ std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, const WaitLimi
     run.priorLinks = Matrix(n, n);
     run.coexpressionMatrix = Matrix(n, n);
     run.datasetNetworks.assign(static_cast<std::size_t>(k), Matrix(n, n));
-    run.passRows.assign(static_cast<std::size_t>(k), Matrix(n, n));
+    run.passRows.assign(static_cast<std::size_t>(k),
+                        run.form == ProgrammeForm::rowSpace ? Matrix() : Matrix(n, n));
     run.consensusNetwork = Matrix(n, n);
   }
   if (k > 0) {

@@ -16,7 +16,8 @@
 // `wanted` programmes, the costliest left first. A grant of no programme ends the pass for that
 // rank; it then waits for the next command.
 //   request: doubles [wanted, busy seconds in this pass, result count,
-//                     per result: position, return code, objective, outcome, Y_k(i, 1..N)]
+//                     per result: position, return code, objective, outcome, the programme's row
+//                     (JointState::programmeRows: Y_k(i, 1..N), or the new J_k(i, 1..N))]
 //   grant:   ints    [count, per programme: position, k, i]
 // Positions index the pass's programmes in log order. Integers travel exactly in doubles.
 //

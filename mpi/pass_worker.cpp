@@ -50,8 +50,8 @@ bool servePass(JointState& run, MPI_Comm comm, const WaitLimit& wait, int thread
       request.insert(request.end(),
                      {static_cast<double>(positions[g]), static_cast<double>(p.result.returnCode),
                       p.result.objective, static_cast<double>(static_cast<int>(p.result.outcome))});
-      const Matrix& coefficients = run.passRows[static_cast<std::size_t>(p.k - 1)];
-      for (int t = 1; t <= n; ++t) request.push_back(coefficients(p.i, t));
+      const Matrix& rows = run.programmeRows(p.k);
+      for (int t = 1; t <= n; ++t) request.push_back(rows(p.i, t));
     }
     MPI_Request sent = MPI_REQUEST_NULL;
     checkMpi(MPI_Isend(request.data(), static_cast<int>(request.size()), MPI_DOUBLE, 0, requestTag,

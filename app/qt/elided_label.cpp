@@ -10,6 +10,9 @@ namespace {
 
 // Widest the label asks to be, in average characters.
 constexpr int kHintCharacters = 60;
+// A text up to this many characters (a number, a date, a version) is never shortened: the label
+// needs its whole width. Longer ones (paths, checksums) may be.
+constexpr int kShortText = 24;
 
 }  // namespace
 
@@ -19,15 +22,19 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent),
   elide();
 }
 
+int ElidedLabel::wholeWidth() const {
+  return fontMetrics().horizontalAdvance(fullText_) + 2 * margin() + 4;
+}
+
 QSize ElidedLabel::minimumSizeHint() const {
-  return {fontMetrics().averageCharWidth() * 4, QLabel::minimumSizeHint().height()};
+  const int least = fullText_.size() <= kShortText ? wholeWidth()
+                                                   : fontMetrics().averageCharWidth() * 4;
+  return {least, QLabel::minimumSizeHint().height()};
 }
 
 QSize ElidedLabel::sizeHint() const {
-  const QFontMetrics metrics = fontMetrics();
-  const int whole = metrics.horizontalAdvance(fullText_) + 2 * margin() + 4;
-  return {std::min(whole, metrics.averageCharWidth() * kHintCharacters),
-          QLabel::sizeHint().height()};
+  const int hint = std::min(wholeWidth(), fontMetrics().averageCharWidth() * kHintCharacters);
+  return {std::max(hint, minimumSizeHint().width()), QLabel::sizeHint().height()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {

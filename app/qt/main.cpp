@@ -1,5 +1,6 @@
 // The window program: starts into the main window and ends when the window is closed by Exit.
-// `kintrace DATAFILE` chooses the data file at once, as Open would. `kintrace --help` and
+// `kintrace DATAFILE` chooses the data file at once, as Open would; `kintrace --results FOLDER`
+// opens an earlier run's results. `kintrace --help` and
 // `kintrace --version` print and end before any window (or display connection) is made.
 
 #include <QApplication>
@@ -36,6 +37,8 @@ constexpr const char* kUsage =
     "Options:\n"
     "  -h,--help      Print this help message and exit\n"
     "  --version      Display program version information and exit\n"
+    "  --results FOLDER\n"
+    "                 Open the results of an earlier run in FOLDER at start\n"
     "\n"
     "The window also takes the options of Qt's window system (such as -platform NAME).\n";
 
@@ -116,6 +119,7 @@ int runWindow(int argc, char* argv[]) {
   // a picture of the results window (its network tab) once the run has finished.
   QString screenshotFile;
   QString resultsScreenshotFile;
+  QString resultsFolder;
   QString dataFile;
   const QStringList arguments = QApplication::arguments();
   for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -123,6 +127,10 @@ int runWindow(int argc, char* argv[]) {
       screenshotFile = arguments[++i];
     } else if (arguments[i] == QStringLiteral("--results-screenshot") && i + 1 < arguments.size()) {
       resultsScreenshotFile = arguments[++i];
+    } else if (arguments[i] == QStringLiteral("--results") && i + 1 < arguments.size()) {
+      resultsFolder = arguments[++i];
+    } else if (arguments[i].startsWith(QStringLiteral("--results="))) {
+      resultsFolder = arguments[i].mid(static_cast<qsizetype>(sizeof "--results=") - 1);
     } else if (arguments[i] == QStringLiteral("--")) {
       if (dataFile.isEmpty() && i + 1 < arguments.size()) dataFile = arguments[i + 1];
       break;
@@ -156,8 +164,14 @@ int runWindow(int argc, char* argv[]) {
                          QApplication::exit(saved ? 0 : 1);
                        });
                      });
-    QTimer::singleShot(300, &window, [&window] { window.logic().onInferClicked(); });
+    // With --results the picture is of that folder's results; otherwise of a run made now.
+    if (resultsFolder.isEmpty()) {
+      QTimer::singleShot(300, &window, [&window] { window.logic().onInferClicked(); });
+    }
   }
+  // The results window opens over the main window; a folder that cannot be opened is said so in
+  // a message box and the main status line.
+  if (!resultsFolder.isEmpty()) window.logic().openResultsFolder(resultsFolder.toStdString());
   return QApplication::exec();
 }
 

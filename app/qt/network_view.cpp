@@ -29,14 +29,18 @@ namespace {
 
 // Puts a picture's bytes at `path` all at once; a symbolic link there is replaced, not written
 // through (writeWholeFile).
-bool writePicture(const QString& path, const QByteArray& bytes) {
-  return writeWholeFile(QFile::encodeName(path).toStdString(),
-                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
-      .ok;
+// `problem` (when given) gets the reason of a failure, as the system gave it.
+bool writePicture(const QString& path, const QByteArray& bytes, QString* problem) {
+  const WriteStatus written =
+      writeWholeFile(QFile::encodeName(path).toStdString(),
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!written.ok && problem != nullptr) *problem = QString::fromStdString(written.message);
+  return written.ok;
 }
 
 const QColor kActivationColour(200, 30, 30);
 const QColor kRepressionColour(30, 60, 200);
+const QColor kInputColour(20, 120, 60);
 // Widths of the weakest and the strongest edge, in points.
 constexpr double kThinnestEdge = 0.75;
 constexpr double kThickestEdge = 5.0;
@@ -47,8 +51,6 @@ constexpr double kZoomStep = 1.15;
 constexpr double kSavedMargin = 8.0;
 // Point size of the node labels, as Graphviz sizes the nodes for them.
 constexpr int kLabelPointSize = 12;
-// The item data key under which a node's ellipse and label keep their variable.
-constexpr int kVariableKey = 0;
 
 QFont labelFont() {
   QFont font;
@@ -109,6 +111,7 @@ NetworkView::~NetworkView() { watcher_->waitForFinished(); }
 
 QColor NetworkView::activationColour() { return kActivationColour; }
 QColor NetworkView::repressionColour() { return kRepressionColour; }
+QColor NetworkView::inputColour() { return kInputColour; }
 
 double NetworkView::smallestScale() const {
   return kSmallestLabelPixels / QFontMetricsF(labelFont(), this).height();
@@ -121,8 +124,8 @@ double NetworkView::edgeWidth(double weight, double strongest) {
 }
 
 void NetworkView::showNetwork(const std::vector<std::string>& names,
-                              const std::vector<ResultLink>& links) {
-  Request request{names, links};
+                              const std::vector<ResultLink>& links, int geneCount) {
+  Request request{names, links, geneCount};
   if (running_) {
     waiting_ = std::move(request);  // replaces an older request still waiting
     return;
@@ -155,7 +158,7 @@ void NetworkView::onLayoutDone() {
   }
   busyMark_->hide();
   viewport()->setCursor(Qt::OpenHandCursor);
-  draw(runningRequest_.names, watcher_->result(), runningRequest_.links);
+  draw(runningRequest_, watcher_->result());
   emit networkShown();
 }
 
@@ -164,8 +167,9 @@ void NetworkView::placeBusyMark() {
   busyMark_->move((width() - busyMark_->width()) / 2, 8);
 }
 
-void NetworkView::draw(const std::vector<std::string>& names, const NetworkLayout& layout,
-                       const std::vector<ResultLink>& links) {
+void NetworkView::draw(const Request& request, const NetworkLayout& layout) {
+  const std::vector<std::string>& names = request.names;
+  const std::vector<ResultLink>& links = request.links;
   scene()->clear();
   layout_ = layout;
   if (!layout_.error.empty()) {
@@ -205,10 +209,20 @@ void NetworkView::draw(const std::vector<std::string>& names, const NetworkLayou
   for (const LaidOutNode& node : layout_.nodes) {
     const QRectF box(node.centre.x - node.width / 2, node.centre.y - node.height / 2, node.width,
                      node.height);
-    auto* ellipse = scene()->addEllipse(box, QPen(Qt::black, 1.0), QBrush(QColor(250, 250, 235)));
-    ellipse->setZValue(1);
-    ellipse->setData(kVariableKey, node.variable);
-    ellipse->setToolTip(QString::fromStdString(node.name));
+    // Genes are ellipses; input rows, which regulate but are not regulated, are boxes of their
+    // own colour.
+    const bool input = node.variable >= request.geneCount;
+    QAbstractGraphicsShapeItem* shape = nullptr;
+    if (input) {
+      shape = scene()->addRect(box, QPen(kInputColour, 2.0), QBrush(QColor(225, 245, 230)));
+    } else {
+      shape = scene()->addEllipse(box, QPen(Qt::black, 1.0), QBrush(QColor(250, 250, 235)));
+    }
+    shape->setZValue(1);
+    shape->setData(kVariableKey, node.variable);
+    shape->setData(kKindKey, QString::fromLatin1(input ? "input" : "gene"));
+    shape->setToolTip(QString::fromStdString(node.name) +
+                      (input ? QStringLiteral(" (input)") : QString()));
     auto* label = scene()->addSimpleText(QString::fromStdString(node.name), labelFont());
     label->setZValue(2);
     label->setData(kVariableKey, node.variable);
@@ -260,7 +274,7 @@ void NetworkView::resizeEvent(QResizeEvent* event) {
   if (!zoomedByUser_) fitPicture();
 }
 
-bool NetworkView::savePng(const QString& path) {
+bool NetworkView::savePng(const QString& path, QString* problem) {
   const QRectF source = scene()->sceneRect().adjusted(-kSavedMargin, -kSavedMargin, kSavedMargin,
                                                       kSavedMargin);
   // Twice the natural size, so that the picture stays sharp when zoomed.
@@ -273,10 +287,14 @@ bool NetworkView::savePng(const QString& path) {
   }
   QBuffer bytes;
   bytes.open(QIODevice::WriteOnly);
-  return image.save(&bytes, "PNG") && writePicture(path, bytes.data());
+  if (!image.save(&bytes, "PNG")) {
+    if (problem != nullptr) *problem = QStringLiteral("the picture could not be encoded as PNG");
+    return false;
+  }
+  return writePicture(path, bytes.data(), problem);
 }
 
-bool NetworkView::saveSvg(const QString& path) {
+bool NetworkView::saveSvg(const QString& path, QString* problem) {
   const QRectF source = scene()->sceneRect().adjusted(-kSavedMargin, -kSavedMargin, kSavedMargin,
                                                       kSavedMargin);
   QBuffer bytes;
@@ -287,10 +305,17 @@ bool NetworkView::saveSvg(const QString& path) {
   generator.setViewBox(QRectF(QPointF(0, 0), source.size()));
   generator.setTitle(QStringLiteral("Gene regulatory network"));
   QPainter painter;
-  if (!painter.begin(&generator)) return false;
+  if (!painter.begin(&generator)) {
+    if (problem != nullptr) *problem = QStringLiteral("the picture could not be drawn as SVG");
+    return false;
+  }
   painter.fillRect(QRectF(QPointF(0, 0), source.size()), Qt::white);
   scene()->render(&painter, QRectF(QPointF(0, 0), source.size()), source);
-  return painter.end() && writePicture(path, bytes.data());
+  if (!painter.end()) {
+    if (problem != nullptr) *problem = QStringLiteral("the picture could not be drawn as SVG");
+    return false;
+  }
+  return writePicture(path, bytes.data(), problem);
 }
 
 }  // namespace kintrace

@@ -1,6 +1,7 @@
 #include "app_qt/qt_main_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,16 +17,21 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QDir>
 #include <QStringList>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 
 #include "app/control_ids.h"
 #include "app/dialog_texts.h"
+#include "app/processor_count.h"
 #include "app/run_progress_text.h"
 #include "app_qt/qt_import_dialog.h"
 #include "app_qt/qt_results_window.h"
@@ -50,6 +56,8 @@ const QString kLastFolderKey = QStringLiteral("lastFolder");
 const QString kOutputFolderKey = QStringLiteral("outputFolder");
 const QString kSubfolderPerRunKey = QStringLiteral("subfolderPerRun");
 const QString kStabilityKey = QStringLiteral("leaveOneOutStability");
+const QString kThreadsKey = QStringLiteral("threads");
+const QString kSolverKey = QStringLiteral("solver");
 
 // The setting that keeps the state of the check box `controlId` across starts.
 QString checkBoxKey(int controlId) {
@@ -100,12 +108,6 @@ void showWithQMessageBox(QWidget* owner, const QString& text, const QString& cap
   box.exec();
 }
 
-bool askWithQMessageBox(QWidget* owner, const QString& text, const QString& caption) {
-  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
-  box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
-}
-
 ReplaceAnswer askReplaceWithQMessageBox(QWidget* owner, const QString& text) {
   QMessageBox box(QMessageBox::Warning, toQString(dialog_texts::kCloseDuringRunCaption), text,
                   QMessageBox::NoButton, owner);
@@ -119,6 +121,28 @@ ReplaceAnswer askReplaceWithQMessageBox(QWidget* owner, const QString& text) {
   if (box.clickedButton() == replace) return ReplaceAnswer::Replace;
   if (box.clickedButton() == another) return ReplaceAnswer::ChooseAnotherFolder;
   return ReplaceAnswer::Cancel;
+}
+
+// The first run's folder question: the proposed folder, another one from the folder dialog, or
+// nothing.
+std::optional<std::string> askOutputFolderWithQMessageBox(QWidget* owner, const QString& text,
+                                                          const QString& proposed) {
+  QMessageBox box(QMessageBox::Question, toQString(dialog_texts::kCloseDuringRunCaption), text,
+                  QMessageBox::NoButton, owner);
+  QPushButton* use = box.addButton(QStringLiteral("&Use this folder"), QMessageBox::AcceptRole);
+  QPushButton* another =
+      box.addButton(QStringLiteral("C&hoose another folder..."), QMessageBox::ActionRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(use);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == use) return proposed.toStdString();
+  if (box.clickedButton() != another) return std::nullopt;
+  const QString folder = QFileDialog::getExistingDirectory(
+      owner, toQString(dialog_texts::kChooseOutputFolder),
+      QFileInfo(proposed).absolutePath());
+  if (folder.isEmpty()) return std::nullopt;
+  return folder.toStdString();
 }
 
 std::optional<std::string> chooseWithFolderDialog(QWidget* owner, const QString& start) {
@@ -208,9 +232,19 @@ QtMainWindow::QtMainWindow(QWidget* parent)
                                      recentFiles());
       }),
       messagePresenter_(showWithQMessageBox),
-      questionPresenter_(askWithQMessageBox),
+      questionPresenter_([this](QWidget* owner, const QString& text, const QString& caption) {
+        // Kept while open, so that a run ending meanwhile can change what it asks.
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                        owner);
+        box.setDefaultButton(QMessageBox::No);
+        openQuestion_ = &box;
+        const bool yes = box.exec() == QMessageBox::Yes;
+        openQuestion_ = nullptr;
+        return yes;
+      }),
       folderChooser_(chooseWithFolderDialog),
       replacePresenter_(askReplaceWithQMessageBox),
+      outputFolderPresenter_(askOutputFolderWithQMessageBox),
       settings_(std::make_unique<QSettings>(QStringLiteral("Kintrace"), QStringLiteral("kintrace"))),
       warningSink_(std::make_unique<WarningSink>(*this)),
       progressObserver_(std::make_unique<ProgressObserver>(*this)) {
@@ -239,6 +273,17 @@ void QtMainWindow::setSettings(std::unique_ptr<QSettings> settings) {
 }
 
 void QtMainWindow::applySettings() {
+  if (auto* threads = qobject_cast<QSpinBox*>(control(kThreadsField))) {
+    const QSignalBlocker quiet(threads);
+    const int usable = usableProcessorCount();
+    threads->setRange(1, usable);
+    threads->setValue(std::clamp(settings_->value(kThreadsKey, usable).toInt(), 1, usable));
+  }
+  if (auto* solver = qobject_cast<QComboBox*>(control(kSolverField))) {
+    const QSignalBlocker quiet(solver);
+    const int kept = solver->findText(settings_->value(kSolverKey).toString());
+    solver->setCurrentIndex(kept < 0 ? 0 : kept);
+  }
   logic_.showInitialOutputFolder();
   for (int id : {kSubfolderPerRunBox, kStabilityBox}) {
     if (auto* box = qobject_cast<QCheckBox*>(control(id))) {
@@ -249,7 +294,12 @@ void QtMainWindow::applySettings() {
 }
 
 QStringList QtMainWindow::recentFiles() const {
-  return settings_->value(kRecentFilesKey).toStringList();
+  // A file moved or deleted since is not offered again.
+  QStringList kept;
+  for (const QString& file : settings_->value(kRecentFilesKey).toStringList()) {
+    if (QFileInfo(file).isFile()) kept << file;
+  }
+  return kept;
 }
 
 QtMainWindow::~QtMainWindow() {
@@ -282,6 +332,7 @@ void QtMainWindow::addControl(const ControlTemplate& entry, QWidget*& previousIn
         if (id == kExitButton) logic_.onExitClicked();
         if (id == kBrowseButton) logic_.onBrowseClicked();
         if (id == kResultsButton) logic_.onResultsClicked();
+        if (id == kOpenResultsButton) logic_.onOpenResultsClicked();
       });
       widget = button;
       break;
@@ -304,6 +355,29 @@ void QtMainWindow::addControl(const ControlTemplate& entry, QWidget*& previousIn
       widget = box;
       break;
     }
+    case ControlKind::NumberField: {
+      auto* box = new QSpinBox(this);
+      box->setAccelerated(true);
+      connect(box, &QSpinBox::valueChanged, this, [this](int value) {
+        settings_->setValue(kThreadsKey, value);
+        settings_->sync();
+      });
+      widget = box;
+      break;
+    }
+    case ControlKind::Choice: {
+      auto* choice = new QComboBox(this);
+      for (SolverChoice solver :
+           {SolverChoice::automatic, SolverChoice::tableau, SolverChoice::rowSpace}) {
+        choice->addItem(toQString(solverChoiceName(solver)));
+      }
+      connect(choice, &QComboBox::currentTextChanged, this, [this](const QString& word) {
+        settings_->setValue(kSolverKey, word);
+        settings_->sync();
+      });
+      widget = choice;
+      break;
+    }
     case ControlKind::StaticText: {
       if (entry.id == kMainStatusLine || entry.id == kLambdaStatusLine ||
           entry.id == kPathStatusLine) {
@@ -316,6 +390,8 @@ void QtMainWindow::addControl(const ControlTemplate& entry, QWidget*& previousIn
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       label->setFocusPolicy(Qt::NoFocus);
+      // "&" marks a mnemonic that moves the focus to the control after the label.
+      if (text.contains(QLatin1Char('&'))) label->setTextFormat(Qt::AutoText);
       widget = label;
       break;
     }
@@ -337,7 +413,20 @@ void QtMainWindow::buildControls() {
   for (const ControlTemplate& entry : kMainDialogControls) addControl(entry, previousInTabOrder);
   for (const ControlTemplate& entry : kAddedControls) addControl(entry, previousInTabOrder);
   control(kResultsButton)->setEnabled(false);  // until a run has results
-  // Open's context menu offers the recent data files.
+  qobject_cast<QLabel*>(control(kThreadsLabel))->setBuddy(control(kThreadsField));
+  qobject_cast<QLabel*>(control(kSolverLabel))->setBuddy(control(kSolverField));
+  control(kSolverField)->setToolTip(QStringLiteral(
+      "How the row programmes are solved: auto takes tableau while every programme fits it (up "
+      "to 1,000 variables) and row-space beyond; row-space solves each in the row space of its "
+      "time course, much faster for thousands of genes"));
+  control(kThreadsField)->setToolTip(
+      QStringLiteral("How many threads a run uses, at most the %1 processors this window may use")
+          .arg(usableProcessorCount()));
+  control(kOpenResultsButton)->setToolTip(
+      QStringLiteral("Open the results of an earlier run from its folder (Ctrl+Shift+O)"));
+  // Open's context menu offers the recent data files; its tooltip says so.
+  control(kOpenButton)->setToolTip(
+      QStringLiteral("Choose the data file (Ctrl+O); right-click for the recent files"));
   control(kOpenButton)->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(control(kOpenButton), &QWidget::customContextMenuRequested, this,
           &QtMainWindow::showRecentFilesMenu);
@@ -345,6 +434,11 @@ void QtMainWindow::buildControls() {
   auto* manualShortcut = new QShortcut(QKeySequence::HelpContents, this);
   manualShortcut->setObjectName(QStringLiteral("manualShortcut"));
   connect(manualShortcut, &QShortcut::activated, this, [this] { openUserManual(this); });
+  auto* openResultsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this);
+  openResultsShortcut->setObjectName(QStringLiteral("openResultsShortcut"));
+  connect(openResultsShortcut, &QShortcut::activated, this, [this] {
+    if (control(kOpenResultsButton)->isEnabled()) logic_.onOpenResultsClicked();
+  });
   // Ctrl+O does what Open does, except while a run works (when Open is disabled too).
   auto* openShortcut = new QShortcut(QKeySequence::Open, this);
   connect(openShortcut, &QShortcut::activated, this, [this] {
@@ -402,7 +496,34 @@ void QtMainWindow::setControlText(int controlId, std::string_view text) {
 
 std::string QtMainWindow::fieldText(int fieldId) {
   if (auto* field = qobject_cast<QLineEdit*>(control(fieldId))) return field->text().toStdString();
+  if (auto* box = qobject_cast<QSpinBox*>(control(fieldId))) return std::to_string(box->value());
+  if (auto* choice = qobject_cast<QComboBox*>(control(fieldId))) {
+    return choice->currentText().toStdString();
+  }
   return {};
+}
+
+std::optional<std::string> QtMainWindow::askOutputFolder(std::string_view text,
+                                                         std::string_view proposed) {
+  return outputFolderPresenter_(this, toQString(text), toQString(proposed));
+}
+
+std::string QtMainWindow::documentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return (documents.isEmpty() ? QDir::homePath() : documents).toStdString();
+}
+
+std::string QtMainWindow::homeFolder() { return QDir::homePath().toStdString(); }
+
+void QtMainWindow::clearRunProgress() {
+  progressBar_->setValue(0);
+  progressBar_->setFormat(QString());
+  progressBar_->setTextVisible(false);
+}
+
+void QtMainWindow::updateOpenQuestion(std::string_view text) {
+  openQuestionUpdate_ = toQString(text);
+  if (openQuestion_ != nullptr) openQuestion_->setText(openQuestionUpdate_);
 }
 
 std::optional<std::string> QtMainWindow::chooseFileToOpen(std::span<const FileFilter> filters) {
@@ -534,7 +655,7 @@ void QtMainWindow::moveControl(int controlId, const PixelRect& rect) {
 
 void QtMainWindow::startInference(const std::string& dataFilePath,
                                   const InferenceParameters& parameters,
-                                  const std::string& outputFolder, bool leaveOneOutStability) {
+                                  const std::string& outputFolder, const RunChoices& choices) {
   setInputEnabled(false);
   progress_ = RunProgressTracker{};
   workerResults_ = RunResults{};
@@ -549,7 +670,9 @@ void QtMainWindow::startInference(const std::string& dataFilePath,
   settings.outputDirectory = outputFolder;
   settings.warnings = warningSink_.get();
   settings.observer = progressObserver_.get();
-  settings.stability = leaveOneOutStability;
+  settings.stability = choices.leaveOneOutStability;
+  settings.threadCount = choices.threadCount;
+  settings.solver = choices.solver;
   settings.program = "kintrace";
   worker_ = QThread::create([this, dataFilePath, parameters, settings] {
     workerOutcome_ = runInference(dataFilePath, parameters, settings);

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,11 +31,9 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
-#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStyle>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -52,6 +52,7 @@
 #include "app/results_folder.h"
 #include "app/short_number_text.h"
 #include "app_qt/elided_label.h"
+#include "app_qt/link_table_model.h"
 #include "app_qt/network_view.h"
 #include "app_qt/user_manual.h"
 #include "output/replace_target.h"
@@ -60,16 +61,8 @@
 namespace kintrace {
 namespace {
 
-enum LinkColumn { kSourceColumn, kTargetColumn, kWeightColumn, kSignColumn, kDeviationColumn,
-                  kConfidenceColumn, kSupportColumn, kStabilityColumn, kColumnCount };
-
-const char* const kColumnTitles[kColumnCount] = {"Source", "Target", "Weight", "Sign",
-                                                 "Deviation", "Confidence", "Support",
-                                                 "Stability"};
-
-// The role under which a cell keeps what it sorts by: the name for the name columns, |weight| for
-// the weight, the number for the others.
-constexpr int kSortRole = Qt::UserRole + 1;
+// The name of the constant row the import adds: a column of ones, no input a user chose.
+constexpr const char* kConstantInputName = "constant";
 
 // The shown-links spin box waits this long after a change before the picture follows, so that
 // holding an arrow key lays the picture out once, not once per step.
@@ -86,40 +79,6 @@ const QString kPngFilter = QStringLiteral("PNG images (*.png)");
 const QString kSvgFilter = QStringLiteral("SVG images (*.svg)");
 const QString kPng = QStringLiteral(".png");
 const QString kSvg = QStringLiteral(".svg");
-
-// Keeps the rows whose source or target name holds the filter text (any case); sorts names in
-// natural order (G2 before G10) and numbers by value, weights by magnitude.
-class LinkTableProxy : public QSortFilterProxyModel {
- public:
-  using QSortFilterProxyModel::QSortFilterProxyModel;
-
-  void setGeneText(const QString& text) {
-    text_ = text;
-    invalidateFilter();
-  }
-
- protected:
-  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
-    if (text_.isEmpty()) return true;
-    for (int column : {kSourceColumn, kTargetColumn}) {
-      const QString name = sourceModel()->index(row, column, parent).data().toString();
-      if (name.contains(text_, Qt::CaseInsensitive)) return true;
-    }
-    return false;
-  }
-
-  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
-    const QVariant a = left.data(kSortRole);
-    const QVariant b = right.data(kSortRole);
-    if (a.typeId() == QMetaType::QString) {
-      return naturalLess(a.toString().toStdString(), b.toString().toStdString());
-    }
-    return a.toDouble() < b.toDouble();
-  }
-
- private:
-  QString text_;
-};
 
 QString saveWithQFileDialog(QWidget* owner, const QtResultsWindow::SaveRequest& request,
                             QString& chosenFilter) {
@@ -145,31 +104,19 @@ void showWithQMessageBox(QWidget* owner, const QString& caption, const QString& 
   QMessageBox::warning(owner, caption, text);
 }
 
-QStandardItem* numberItem(double value, double sortValue) {
-  // The view shows six significant digits; the cell holds the whole number, as does its tooltip.
-  auto* item = new QStandardItem;
-  item->setData(value, Qt::DisplayRole);
-  item->setData(sortValue, kSortRole);
-  item->setData(QString::fromStdString(shortNumberText(value)), Qt::ToolTipRole);
-  item->setData(int{Qt::AlignRight | Qt::AlignVCenter}, Qt::TextAlignmentRole);
-  return item;
-}
-
-QStandardItem* nameItem(const std::string& name) {
-  const QString text = QString::fromStdString(name);
-  auto* item = new QStandardItem(text);
-  item->setData(text, kSortRole);
-  item->setData(text, Qt::ToolTipRole);
-  return item;
-}
-
 }  // namespace
 
 QtResultsWindow::QtResultsWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
       saveChooser_(saveWithQFileDialog),
       folderChooser_(chooseFolderWithQFileDialog),
-      messagePresenter_(showWithQMessageBox) {
+      messagePresenter_(showWithQMessageBox),
+      folderOpener_([](const QString& folder) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+      }),
+      watcher_(std::make_unique<QFutureWatcher<ListedLinks>>()) {
+  connect(watcher_.get(), &QFutureWatcher<ListedLinks>::resultReadyAt, this,
+          [this](int index) { linksListed(watcher_->resultAt(index)); });
   auto* layout = new QVBoxLayout(this);
   menuBar_ = new QMenuBar(this);
   layout->setMenuBar(menuBar_);
@@ -194,6 +141,7 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
     column = new QFormLayout;
     column->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     column->setVerticalSpacing(2);
+    column->setHorizontalSpacing(fontMetrics().averageCharWidth());
     columns->addLayout(column, 1);
   }
   summaryRow->addLayout(columns);
@@ -203,6 +151,8 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   summaryRow->addWidget(openFolder, 0, Qt::AlignLeft);
   summaryScroll->setWidget(summaryBox_);
   splitter_->addWidget(summaryScroll);
+  // Once the user has dragged the line, the window keeps the user's share.
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] { summaryHeightByUser_ = true; });
 
   tabs_ = new QTabWidget(splitter_);
   splitter_->addWidget(tabs_);
@@ -225,6 +175,11 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   selfLinks_ = new QCheckBox(QStringLiteral("Self-links"), networkTab);
   selfLinks_->setToolTip(QStringLiteral("Also draw links of a gene to itself"));
   networkBar->addWidget(selfLinks_);
+  showInputs_ = new QCheckBox(QStringLiteral("Show &inputs"), networkTab);
+  showInputs_->setObjectName(QStringLiteral("showInputs"));
+  showInputs_->setToolTip(QStringLiteral("Also draw the links from the input rows to the genes"));
+  showInputs_->hide();  // until results with inputs come
+  networkBar->addWidget(showInputs_);
   networkBar->addStretch(1);
   auto* saveButton = new QPushButton(QStringLiteral("&Save picture..."), networkTab);
   networkBar->addWidget(saveButton);
@@ -234,17 +189,23 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   legend_->setObjectName(QStringLiteral("legend"));
   legend_->setText(QStringLiteral("<span style=\"color:%1\">&#8594; activation</span>&nbsp;&nbsp; "
                                   "<span style=\"color:%2\">&#8867; repression</span>&nbsp;&nbsp; "
-                                  "line width grows with |weight|; click a gene to select its "
-                                  "links")
+                                  "<span style=\"color:%3\">&#9645; input</span>&nbsp;&nbsp; "
+                                  "width grows with |weight|")
                        .arg(NetworkView::activationColour().name(),
-                            NetworkView::repressionColour().name()));
-  legend_->setWordWrap(true);
+                            NetworkView::repressionColour().name(),
+                            NetworkView::inputColour().name()));
+  legend_->setToolTip(QStringLiteral("Click a gene to select its links in the Links tab"));
+  legend_->setWordWrap(true);  // on one line where there is room
   noteRow->addWidget(legend_, 1);
   drawnNote_ = new QLabel(networkTab);
   drawnNote_->setObjectName(QStringLiteral("drawnNote"));
   drawnNote_->setWordWrap(true);
   noteRow->addWidget(drawnNote_, 1);
   networkLayout->addLayout(noteRow);
+  listingNote_ = new QLabel(QStringLiteral("Listing the links\u2026"), networkTab);
+  listingNote_->setObjectName(QStringLiteral("listingNote"));
+  listingNote_->hide();
+  noteRow->addWidget(listingNote_);
   networkView_ = new NetworkView(networkTab);
   networkLayout->addWidget(networkView_, 1);
   tabs_->addTab(networkTab, QStringLiteral("&Network"));
@@ -255,10 +216,12 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
           qOverload<>(&QTimer::start));
   connect(shownLinksDelay_, &QTimer::timeout, this,
           [this] { showStrongestLinks(shownLinks_->value()); });
-  connect(selfLinks_, &QCheckBox::toggled, this, [this] {
-    updateShownRange();
-    showStrongestLinks(shownLinks_->value());
-  });
+  for (QCheckBox* box : {selfLinks_, showInputs_}) {
+    connect(box, &QCheckBox::toggled, this, [this] {
+      updateShownRange();
+      showStrongestLinks(shownLinks_->value());
+    });
+  }
   connect(saveButton, &QPushButton::clicked, this, [this] {
     savePicture({kPngFilter, kSvgFilter}, {kPng, kSvg});
   });
@@ -277,19 +240,9 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   tableBar->addWidget(copy);
   tableBar->addWidget(exportButton);
   tableLayout->addLayout(tableBar);
-  linkModel_ = new QStandardItemModel(0, kColumnCount, this);
-  for (int column = 0; column < kColumnCount; ++column) {
-    linkModel_->setHeaderData(column, Qt::Horizontal, QString::fromLatin1(kColumnTitles[column]));
-  }
-  linkModel_->setHeaderData(kWeightColumn, Qt::Horizontal,
-                            QStringLiteral("Sorted by |weight|; the sign is in the next column"),
-                            Qt::ToolTipRole);
-  auto* filter = new LinkTableProxy(this);
-  linkProxy_ = filter;
-  linkProxy_->setSourceModel(linkModel_);
-  linkProxy_->setSortRole(kSortRole);
+  linkModel_ = new LinkTableModel(this);
   linkTable_ = new QTableView(tableTab);
-  linkTable_->setModel(linkProxy_);
+  linkTable_->setModel(linkModel_);
   linkTable_->setSortingEnabled(true);
   linkTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   linkTable_->setWordWrap(false);
@@ -299,7 +252,13 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   tableLayout->addWidget(linkTable_, 1);
   tabs_->addTab(tableTab, QStringLiteral("&Links"));
   connect(geneFilter_, &QLineEdit::textChanged, this,
-          [filter](const QString& text) { filter->setGeneText(text.trimmed()); });
+          [this](const QString& text) { linkModel_->setFilterText(text.trimmed()); });
+  // Reordering a long list runs in the background; the table shows the old order meanwhile.
+  reorderingNote_ = new QLabel(QStringLiteral("Sorting the links\u2026"), tableTab);
+  reorderingNote_->setObjectName(QStringLiteral("reorderingNote"));
+  reorderingNote_->hide();
+  tableBar->insertWidget(1, reorderingNote_);
+  connect(linkModel_, &LinkTableModel::reorderingChanged, reorderingNote_, &QWidget::setVisible);
   connect(copy, &QPushButton::clicked, this, &QtResultsWindow::copySelection);
   connect(exportButton, &QPushButton::clicked, this, &QtResultsWindow::exportLinks);
 
@@ -310,6 +269,9 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
 
   restoreSize();
 }
+
+// A listing still running is waited for: it reports to this window.
+QtResultsWindow::~QtResultsWindow() { watcher_->waitForFinished(); }
 
 void QtResultsWindow::buildMenus() {
   const auto add = [this](QMenu* menu, const char* name, const QString& text,
@@ -372,21 +334,61 @@ void QtResultsWindow::closeEvent(QCloseEvent* event) {
 
 void QtResultsWindow::setContent(const ResultsWindowContent& content) {
   content_ = content;
-  links_ = listLinks(content_.results, content_.linkThreshold);
+  const unsigned generation = ++contentGeneration_;
   setWindowTitle(QString::fromStdString(content_.title));
   buildSummary();
-  fillTable();
   fillChart();
+  // Once the rows are laid out, the summary gets their height.
+  summaryHeightByUser_ = false;
+  QTimer::singleShot(0, this, &QtResultsWindow::fitSummaryHeight);
+  const auto n = static_cast<long long>(content_.results.variableCount);
+  if (n * n <= listingThreshold_) {
+    showLinks(listLinks(content_.results, content_.linkThreshold));
+    emit linksShown();
+    return;
+  }
+  // A large network is listed (and sorted strongest first) on a worker thread: the summary and
+  // the convergence are shown at once, the table and the picture when the list is ready.
+  showLinks({});
+  listingNote_->show();
+  watcher_->setFuture(QtConcurrent::run(
+      [results = std::make_shared<const RunResults>(content_.results),
+       threshold = content_.linkThreshold, generation] {
+        return ListedLinks{generation, listLinks(*results, threshold)};
+      }));
+}
+
+void QtResultsWindow::linksListed(ListedLinks listed) {
+  // Links of results shown no more are dropped.
+  if (listed.generation != contentGeneration_) return;
+  listingNote_->hide();
+  showLinks(std::move(listed.links));
+  emit linksShown();
+}
+
+void QtResultsWindow::showLinks(std::vector<ResultLink> links) {
+  links_ = std::make_shared<const std::vector<ResultLink>>(std::move(links));
+  tally_ = tallyLinks(*links_);
+  {
+    // Inputs a user chose are shown at first; the constant row the import adds is not.
+    const RunResults& results = content_.results;
+    bool realInputs = false;
+    for (int v = results.geneCount; v < results.variableCount; ++v) {
+      realInputs = realInputs || results.names[static_cast<std::size_t>(v)] != kConstantInputName;
+    }
+    const QSignalBlocker quiet(showInputs_);
+    showInputs_->setChecked(realInputs);
+    showInputs_->setVisible(tally_.fromInputs > 0);
+  }
+  fillTable();
   shownLinksDelay_->stop();
   {
     const QSignalBlocker blocker(shownLinks_);
     updateShownRange();
     shownLinks_->setValue(defaultShownLinks(content_.results.geneCount,
-                                            static_cast<int>(drawableLinks().size())));
+                                            drawableLinkCount()));
   }
   showStrongestLinks(shownLinks_->value());
-  // Once the rows are laid out, the summary gets their height.
-  QTimer::singleShot(0, this, &QtResultsWindow::fitSummaryHeight);
 }
 
 bool QtResultsWindow::openResultsFolder(const QString& folder) {
@@ -428,47 +430,35 @@ void QtResultsWindow::buildSummary() {
 }
 
 void QtResultsWindow::fitSummaryHeight() {
-  constexpr double kLargestSummaryShare = 0.4;
+  if (summaryHeightByUser_) return;
+  // Measured on the layout as it stands now, not as it stood before the last change.
+  if (!isVisible()) return;  // fitted again when shown
+  if (QWidget* tab = tabs_->widget(0); tab->layout() != nullptr) tab->layout()->activate();
   const int total = splitter_->height();
   const int wanted = summaryBox_->sizeHint().height() + 4;
-  const int summary = std::min(wanted, static_cast<int>(total * kLargestSummaryShare));
+  // The network keeps at least half of the window's height: the summary gets what the tab's own
+  // bars leave over, and scrolls beyond it.
+  const int tabBars = tabs_->height() - networkView_->height();
+  const int mostForSummary = total - splitter_->handleWidth() - tabBars - (height() + 1) / 2;
+  const int least = splitter_->widget(0)->minimumHeight();
+  const int summary = std::max(least, std::min(wanted, mostForSummary));
   splitter_->setSizes({summary, std::max(0, total - summary)});
 }
 
+void QtResultsWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitSummaryHeight();
+}
+
 void QtResultsWindow::fillTable() {
-  linkModel_->removeRows(0, linkModel_->rowCount());
-  const std::vector<std::string>& names = content_.results.names;
-  for (const ResultLink& link : links_) {
-    QList<QStandardItem*> row;
-    row << nameItem(names[static_cast<std::size_t>(link.source)])
-        << nameItem(names[static_cast<std::size_t>(link.target)])
-        << numberItem(link.weight, std::fabs(link.weight));
-    auto* sign = new QStandardItem(QString::fromLatin1(signText(link.weight)));
-    sign->setData(link.weight > 0.0 ? 1.0 : -1.0, kSortRole);
-    sign->setData(int{Qt::AlignCenter}, Qt::TextAlignmentRole);
-    row << sign << numberItem(link.deviation, link.deviation)
-        << numberItem(link.confidence, link.confidence);
-    // "k/K": how many of the K time courses back the link; empty when not known.
-    auto* support = new QStandardItem(
-        link.support < 0 ? QString()
-                         : QStringLiteral("%1/%2").arg(link.support).arg(
-                               content_.results.timeCourseCount));
-    support->setData(link.support, kSortRole);
-    support->setData(int{Qt::AlignRight | Qt::AlignVCenter}, Qt::TextAlignmentRole);
-    row << support;
-    if (std::isnan(link.stability)) {
-      auto* none = new QStandardItem;
-      none->setData(-1.0, kSortRole);
-      row << none;
-    } else {
-      row << numberItem(link.stability, link.stability);
-    }
-    for (QStandardItem* item : row) item->setEditable(false);
-    linkModel_->appendRow(row);
-  }
-  // Strongest first until the user sorts otherwise: the model's order.
-  linkProxy_->sort(-1);
+  // Strongest first until the user sorts otherwise: the list's order.
   linkTable_->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
+  linkModel_->setLinks(links_,
+                       std::make_shared<const std::vector<std::string>>(content_.results.names),
+                       content_.results.timeCourseCount);
+  if (!geneFilter_->text().trimmed().isEmpty()) {
+    linkModel_->setFilterText(geneFilter_->text().trimmed());
+  }
   // The stability column only for runs that made one (infer --stability).
   linkTable_->setColumnHidden(kStabilityColumn, content_.results.stability.empty());
   linkTable_->resizeColumnsToContents();
@@ -554,41 +544,62 @@ void QtResultsWindow::fillChart() {
   delete previous;
 }
 
-std::vector<ResultLink> QtResultsWindow::drawableLinks() const {
-  if (selfLinks_->isChecked()) return links_;
+int QtResultsWindow::drawableLinkCount() const {
+  // A self-link is never from an input (an input is no target), so the two never overlap.
+  return tally_.links - (selfLinks_->isChecked() ? 0 : tally_.selfLinks) -
+         (showInputs_->isChecked() ? 0 : tally_.fromInputs);
+}
+
+std::vector<ResultLink> QtResultsWindow::strongestDrawableLinks(int count) const {
+  const bool self = selfLinks_->isChecked();
+  const bool inputs = showInputs_->isChecked();
   std::vector<ResultLink> drawable;
-  for (const ResultLink& link : links_) {
-    if (link.source != link.target) drawable.push_back(link);
+  // The list is strongest first: the first `count` that may be drawn are the strongest.
+  for (const ResultLink& link : *links_) {
+    if (static_cast<int>(drawable.size()) >= count) break;
+    if ((self || link.source != link.target) && (inputs || !link.fromInput)) {
+      drawable.push_back(link);
+    }
   }
   return drawable;
 }
 
 void QtResultsWindow::updateShownRange() {
   const QSignalBlocker blocker(shownLinks_);
-  const int total = static_cast<int>(drawableLinks().size());
+  const int total = drawableLinkCount();
   const int most = drawnLinkCount(total, total);
   shownLinks_->setRange(total == 0 ? 0 : 1, most);
-  drawnNote_->setText(total > most ? QStringLiteral("The picture draws at most %1 of the %2 links; "
+  // The note counts the links the summary counts, and says which of them the picture leaves out.
+  QStringList left;
+  if (!selfLinks_->isChecked() && tally_.selfLinks > 0) {
+    left << QStringLiteral("%1 self-links").arg(tally_.selfLinks);
+  }
+  if (!showInputs_->isChecked() && tally_.fromInputs > 0) {
+    left << QStringLiteral("%1 from inputs").arg(tally_.fromInputs);
+  }
+  const QString leftOut =
+      left.isEmpty() ? QString() : QStringLiteral(" (%1 not drawn)").arg(left.join(QStringLiteral(", ")));
+  drawnNote_->setText(total > most ? QStringLiteral("The picture draws at most %1 of the %2 links%3; "
                                                     "the Links tab lists them all.")
                                          .arg(most)
-                                         .arg(total)
+                                         .arg(tally_.links)
+                                         .arg(leftOut)
                                    : QString());
   drawnNote_->setVisible(total > most);
 }
 
 void QtResultsWindow::showStrongestLinks(int count) {
-  std::vector<ResultLink> strongest = drawableLinks();
-  const int drawn = drawnLinkCount(count, static_cast<int>(strongest.size()));
-  strongest.resize(static_cast<std::size_t>(drawn));
-  networkView_->showNetwork(content_.results.names, strongest);
+  networkView_->showNetwork(content_.results.names,
+                            strongestDrawableLinks(drawnLinkCount(count, drawableLinkCount())),
+                            content_.results.geneCount);
 }
 
 void QtResultsWindow::selectLinksOf(int variable) {
   QItemSelection selection;
-  for (int row = 0; row < linkProxy_->rowCount(); ++row) {
-    const auto link = static_cast<std::size_t>(linkProxy_->mapToSource(linkProxy_->index(row, 0)).row());
-    if (links_[link].source == variable || links_[link].target == variable) {
-      selection.select(linkProxy_->index(row, 0), linkProxy_->index(row, kColumnCount - 1));
+  for (int row = 0; row < linkModel_->rowCount(); ++row) {
+    const ResultLink& link = (*links_)[static_cast<std::size_t>(linkModel_->linkAt(row))];
+    if (link.source == variable || link.target == variable) {
+      selection.select(linkModel_->index(row, 0), linkModel_->index(row, kLinkColumnCount - 1));
     }
   }
   linkTable_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -597,7 +608,13 @@ void QtResultsWindow::selectLinksOf(int variable) {
 }
 
 void QtResultsWindow::openOutputFolder() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(content_.outputFolder)));
+  const QString folder = QString::fromStdString(content_.outputFolder);
+  if (!folderOpener_(folder)) {
+    messagePresenter_(this, QStringLiteral("Open output folder"),
+                      QStringLiteral("No file manager could show %1. The results are in that "
+                                     "folder; open it with any file manager.")
+                          .arg(folder));
+  }
 }
 
 QString QtResultsWindow::tableAsTsv(bool selectedOnly) const {
@@ -607,24 +624,25 @@ QString QtResultsWindow::tableAsTsv(bool selectedOnly) const {
       rows.insert(index.row());
     }
   }
-  if (rows.empty()) {
-    for (int row = 0; row < linkProxy_->rowCount(); ++row) rows.insert(row);
-  }
-  // The model's rows are the links in listLinks' order.
   std::vector<ResultLink> shown;
-  for (int row : rows) {
-    const int linkIndex = linkProxy_->mapToSource(linkProxy_->index(row, 0)).row();
-    shown.push_back(links_[static_cast<std::size_t>(linkIndex)]);
+  if (rows.empty()) {
+    shown.reserve(static_cast<std::size_t>(linkModel_->rowCount()));
+    for (int row = 0; row < linkModel_->rowCount(); ++row) {
+      shown.push_back((*links_)[static_cast<std::size_t>(linkModel_->linkAt(row))]);
+    }
   }
+  for (int row : rows) shown.push_back((*links_)[static_cast<std::size_t>(linkModel_->linkAt(row))]);
   return QString::fromStdString(linksAsTsv(shown, content_.results.names));
 }
 
-bool QtResultsWindow::exportTsv(const QString& path) const {
+bool QtResultsWindow::exportTsv(const QString& path, QString* problem) const {
   // All at once, and a symbolic link at the name is replaced rather than written through.
   const QByteArray bytes = tableAsTsv(false).toUtf8();
-  return writeWholeFile(QFile::encodeName(path).toStdString(),
-                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
-      .ok;
+  const WriteStatus written =
+      writeWholeFile(QFile::encodeName(path).toStdString(),
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!written.ok && problem != nullptr) *problem = QString::fromStdString(written.message);
+  return written.ok;
 }
 
 void QtResultsWindow::copySelection() {
@@ -635,9 +653,9 @@ void QtResultsWindow::savePicture(const QStringList& filters, const QStringList&
   const QString start = QDir(QString::fromStdString(content_.outputFolder))
                             .filePath(QStringLiteral("network") + suffixes.front());
   saveWithChooser({QStringLiteral("Save the network picture"), start, filters, suffixes},
-                  [this](const QString& path, const QString& suffix) {
-                    return suffix == kSvg ? networkView_->saveSvg(path)
-                                          : networkView_->savePng(path);
+                  [this](const QString& path, const QString& suffix, QString& problem) {
+                    return suffix == kSvg ? networkView_->saveSvg(path, &problem)
+                                          : networkView_->savePng(path, &problem);
                   });
 }
 
@@ -646,12 +664,14 @@ void QtResultsWindow::exportLinks() {
       QDir(QString::fromStdString(content_.outputFolder)).filePath(QStringLiteral("links.tsv"));
   saveWithChooser({QStringLiteral("Export the links"), start,
                    {QStringLiteral("Tab-separated values (*.tsv)")}, {QStringLiteral(".tsv")}},
-                  [this](const QString& path, const QString&) { return exportTsv(path); });
+                  [this](const QString& path, const QString&, QString& problem) {
+                    return exportTsv(path, &problem);
+                  });
 }
 
 void QtResultsWindow::saveWithChooser(
     const SaveRequest& request,
-    const std::function<bool(const QString& path, const QString& suffix)>& save) {
+    const std::function<bool(const QString& path, const QString& suffix, QString& problem)>& save) {
   QString chosenFilter;
   const QString answer = saveChooser_(this, request, chosenFilter);
   if (answer.isEmpty()) return;
@@ -670,8 +690,14 @@ void QtResultsWindow::saveWithChooser(
     messagePresenter_(this, request.caption, QString::fromStdString(replaceable.message));
     return;
   }
-  if (!save(path, suffix)) {
-    messagePresenter_(this, request.caption, QStringLiteral("Cannot write %1").arg(path));
+  QString problem;
+  if (!save(path, suffix, problem)) {
+    // The system's reason, so that a read-only folder or a full disk is told apart.
+    // The reason names the file itself when it comes from the writer.
+    messagePresenter_(this, request.caption,
+                      problem.isEmpty()          ? QStringLiteral("Cannot write %1").arg(path)
+                      : problem.contains(path) ? problem
+                                               : QStringLiteral("Cannot write %1: %2").arg(path, problem));
   }
 }
 

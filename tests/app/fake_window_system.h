@@ -23,7 +23,9 @@ class FakeWindowSystem : public WindowSystem {
     InferenceParameters parameters;
     std::string outputFolder;
     std::string mainStatusAtStart;  // status line 1013 when the run was started
+    int threadCount = 0;
     bool leaveOneOutStability = false;
+    SolverChoice solver = SolverChoice::automatic;
   };
   struct FieldMark {
     bool invalid = false;
@@ -58,6 +60,14 @@ class FakeWindowSystem : public WindowSystem {
 
   std::deque<std::optional<std::string>> folderAnswers;  // next answers of the folder dialog
   std::vector<std::string> folderDialogStarts;           // where each folder dialog started
+  // The first run's folder question: every one asked (text, proposed folder) and the next
+  // answers; with none queued, the proposed folder is taken.
+  std::vector<std::pair<std::string, std::string>> outputFolderQuestions;
+  std::deque<std::optional<std::string>> outputFolderAnswers;
+  std::string documents = "/nonexistent/documents";
+  std::string home = "/nonexistent/home";
+  int progressClears = 0;                                // clearRunProgress calls
+  std::vector<std::string> questionUpdates;              // updateOpenQuestion calls, in order
   std::vector<std::string> rememberedFiles;              // rememberDataFile calls, in order
   std::map<int, FieldMark> fieldMarks;                   // last mark of each field
   std::map<int, bool> enabled;                           // last setControlEnabled of each control
@@ -134,6 +144,20 @@ class FakeWindowSystem : public WindowSystem {
     return answer;
   }
 
+  std::optional<std::string> askOutputFolder(std::string_view text,
+                                             std::string_view proposed) override {
+    outputFolderQuestions.emplace_back(std::string(text), std::string(proposed));
+    if (outputFolderAnswers.empty()) return std::string(proposed);
+    std::optional<std::string> answer = outputFolderAnswers.front();
+    outputFolderAnswers.pop_front();
+    return answer;
+  }
+
+  std::string documentsFolder() override { return documents; }
+  std::string homeFolder() override { return home; }
+  void clearRunProgress() override { ++progressClears; }
+  void updateOpenQuestion(std::string_view text) override { questionUpdates.emplace_back(text); }
+
   std::vector<std::string> importedTables;                 // importTables calls, in order
   std::deque<std::optional<std::string>> importAnswers;    // data files "written" by the dialog
   std::optional<std::string> importTables(std::string_view tablePath) override {
@@ -166,8 +190,9 @@ class FakeWindowSystem : public WindowSystem {
   }
 
   void startInference(const std::string& dataFilePath, const InferenceParameters& parameters,
-                      const std::string& outputFolder, bool leaveOneOutStability) override {
-    runs.push_back({dataFilePath, parameters, outputFolder, text(1013), leaveOneOutStability});
+                      const std::string& outputFolder, const RunChoices& choices) override {
+    runs.push_back({dataFilePath, parameters, outputFolder, text(1013), choices.threadCount,
+                    choices.leaveOneOutStability, choices.solver});
     if (finishRunsWith && dialog != nullptr) dialog->onInferenceFinished(*finishRunsWith);
   }
 

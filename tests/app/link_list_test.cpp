@@ -28,22 +28,23 @@ RunResults resultsOf(const double rows[3][3], const double deviations[3][3]) {
 
 TEST(LinkList, StrongestFirstBeyondTheThresholdWithTheirConfidence) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double rows[3][3] = {{0.5, -2.0, 0.1},   // a <- a, a <- b, a <- in
+  const double rows[3][3] = {{0.5, -2.0, 0.7},   // a <- a, a <- b, a <- in
                              {0.1, 0.0, nan},     // b <- a (at the threshold), b <- in (NaN)
-                             {-0.5, 3.0, 0.0}};   // in <- a, in <- b
+                             {-0.5, 3.0, 0.0}};   // in <- a, in <- b: an input's row, no links
   const double deviations[3][3] = {{0.25, 1.0, 0.0}, {0.0, 0.0, 0.0}, {2.0, 0.0, 0.0}};
   const std::vector<ResultLink> links = listLinks(resultsOf(rows, deviations), 0.1);
 
   struct Expected {
     int source, target;
     double weight, deviation, confidence;
+    bool fromInput;
   };
   const double inf = std::numeric_limits<double>::infinity();
-  // |3| first, then |-2|, then the two of magnitude 0.5 in row order; 0.1 is not beyond 0.1.
-  const Expected expected[] = {{1, 2, 3.0, 0.0, inf},
-                               {1, 0, -2.0, 1.0, 2.0},
-                               {0, 0, 0.5, 0.25, 2.0},
-                               {0, 2, -0.5, 2.0, 0.25}};
+  // |-2| first, then 0.7 from the input, then 0.5; 0.1 is not beyond 0.1, and the input's row
+  // (3 and -0.5) holds no links.
+  const Expected expected[] = {{1, 0, -2.0, 1.0, 2.0, false},
+                               {2, 0, 0.7, 0.0, inf, true},
+                               {0, 0, 0.5, 0.25, 2.0, false}};
   ASSERT_EQ(links.size(), std::size(expected));
   for (std::size_t k = 0; k < links.size(); ++k) {
     SCOPED_TRACE(k);
@@ -52,14 +53,21 @@ TEST(LinkList, StrongestFirstBeyondTheThresholdWithTheirConfidence) {
     EXPECT_EQ(links[k].weight, expected[k].weight);
     EXPECT_EQ(links[k].deviation, expected[k].deviation);
     EXPECT_EQ(links[k].confidence, expected[k].confidence);
+    EXPECT_EQ(links[k].fromInput, expected[k].fromInput);
+  }
+  // Counted from the list and straight from the network alike: a <- b, a <- in, a <- a.
+  for (const LinkTally& tally : {tallyLinks(links), tallyLinks(resultsOf(rows, deviations), 0.1)}) {
+    EXPECT_EQ(tally.links, 3);
+    EXPECT_EQ(tally.fromInputs, 1);
+    EXPECT_EQ(tally.selfLinks, 1);
   }
 
   EXPECT_EQ(linksAsTsv({links[0], links[1]}, {"a", "b", "in"}),
-            "source\ttarget\tweight\tsign\tdeviation\tconfidence\tsupport\tstability\n"
-            "b\tin\t3\t+\t0\tinf\tNA\tNA\n"
-            "b\ta\t-2\t-\t1\t2\tNA\tNA\n");
-  // A threshold of 0 still leaves out exact zeros.
-  EXPECT_EQ(listLinks(resultsOf(rows, deviations), 0.0).size(), 6u);
+            "source\tkind\ttarget\tweight\tsign\tdeviation\tconfidence\tsupport\tstability\n"
+            "b\tgene\ta\t-2\t-\t1\t2\tNA\tNA\n"
+            "in\tinput\ta\t0.69999999999999996\t+\t0\tinf\tNA\tNA\n");
+  // A threshold of 0 still leaves out exact zeros (and the input's row).
+  EXPECT_EQ(listLinks(resultsOf(rows, deviations), 0.0).size(), 4u);
 }
 
 // Support counts the time courses whose own value has the weight's sign and reaches the
@@ -89,9 +97,9 @@ TEST(LinkList, SupportAndStabilityOfEachLink) {
   EXPECT_EQ(links[0].support, 3);
   EXPECT_EQ(links[0].stability, 1.0);
   EXPECT_EQ(links[1].support, 1);
-  EXPECT_EQ(linksAsTsv(links, {"a", "b", "in"}).substr(65),
-            "b\ta\t-2\t-\t0\tinf\t3\t1\n"
-            "a\ta\t0.5\t+\t0\tinf\t1\t0.5\n");
+  EXPECT_EQ(linksAsTsv(links, {"a", "b", "in"}).substr(70),
+            "b\tgene\ta\t-2\t-\t0\tinf\t3\t1\n"
+            "a\tgene\ta\t0.5\t+\t0\tinf\t1\t0.5\n");
 }
 
 TEST(ResultsSummary, TitleAndDurations) {

@@ -9,7 +9,10 @@
 #include "app/control_ids.h"
 #include "app/main_dialog.h"
 #include "app/path_checks.h"
+#include "app/processor_count.h"
+#include "engine/run_inference.h"
 #include "fake_window_system.h"
+#include "recording_observer.h"
 #include "test_support/scratch_folder.h"
 
 namespace kintrace {
@@ -30,6 +33,8 @@ class MainDialogTest : public ::testing::Test {
   MainDialogTest() {
     window.dialog = &dialog;
     dialog.showInitialFieldTexts();
+    // The working directory, as if chosen: the first-run folder question has tests of its own.
+    window.texts[kOutputFolderField] = absolutePath(".").string();
   }
 
   void openFile(const std::string& path) {
@@ -73,6 +78,8 @@ TEST_F(MainDialogTest, OpenShowsThePathAndTheReadyMessage) {
   EXPECT_EQ(window.text(kMainStatusLine), kReady);
   // The example declares 2 time courses of 3 genes and 7 experiments in all.
   EXPECT_EQ(window.text(kLambdaStatusLine), "2 time courses, 3 genes, 7 points");
+  // The bar no longer tells how the previous run ended.
+  EXPECT_EQ(window.progressClears, 1);
   ASSERT_EQ(window.chooserFilters.size(), 1u);
   const auto& filters = window.chooserFilters[0];
   ASSERT_EQ(filters.size(), 2u);
@@ -261,7 +268,6 @@ TEST_F(MainDialogTest, OutputFolderIsCheckedBeforeTheRunAndPassedAbsolute) {
       // Not even root can create a file under a regular file.
       {"UnderARegularFile", (plainFile / "sub").string(), ""},
       {"RegularFile", plainFile.string(), ""},
-      {"EmptyMeansWorkingDirectory", "", absolutePath(".").string()},
   };
   openFile(kExample);
   for (const Case& c : cases) {
@@ -504,9 +510,10 @@ TEST_F(MainDialogTest, RememberedOutputFolderIsShownWhileItExists) {
   window.keptOutputFolder = folder.path().string();
   dialog.showInitialOutputFolder();
   EXPECT_EQ(window.text(kOutputFolderField), absolutePath(folder.path()).string());
+  // A folder that is gone is no choice: the field stays empty and the first run asks.
   window.keptOutputFolder = (folder.path() / "gone").string();
   dialog.showInitialOutputFolder();
-  EXPECT_EQ(window.text(kOutputFolderField), absolutePath(".").string());
+  EXPECT_EQ(window.text(kOutputFolderField), "");
 }
 
 // After a cancelled or failed run the earlier results, still in their folder, stay under Results.
@@ -651,6 +658,7 @@ TEST_F(MainDialogTest, RunEndingWhileTheCloseQuestionIsOpenMakesYesAPlainClose) 
     MainDialog logic{fresh};
     fresh.dialog = &logic;
     logic.showInitialFieldTexts();
+    fresh.texts[kOutputFolderField] = absolutePath(".").string();
     fresh.chooserAnswers.push_back(kExample);
     logic.onOpenClicked();
     fresh.finishRunsWith.reset();
@@ -661,6 +669,10 @@ TEST_F(MainDialogTest, RunEndingWhileTheCloseQuestionIsOpenMakesYesAPlainClose) 
     fresh.whileAsking = [&] { logic.onInferenceFinished(c.outcome); };
     logic.onCloseRequested();
     EXPECT_FALSE(logic.runInProgress());
+    // The open question no longer says that a run is working.
+    EXPECT_EQ(fresh.questionUpdates,
+              std::vector<std::string>{
+                  "The run has ended meanwhile; its results are in place. Close the window?"});
     EXPECT_EQ(fresh.cancelRequests, 0);  // nothing was running any more
     EXPECT_EQ(fresh.destroyed, c.answerYes);
     if (c.answerYes) continue;
@@ -688,6 +700,7 @@ TEST_F(MainDialogTest, FinishedRunOpensTheResultsWindowUntilTheNextRun) {
   outcome.resolvedProgrammes = 3;
   outcome.keptRows = 1;
   RunResults results;
+  results.geneCount = 1;
   results.variableCount = 1;
   results.names = {"g"};
   results.network = {2.0};
@@ -713,10 +726,11 @@ TEST_F(MainDialogTest, FinishedRunOpensTheResultsWindowUntilTheNextRun) {
       {"Inputs", "1"},
       {"Iterations", "7"},
       {"Final objective", "2.500e-01"},
-      {"Links kept", "9"},
+      {"Links kept", "1"},  // the one entry, 2.0, is beyond the threshold
       {"Programmes re-solved", "3"},
-      {"Rows kept (no feasible point)", "1"},
+      {"Infeasible rows kept", "1"},
       {"Run time", "1:15"},
+      {"Solver", "tableau"},
       {"Output folder", absolutePath(".").string()},
   };
   EXPECT_EQ(rows, expected);
@@ -800,6 +814,274 @@ TEST(PadFileName, BlankPadsTo260FromTheFirstNul) {
   EXPECT_EQ(padFileName(std::string("abc\0def", 7)), padded("abc"));
   EXPECT_EQ(padFileName(""), std::string(260, ' '));
   EXPECT_EQ(padFileName(std::string(300, 'x')), std::string(260, 'x'));
+}
+
+}  // namespace
+}  // namespace kintrace
+
+namespace kintrace {
+namespace {
+
+using testing::FakeWindowSystem;
+using testing::ScratchFolder;
+
+// The first run without a chosen folder asks; the proposal is a folder named after the data file
+// beside it, or the documents' Kintrace folder when that name is taken by a file.
+TEST(FirstRunFolder, IsAskedForWithAFolderBesideTheDataFileProposed) {
+  ScratchFolder scratch;
+  const std::filesystem::path data = scratch.path() / "courses.dat";
+  std::filesystem::copy_file(kExample, data);
+  const std::filesystem::path taken = scratch.path() / "taken.dat";
+  std::filesystem::copy_file(kExample, taken);
+  std::ofstream(scratch.path() / "taken") << "a file, not a folder";
+  const std::filesystem::path documents = scratch.path() / "documents";
+
+  struct Case {
+    const char* name;
+    std::filesystem::path dataFile;
+    std::optional<std::string> answer;  // nothing: the proposal is taken
+    bool cancel;
+    std::filesystem::path expectedProposal;
+  };
+  const Case cases[] = {
+      {"proposal taken", data, std::nullopt, false, scratch.path() / "courses"},
+      {"name taken by a file", taken, std::nullopt, false, documents / "Kintrace" / "taken"},
+      {"another folder", data, (scratch.path() / "elsewhere").string(), false,
+       scratch.path() / "courses"},
+      {"cancelled", data, std::nullopt, true, scratch.path() / "courses"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWindowSystem window;
+    MainDialog dialog{window};
+    window.dialog = &dialog;
+    window.documents = documents.string();
+    dialog.showInitialFieldTexts();
+    dialog.showInitialOutputFolder();  // nothing remembered: no folder chosen
+    ASSERT_EQ(window.text(kOutputFolderField), "");
+    window.chooserAnswers.push_back(c.dataFile.string());
+    dialog.onOpenClicked();
+    if (c.cancel) {
+      window.outputFolderAnswers.push_back(std::nullopt);
+    } else if (c.answer) {
+      window.outputFolderAnswers.push_back(*c.answer);
+    }
+    dialog.onInferClicked();
+    ASSERT_EQ(window.outputFolderQuestions.size(), 1u);
+    EXPECT_EQ(window.outputFolderQuestions[0].second, c.expectedProposal.string());
+    EXPECT_NE(window.outputFolderQuestions[0].first.find(c.expectedProposal.string()),
+              std::string::npos);
+    if (c.cancel) {
+      EXPECT_TRUE(window.runs.empty());
+      EXPECT_EQ(window.text(kMainStatusLine), "Nothing was run; the earlier results are kept. ");
+      continue;
+    }
+    const std::filesystem::path used = c.answer ? std::filesystem::path(*c.answer)
+                                                : c.expectedProposal;
+    ASSERT_EQ(window.runs.size(), 1u);
+    EXPECT_EQ(window.runs[0].outputFolder, used.string());
+    EXPECT_TRUE(std::filesystem::is_directory(used));
+    EXPECT_EQ(window.text(kOutputFolderField), used.string());
+    // Once chosen, the folder is asked for no more.
+    dialog.onInferClicked();
+    EXPECT_EQ(window.outputFolderQuestions.size(), 1u);
+    EXPECT_EQ(window.runs.size(), 2u);
+  }
+}
+
+
+// The home folder itself in the field (kept by an older version) is asked about once a session.
+TEST(FirstRunFolder, TheHomeFolderItselfIsAskedAboutOnce) {
+  ScratchFolder scratch;
+  const std::filesystem::path home = scratch.path() / "home";
+  std::filesystem::create_directory(home);
+  const std::filesystem::path data = home / "courses.dat";
+  std::filesystem::copy_file(kExample, data);
+  FakeWindowSystem window;
+  MainDialog dialog{window};
+  window.dialog = &dialog;
+  window.home = home.string();
+  window.keptOutputFolder = home.string();
+  dialog.showInitialOutputFolder();
+  window.chooserAnswers.push_back(data.string());
+  dialog.onOpenClicked();
+  // Cancelled: nothing runs, and the next Infer asks again.
+  window.outputFolderAnswers.push_back(std::nullopt);
+  dialog.onInferClicked();
+  EXPECT_TRUE(window.runs.empty());
+  // Kept: the run writes into the home folder, and the question is not asked again.
+  window.outputFolderAnswers.push_back(home.string());
+  dialog.onInferClicked();
+  ASSERT_EQ(window.outputFolderQuestions.size(), 2u);
+  EXPECT_EQ(window.outputFolderQuestions[1].second, (home / "courses").string());
+  EXPECT_EQ(window.outputFolderQuestions[1].first.rfind("The output folder is your home folder", 0), 0u);
+  ASSERT_EQ(window.runs.size(), 1u);
+  EXPECT_EQ(window.runs[0].outputFolder, home.string());
+  dialog.onInferClicked();
+  EXPECT_EQ(window.outputFolderQuestions.size(), 2u);
+  EXPECT_EQ(window.runs.size(), 2u);
+}
+
+// A real run into a folder: its summary right after the run, and the one Results shows when a
+// later start finds the folder, are the same rows; a folder without a complete record leaves
+// Results disabled.
+TEST(EarlierResults, AreOfferedAtStartWithTheSummaryOfTheRun) {
+  ScratchFolder scratch;
+  const std::filesystem::path folder = scratch.path() / "out";
+  std::filesystem::create_directory(folder);
+
+  FakeWindowSystem window;
+  MainDialog dialog{window};
+  window.dialog = &dialog;
+  dialog.showInitialFieldTexts();
+  window.texts[kOutputFolderField] = folder.string();
+  window.chooserAnswers.push_back(kExample);
+  dialog.onOpenClicked();
+  // An out-of-range co-expression threshold: the run goes on and the summary keeps the warning.
+  window.fieldTexts[kCoexpressionField] = "1.5";
+  window.fieldTexts[kSolverField] = "row-space";
+  window.finishRunsWith.reset();
+  dialog.onInferClicked();
+  ASSERT_EQ(window.runs.size(), 1u);
+  testing::RecordingObserver observer;
+  RunSettings settings;
+  settings.outputDirectory = folder;
+  settings.threadCount = 1;
+  settings.observer = &observer;
+  settings.solver = window.runs[0].solver;
+  const RunOutcome outcome =
+      runInference(kExample, window.runs[0].parameters, settings);
+  ASSERT_TRUE(outcome.ok()) << outcome.status.message();
+  dialog.onInferenceFinished(outcome, observer.results, 12.0);
+  ASSERT_EQ(window.resultsShown.size(), 1u);
+  const std::vector<SummaryRow> fresh = window.resultsShown[0].summary;
+  const auto value = [&fresh](const std::string& label) {
+    for (const SummaryRow& row : fresh) {
+      if (row.label == label) return row.value;
+    }
+    return std::string("(none)");
+  };
+  EXPECT_NE(value("Warning").find("1.5"), std::string::npos) << value("Warning");
+  EXPECT_EQ(value("Genes"), "3");
+  EXPECT_EQ(value("Inputs"), "1");
+  EXPECT_EQ(value("Iterations"), std::to_string(outcome.iterations));
+  EXPECT_EQ(value("Solver"), "row-space");
+
+  // A later start: Results is enabled by the folder's record and shows the same summary.
+  FakeWindowSystem later;
+  MainDialog again{later};
+  later.dialog = &again;
+  later.keptOutputFolder = folder.string();
+  again.showInitialFieldTexts();
+  again.showInitialOutputFolder();
+  EXPECT_TRUE(later.enabled[kResultsButton]);
+  again.onResultsClicked();
+  ASSERT_EQ(later.resultsShown.size(), 1u);
+  const ResultsWindowContent& opened = later.resultsShown[0];
+  ASSERT_EQ(opened.summary.size(), fresh.size());
+  for (std::size_t k = 0; k < fresh.size(); ++k) {
+    EXPECT_EQ(opened.summary[k].label, fresh[k].label);
+    EXPECT_EQ(opened.summary[k].value, fresh[k].value) << fresh[k].label;
+  }
+  EXPECT_EQ(opened.results.geneCount, 3);
+  EXPECT_EQ(opened.results.variableCount, 4);
+
+  // A result file gone, or changed in size, or no record: nothing to offer.
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+  } spoiled[] = {
+      {"GRN.tsv removed", [&] { std::filesystem::remove(folder / "GRN.tsv"); }},
+      {"GRN.dat grown", [&] { std::ofstream(folder / "GRN.dat", std::ios::app) << "x"; }},
+      {"run.json removed", [&] { std::filesystem::remove(folder / "run.json"); }},
+  };
+  for (const auto& s : spoiled) {
+    SCOPED_TRACE(s.name);
+    ScratchFolder copy;
+    std::filesystem::copy(folder, copy.path(), std::filesystem::copy_options::recursive);
+    const std::filesystem::path original = folder;
+    s.spoil();
+    FakeWindowSystem third;
+    MainDialog dialogThree{third};
+    third.keptOutputFolder = folder.string();
+    dialogThree.showInitialOutputFolder();
+    EXPECT_FALSE(third.enabled[kResultsButton]);
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(copy.path(), folder, std::filesystem::copy_options::recursive);
+  }
+}
+
+// Open results... and --results: a folder that is no result set is refused with the reason.
+TEST(EarlierResults, OpenResultsShowsAFolderOrSaysWhyNot) {
+  ScratchFolder scratch;
+  FakeWindowSystem window;
+  MainDialog dialog{window};
+  window.dialog = &dialog;
+  window.texts[kOutputFolderField] = scratch.path().string();
+  window.folderAnswers.push_back(scratch.path().string());
+  dialog.onOpenResultsClicked();
+  ASSERT_EQ(window.folderDialogStarts, std::vector<std::string>{scratch.path().string()});
+  EXPECT_TRUE(window.resultsShown.empty());
+  ASSERT_EQ(window.messageBoxes.size(), 1u);
+  EXPECT_NE(window.messageBoxes[0].text.find("GRN.tsv: not found"), std::string::npos);
+  EXPECT_EQ(window.text(kMainStatusLine), window.messageBoxes[0].text);
+
+  RunSettings settings;
+  settings.outputDirectory = scratch.path();
+  settings.threadCount = 1;
+  ASSERT_TRUE(runInference(kExample, InferenceParameters{}, settings).ok());
+  EXPECT_TRUE(dialog.openResultsFolder(scratch.path().string()));
+  ASSERT_EQ(window.resultsShown.size(), 1u);
+  EXPECT_TRUE(window.enabled[kResultsButton]);
+  dialog.onResultsClicked();
+  EXPECT_EQ(window.resultsShown.size(), 2u);
+}
+
+// A dialog with the example chosen and the working directory as its output folder.
+struct ReadyToRun {
+  ReadyToRun() {
+    window.dialog = &dialog;
+    window.texts[kOutputFolderField] = absolutePath(".").string();
+    window.chooserAnswers.push_back(kExample);
+    dialog.onOpenClicked();
+  }
+  FakeWindowSystem window;
+  MainDialog dialog{window};
+};
+
+// The thread field: a positive count up to the usable processors; anything else, all of them.
+TEST(ThreadField, GivesTheRunItsThreadCount) {
+  const int usable = usableProcessorCount();
+  ASSERT_GE(usable, 1);
+  const struct {
+    std::string text;
+    int expected;
+  } cases[] = {{"1", 1}, {std::to_string(usable), usable}, {std::to_string(usable + 5), usable},
+               {"", usable}, {"0", usable}, {"-2", usable}, {"two", usable}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ReadyToRun ready;
+    ready.window.fieldTexts[kThreadsField] = c.text;
+    ready.dialog.onInferClicked();
+    ASSERT_EQ(ready.window.runs.size(), 1u);
+    EXPECT_EQ(ready.window.runs[0].threadCount, c.expected);
+  }
+}
+
+// The solver field's word is the run's choice; an unknown word leaves the choice to auto.
+TEST(SolverField, GivesTheRunItsSolver) {
+  const std::pair<std::string, SolverChoice> cases[] = {{"auto", SolverChoice::automatic},
+                                                        {"tableau", SolverChoice::tableau},
+                                                        {"row-space", SolverChoice::rowSpace},
+                                                        {"", SolverChoice::automatic}};
+  for (const auto& [word, expected] : cases) {
+    SCOPED_TRACE(word);
+    ReadyToRun ready;
+    ready.window.fieldTexts[kSolverField] = word;
+    ready.dialog.onInferClicked();
+    ASSERT_EQ(ready.window.runs.size(), 1u);
+    EXPECT_EQ(ready.window.runs[0].solver, expected);
+  }
 }
 
 }  // namespace

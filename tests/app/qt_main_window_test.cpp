@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProcess>
+#include <QImage>
 #include <QPushButton>
 #include <QLineSeries>
 #include <QMimeData>
@@ -167,6 +169,7 @@ class QtMainWindowTest : public QObject {
     QVERIFY(QDir::setCurrent(workDir_->path()));
     messages_.clear();
     replaceQuestions_.clear();
+    outputFolderQuestions_.clear();
   }
   void cleanup() {
     QDir::setCurrent(previousDir_);
@@ -193,6 +196,8 @@ class QtMainWindowTest : public QObject {
   void importDialogShowsErrorsWithTheirPlace();
   void importDialogWritesTheSameBytesUnderACommaLocale();
   void droppedTableOpensTheImportAndItsDataFileIsChosen();
+  void earlierResultsOpenFromResultsTheKeyAndTheCommandLine();
+  void questionsAndRecentFilesBehaveAsOnTheDesktop();
 
  private:
   // Builds a window whose file dialog answers `path` and whose message boxes are recorded.
@@ -207,6 +212,11 @@ class QtMainWindowTest : public QObject {
       replaceQuestions_ << text;
       return ReplaceAnswer::Replace;
     });
+    // The first run asks where its results go; the user picks the working directory.
+    window.setOutputFolderPresenter([this](QWidget*, const QString& text, const QString& proposed) {
+      outputFolderQuestions_ << text + QStringLiteral(" | ") + proposed;
+      return std::optional<std::string>(workDir_->path().toStdString());
+    });
     window.setSettings(std::make_unique<QSettings>(workDir_->filePath(QStringLiteral("settings.ini")),
                                                    QSettings::IniFormat));
     window.show();
@@ -218,6 +228,7 @@ class QtMainWindowTest : public QObject {
   QString previousDir_;
   std::vector<RecordedMessage> messages_;
   QStringList replaceQuestions_;
+  QStringList outputFolderQuestions_;
 };
 
 void QtMainWindowTest::showsTheControlsWithTheirTextsAndTabOrder() {
@@ -260,13 +271,17 @@ void QtMainWindowTest::showsTheControlsWithTheirTextsAndTabOrder() {
                           kLambdaField,        kInferButton,       kLinkThresholdField,
                           kCoexpressionField,  kOutputFolderField, kBrowseButton,
                           kResultsButton,      kSubfolderPerRunBox, kStabilityBox,
-                          kCancelButton,       kOpenButton};
+                          kThreadsField,       kSolverField,       kOpenResultsButton,
+                          kCancelButton,
+                          kOpenButton};
   QWidget* current = window.control(kOpenButton);
   for (std::size_t i = 1; i < std::size(expected); ++i) {
     do {
       current = current->nextInFocusChain();
     } while (current->focusPolicy() == Qt::NoFocus || current == window.progressBar() ||
-             current == &window);
+             current == &window ||
+             // the thread field's own line edit, which follows the field in the chain
+             qobject_cast<QSpinBox*>(current->parentWidget()) != nullptr);
     QCOMPARE(current, window.control(expected[i]));
   }
 }
@@ -433,6 +448,7 @@ void QtMainWindowTest::realFileDialogAndMessageBoxCarryTheChoiceAndTheError() {
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, reached through the public base
   });
   QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
+  window.setControlText(kOutputFolderField, workDir_->path().toStdString());
   QCOMPARE(fileTypes, QStringList({QStringLiteral("All files (*.*)"),
                                    QStringLiteral("Multiple Gene Expression Data Files (.dat)")}));
   QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), missing);
@@ -510,10 +526,14 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   QVERIFY(iterations > 0);
   const std::vector<std::vector<double>> grn = readNetworkFile(workDir_->filePath(QStringLiteral("GRN.dat")));
   QCOMPARE(grn.size(), std::size_t{4});
+  // The links into the genes (rows 1 to 3), from the genes and from the input (column 4).
   int geneLinks = 0;
+  int inputLinks = 0;
   for (std::size_t i = 0; i < 3; ++i) {
     for (std::size_t j = 0; j < 3; ++j) geneLinks += std::fabs(grn[i][j]) >= 1e-6 ? 1 : 0;
+    inputLinks += std::fabs(grn[i][3]) >= 1e-6 ? 1 : 0;
   }
+  QVERIFY(inputLinks > 0);
   const struct {
     const char* label;
     QString value;
@@ -524,36 +544,40 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
       {"Genes", QStringLiteral("3")},
       {"Inputs", QStringLiteral("1")},
       {"Iterations", QString::number(iterations)},
-      {"Links kept", QString::number(geneLinks)},
+      {"Links kept", QString::number(geneLinks + inputLinks)},
+      {"Links from inputs", QString::number(inputLinks)},
       {"Output folder", QDir(workDir_->path()).canonicalPath()},
   };
   for (const auto& row : summary) {
     QCOMPARE(results->summaryValue(QString::fromLatin1(row.label)), row.value);
   }
 
-  // The table holds GRN.dat's entries beyond the threshold, strongest first, with their weights
-  // (GRN.dat keeps six decimals).
+  // The table holds GRN.dat's entries beyond the threshold in the genes' rows, strongest first,
+  // with their weights (GRN.dat keeps six decimals).
   const QStringList names = {QStringLiteral("geneA"), QStringLiteral("geneB"),
                              QStringLiteral("geneC"), QStringLiteral("Input1")};
   int expectedRows = 0;
-  for (const auto& row : grn) {
-    for (double w : row) expectedRows += std::fabs(w) > 1e-6 ? 1 : 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (double w : grn[i]) expectedRows += std::fabs(w) > 1e-6 ? 1 : 0;
   }
   QAbstractItemModel* table = results->linkTable()->model();
   QCOMPARE(table->rowCount(), expectedRows);
   double previous = INFINITY;
   for (int row = 0; row < table->rowCount(); ++row) {
     const auto source = static_cast<std::size_t>(names.indexOf(table->index(row, 0).data().toString()));
-    const auto target = static_cast<std::size_t>(names.indexOf(table->index(row, 1).data().toString()));
-    QVERIFY(source < 4 && target < 4);
-    const double weight = table->index(row, 2).data().toDouble();
+    const auto target = static_cast<std::size_t>(names.indexOf(table->index(row, 2).data().toString()));
+    // Nothing regulates the input: it is a source only.
+    QVERIFY(source < 4 && target < 3);
+    QCOMPARE(table->index(row, 1).data().toString(),
+             source == 3 ? QStringLiteral("input") : QStringLiteral("gene"));
+    const double weight = table->index(row, 3).data().toDouble();
     QVERIFY2(std::fabs(weight - grn[target][source]) <= 5e-7, qPrintable(QString::number(row)));
-    QCOMPARE(table->index(row, 3).data().toString(),
+    QCOMPARE(table->index(row, 4).data().toString(),
              weight > 0 ? QStringLiteral("+") : QStringLiteral("-"));
     // The confidence is |weight| over the deviation; a deviation below 1e-12 of the weight is
     // rounding and counts as full agreement.
-    const double deviation = table->index(row, 4).data().toDouble();
-    const double confidence = table->index(row, 5).data().toDouble();
+    const double deviation = table->index(row, 5).data().toDouble();
+    const double confidence = table->index(row, 6).data().toDouble();
     if (deviation >= 1e-12 * std::fabs(weight)) {
       QVERIFY(std::fabs(confidence * deviation - std::fabs(weight)) <= 1e-12 * std::fabs(weight) + 1e-300);
     } else {
@@ -567,7 +591,7 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   QVERIFY(table->rowCount() > 0 && table->rowCount() < expectedRows);
   for (int row = 0; row < table->rowCount(); ++row) {
     QVERIFY(table->index(row, 0).data().toString() == names[3] ||
-            table->index(row, 1).data().toString() == names[3]);
+            table->index(row, 2).data().toString() == names[3]);
   }
   const QString tsv = results->tableAsTsv(false);
   QCOMPARE(tsv.count(QLatin1Char('\n')), table->rowCount() + 1);
@@ -734,7 +758,7 @@ void QtMainWindowTest::unwritableOutputFolderIsRefusedBeforeTheRun() {
   QSignalSpy started(&window, &QtMainWindow::runStarted);
   QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
   QLineEdit* output = field(window, kOutputFolderField);
-  QCOMPARE(output->text(), QDir(workDir_->path()).canonicalPath());  // the working directory
+  QCOMPARE(output->text(), QString());  // none chosen yet: the first run would ask
   output->setText(folder);
   QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
 
@@ -1072,6 +1096,111 @@ void QtMainWindowTest::droppedTableOpensTheImportAndItsDataFileIsChosen() {
   action->trigger();
   QVERIFY(emptyList);
   QCOMPARE(QString::fromStdString(window.logic().dataFilePath()).trimmed(), written);
+}
+
+// A folder with a recorded result set: Results is enabled at start and opens it; Ctrl+Shift+O
+// and `kintrace --results FOLDER` open it too; a folder without one leaves Results disabled.
+void QtMainWindowTest::earlierResultsOpenFromResultsTheKeyAndTheCommandLine() {
+  const QString out = workDir_->filePath(QStringLiteral("out"));
+  const QString empty = workDir_->filePath(QStringLiteral("empty"));
+  QVERIFY(QDir().mkpath(out) && QDir().mkpath(empty));
+  RunSettings settings;
+  settings.outputDirectory = out.toStdString();
+  settings.threadCount = 1;
+  const RunOutcome outcome = runInference(kExample.toStdString(), InferenceParameters{}, settings);
+  QVERIFY2(outcome.ok(), outcome.status.message().c_str());
+
+  const QString settingsFile = workDir_->filePath(QStringLiteral("kept.ini"));
+  for (const QString& folder : {empty, out}) {
+    QSettings kept(settingsFile, QSettings::IniFormat);
+    kept.setValue(QStringLiteral("outputFolder"), folder);
+    kept.sync();
+    QtMainWindow window;
+    window.setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.control(kResultsButton)->isEnabled(), folder == out);
+    if (folder == empty) continue;
+    QTest::mouseClick(button(window, kResultsButton), Qt::LeftButton);
+    QtResultsWindow* results = window.resultsWindow();
+    QVERIFY(results != nullptr && results->isVisible());
+    QCOMPARE(results->summaryValue(QStringLiteral("Genes")), QStringLiteral("3"));
+    QCOMPARE(results->summaryValue(QStringLiteral("Iterations")), QString::number(outcome.iterations));
+    results->close();
+
+    // Ctrl+Shift+O asks for a folder, starting at the output folder, and opens it.
+    QString startedAt;
+    window.setFolderChooser([&](QWidget*, const QString& start) {
+      startedAt = start;
+      return std::optional<std::string>(out.toStdString());
+    });
+    QSignalSpy shown(&window, &QtMainWindow::resultsShown);
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(startedAt, out);
+    QVERIFY(results->isVisible());
+  }
+
+  // From the command line: the program opens the folder and saves its results window.
+  const QString picture = workDir_->filePath(QStringLiteral("results.png"));
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), workDir_->filePath(QStringLiteral("config")));
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(KINTRACE_WINDOW_PATH),
+                {QStringLiteral("--results"), out, QStringLiteral("--results-screenshot"), picture});
+  QVERIFY(program.waitForFinished(60000));
+  QCOMPARE(program.exitCode(), 0);
+  QImage saved(picture);
+  QVERIFY(!saved.isNull());
+  QVERIFY(saved.width() > 300 && saved.height() > 300);
+}
+
+// The close question once its run has ended, the first run's folder question with its buttons,
+// the recent files that still exist, and Open's tooltip that tells of them.
+void QtMainWindowTest::questionsAndRecentFilesBehaveAsOnTheDesktop() {
+  QtMainWindow window;
+  const QString settingsFile = workDir_->filePath(QStringLiteral("recent.ini"));
+  const QString kept = workDir_->filePath(QStringLiteral("kept.dat"));
+  QVERIFY(QFile::copy(kExample, kept));
+  {
+    QSettings recent(settingsFile, QSettings::IniFormat);
+    recent.setValue(QStringLiteral("recentFiles"),
+                    QStringList{kept, workDir_->filePath(QStringLiteral("gone.dat"))});
+  }
+  window.setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QCOMPARE(window.recentFiles(), QStringList{kept});
+  QVERIFY(button(window, kOpenButton)->toolTip().contains(QStringLiteral("right-click")));
+
+  QString before;
+  QString after;
+  answerNextModal<QMessageBox>(this, [&](QMessageBox* box) {
+    if (before.isEmpty()) {
+      before = box->text();
+      window.updateOpenQuestion("The run has ended.");
+      after = box->text();
+    }
+    box->button(QMessageBox::No)->click();
+  });
+  QVERIFY(!window.askYesNo("A run is still working.", "Kintrace"));
+  QCOMPARE(before, QStringLiteral("A run is still working."));
+  QCOMPARE(after, QStringLiteral("The run has ended."));
+
+  // The first run's folder question: Use this folder gives the proposal, Cancel nothing.
+  const std::pair<QString, std::optional<std::string>> answers[] = {
+      {QStringLiteral("&Use this folder"), std::optional<std::string>("/proposed/folder")},
+      {QStringLiteral("Cancel"), std::nullopt}};
+  for (const auto& [label, expected] : answers) {
+    answerNextModal<QMessageBox>(this, [label = label](QMessageBox* box) {
+      for (QAbstractButton* candidate : box->buttons()) {
+        if (candidate->text() == label) candidate->click();
+      }
+    });
+    QCOMPARE(window.askOutputFolder("Where?", "/proposed/folder"), expected);
+  }
 }
 
 QTEST_MAIN(QtMainWindowTest)

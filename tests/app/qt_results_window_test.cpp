@@ -3,6 +3,12 @@
 // menu bar and its save dialogs, and earlier results folders opened from the menu.
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QChart>
 #include <QFile>
 #include <QFontMetrics>
@@ -27,6 +33,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -39,9 +47,11 @@
 #include "app/network_picture_choices.h"
 #include "app/results_summary.h"
 #include "app_qt/elided_label.h"
+#include "app_qt/link_table_model.h"
 #include "app_qt/network_view.h"
 #include "app_qt/qt_results_window.h"
 #include "app_qt/user_manual.h"
+#include "app/results_folder.h"
 #include "engine/run_inference.h"
 #include "test_support/comma_decimal_locale.h"
 
@@ -99,6 +109,12 @@ class QtResultsWindowTest : public QObject {
   void savesReplaceALinkAndIgnoreTheLocale();
   void opensAnEarlierResultsFolder();
   void manualIsTheInstalledOneElseTheSourceTreesOne();
+  void inputsAreDrawnAsBoxesAndNeverAsTargets();
+  void millionLinksSortInTheBackground();
+  void largeNetworksAreListedInTheBackground();
+  void shortValuesWholeAndTheNetworkHalfTheHeight();
+  void failuresSayWhy();
+  void manualOpensRenderedInAHelpWindow();
 
  private:
   std::unique_ptr<testing::IsolatedUserSettings> settings_;
@@ -115,7 +131,10 @@ void QtResultsWindowTest::largeLayoutLeavesTheWindowResponsive() {
   QCOMPARE(window.shownLinks()->value(), 50);
   QCOMPARE(window.shownLinks()->maximum(), kMostDrawnLinks);
   QVERIFY(!window.drawnNote()->isHidden());
-  QVERIFY2(window.drawnNote()->text().contains(QStringLiteral("500 of the 22350 links")),
+  // It counts the links the summary counts, all 150 x 150, and says the 150 self-links are left
+  // out of the picture.
+  QVERIFY2(window.drawnNote()->text().contains(
+               QStringLiteral("500 of the 22500 links (150 self-links not drawn)")),
            qPrintable(window.drawnNote()->text()));
 
   // Layouts from here on wait for the test's word (at most 10 s) before they start, so that one
@@ -220,11 +239,11 @@ void QtResultsWindowTest::tableSortsNamesNaturallyAndWeightsByMagnitude() {
   QCOMPARE(order, expected);
 
   // By weight: the magnitudes fall whatever the sign.
-  table->sortByColumn(2, Qt::DescendingOrder);
+  table->sortByColumn(3, Qt::DescendingOrder);
   double previous = INFINITY;
   bool bothSigns[2] = {false, false};
   for (int row = 0; row < model->rowCount(); ++row) {
-    const double weight = model->index(row, 2).data().toDouble();
+    const double weight = model->index(row, 3).data().toDouble();
     QVERIFY2(std::fabs(weight) <= previous, qPrintable(QString::number(row)));
     previous = std::fabs(weight);
     bothSigns[weight > 0 ? 1 : 0] = true;
@@ -234,7 +253,7 @@ void QtResultsWindowTest::tableSortsNamesNaturallyAndWeightsByMagnitude() {
   // Numbers right-aligned, never wrapped, and their column wide enough for every shown text.
   QVERIFY(!table->wordWrap());
   const QFontMetrics metrics(table->font());
-  for (int column : {2, 4, 5}) {
+  for (int column : {3, 5, 6}) {
     const int alignment = model->index(0, column).data(Qt::TextAlignmentRole).toInt();
     QVERIFY(alignment & Qt::AlignRight);
     int widest = 0;
@@ -274,7 +293,7 @@ void QtResultsWindowTest::clickOnANodeSelectsItsLinks() {
   for (const QModelIndex& index : selected) {
     QAbstractItemModel* model = window.linkTable()->model();
     QVERIFY(model->index(index.row(), 0).data().toString() == name ||
-            model->index(index.row(), 1).data().toString() == name);
+            model->index(index.row(), 2).data().toString() == name);
   }
 }
 
@@ -572,6 +591,275 @@ void QtResultsWindowTest::manualIsTheInstalledOneElseTheSourceTreesOne() {
     file.close();
     QCOMPARE(userManualPath(bin), QDir(doc).filePath(name));
   }
+}
+
+// On a 1280 x 900 screen at scale factor 2 (run so by CTest) the window is 576 x 405 of its own
+// units: the summary's short values (numbers, versions, times) are shown whole, long ones (paths,
+// checksums) shortened, and the network keeps at least half of the window's height.
+void QtResultsWindowTest::shortValuesWholeAndTheNetworkHalfTheHeight() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  RunSettings settings;
+  settings.outputDirectory = folder.path().toStdString();
+  settings.threadCount = 1;
+  QVERIFY(runInference(kExample.toStdString(), InferenceParameters{}, settings).ok());
+  ResultsWindowContent content;
+  std::string message;
+  QVERIFY2(loadResultsFolder(folder.path().toStdString(), content, message), message.c_str());
+  // A deep folder and data file, as users have them.
+  content.summary.front().value =
+      "/home/someone/projects/2027/expression/arrays/irma/two_time_courses.dat";
+  QtResultsWindow window;
+  window.setContent(content);
+  const QSize shownOnTheScreen = QSize(1280, 900) * 0.9 / window.devicePixelRatioF();
+  window.resize(shownOnTheScreen);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY(!window.networkView()->layoutPending());
+  QTest::qWait(50);
+
+  int whole = 0;
+  for (const ElidedLabel* label : window.summaryBox()->findChildren<ElidedLabel*>()) {
+    const QString full = label->fullText();
+    if (full.size() <= 24) {
+      QVERIFY2(label->text() == full, qPrintable(label->text() + QStringLiteral(" for ") + full));
+      ++whole;
+    }
+  }
+  QVERIFY(whole >= 15);
+  QVERIFY2(window.networkView()->height() * 2 >= window.height(),
+           qPrintable(QStringLiteral("network %1 of %2").arg(window.networkView()->height()).arg(window.height())));
+}
+
+// A million links (1,000 genes, every pair linked): sorting by a column and filtering run off the
+// window's thread, which handles its events meanwhile; the rows then come in the new order, and
+// the picture draws no more than its cap.
+void QtResultsWindowTest::millionLinksSortInTheBackground() {
+  QtResultsWindow window;
+  const ResultsWindowContent content = denseContent(1000);
+  int beyond = 0;
+  for (double w : content.results.network) beyond += std::fabs(w) > content.linkThreshold ? 1 : 0;
+  QVERIFY(beyond > 999000);
+  window.setContent(content);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.tabs()->setCurrentIndex(1);
+  QTableView* table = window.linkTable();
+  QAbstractItemModel* model = table->model();
+  QCOMPARE(model->rowCount(), beyond);
+  QTRY_VERIFY_WITH_TIMEOUT(!window.networkView()->layoutPending(), 60000);
+  QVERIFY(static_cast<int>(window.networkView()->layout().edges.size()) <= kMostDrawnLinks);
+
+  table->sortByColumn(0, Qt::AscendingOrder);
+  // The sort of a million names by natural order has not finished on return: it runs elsewhere.
+  QVERIFY(window.linkModel()->reordering());
+  bool handledWhileSorting = false;
+  QTimer::singleShot(0, &window, [&] { handledWhileSorting = window.linkModel()->reordering(); });
+  QTRY_VERIFY_WITH_TIMEOUT(!window.reorderingNote()->isHidden() || !window.linkModel()->reordering(),
+                           5000);
+  QTRY_VERIFY_WITH_TIMEOUT(!window.linkModel()->reordering(), 60000);
+  QVERIFY(handledWhileSorting);
+  QVERIFY(window.reorderingNote()->isHidden());
+  // G1 is the first source, G1000 the last.
+  QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("G1"));
+  QCOMPARE(model->index(model->rowCount() - 1, 0).data().toString(), QStringLiteral("G1000"));
+  for (int row = 1; row < model->rowCount(); row += 9973) {
+    const int previous = model->index(row - 1, 0).data().toString().mid(1).toInt();
+    QVERIFY(previous <= model->index(row, 0).data().toString().mid(1).toInt());
+  }
+
+  // The filter too: G999 names the links into and out of it (its self-link once).
+  int named = 0;
+  const std::size_t gene = 998;
+  for (std::size_t k = 0; k < 1000; ++k) {
+    const double into = content.results.network[k * 1000 + gene];
+    const double outOf = content.results.network[gene * 1000 + k];
+    named += std::fabs(into) > content.linkThreshold ? 1 : 0;
+    named += k != gene && std::fabs(outOf) > content.linkThreshold ? 1 : 0;
+  }
+  window.geneFilter()->setText(QStringLiteral("G999"));
+  QTRY_VERIFY_WITH_TIMEOUT(!window.linkModel()->reordering(), 60000);
+  QCOMPARE(model->rowCount(), named);
+}
+
+// A network beyond the listing threshold (lowered here) is listed on a worker thread: the table
+// is empty and a note shows until the list is ready; content set again meanwhile wins.
+void QtResultsWindowTest::largeNetworksAreListedInTheBackground() {
+  const auto beyondThreshold = [](const ResultsWindowContent& content) {
+    int beyond = 0;
+    for (double w : content.results.network) beyond += std::fabs(w) > content.linkThreshold ? 1 : 0;
+    return beyond;
+  };
+  QtResultsWindow window;
+  window.setListingThreshold(0);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QSignalSpy shown(&window, &QtResultsWindow::linksShown);
+  const ResultsWindowContent first = denseContent(300);
+  const ResultsWindowContent second = denseContent(40);
+  window.setContent(first);
+  // The summary's content is there at once; the links follow.
+  QCOMPARE(window.content().title, first.title);
+  QVERIFY(window.links().empty());
+  QVERIFY(!window.listingNote()->isHidden());
+  window.setContent(second);
+  QTRY_VERIFY_WITH_TIMEOUT(window.listingNote()->isHidden(), 30000);
+  QTest::qWait(100);  // the first list, if it finishes later, must not replace the second
+  QCOMPARE(static_cast<int>(window.links().size()), beyondThreshold(second));
+  QCOMPARE(window.linkTable()->model()->rowCount(), beyondThreshold(second));
+  QVERIFY(window.shownLinks()->value() > 0);
+}
+
+// Three genes and two input rows, the second named as the import names its constant row: every
+// entry 0.5, so each row of a gene has five links and each row of an input none that counts.
+void QtResultsWindowTest::inputsAreDrawnAsBoxesAndNeverAsTargets() {
+  for (const bool constantOnly : {false, true}) {
+    QtResultsWindow window;
+    ResultsWindowContent content;
+    content.title = "Results: inputs";
+    content.linkThreshold = 1e-6;
+    RunResults& results = content.results;
+    results.geneCount = 3;
+    results.variableCount = constantOnly ? 4 : 5;
+    results.names = constantOnly ? std::vector<std::string>{"g1", "g2", "g3", "constant"}
+                                 : std::vector<std::string>{"g1", "g2", "g3", "light", "constant"};
+    const auto n = static_cast<std::size_t>(results.variableCount);
+    results.network.assign(n * n, 0.5);
+    results.deviation.assign(n * n, 0.1);
+    window.setContent(content);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int inputs = results.variableCount - 3;
+
+    // The table: links into the genes only, the source's kind beside it.
+    QAbstractItemModel* model = window.linkTable()->model();
+    QCOMPARE(model->rowCount(), 3 * results.variableCount);
+    int fromInputs = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QString target = model->index(row, 2).data().toString();
+      QVERIFY2(target.startsWith(QLatin1Char('g')), qPrintable(target));
+      const bool input = !model->index(row, 0).data().toString().startsWith(QLatin1Char('g'));
+      QCOMPARE(model->index(row, 1).data().toString(),
+               input ? QStringLiteral("input") : QStringLiteral("gene"));
+      fromInputs += input ? 1 : 0;
+    }
+    QCOMPARE(fromInputs, 3 * inputs);
+
+    // Real inputs are shown at first, the import's constant row alone is not.
+    QVERIFY(!window.showInputs()->isHidden());
+    QCOMPARE(window.showInputs()->isChecked(), !constantOnly);
+    window.showInputs()->setChecked(true);
+    window.shownLinks()->setValue(window.shownLinks()->maximum());
+    QTRY_VERIFY(!window.networkView()->layoutPending());
+    QTRY_COMPARE(static_cast<int>(window.networkView()->layout().edges.size()),
+                 3 * results.variableCount - 3);  // all but the three self-links
+    int boxes = 0;
+    for (QGraphicsItem* item : window.networkView()->scene()->items()) {
+      if (item->data(NetworkView::kKindKey).toString() != QStringLiteral("input")) continue;
+      ++boxes;
+      QVERIFY(item->type() == QGraphicsRectItem::Type);
+      QVERIFY(item->data(NetworkView::kVariableKey).toInt() >= 3);
+    }
+    QCOMPARE(boxes, inputs);
+    for (const LaidOutEdge& edge : window.networkView()->layout().edges) {
+      QVERIFY(edge.link.target < 3);
+    }
+    QVERIFY(window.legend()->text().contains(NetworkView::inputColour().name() +
+                                             QStringLiteral("\">&#9645; input")));
+
+    // Without inputs the picture has no input node left.
+    window.showInputs()->setChecked(false);
+    QTRY_VERIFY(!window.networkView()->layoutPending());
+    QTRY_COMPARE(static_cast<int>(window.networkView()->layout().edges.size()), 6);
+    for (const LaidOutNode& node : window.networkView()->layout().nodes) QVERIFY(node.variable < 3);
+  }
+}
+
+// Save picture and Export links into a place that takes no file give the system's reason; Open
+// output folder without a file manager says so.
+void QtResultsWindowTest::failuresSayWhy() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString plain = folder.filePath(QStringLiteral("plain"));
+  {
+    QFile file(plain);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  ResultsWindowContent content = denseContent(4);
+  content.outputFolder = folder.path().toStdString();
+  QtResultsWindow window;
+  window.setContent(content);
+  QString answer;
+  window.setSaveChooser([&](QWidget*, const QtResultsWindow::SaveRequest&, QString& chosen) {
+    chosen = QString();
+    return answer;
+  });
+  std::vector<QString> messages;
+  window.setMessagePresenter([&](QWidget*, const QString&, const QString& text) { messages.push_back(text); });
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY(!window.networkView()->layoutPending());
+
+  const struct {
+    const char* action;
+    QString path;
+    int error;
+  } cases[] = {
+      {"savePicture", folder.filePath(QStringLiteral("absent/network.png")), ENOENT},
+      {"savePicture", plain + QStringLiteral("/network.svg"), ENOTDIR},
+      {"exportLinks", folder.filePath(QStringLiteral("absent/links.tsv")), ENOENT},
+      {"exportLinks", plain + QStringLiteral("/links.tsv"), ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    messages.clear();
+    answer = c.path;
+    window.action(QString::fromLatin1(c.action))->trigger();
+    QCOMPARE(messages.size(), std::size_t{1});
+    QVERIFY2(messages[0].contains(c.path), qPrintable(messages[0]));
+    QVERIFY2(messages[0].contains(QString::fromLocal8Bit(std::strerror(c.error))),
+             qPrintable(messages[0]));
+  }
+
+  messages.clear();
+  QString opened;
+  window.setFolderOpener([&](const QString& path) {
+    opened = path;
+    return false;
+  });
+  window.findChild<QPushButton*>(QStringLiteral("openFolderButton"))->click();
+  QCOMPARE(opened, folder.path());
+  QCOMPARE(messages.size(), std::size_t{1});
+  QVERIFY2(messages[0].contains(QStringLiteral("No file manager")) && messages[0].contains(folder.path()),
+           qPrintable(messages[0]));
+}
+
+// F1 shows the manual in a help window, rendered: headings become headings, no Markdown marks.
+void QtResultsWindowTest::manualOpensRenderedInAHelpWindow() {
+  QtResultsWindow window;
+  window.setContent(denseContent(3));
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.action(QStringLiteral("manual"))->trigger();
+  QWidget* help = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == QStringLiteral("manualWindow") && top->isVisible()) help = top;
+  }
+  QVERIFY(help != nullptr);
+  auto* browser = help->findChild<QTextBrowser*>(QStringLiteral("manualBrowser"));
+  QVERIFY(browser != nullptr);
+  const QString text = browser->toPlainText();
+  QVERIFY2(text.contains(QStringLiteral("Kintrace")), qPrintable(text.left(200)));
+  // The first heading of the page is a heading, not a line starting with "#".
+  QVERIFY2(!text.startsWith(QLatin1Char('#')), qPrintable(text.left(200)));
+  QVERIFY(browser->document()->toHtml().contains(QStringLiteral("<h1")));
+  // A second F1 brings the same window back.
+  window.action(QStringLiteral("manual"))->trigger();
+  int helpWindows = 0;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    helpWindows += top->objectName() == QStringLiteral("manualWindow") ? 1 : 0;
+  }
+  QCOMPARE(helpWindows, 1);
+  help->close();
 }
 
 QTEST_MAIN(QtResultsWindowTest)

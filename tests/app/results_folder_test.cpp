@@ -18,6 +18,7 @@
 #include "app/link_list.h"
 #include "app/run_results.h"
 #include "engine/run_inference.h"
+#include "recording_observer.h"
 #include "test_support/scratch_folder.h"
 
 namespace kintrace {
@@ -25,18 +26,7 @@ namespace {
 
 const std::filesystem::path kExample = KINTRACE_SOURCE_DIR "/examples/two_time_courses.dat";
 
-// Keeps what the run reports directly: its final network and the objective of every iteration.
-class RecordingObserver : public RunObserver {
- public:
-  void onProgress(const RunProgress& progress) override {
-    if (progress.stage == RunProgress::Stage::IterationDone) {
-      results.objectives.push_back(progress.objective);
-    }
-  }
-  void onResults(const RunResultsView& view) override { copyFinalNetwork(view, results); }
-
-  RunResults results;
-};
+using testing::RecordingObserver;
 
 std::string summaryValue(const ResultsWindowContent& content, const std::string& label) {
   for (const SummaryRow& row : content.summary) {
@@ -99,7 +89,10 @@ TEST_F(ResultsFolder, RebuildsWhatTheRunReported) {
 
   EXPECT_EQ(content.outputFolder, folder_.string());
   EXPECT_EQ(summaryValue(content, "Iterations"), std::to_string(outcome_.iterations));
-  EXPECT_EQ(summaryValue(content, "Variables"), "4");
+  // The record tells the genes from the input row.
+  EXPECT_EQ(summaryValue(content, "Genes"), "3");
+  EXPECT_EQ(summaryValue(content, "Inputs"), "1");
+  EXPECT_EQ(content.results.geneCount, 3);
   // The run's own record names the data file.
   EXPECT_EQ(summaryValue(content, "Data file"), std::filesystem::absolute(kExample).string());
   EXPECT_EQ(content.title, "Results: " + kExample.filename().string());
@@ -110,6 +103,7 @@ TEST_F(ResultsFolder, RebuildsWhatTheRunReported) {
   ResultsWindowContent unrecorded;
   ASSERT_TRUE(loadResultsFolder(folder_, unrecorded, message)) << message;
   EXPECT_EQ(summaryValue(unrecorded, "Data file"), "not recorded");
+  EXPECT_EQ(summaryValue(unrecorded, "Variables"), "4");
   EXPECT_EQ(summaryValue(unrecorded, "Link Strength Threshold"),
             "1e-06 (not recorded; the default)");
   EXPECT_EQ(unrecorded.title, "Results: " + folder_.filename().string());
@@ -349,8 +343,10 @@ TEST(ResultsSummaryOfARun, EndsWithTheRunRecordsLinesWhenTheFolderHasOne) {
   outcome.iterations = 2;
   const auto labels = [&] {
     std::vector<std::string> found;
-    for (const SummaryRow& row : summaryRows("/d/x.dat", InferenceParameters{}, outcome, 0.05,
-                                             scratch.path().string())) {
+    for (const SummaryRow& row :
+         summaryRows(figuresOfRun("/d/x.dat", InferenceParameters{}, outcome, 0.05,
+                                  scratch.path().string()),
+                     LinkTally{})) {
       found.push_back(row.label + "=" + row.value);
     }
     return found;

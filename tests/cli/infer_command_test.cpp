@@ -153,6 +153,33 @@ TEST(InferCommand, EstimateWritesNothing) {
   EXPECT_TRUE(contains(missing.err, "no-such.dat")) << missing.err;
 }
 
+// The summary, run.json and --estimate name the solver that ran; auto takes the tableau on a small
+// file.
+TEST(InferCommand, NamesTheSolverThatRan) {
+  ScratchFolder folder;
+  const struct {
+    const char* word;
+    const char* ran;
+  } choices[] = {{"auto", "tableau"}, {"tableau", "tableau"}, {"row-space", "row-space"}};
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.word);
+    const std::filesystem::path output = folder.path() / choice.word;
+    std::filesystem::create_directory(output);
+    const Invocation run = runCli(folder.path(), {"infer", examplePath.string(), "--quiet",
+                                                  "--solver", choice.word, "--output-dir",
+                                                  output.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, std::string("Solver: ") + choice.ran + "\n")) << run.out;
+    EXPECT_TRUE(contains(readWholeFile(output / "run.json"),
+                         std::string("\"solver\": \"") + choice.ran + "\""));
+    const Invocation estimate = runCli(
+        folder.path(), {"infer", examplePath.string(), "--estimate", "--solver", choice.word});
+    ASSERT_EQ(estimate.status, 0) << estimate.err;
+    EXPECT_TRUE(contains(estimate.out, std::string("Solver: ") + choice.ran + "\n"))
+        << estimate.out;
+  }
+}
+
 // --estimate refuses what the run itself would: a --max-memory too small for the data file's
 // tables, and a --wait that is not a number of seconds.
 TEST(InferCommand, EstimateRefusesWhatTheRunWouldRefuse) {
@@ -258,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"ZeroThreads", {examplePath.string(), "--threads", "0"}, 2, "--threads"},
         Failure{"LambdaNotANumber", {examplePath.string(), "--lambda", "abc"}, 2, "--lambda"},
         Failure{"UnknownOption", {examplePath.string(), "--fast"}, 2, "--fast"},
+        Failure{"UnknownSolver", {examplePath.string(), "--solver", "rowspace"}, 2, "--solver"},
         Failure{"LogCannotBeWritten",
                 {examplePath.string(), "--output-dir", "blocked"},
                 1,

@@ -279,13 +279,22 @@ TEST_F(TruthfulExit, RunsBeyondTheirMemoryStopAtOnce) {
       {"400 genes in 410 blocks of 2 points", 400, 410, 2, {}, 1024 * mebibyte, 2,
        ", line 2: expected a number of datasets of at most 256 (each is one time course), found "
        "410"},
-      // (4 x 200 + 4) x 400^2 + 2 x 400^2 + 400 x (800 - 200) + 2 x 400 x 400 doubles, 988.1 MiB,
-      // and a little for each dataset's bookkeeping.
-      {"400 genes in 200 blocks under RLIMIT_AS", 400, 200, 2, {}, 512 * mebibyte, 2,
+      // The tableau form: (4 x 200 + 4) x 400^2 + 2 x 400^2 + 400 x (800 - 200) + 2 x 400 x 400
+      // doubles, 988.1 MiB, and a little for each dataset's bookkeeping.
+      {"400 genes in 200 blocks under RLIMIT_AS", 400, 200, 2, {"--solver", "tableau"},
+       512 * mebibyte, 2,
        ", line 8: the header's counts (200 datasets, 400 genes, 400 experiments, 0 input rows) "
        "need 988.2 MiB for the run's tables, more than the"},
-      {"400 genes in 200 blocks under --max-memory", 400, 200, 2, {"--max-memory", "256M"}, 0, 2,
+      {"400 genes in 200 blocks under --max-memory", 400, 200, 2,
+       {"--max-memory", "256M", "--solver", "tableau"}, 0, 2,
        "MiB left under the --max-memory limit of 256.0 MiB"},
+      // The row-space form (auto's with 400 genes): one N x N matrix a dataset and the row-space
+      // columns, (200 + 4) x 400^2 + 2 x 400^2 + 400 x 600 + 2 x 400 x 400 + 400 x 400 doubles,
+      // 257.0 MiB.
+      {"400 genes in 200 blocks, row-space, under --max-memory", 400, 200, 2,
+       {"--max-memory", "128M"}, 0, 2,
+       ", line 8: the header's counts (200 datasets, 400 genes, 400 experiments, 0 input rows) "
+       "need 257.0 MiB for the run's tables, more than the"},
       // Z = 98 of 100 (2 rows decomposed), n = 2 x 98 + 2 x 100 = 396: per thread 3 x 102 x 397
       // doubles and 4 x 497 ints, 0.93 MiB; 6 x 100^2 doubles; 0.46 + 64 x 0.93 = 60.3 MiB.
       {"programme workspaces of 64 threads", 100, 2, 3,

@@ -11,6 +11,7 @@
 
 #include "output/run_log.h"
 #include "small_linear_algebra.h"
+#include "test_support/linear_dynamics_file.h"
 
 namespace kintrace {
 namespace {
@@ -195,6 +196,103 @@ TEST(DecomposeDataset, AllZeroFileValuesLeaveRankOne) {
   EXPECT_EQ(result.nullSpaceDim, n - 1);
   for (double value : result.particularNetwork.values()) EXPECT_EQ(value, 0.0);
   for (double value : result.rates.values()) EXPECT_EQ(value, 0.0);
+}
+
+
+// The thin decomposition against the full one on the same blocks: the same null-space dimension,
+// the same row space (equal projectors W W^T; W orthonormal), the same particular network and the
+// same inverse singular values in the log, within rounding. Blocks with fewer points than
+// variables, with more, and of rank 1.
+TEST(DecomposeDataset, ThinDecompositionSpansTheFullOnesRowSpace) {
+  struct Case {
+    const char* name;
+    int n;
+    int m;
+    bool allZero;
+  };
+  const Case cases[] = {
+      {"fewer points than variables", 40, 11, false},
+      {"more points than variables", 5, 12, false},
+      {"rank one", 12, 6, true},
+  };
+  testing::DrawSource draws(17);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatasetBlock block;
+    block.index = 1;
+    block.experimentCount = c.m;
+    block.rawRows = Matrix(c.n, c.m);
+    for (int j = 0; j < c.m; ++j) block.timePoints.push_back(0.5 * j + 0.1 * draws.uniform());
+    for (int j = 1; j <= c.m; ++j)
+      for (int i = 1; i <= c.n; ++i) block.rawRows(i, j) = c.allZero ? 0.0 : 3.0 * draws.normal();
+
+    DatasetDecomposition full;
+    DatasetDecomposition thin;
+    std::string fullLog;
+    std::string thinLog;
+    for (auto* run : {&full, &thin}) {
+      RunLog log;
+      log.openInMemory(run == &full ? fullLog : thinLog);
+      RunContext context{.log = log, .outputDirectory = "."};
+      ASSERT_TRUE(decomposeDataset(block, context, *run,
+                                   run == &full ? DecompositionForm::full : DecompositionForm::thin)
+                      .ok());
+      ASSERT_TRUE(log.close().ok);
+    }
+    ASSERT_EQ(thin.nullSpaceDim, full.nullSpaceDim);
+    const int z = full.nullSpaceDim;
+    const int r = c.n - z;
+    const Matrix& w = thin.rightSingularVectors;
+    const Matrix& v = full.rightSingularVectors;
+    ASSERT_EQ(w.rows(), c.n);
+    ASSERT_EQ(w.columns(), r);
+    for (int p = 1; p <= c.n; ++p) {
+      for (int q = 1; q <= c.n; ++q) {
+        double thinProjector = 0.0;
+        double fullProjector = 0.0;
+        for (int l = 1; l <= r; ++l) thinProjector += w(p, l) * w(q, l);
+        for (int l = z + 1; l <= c.n; ++l) fullProjector += v(p, l) * v(q, l);
+        EXPECT_NEAR(thinProjector, fullProjector, 1e-10) << p << ", " << q;
+      }
+    }
+    for (int a = 1; a <= r; ++a) {
+      for (int b = 1; b <= r; ++b) {
+        double dot = 0.0;
+        for (int p = 1; p <= c.n; ++p) dot += w(p, a) * w(p, b);
+        EXPECT_NEAR(dot, a == b ? 1.0 : 0.0, 1e-12);
+      }
+    }
+    double scale = 0.0;
+    for (const double x : full.particularNetwork.values()) scale = std::max(scale, std::fabs(x));
+    for (int j = 1; j <= c.n; ++j)
+      for (int i = 1; i <= c.n; ++i)
+        EXPECT_NEAR(thin.particularNetwork(i, j), full.particularNetwork(i, j), 1e-9 * (1.0 + scale));
+    // The same records: the transformed rows byte for byte, the inverse values within rounding.
+    const auto records = [](const std::string& bytes) {
+      std::vector<std::string> lines;
+      for (std::size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos;
+           start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+      return lines;
+    };
+    const std::vector<std::string> fullLines = records(fullLog);
+    const std::vector<std::string> thinLines = records(thinLog);
+    ASSERT_EQ(thinLines.size(), fullLines.size());
+    const std::string label = "inverse of the singular value";
+    int inverseRecords = 0;
+    for (std::size_t l = 0; l < fullLines.size(); ++l) {
+      if (fullLines[l].rfind(label, 0) != 0) {
+        EXPECT_EQ(thinLines[l], fullLines[l]);
+        continue;
+      }
+      ++inverseRecords;
+      ASSERT_EQ(thinLines[l].rfind(label, 0), 0u) << thinLines[l];
+      const double thinValue = std::stod(thinLines[l].substr(label.size()));
+      const double fullValue = std::stod(fullLines[l].substr(label.size()));
+      EXPECT_NEAR(thinValue, fullValue, 1e-6 * (1.0 + std::fabs(fullValue))) << l;
+    }
+    EXPECT_EQ(inverseRecords, c.n);
+  }
 }
 
 }  // namespace

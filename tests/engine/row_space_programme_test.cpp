@@ -1,8 +1,7 @@
 // The row-space programme is the tableau programme written in other unknowns: on generated
 // programmes (orthonormal V, ruled-out and fixed links, rows no point of the family can meet)
-// both forms report the same optimum and keep the same rows, and every row either form returns is
-// checked on its own against the family and the objective, so two different rows can only be two
-// optima of the same programme.
+// both forms report the same optimum, keep the same rows and return the same optimal rows
+// (both_forms.h); and the solver choice's words and auto's rule.
 #include "engine/row_space_programme.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/decompose_dataset.h"
-#include "engine/joint_programme.h"
 #include "engine/programme_form.h"
+#include "both_forms.h"
 #include "test_support/linear_dynamics_file.h"
 
 namespace kintrace {
 namespace {
-
-constexpr double tolerance = 1e-9;
 
 // An orthonormal N x N matrix: modified Gram-Schmidt, twice, on normal draws.
 Matrix orthonormalMatrix(int n, testing::DrawSource& draws) {
@@ -57,17 +53,12 @@ struct ProgrammeCase {
 
 void PrintTo(const ProgrammeCase& c, std::ostream* out) { *out << c.name; }
 
-// Both forms of one generated run: the same J, Jc, priors and co-expression; V_k whole for the
-// tableau form, its row-space columns for the other.
-struct BothForms {
-  JointState tableau;
-  JointState rowSpace;
-};
-
-BothForms generate(const ProgrammeCase& c) {
+// One generated run in the tableau form: orthonormal V_k, normal J_k and Jc, a share of the links
+// ruled out and of the others fixed, and the first `infeasibleRows` rows with 90 % of their links
+// ruled out, more than the null space can meet.
+JointState generate(const ProgrammeCase& c) {
   testing::DrawSource draws(c.seed);
-  BothForms forms;
-  JointState& t = forms.tableau;
+  JointState t;
   const int n = c.genes + c.inputs;
   const int k = static_cast<int>(c.nullSpaceDims.size());
   t.geneCount = c.genes;
@@ -94,133 +85,25 @@ BothForms generate(const ProgrammeCase& c) {
     t.datasetNetworks.push_back(network);
     t.passRows.emplace_back(n, n);
   }
-  forms.rowSpace = t;
-  forms.rowSpace.form = ProgrammeForm::rowSpace;
-  for (int d = 0; d < k; ++d) {
-    keepRowSpaceColumns(forms.rowSpace.rightSingularVectors[static_cast<std::size_t>(d)],
-                        c.nullSpaceDims[static_cast<std::size_t>(d)]);
-  }
-  return forms;
-}
-
-// Row i of dataset k after the tableau form's pass: J_k(i, j) + sum over t of Y(i, t) V(j, t).
-std::vector<double> tableauRow(const JointState& t, int k, int i) {
-  const int n = t.variableCount;
-  const Matrix& v = t.rightSingularVectors[static_cast<std::size_t>(k - 1)];
-  const Matrix& y = t.passRows[static_cast<std::size_t>(k - 1)];
-  std::vector<double> row(static_cast<std::size_t>(n));
-  for (int j = 1; j <= n; ++j) {
-    double sum = 0.0;
-    for (int s = 1; s <= n; ++s) sum += y(i, s) * v(j, s);
-    row[static_cast<std::size_t>(j - 1)] = t.datasetNetworks[static_cast<std::size_t>(k - 1)](i, j) + sum;
-  }
-  return row;
-}
-
-// Checks `row` against the programme of dataset k, row i, from the tableau form's data alone:
-// it stays in the family (its move from J_k(i, .) is orthogonal to every row-space column of
-// V_k), ruled-out links are 0 and fixed links their prior value, and the sum of |x_j - Jc(i, j)|
-// over the free links equals -optimum; all within tolerance of the magnitudes involved.
-void expectOptimalRow(const JointState& t, int k, int i, const std::vector<double>& row,
-                      double optimum, const std::string& which) {
-  const int n = t.variableCount;
-  const int z = t.nullSpaceDims[static_cast<std::size_t>(k - 1)];
-  const Matrix& v = t.rightSingularVectors[static_cast<std::size_t>(k - 1)];
-  const Matrix& network = t.datasetNetworks[static_cast<std::size_t>(k - 1)];
-  double scale = 1.0;
-  for (int j = 1; j <= n; ++j) scale = std::max(scale, std::fabs(network(i, j)) + std::fabs(row[static_cast<std::size_t>(j - 1)]));
-  for (int l = z + 1; l <= n; ++l) {
-    double move = 0.0;
-    for (int j = 1; j <= n; ++j) move += v(j, l) * (row[static_cast<std::size_t>(j - 1)] - network(i, j));
-    ASSERT_NEAR(move, 0.0, 1e-8 * scale) << which << ": the row left its family at column " << l;
-  }
-  double residual = 0.0;
-  for (int j = 1; j <= n; ++j) {
-    const double x = row[static_cast<std::size_t>(j - 1)];
-    if (t.coexpressionMatrix(i, j) == 0.0) {
-      ASSERT_NEAR(x, 0.0, 1e-8 * scale) << which << ": ruled-out link " << j;
-    } else if (t.priorLinks(i, j) != 0.0) {
-      ASSERT_NEAR(x, t.priorLinks(i, j), 1e-8 * scale) << which << ": fixed link " << j;
-    } else {
-      residual += std::fabs(x - t.consensusNetwork(i, j));
-    }
-  }
-  EXPECT_NEAR(residual, -optimum, 1e-8 * (1.0 + residual)) << which;
+  return t;
 }
 
 class BothFormsOfEveryProgramme : public ::testing::TestWithParam<ProgrammeCase> {};
 
 TEST_P(BothFormsOfEveryProgramme, SameOptimumSameKeptRowsAndOptimalRows) {
   const ProgrammeCase& c = GetParam();
-  BothForms forms = generate(c);
-  const int n = forms.tableau.variableCount;
-  RowProgrammeWorkspace workspace;
-  int compared = 0;
-  int kept = 0;
-  int differentRows = 0;
-  double largestDifference = 0.0;
-  for (int k = 1; k <= forms.tableau.datasetCount; ++k) {
-    const int rows = c.rowsSolved > 0 ? c.rowsSolved : n;
-    for (int i = 1; i <= rows; ++i) {
-      const RowProgrammeResult byTableau =
-          solveRowProgramme(forms.tableau, k, i, workspace, nullptr);
-      const RowProgrammeResult byRowSpace =
-          solveRowProgramme(forms.rowSpace, k, i, workspace, nullptr);
-      const bool tableauKept = byTableau.outcome == RowProgrammeOutcome::KeptNoFeasiblePoint ||
-                               byTableau.outcome == RowProgrammeOutcome::KeptSolverFault;
-      const bool rowSpaceKept = byRowSpace.outcome == RowProgrammeOutcome::KeptNoFeasiblePoint ||
-                                byRowSpace.outcome == RowProgrammeOutcome::KeptSolverFault;
-      ASSERT_EQ(tableauKept, rowSpaceKept) << "dataset " << k << " row " << i;
-      ++compared;
-      const std::vector<double> rowSpaceRow = [&] {
-        std::vector<double> row(static_cast<std::size_t>(n));
-        for (int j = 1; j <= n; ++j)
-          row[static_cast<std::size_t>(j - 1)] =
-              forms.rowSpace.passRows[static_cast<std::size_t>(k - 1)](i, j);
-        return row;
-      }();
-      if (tableauKept) {
-        ++kept;
-        EXPECT_EQ(byRowSpace.returnCode, simplexInfeasible);
-        for (int j = 1; j <= n; ++j) {
-          EXPECT_EQ(rowSpaceRow[static_cast<std::size_t>(j - 1)],
-                    forms.tableau.datasetNetworks[static_cast<std::size_t>(k - 1)](i, j));
-        }
-        continue;
-      }
-      EXPECT_EQ(byTableau.returnCode, simplexOptimal);
-      EXPECT_EQ(byRowSpace.returnCode, simplexOptimal);
-      ASSERT_NEAR(byRowSpace.objective, byTableau.objective,
-                  tolerance * (1.0 + std::fabs(byTableau.objective)))
-          << "dataset " << k << " row " << i;
-      // Exact values where the row-space form sets them.
-      for (int j = 1; j <= n; ++j) {
-        if (forms.tableau.coexpressionMatrix(i, j) == 0.0) {
-          EXPECT_EQ(rowSpaceRow[static_cast<std::size_t>(j - 1)], 0.0);
-        } else if (forms.tableau.priorLinks(i, j) != 0.0) {
-          EXPECT_EQ(rowSpaceRow[static_cast<std::size_t>(j - 1)], forms.tableau.priorLinks(i, j));
-        }
-      }
-      const std::vector<double> byTableauRow = tableauRow(forms.tableau, k, i);
-      expectOptimalRow(forms.tableau, k, i, byTableauRow, byTableau.objective, "tableau");
-      expectOptimalRow(forms.tableau, k, i, rowSpaceRow, byRowSpace.objective, "row-space");
-      double difference = 0.0;
-      for (int j = 0; j < n; ++j) {
-        difference = std::max(difference, std::fabs(byTableauRow[static_cast<std::size_t>(j)] -
-                                                    rowSpaceRow[static_cast<std::size_t>(j)]));
-      }
-      // Two rows that are both optimal and differ show that the optimum is not unique; the
-      // forms may then choose different ones.
-      if (difference > tolerance * (1.0 + std::fabs(byTableau.objective))) ++differentRows;
-      largestDifference = std::max(largestDifference, difference);
-    }
-  }
+  JointState run = generate(c);
+  testing::FormComparison seen;
+  testing::compareBothForms(run, c.rowsSolved, seen);
   if (c.infeasibleRows > 0) {
-    EXPECT_GT(kept, 0) << "the infeasible rows were meant to be kept";
+    EXPECT_GT(seen.kept, 0) << "the infeasible rows were meant to be kept";
   }
-  std::cout << c.name << ": " << compared << " programmes, " << kept << " rows kept in both, "
-            << differentRows << " with two different optimal rows (largest difference "
-            << largestDifference << ")\n";
+  EXPECT_EQ(seen.keptByTableauOnly, 0);
+  // Generic data: every optimum is unique, so the rows agree.
+  EXPECT_EQ(seen.differentRows, 0) << "largest difference " << seen.largestDifference;
+  std::cout << c.name << ": " << seen.compared << " programmes, " << seen.kept
+            << " rows kept in both, largest difference of a link " << seen.largestDifference
+            << "\n";
 }
 
 const ProgrammeCase programmeCases[] = {

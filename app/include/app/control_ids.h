@@ -35,6 +35,14 @@ enum ControlId : int {
   // When checked, a run on three or more time courses also runs once without each of them and
   // writes each link's leave-one-out stability.
   kStabilityBox = 1036,
+  // Opens an earlier results folder in the results window.
+  kOpenResultsButton = 1037,
+  // How many threads a run uses, with its label: at most the processors the window may use.
+  kThreadsLabel = 1038,
+  kThreadsField = 1039,
+  // The form of the row programmes ("auto", "tableau", "row-space"), with its label.
+  kSolverLabel = 1040,
+  kSolverField = 1041,
 };
 
 }  // namespace kintrace

@@ -11,7 +11,7 @@ namespace kintrace {
 // average character width horizontally and an eighth of its height vertically, so the window
 // scales with its font.
 
-enum class ControlKind { PushButton, EditField, StaticText, CheckBox };
+enum class ControlKind { PushButton, EditField, StaticText, CheckBox, NumberField, Choice };
 
 struct ControlTemplate {
   int id;
@@ -45,9 +45,10 @@ inline constexpr std::array<ControlTemplate, 13> kMainDialogControls{{
 }};
 
 // Controls placed in the free space of the template: the output folder under the parameter
-// fields, Results between Infer and Exit and the subfolder and stability choices under the main
-// status line. They follow the template's controls in Tab order.
-inline constexpr std::array<ControlTemplate, 6> kAddedControls{{
+// fields, Results between Infer and Exit, the subfolder and stability choices under the main
+// status line and, under them, the thread count, the solver and Open results. They follow the
+// template's controls in Tab order.
+inline constexpr std::array<ControlTemplate, 11> kAddedControls{{
     {kOutputFolderLabel, ControlKind::StaticText, "Output folder:", 6, 78, 52, 10, false},
     {kOutputFolderField, ControlKind::EditField, "", 60, 76, 142, 13, false},
     {kBrowseButton, ControlKind::PushButton, "&Browse...", 205, 76, 48, 13, false},
@@ -55,6 +56,11 @@ inline constexpr std::array<ControlTemplate, 6> kAddedControls{{
     {kSubfolderPerRunBox, ControlKind::CheckBox, "Ne&w subfolder for each run", 9, 104, 120, 10,
      false},
     {kStabilityBox, ControlKind::CheckBox, "Leave-one-out s&tability", 135, 104, 110, 10, false},
+    {kThreadsLabel, ControlKind::StaticText, "T&hreads:", 9, 120, 30, 10, false},
+    {kThreadsField, ControlKind::NumberField, "", 40, 118, 32, 13, false},
+    {kSolverLabel, ControlKind::StaticText, "Sol&ver:", 80, 120, 28, 10, false},
+    {kSolverField, ControlKind::Choice, "", 108, 118, 62, 13, false},
+    {kOpenResultsButton, ControlKind::PushButton, "Open res&ults...", 185, 118, 68, 13, false},
 }};
 
 // A font's dialog base units in pixels: its average character width and its height.

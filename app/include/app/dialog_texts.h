@@ -24,6 +24,22 @@ inline constexpr std::string_view kCloseDuringRun =
     "A run is still working. Cancel it and close the window?";
 inline constexpr std::string_view kCloseDuringRunCaption = "Kintrace";
 inline constexpr std::string_view kChooseOutputFolder = "Choose the output folder";
+// The close question once the run it asked about has ended meanwhile.
+inline constexpr std::string_view kCloseAfterRunEnded =
+    "The run has ended meanwhile; its results are in place. Close the window?";
+
+// The question of the first run without an output folder: the proposed folder follows the start.
+inline constexpr std::string_view kFirstFolderStart =
+    "No output folder has been chosen yet. Write this run's results into ";
+inline constexpr std::string_view kFirstFolderEnd = "?";
+// The same question when the output folder is the home folder itself.
+inline constexpr std::string_view kHomeFolderStart =
+    "The output folder is your home folder itself. Write this run's results into ";
+// The proposed folder could not be made.
+inline constexpr std::string_view kCannotMakeFolder = "The output folder could not be made: ";
+
+// Open results: the caption of its messages.
+inline constexpr std::string_view kOpenResultsCaption = "Open results";
 
 // The question before a run would replace results made from another data file, its two forms'
 // starts (the folder follows), and what the window says when the user keeps the results.

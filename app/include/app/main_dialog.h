@@ -47,7 +47,9 @@ class MainDialog {
   void showInitialFieldTexts();
 
   // Sets the output folder field to the remembered output folder when it is still a folder, else
-  // to the working directory's absolute path; reports no change.
+  // leaves it empty (the first run then asks where its results go); reports no change. Results is
+  // enabled when that folder holds a complete, recorded result set (holdsRecordedResults), and
+  // then opens it.
   void showInitialOutputFolder();
 
   // Open: asks for a data file and takes the choice as onDataFileChosen does. Cancelling changes
@@ -64,24 +66,42 @@ class MainDialog {
   void onDataFileChosen(const std::string& path);
 
   // Browse: asks for the output folder, starting at the field's folder, puts the choice into the
-  // output folder field, remembers it and clears the main status line.
+  // output folder field, remembers it and clears the main status line. When no run of this
+  // window has results, Results then follows the folder as at start.
   void onBrowseClicked();
+
+  // Open results... (Ctrl+Shift+O): asks for a results folder, starting at the output folder, and
+  // opens it as openResultsFolder does. Does nothing while a run works.
+  void onOpenResultsClicked();
+
+  // Shows the earlier results in `folder` (loadResultsFolder) in the results window; Results then
+  // shows them again. A folder that cannot be opened is reported in a message box and the main
+  // status line, naming the file and what is wrong; what Results showed stays. Returns whether
+  // the folder was opened.
+  bool openResultsFolder(const std::string& folder);
 
   // Cancel: asks the run under way to stop. Does nothing when no run works.
   void onCancelClicked();
 
   // The close box (or Alt+F4): ends the program as Exit does; during a run it first asks whether
-  // to cancel the run, and if so closes the window once the run has stopped.
+  // to cancel the run, and if so closes the window once the run has stopped. When the run ends
+  // while the question is open, the question says so.
   void onCloseRequested();
 
-  // Results: shows the last successful run's results window again (until the next run starts).
+  // Results: shows the last successful run's results window again (until the next run starts),
+  // or the results of the output folder found at start.
   void onResultsClicked();
 
   // About: shows the program's title and version and a short description in the status lines.
   void onAboutClicked();
 
   // Infer: re-reads the three fields, echoes the values and, when a data file has been chosen and
-  // the output folder can be written, starts a run with it. An output folder that cannot be
+  // the output folder can be written, starts a run with it on the threads of the thread field (at
+  // most the usable processors; all of them when the field holds no positive number). With no
+  // output folder chosen yet (an empty field) the user is asked first, with a folder named after
+  // the data file beside it proposed (or one in the documents' Kintrace folder when the data
+  // file's folder takes none); the answer becomes the field's folder. The home folder itself in
+  // the field is asked about the same way, once a session. An output folder that cannot be
   // written is reported with its absolute path and nothing is run. The folder is remembered.
   // With "new subfolder for each run" checked, the run writes into a new subfolder named after
   // the data file and the time. Otherwise, when the folder holds results of another data file
@@ -124,12 +144,25 @@ class MainDialog {
   // onInferClicked; nothing when no run is to start (the reason is shown).
   std::optional<std::filesystem::path> folderForRun(const std::filesystem::path& dataFile);
   void restoreEarlierResults();
+  // Enables Results for the folder in the output folder field when it holds a recorded set and no
+  // run of this window has results.
+  void followFolderResults();
+  // The output folder for a run when none has been chosen yet (or the home folder itself is the
+  // one in the field): asks, the question starting with `questionStart`; nothing when cancelled.
+  std::optional<std::filesystem::path> askFirstOutputFolder(const std::filesystem::path& dataFile,
+                                                            std::string_view questionStart);
+  // The thread count of the thread field, clamped to the usable processors.
+  int runThreadCount();
 
   WindowSystem& window_;
   InferenceParameters parameters_;
   std::string dataFilePath_;  // kPathFieldLength characters; all blanks: no file chosen
   bool runInProgress_ = false;
   bool closeAfterRun_ = false;
+  bool closeQuestionOpen_ = false;
+  bool homeConfirmed_ = false;  // the user kept the home folder as the output folder
+  // The folder whose recorded results Results opens while no run of this window has results.
+  std::string folderResults_;
   // The run under way: its parameters and absolute output folder, for the results' summary.
   InferenceParameters runParameters_;
   std::string runOutputFolder_;

@@ -27,6 +27,13 @@ std::filesystem::path absolutePath(const std::filesystem::path& path);
 // for users whom permission bits do not stop). The message names the absolute path.
 std::optional<std::string> outputFolderProblem(const std::filesystem::path& folder);
 
+// The folder proposed for the results of a run on `dataFile` (absolute) when none has been chosen:
+// a folder named after the data file (its name without the last extension) beside it, when the
+// data file's folder takes a new file and that name is free or already a folder; otherwise the
+// same name in the "Kintrace" folder of `documents`.
+std::filesystem::path proposedOutputFolder(const std::filesystem::path& dataFile,
+                                           const std::filesystem::path& documents);
+
 // What an output folder already holds, as far as a new run on a data file is concerned.
 enum class FolderResults {
   None,              // no result file of a run

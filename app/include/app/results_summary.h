@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/link_list.h"
 #include "app/run_results.h"
 #include "engine/inference_parameters.h"
 #include "engine/run_inference.h"
@@ -34,13 +36,41 @@ std::string durationText(double seconds);
 // "Programmes re-solved: R (rows kept for want of a feasible point: K)" for a finished run.
 std::string resolvedProgrammesText(const RunOutcome& outcome);
 
-// The summary of a finished run, one row per figure: the data file, the three parameters (in
-// shortNumberText's form), the counts of the run, the final objective (figureText), its run time
-// and the output folder (the paths absolute); then the main lines of the run record in the output
-// folder when there is one (runRecordRows).
-std::vector<SummaryRow> summaryRows(std::string_view absoluteDataFile,
-                                    const InferenceParameters& parameters,
-                                    const RunOutcome& outcome, double seconds,
-                                    std::string_view absoluteOutputFolder);
+// What the summary says about one run, gathered either from the run this window has just made or
+// from the run record an earlier run left in its folder; a figure that is not known is left out.
+struct RunSummaryFigures {
+  std::string dataFile;  // absolute; empty when not recorded
+  std::optional<double> lambda;
+  std::optional<double> linkThreshold;
+  std::optional<double> coexpressionThreshold;
+  std::optional<int> timeCourses;
+  std::optional<int> genes;
+  std::optional<int> inputs;
+  std::optional<int> variables;  // shown only when the genes are not known
+  std::optional<int> iterations;
+  std::optional<double> finalObjective;
+  std::optional<int> resolvedProgrammes;
+  std::optional<int> keptRows;
+  std::optional<double> seconds;  // the run's time
+  std::optional<std::string> solver;
+  std::optional<int> threads;
+  std::string outputFolder;  // absolute
+};
+
+// The figures of a run that has just finished with `outcome` after `seconds` (the window's
+// clock). When the output folder holds the run's record, its time is the record's (the sum of
+// its stages) and the record adds the thread count, so that the summary reads the same when the
+// folder is opened later.
+RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,
+                               const InferenceParameters& parameters, const RunOutcome& outcome,
+                               double seconds, std::string_view absoluteOutputFolder);
+
+// The summary, one row per figure: the data file, the three parameters (in shortNumberText's
+// form; a link threshold that is not recorded is the default, said so), a "Warning" row for each
+// parameter outside its meaningful range, the counts of the run, the final objective
+// (figureText), the links kept (`links`: those the Links tab lists, with how many come from input
+// rows when any do), the run time, solver, threads and output folder; then the main lines of the
+// run record in the output folder when there is one (runRecordRows).
+std::vector<SummaryRow> summaryRows(const RunSummaryFigures& figures, const LinkTally& links);
 
 }  // namespace kintrace

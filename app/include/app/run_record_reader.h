@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/results_summary.h"
@@ -15,6 +16,12 @@ namespace kintrace {
 using interchange::readRunRecord;
 using interchange::RunRecordLines;
 using interchange::RunRecordReading;
+
+// Whether `folder` holds a complete, recorded result set: its record vouches for its files and
+// lists each of the run's result files, each there as a regular file of the recorded size, and no
+// set is being put in place. Cheap (no file but the record is read), for deciding at start
+// whether earlier results can be opened; opening them checks every file's digest.
+bool holdsRecordedResults(const std::filesystem::path& folder);
 
 // The summary's lines of a record, in this order, each only when the record holds it: "Made by"
 // (Kintrace and the version), "Data file size" (bytes), "Data file SHA-256", "Started (UTC)",

@@ -7,6 +7,7 @@
 
 #include "app/results_summary.h"
 #include "engine/inference_parameters.h"
+#include "engine/solver_choice.h"
 
 namespace kintrace {
 
@@ -39,6 +40,13 @@ struct FrameMetrics {
 struct FileFilter {
   std::string_view description;
   std::string_view pattern;
+};
+
+// How a run started by Infer works, beside its parameters and folder.
+struct RunChoices {
+  int threadCount = 1;                          // threads of this process
+  SolverChoice solver = SolverChoice::automatic;  // the form of the row programmes
+  bool leaveOneOutStability = false;            // RunSettings::stability
 };
 
 // The answers to the question asked before a run would replace another data file's results.
@@ -86,6 +94,18 @@ class WindowSystem {
   // the user cancels.
   virtual std::optional<std::string> chooseFolder(std::string_view start) = 0;
 
+  // Asks where the first run's results go, with `text` and the buttons Use this folder (`proposed`),
+  // Choose another folder... (the folder dialog, opened at `proposed`) and Cancel. Returns the
+  // folder chosen, or nothing when the user cancels.
+  virtual std::optional<std::string> askOutputFolder(std::string_view text,
+                                                     std::string_view proposed) = 0;
+
+  // The user's documents folder (absolute), where results go when the data file's own folder
+  // takes none.
+  virtual std::string documentsFolder() = 0;
+  // The user's home folder (absolute).
+  virtual std::string homeFolder() = 0;
+
   // Opens the modal import dialog with the table `tablePath` listed; returns the data file that
   // the user wrote from it, or nothing when the dialog was cancelled.
   virtual std::optional<std::string> importTables(std::string_view tablePath) = 0;
@@ -98,6 +118,13 @@ class WindowSystem {
   // number the user should check, or clears the mark; `tooltip` becomes the field's tooltip
   // either way.
   virtual void markFieldInvalid(int fieldId, bool invalid, std::string_view tooltip) = 0;
+
+  // Clears what the progress bar says about the last run.
+  virtual void clearRunProgress() = 0;
+
+  // Replaces the text of the yes/no question open now (one asked by askYesNo that has not been
+  // answered yet); does nothing when none is open.
+  virtual void updateOpenQuestion(std::string_view text) = 0;
 
   // Enables or disables the control `controlId`.
   virtual void setControlEnabled(int controlId, bool enabled) = 0;
@@ -114,14 +141,13 @@ class WindowSystem {
   virtual void moveControl(int controlId, const PixelRect& rectInClient) = 0;
 
   // Starts one inference run on `dataFilePath` (the path field without its trailing blanks) with
-  // `parameters`, writing into `outputFolder`; with `leaveOneOutStability` the run also writes each
-  // link's leave-one-out stability (RunSettings::stability). The window shows no input but Cancel
+  // `parameters`, writing into `outputFolder`, as `choices` say. The window shows no input but Cancel
   // while the run works. When the run has returned, the window system calls MainDialog::onInferenceFinished with
   // its outcome, its results and its duration on the window's thread; it may do so before
   // startInference returns.
   virtual void startInference(const std::string& dataFilePath,
                               const InferenceParameters& parameters,
-                              const std::string& outputFolder, bool leaveOneOutStability) = 0;
+                              const std::string& outputFolder, const RunChoices& choices) = 0;
 
   // Asks the run under way to stop at its next check; it then finishes as cancelled.
   virtual void cancelInference() = 0;

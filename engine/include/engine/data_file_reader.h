@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/matrix.h"
+#include "engine/solver_choice.h"
 #include "output/file_formats.h"
 #include "output/status.h"
 
@@ -152,6 +153,11 @@ class DataFileReader {
   // header's counts are checked against the smallest of it and the limits the system sets
   // (cgroup, RLIMIT_AS and RLIMIT_DATA, available memory).
   void limitMemory(double maxMemoryBytes) { maxMemoryBytes_ = maxMemoryBytes; }
+  // The run's solver choice, for that check: a run in the row-space form holds one N x N
+  // matrix per dataset and its row-space columns instead of four N x N matrices. Counted so
+  // for SolverChoice::rowSpace, and for SolverChoice::automatic where the tableau form is not
+  // certain (4 N > largestTableauProgramme).
+  void countTablesFor(SolverChoice solver) { solver_ = solver; }
 
   // Reads the four header counts and the gene names (not the prior links) into `header`, with
   // the input rows' names appended. Allocates nothing sized by the counts beyond the N names.
@@ -178,6 +184,7 @@ class DataFileReader {
   int blocksRead_ = 0;
   int experimentsRead_ = 0;  // sum of the m_k of the blocks read so far
   double maxMemoryBytes_ = 0.0;
+  SolverChoice solver_ = SolverChoice::tableau;
   // The block read but not returned (0: none), its experiments, the counts as the file states
   // them, and the blocks and experiments of the file read so far, that block included.
   int leftOutBlock_ = 0;

@@ -31,10 +31,21 @@ struct JointState {
   // Moved by every pass.
   std::vector<Matrix> datasetNetworks;        // J_k, N x N, starting at the particular networks
   Matrix consensusNetwork;                    // Jc, N x N
-  // N x N per dataset, one row written by each programme: tableau form, the null-space
-  // coefficients Y_k (row i of J_k moves by Y_k(i, .) V_k^T); row-space form, the new row i of J_k
-  // itself. Either way the pass applies them only once every programme is done.
+  // Tableau form: N x N per dataset, the null-space coefficients Y_k, one row written by each
+  // programme; the pass moves row i of J_k by Y_k(i, .) V_k^T once every programme is done.
+  // Row-space form: empty (programmeRows).
   std::vector<Matrix> passRows;
+
+  // Where the programme of dataset k writes its row i: passRows[k - 1] in the tableau form; in the
+  // row-space form J_k itself, the new row i, since no programme of J_k reads a row but its own.
+  Matrix& programmeRows(int k) {
+    return form == ProgrammeForm::rowSpace ? datasetNetworks[static_cast<std::size_t>(k - 1)]
+                                           : passRows[static_cast<std::size_t>(k - 1)];
+  }
+  const Matrix& programmeRows(int k) const {
+    return form == ProgrammeForm::rowSpace ? datasetNetworks[static_cast<std::size_t>(k - 1)]
+                                           : passRows[static_cast<std::size_t>(k - 1)];
+  }
 };
 
 }  // namespace kintrace

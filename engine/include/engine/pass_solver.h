@@ -52,9 +52,10 @@ struct PassProgramme {
 // solveProgrammesOnThreads.
 //
 // solvePass receives every programme of the pass in log order (dataset, then row). For each it
-// must leave in state.passRows[k - 1] the row i that solveRowProgramme writes and in
+// must leave in state.programmeRows(k) the row i that solveRowProgramme writes and in
 // programme.result what solveRowProgramme returns, for the J and Jc that `state` holds when the
-// call starts (the pass changes neither). When context.observer asks the run to stop, a solver may
+// call starts (in the tableau form the pass changes neither; in the row-space form the programme
+// of (k, i) reads no row of J_k but row i, which it replaces). When context.observer asks the run to stop, a solver may
 // skip the programmes not yet started. A solver that cannot finish the pass (a lost peer, say) throws
 // PassSolverFailure, whose message says why (any other std::exception counts as an unexpected
 // error); the run then fails without replacing any result file.
@@ -85,7 +86,7 @@ class RowProgrammeSolver {
   RowProgrammeSolver& operator=(const RowProgrammeSolver&) = delete;
 
   // Solves the programme of dataset k (Z_k >= 1), row i of `state`: writes row i of
-  // state.passRows[k - 1] and returns what the programme reports, as the default
+  // state.programmeRows(k) and returns what the programme reports, as the default
   // solver does (joint_programme.h describes the programme). Warnings go to `warnings` (may be
   // null). Programmes of distinct (k, i) may be solved at once by different objects.
   RowProgrammeResult solve(JointState& state, int k, int i, NumericalWarningSink* warnings);

@@ -45,6 +45,10 @@ struct RowProgrammeWorkspace {
 void describeRowConstraints(const JointState& state, int k, int i,
                             std::vector<RowConstraint>& constraints);
 
+// Free links of row i: co-expression not 0.0 and no prior value (the row-space form's variables
+// come in a pair per free link).
+int freeLinkCount(const JointState& state, int i);
+
 // Number of structural variables of the programme of dataset k, row i:
 // 2 Z_k + 2 (N - c_i), c_i being the gene columns j <= G of row i with a non-zero prior link.
 int rowProgrammeVariableCount(const JointState& state, int k, int i);
@@ -82,12 +86,14 @@ struct PassStatistics {
 // One pass: solves the programme of every row of every dataset with Z_k >= 1 (each sees J and Jc
 // as they were before the pass) through context.passSolver, or on context.threadCount threads of
 // this process when it is null (solveProgrammesOnThreads, pass_solver.h), writes one
-// "Return values of the LP solver" record per programme in the order dataset, then row, and then
-// adds Y_k * V_k^T to every J_k. The result is the same for any thread count and solver. Reports each
+// "Return values of the LP solver" record per programme in the order dataset, then row, and then,
+// in the tableau form, adds Y_k * V_k^T to every J_k (the row-space form's programmes have written
+// their rows into J already). The result is the same for any thread count and solver. Reports each
 // solved programme to context.observer (onProgrammeSolved, from the worker that solved it). When the
 // observer asks the run to stop, the programmes not yet started are skipped and the pass returns
-// without a record and without changing J (rows of Y may have changed). Returns the pass's
-// re-solve figures (zero for a stopped pass).
+// without a record; the tableau form leaves J unchanged (rows of Y may have changed), the
+// row-space form the rows solved before the stop moved (a stopped run reports no network).
+// Returns the pass's re-solve figures (zero for a stopped pass).
 PassStatistics refineDatasetNetworks(JointState& state, RunContext& context);
 
 }  // namespace kintrace

@@ -35,9 +35,11 @@ int buildRowSpaceTableau(const JointState& state, int k, const RowSpaceProgramme
 // Solves the row-space programme of dataset k (Z_k >= 1), row i with simplx and checks the
 // solution against the programme's own data (checkRowSpaceSolution); a code other than 0 or a
 // failed check sends it to GLPK (resolveRowSpaceProgramme), and when no feasible point is found
-// the row keeps its value. Writes row i of state.passRows[k - 1]: the new links, ruled-out ones
-// exactly 0.0, fixed ones exactly their prior value and free ones Jc(i, j_s) + u+_s - u-_s (the
-// row of J_k as it is for a kept row), and nothing else of `state`.
+// the row keeps its value. Writes the new row i into J_k itself (state.programmeRows(k)), once
+// every read of the row is done: ruled-out links exactly 0.0, fixed ones exactly their prior value
+// and free ones Jc(i, j_s) + u+_s - u-_s (a kept row is left as it is). Reads no other row of J_k
+// and writes nothing else of `state`, so programmes of distinct (k, i) may run at once and each
+// still sees J and Jc as they were before the pass.
 RowProgrammeResult solveRowSpaceProgramme(JointState& state, int k, int i,
                                           RowProgrammeWorkspace& workspace,
                                           NumericalWarningSink* warnings);

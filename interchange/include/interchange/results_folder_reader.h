@@ -35,7 +35,18 @@ struct RunRecordLines {
   std::optional<double> lambda;             // "parameters": "lambda"
   std::optional<double> linkThreshold;      // "parameters": "link_threshold"
   std::optional<double> coexpressionThreshold;
+  std::optional<int> timeCourses;           // "data_file": "time_courses", the blocks read
+  std::optional<int> genes;                 // "data_file": "genes"
+  std::optional<int> inputs;                // "data_file": "inputs"
   std::optional<int> iterations;
+  // The objective the run ended at: the last of "objectives" (NaN for a null one), or
+  // "initial_objective" when the run made no objective pair (a single time course).
+  std::optional<double> finalObjective;
+  std::optional<int> resolvedProgrammes;    // "programmes": "resolved"
+  std::optional<int> keptRows;              // "programmes": "rows_kept"
+  std::optional<std::string> solver;        // "programmes": "solver", the form that ran
+  std::optional<double> stageSeconds;       // the sum of "stage_seconds"
+  std::optional<int> threads;               // "threads"
   std::optional<std::string> startedUtc;
   std::optional<std::string> finishedUtc;
   std::map<std::string, FileDigest, std::less<>> files;  // "result_files", by name

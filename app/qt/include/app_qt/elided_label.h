@@ -7,7 +7,8 @@ namespace kintrace {
 
 // A one-line label that shortens a text too long for its width with an ellipsis in the middle
 // (where a path's folders are, keeping its start and its file name) and shows the whole text as
-// its tooltip. Its width hint stays small, so that a long path never widens the window.
+// its tooltip. Its width hint stays small, so that a long path never widens the window; a short
+// text (a number, a date, a version) asks for its whole width and is never shortened.
 class ElidedLabel : public QLabel {
   Q_OBJECT
 
@@ -23,6 +24,7 @@ class ElidedLabel : public QLabel {
 
  private:
   void elide();
+  int wholeWidth() const;  // of the whole text, in pixels
 
   QString fullText_;
 };

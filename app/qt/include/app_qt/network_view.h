@@ -42,8 +42,10 @@ class NetworkView : public QGraphicsView {
   void setLayoutFunction(LayoutFunction layout) { layoutFunction_ = std::move(layout); }
 
   // Lays out `links` between the variables named by `names` and then draws them; an empty list
-  // clears the picture. A layout failure is drawn as its message. Returns at once.
-  void showNetwork(const std::vector<std::string>& names, const std::vector<ResultLink>& links);
+  // clears the picture. Variables from `geneCount` on are input rows, drawn as boxes of the input
+  // colour; the genes are ellipses. A layout failure is drawn as its message. Returns at once.
+  void showNetwork(const std::vector<std::string>& names, const std::vector<ResultLink>& links,
+                   int geneCount);
 
   // True from a showNetwork until its picture (or a newer one) is drawn.
   bool layoutPending() const { return running_ || waiting_.has_value(); }
@@ -52,14 +54,19 @@ class NetworkView : public QGraphicsView {
   QLabel* busyMark() const { return busyMark_; }
 
   // Saves the whole picture (not only what the view shows) at its natural size. Return false
-  // when the file cannot be written.
-  bool savePng(const QString& path);
-  bool saveSvg(const QString& path);
+  // when the file cannot be written, with the system's reason in `problem` when given.
+  bool savePng(const QString& path, QString* problem = nullptr);
+  bool saveSvg(const QString& path, QString* problem = nullptr);
 
   // Pen width of an edge of weight `weight` when the strongest shown has `strongest`.
   static double edgeWidth(double weight, double strongest);
   static QColor activationColour();
   static QColor repressionColour();
+  static QColor inputColour();
+  // The item data key under which a node's shape and label keep their variable, and the one under
+  // which the shape tells "gene" from "input".
+  static constexpr int kVariableKey = 0;
+  static constexpr int kKindKey = 1;
   // Labels are never drawn smaller than this many pixels high: a large network is then shown
   // in part, to be panned, rather than shrunk to unreadable names.
   static constexpr int kSmallestLabelPixels = 11;
@@ -81,11 +88,11 @@ class NetworkView : public QGraphicsView {
   struct Request {
     std::vector<std::string> names;
     std::vector<ResultLink> links;
+    int geneCount = 0;
   };
   void startLayout(Request request);
   void onLayoutDone();
-  void draw(const std::vector<std::string>& names, const NetworkLayout& layout,
-            const std::vector<ResultLink>& links);
+  void draw(const Request& request, const NetworkLayout& layout);
   // Scales the picture to fit the view, never beyond its natural size nor below smallestScale.
   void fitPicture();
   void placeBusyMark();

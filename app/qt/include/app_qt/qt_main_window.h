@@ -20,6 +20,7 @@
 #include "app/window_system.h"
 #include "engine/run_inference.h"
 
+class QMessageBox;
 class QProgressBar;
 class QSettings;
 class QThread;
@@ -50,6 +51,9 @@ class QtMainWindow : public QDialog, public WindowSystem {
   using FolderChooser = std::function<std::optional<std::string>(QWidget* owner, const QString& start)>;
   // Asks whether to replace a folder's results. Replaceable for tests.
   using ReplacePresenter = std::function<ReplaceAnswer(QWidget* owner, const QString& text)>;
+  // Asks where the first run's results go (WindowSystem::askOutputFolder). Replaceable for tests.
+  using OutputFolderPresenter = std::function<std::optional<std::string>(
+      QWidget* owner, const QString& text, const QString& proposed)>;
 
   explicit QtMainWindow(QWidget* parent = nullptr);
   ~QtMainWindow() override;
@@ -59,6 +63,11 @@ class QtMainWindow : public QDialog, public WindowSystem {
   void setQuestionPresenter(QuestionPresenter presenter) { questionPresenter_ = std::move(presenter); }
   void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
   void setReplacePresenter(ReplacePresenter presenter) { replacePresenter_ = std::move(presenter); }
+  void setOutputFolderPresenter(OutputFolderPresenter presenter) {
+    outputFolderPresenter_ = std::move(presenter);
+  }
+  // The text the open yes/no question was last changed to (updateOpenQuestion); empty before.
+  const QString& openQuestionUpdate() const { return openQuestionUpdate_; }
   // Where the recent data files, the last folders and the subfolder choice are kept; the user's
   // settings by default. The output folder field and the subfolder box are set from them anew.
   void setSettings(std::unique_ptr<QSettings> settings);
@@ -83,6 +92,12 @@ class QtMainWindow : public QDialog, public WindowSystem {
   void showMessageBox(std::string_view text, std::string_view caption) override;
   bool askYesNo(std::string_view text, std::string_view caption) override;
   std::optional<std::string> chooseFolder(std::string_view start) override;
+  std::optional<std::string> askOutputFolder(std::string_view text,
+                                             std::string_view proposed) override;
+  std::string documentsFolder() override;
+  std::string homeFolder() override;
+  void clearRunProgress() override;
+  void updateOpenQuestion(std::string_view text) override;
   ReplaceAnswer askReplaceResults(std::string_view text) override;
   bool isControlChecked(int controlId) override;
   std::optional<std::string> rememberedOutputFolder() override;
@@ -98,7 +113,7 @@ class QtMainWindow : public QDialog, public WindowSystem {
   PixelRect controlScreenRect(int controlId) override;
   void moveControl(int controlId, const PixelRect& rectInClient) override;
   void startInference(const std::string& dataFilePath, const InferenceParameters& parameters,
-                      const std::string& outputFolder, bool leaveOneOutStability) override;
+                      const std::string& outputFolder, const RunChoices& choices) override;
   void cancelInference() override;
   void destroyWindow() override;
   void postQuit(int exitCode) override;
@@ -151,6 +166,9 @@ class QtMainWindow : public QDialog, public WindowSystem {
   QuestionPresenter questionPresenter_;
   FolderChooser folderChooser_;
   ReplacePresenter replacePresenter_;
+  OutputFolderPresenter outputFolderPresenter_;
+  QPointer<QMessageBox> openQuestion_;  // the yes/no question open now, if any
+  QString openQuestionUpdate_;
   std::unique_ptr<QSettings> settings_;
 
   std::unique_ptr<WarningSink> warningSink_;

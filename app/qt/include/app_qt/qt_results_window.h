@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/link_list.h"
@@ -20,16 +21,17 @@ class QChart;
 class QChartView;
 class QMenuBar;
 class QPushButton;
-class QSortFilterProxyModel;
 class QSpinBox;
 class QSplitter;
-class QStandardItemModel;
 class QTabWidget;
 class QTableView;
 class QTimer;
+template <typename T>
+class QFutureWatcher;
 
 namespace kintrace {
 
+class LinkTableModel;
 class NetworkView;
 
 // The results of one run in a window of its own, with a menu bar (File: Open results, Import
@@ -62,9 +64,14 @@ class QtResultsWindow : public QWidget {
       std::function<void(QWidget* owner, const QString& caption, const QString& text)>;
 
   explicit QtResultsWindow(QWidget* parent = nullptr);
+  ~QtResultsWindow() override;
 
-  // Shows `content`, replacing what the window showed.
+  // Shows `content`, replacing what the window showed. A network of more than
+  // listingThreshold() entries (N x N) is listed on a worker thread: the table and the picture
+  // follow when it is done (linksShown), meanwhile a note says so and the window stays usable.
   void setContent(const ResultsWindowContent& content);
+  long long listingThreshold() const { return listingThreshold_; }
+  void setListingThreshold(long long entries) { listingThreshold_ = entries; }
   // Shows the results folder `folder` (loadResultsFolder); on failure keeps what was shown, tells
   // the user why and returns false.
   bool openResultsFolder(const QString& folder);
@@ -72,9 +79,12 @@ class QtResultsWindow : public QWidget {
   void setSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
   void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
   void setMessagePresenter(MessagePresenter presenter) { messagePresenter_ = std::move(presenter); }
+  // Shows a folder in the desktop's file manager; false when none could. Replaceable for tests.
+  using FolderOpener = std::function<bool(const QString& folder)>;
+  void setFolderOpener(FolderOpener opener) { folderOpener_ = std::move(opener); }
 
   // The links of the table, strongest first, as listLinks gives them.
-  const std::vector<ResultLink>& links() const { return links_; }
+  const std::vector<ResultLink>& links() const { return *links_; }
   const ResultsWindowContent& content() const { return content_; }
   // The summary's value shown for `label`, empty when there is no such row.
   QString summaryValue(const QString& label) const;
@@ -84,10 +94,15 @@ class QtResultsWindow : public QWidget {
   NetworkView* networkView() const { return networkView_; }
   QSpinBox* shownLinks() const { return shownLinks_; }
   QCheckBox* selfLinks() const { return selfLinks_; }
+  QCheckBox* showInputs() const { return showInputs_; }
   QLabel* drawnNote() const { return drawnNote_; }
   QLabel* legend() const { return legend_; }
   QTableView* linkTable() const { return linkTable_; }
-  QSortFilterProxyModel* linkProxy() const { return linkProxy_; }
+  LinkTableModel* linkModel() const { return linkModel_; }
+  // Shown while the table's rows are reordered in the background.
+  QLabel* reorderingNote() const { return reorderingNote_; }
+  // Shown while a large network's links are listed in the background.
+  QLabel* listingNote() const { return listingNote_; }
   QLineEdit* geneFilter() const { return geneFilter_; }
   QLineSeries* objectiveSeries() const { return objectiveSeries_; }
   QChart* chart() const;
@@ -102,27 +117,40 @@ class QtResultsWindow : public QWidget {
   // The table's rows as they are shown (sorted and filtered), as tab-separated text with a header
   // line; only the selected rows when `selectedOnly` and some are selected.
   QString tableAsTsv(bool selectedOnly) const;
-  // Writes the shown rows to `path`; false when it cannot be written.
-  bool exportTsv(const QString& path) const;
+  // Writes the shown rows to `path`; false when it cannot be written, with the system's reason in
+  // `problem` when given.
+  bool exportTsv(const QString& path, QString* problem = nullptr) const;
 
  signals:
   // File > Import tables...: the main window opens its import dialog.
   void importTablesRequested();
+  // The links of the content are in the table and the picture has been asked for.
+  void linksShown();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  struct ListedLinks {
+    unsigned generation = 0;
+    std::vector<ResultLink> links;
+  };
   void buildMenus();
+  // Shows `links` (listLinks of the content) in the table and the picture.
+  void showLinks(std::vector<ResultLink> links);
+  void linksListed(ListedLinks listed);
   void buildSummary();
   void fillTable();
   void fillChart();
-  // Draws the `count` strongest links, leaving out links of a variable to itself unless asked.
+  // Draws the `count` strongest links, leaving out links of a variable to itself and links from
+  // the input rows unless asked.
   void showStrongestLinks(int count);
   // Sets the spin box's range and the note on how many links the picture can draw.
   void updateShownRange();
-  // The links the picture may draw.
-  std::vector<ResultLink> drawableLinks() const;
+  // How many links the picture may draw, and the `count` strongest of them.
+  int drawableLinkCount() const;
+  std::vector<ResultLink> strongestDrawableLinks(int count) const;
   void selectLinksOf(int variable);
   void openOutputFolder();
   void chooseResultsFolder();
@@ -132,19 +160,30 @@ class QtResultsWindow : public QWidget {
   void showAbout();
   // Asks where to save with `request`, adds the chosen filter's suffix when the name has none of
   // the request's suffixes, and has `save` write it; tells the user when it cannot be written.
-  void saveWithChooser(const SaveRequest& request,
-                       const std::function<bool(const QString& path, const QString& suffix)>& save);
-  // Gives the summary the height it needs, up to a share of the window's.
+  void saveWithChooser(
+      const SaveRequest& request,
+      const std::function<bool(const QString& path, const QString& suffix, QString& problem)>& save);
+  // Gives the summary the height it needs, as far as the network keeps half of the window's
+  // height; after the user has dragged the line between them, nothing.
   void fitSummaryHeight();
   void restoreSize();
   void rememberSize() const;
 
   ResultsWindowContent content_;
-  std::vector<ResultLink> links_;
+  // Shared with the table's model and its background sorting.
+  std::shared_ptr<const std::vector<ResultLink>> links_ =
+      std::make_shared<const std::vector<ResultLink>>();
+  LinkTally tally_;
   SaveChooser saveChooser_;
   FolderChooser folderChooser_;
   MessagePresenter messagePresenter_;
+  FolderOpener folderOpener_;
   QString hoveredPointText_;
+  bool summaryHeightByUser_ = false;
+  unsigned contentGeneration_ = 0;
+  long long listingThreshold_ = 1'000'000;  // entries: a network of 1,000 variables
+  std::unique_ptr<QFutureWatcher<ListedLinks>> watcher_;
+  QLabel* listingNote_ = nullptr;
 
   QMenuBar* menuBar_ = nullptr;
   // The summary in two columns of rows, the first half of the rows in the first.
@@ -156,10 +195,11 @@ class QtResultsWindow : public QWidget {
   QSpinBox* shownLinks_ = nullptr;
   QTimer* shownLinksDelay_ = nullptr;
   QCheckBox* selfLinks_ = nullptr;
+  QCheckBox* showInputs_ = nullptr;  // shown only when some link comes from an input row
   QLabel* drawnNote_ = nullptr;
   QLabel* legend_ = nullptr;
-  QStandardItemModel* linkModel_ = nullptr;
-  QSortFilterProxyModel* linkProxy_ = nullptr;
+  LinkTableModel* linkModel_ = nullptr;
+  QLabel* reorderingNote_ = nullptr;
   QTableView* linkTable_ = nullptr;
   QLineEdit* geneFilter_ = nullptr;
   QChartView* chartView_ = nullptr;

@@ -15,8 +15,10 @@ QStringList userManualCandidates(const QString& programFolder);
 // The first candidate that exists, or an empty text.
 QString userManualPath(const QString& programFolder);
 
-// Opens the manual with the desktop's viewer for its type; when there is none, or the desktop
-// cannot open it, tells the user where it was looked for.
-void openUserManual(QWidget* parent);
+// Shows the manual rendered (its Markdown, with its pictures and its links to the other pages) in
+// a help window of its own, one for the whole program, brought to the front when it is open
+// already; when no manual is found, tells the user where it was looked for. Returns the help
+// window, or null when there is no manual.
+QWidget* openUserManual(QWidget* parent);
 
 }  // namespace kintrace
