@@ -18,9 +18,14 @@ void copyFinalNetwork(const RunResultsView& view, RunResults& results) {
   results.geneCount = view.geneCount;
   results.variableCount = view.variableCount;
   results.names.clear();
-  for (const std::string& name : view.names) {
-    const std::size_t last = name.find_last_not_of(' ');
-    results.names.push_back(last == std::string::npos ? std::string() : name.substr(0, last + 1));
+  // The full names (of the data file's names table) where the run gives them.
+  if (view.fullNames.size() == view.names.size()) {
+    results.names.assign(view.fullNames.begin(), view.fullNames.end());
+  } else {
+    for (const std::string& name : view.names) {
+      const std::size_t last = name.find_last_not_of(' ');
+      results.names.push_back(last == std::string::npos ? std::string() : name.substr(0, last + 1));
+    }
   }
   results.network.assign(view.finalNetwork.begin(), view.finalNetwork.end());
   results.deviation.assign(view.linkDeviation.begin(), view.linkDeviation.end());

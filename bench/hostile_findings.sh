@@ -164,8 +164,10 @@ row "400 genes, 410 blocks of 2" "2 <5s" out 'grep -q "blocks410.dat, line 2:" "
     '"$CLI" infer blocks410.dat --output-dir out --quiet'
 blocks_file 400 200 2 blocks200.dat
 earlier_set out
-row "400 genes, 200 blocks, ulimit -v 512 MiB" "2 <20s" out 'grep -q "need 988.2 MiB" "$ERR"' \
-    'ulimit -v 524288; exec "$CLI" infer blocks200.dat --output-dir out --quiet'
+# The tableau form's tables (988.2 MiB) exceed the address space: refused from the header's counts.
+# (Under auto these 2-point courses take the row-space form, whose 257 MiB fit.)
+row "400 genes, 200 blocks, tableau, ulimit -v 512 MiB" "2 <20s" out 'grep -q "need 988.2 MiB" "$ERR"' \
+    'ulimit -v 524288; exec "$CLI" infer blocks200.dat --output-dir out --quiet --solver tableau'
 earlier_set out
 row "400 genes, 200 blocks, --max-memory 256M" "2 <20s" out \
     'grep -q "limit of 256.0 MiB" "$ERR"' \

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "engine/data_file_reader.h"
 #include "engine/inference_parameters.h"
+#include "engine/names_table.h"
 #include "engine/text_input.h"
 #include "interchange/curve_plots.h"
 #include "interchange/link_confidence.h"
@@ -19,8 +20,8 @@
 #include "interchange/network_evaluation.h"
 #include "interchange/network_matrix_reader.h"
 #include "output/replace_target.h"
-#include "output/whole_file.h"
 #include "output/number_text.h"
+#include "output/whole_file.h"
 
 namespace kintrace::cli {
 
@@ -105,14 +106,17 @@ int runEvaluate(const EvaluateOptions& options) {
         !status.ok()) {
       return fail(status.message(), exitBadInput);
     }
+    if (!deviation.note.empty()) std::cerr << "warning: " << deviation.note << '\n';
     if (!deviation.found) {
       return fail("--rank-by confidence needs the run's per-link deviations, " +
                       deviation.path.string() +
                       ", which does not exist (runs of earlier versions do not write it)",
                   exitBadInput);
     }
-    if (!deviation.note.empty()) std::cerr << "warning: " << deviation.note << '\n';
-    confidence = linkConfidences(network.weights, deviation.deviation);
+    // Confidence ties (every link whose courses agree has infinite confidence) are broken by
+    // |weight|, as export and Python rank them.
+    confidence = rankedByThenWeight(linkConfidences(network.weights, deviation.deviation),
+                                    network.weights);
   } else if (options.rankBy == "stability" || options.rankBy == "support") {
     RunLinkFigures figures;
     const bool stability = options.rankBy == "stability";
@@ -159,7 +163,11 @@ int runEvaluate(const EvaluateOptions& options) {
                       std::to_string(header.names.size()),
                   exitBadInput);
     }
-    names = header.names;
+    VariableLabels labels;
+    if (Status status = readVariableLabels(options.dataFile, header, labels); !status.ok()) {
+      return fail(status.message(), exitBadInput);
+    }
+    names = labels.fullNames;
   }
   if (!options.curves.empty()) {
     // Checked before anything is shown, so that a refused target leaves no half a report.

@@ -1,4 +1,5 @@
 // The export subcommand: writes a run's network as an edge list, SIF and GraphML.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "commands.h"
 #include "engine/data_file_reader.h"
 #include "engine/inference_parameters.h"
+#include "engine/names_table.h"
 #include "engine/text_input.h"
 #include "interchange/link_confidence.h"
 #include "interchange/network_export.h"
@@ -33,6 +35,10 @@ struct ExportOptions {
   double threshold = InferenceParameters{}.linkStrengthThreshold;
   std::string output;  // prefix; default <resultDirectory>/GRN
   std::string unreadable = "fail";
+  std::size_t top = 0;
+  bool includeSelf = false;
+  std::vector<std::string> regulators;
+  std::string rankBy = "weight";
 };
 
 int fail(const std::string& message, int status) {
@@ -40,31 +46,35 @@ int fail(const std::string& message, int status) {
   return status;
 }
 
-std::string withoutTrailingBlanks(std::string name) {
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
-
 // Compares the names of the data file given to export with those the run wrote: GRN.tsv's, or,
 // without a GRN.tsv, the names of the data file that the run record names. Returns the message
 // naming the first difference, or empty when the names agree (or nothing records them).
 std::string firstNameDifference(const ExportOptions& options, const NetworkMatrix& network,
                                 const std::filesystem::path& readFrom,
-                                const DataFileHeader& header) {
+                                const std::vector<std::string>& givenNames) {
   std::vector<std::string> runNames;
   std::string runSource;
   if (!network.names.empty()) {
     runNames = network.names;
     runSource = controlCharactersEscaped(readFrom.string());
   } else {
-    const std::string recorded = readRunRecord(options.resultDirectory).lines.dataFilePath.value_or("");
+    const std::string recorded =
+        readRunRecord(options.resultDirectory).lines.dataFilePath.value_or("");
     DataFileHeader recordedHeader;
-    if (recorded.empty() || !readDataFileHeader(recorded, recordedHeader).ok()) return {};
-    for (const std::string& name : recordedHeader.names) runNames.push_back(networkTableName(name));
+    VariableLabels recordedLabels;
+    // A recorded path that is now a FIFO or device is left alone rather than waited on.
+    if (recorded.empty() || regularFileProblem(recorded) ||
+        !readDataFileHeader(recorded, recordedHeader).ok() ||
+        !readVariableLabels(recorded, recordedHeader, recordedLabels).ok()) {
+      return {};
+    }
+    for (const std::string& name : recordedLabels.fullNames) {
+      runNames.push_back(networkTableName(name));
+    }
     runSource = "the run's data file " + controlCharactersEscaped(recorded);
   }
-  for (std::size_t v = 0; v < runNames.size() && v < header.names.size(); ++v) {
-    const std::string given = networkTableName(header.names[v]);
+  for (std::size_t v = 0; v < runNames.size() && v < givenNames.size(); ++v) {
+    const std::string given = networkTableName(givenNames[v]);
     if (given == runNames[v]) continue;
     return "variable " + std::to_string(v + 1) + " is " + quotedForMessage(runNames[v]) + " in " +
            runSource + " but " + quotedForMessage(given) + " in " +
@@ -113,8 +123,12 @@ int runExport(const ExportOptions& options) {
     return fail(status.message(), exitBadInput);
   }
   for (const std::string& warning : header.warnings) std::cerr << "warning: " << warning << '\n';
+  VariableLabels labels;
+  if (Status status = readVariableLabels(options.dataFile, header, labels); !status.ok()) {
+    return fail(status.message(), exitBadInput);
+  }
   VariableNames variables;
-  for (const std::string& name : header.names) variables.names.push_back(withoutTrailingBlanks(name));
+  variables.names = labels.fullNames;
   variables.geneCount = header.geneCount;
   const int variableCount = static_cast<int>(variables.names.size());
   if (variableCount != network.weights.rows()) {
@@ -126,7 +140,8 @@ int runExport(const ExportOptions& options) {
                 exitBadInput);
   }
 
-  if (const std::string difference = firstNameDifference(options, network, readFrom, header);
+  if (const std::string difference =
+          firstNameDifference(options, network, readFrom, labels.fullNames);
       !difference.empty()) {
     return fail(difference, exitBadInput);
   }
@@ -137,7 +152,7 @@ int runExport(const ExportOptions& options) {
   // The names the run's tables use: GRN.tsv's, or the data file's written as GRN.tsv writes them.
   std::vector<std::string> tableNames = network.names;
   if (tableNames.empty()) {
-    for (const std::string& name : header.names) tableNames.push_back(networkTableName(name));
+    for (const std::string& name : labels.fullNames) tableNames.push_back(networkTableName(name));
   }
   RunLinkFigures support;
   if (Status status = readRunLinkSupport(readFrom, tableNames, support); !status.ok()) {
@@ -152,6 +167,26 @@ int runExport(const ExportOptions& options) {
   for (const RunLinkFigures* figures : {&support, &stability}) {
     if (!figures->note.empty()) std::cerr << "warning: " << figures->note << '\n';
   }
+  LinkSelection selection;
+  selection.threshold = options.threshold;
+  selection.excludeSelf = !options.includeSelf;
+  selection.topN = options.top;
+  selection.order = options.rankBy == "confidence" ? LinkOrder::Confidence : LinkOrder::Weight;
+  if (selection.order == LinkOrder::Confidence && !deviation.found) {
+    return fail("--rank-by confidence needs the run's per-link deviations, " +
+                    deviation.path.string() +
+                    ", which does not exist (runs of earlier versions do not write it)",
+                exitBadInput);
+  }
+  for (const std::string& regulator : options.regulators) {
+    const auto found = std::find(variables.names.begin(), variables.names.end(), regulator);
+    if (found == variables.names.end()) {
+      return fail("--regulators: " + quotedForMessage(regulator) + " is not a variable of " +
+                      controlCharactersEscaped(options.dataFile),
+                  exitBadInput);
+    }
+    selection.regulators.push_back(static_cast<int>(found - variables.names.begin()) + 1);
+  }
   const ExportPaths paths = exportPathsFor(prefix);
   const std::filesystem::path outputs[] = {paths.edgeList, paths.sif, paths.graphml};
   const std::filesystem::path inputs[] = {readFrom, deviation.path, support.path, stability.path,
@@ -159,15 +194,20 @@ int runExport(const ExportOptions& options) {
   if (auto status = checkOutputTargets(outputs, inputs); !status.ok) {
     return fail(status.message, exitBadInput);
   }
-  if (auto status = writeNetworkExports(prefix, network.weights, variables, options.threshold,
+  if (auto status = writeNetworkExports(prefix, network.weights, variables, selection,
                                         deviation.found ? &deviation.deviation : nullptr,
                                         support.found ? &support.values : nullptr,
                                         stability.found ? &stability.values : nullptr);
       !status.ok) {
     return fail(status.message, exitFailure);
   }
-  std::cout << "Links kept: " << rankedLinks(network.weights, options.threshold).size()
-            << " (|weight| >= " << options.threshold << ")\n";
+  std::cout << "Links kept: "
+            << selectLinks(network.weights, variables.geneCount, selection).size()
+            << " (|weight| >= " << options.threshold
+            << (selection.excludeSelf ? ", no self-links" : "")
+            << (selection.regulators.empty() ? "" : ", from the regulators given")
+            << (selection.topN > 0 ? ", the first " + std::to_string(selection.topN) : "")
+            << "; links into input rows are never listed)\n";
   if (deviation.found) {
     std::cout << "Deviation and confidence of each link from " << deviation.path.string() << '\n';
   } else {
@@ -193,9 +233,13 @@ CommandRunner addExportCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "export", "Write a run's network (GRN.dat) as an edge list, SIF and GraphML");
   command->footer(
-      "Links are kept where the weight is not zero and |weight| reaches the threshold. The edge "
-      "list has the columns source, target, weight, sign and rank (by |weight|, ties sharing a "
-      "rank), then, when the folder holds the run's GRN.deviation.tsv, deviation (how far the "
+      "Links are kept where the weight is not zero and |weight| reaches the threshold; a "
+      "variable's link to itself is left out unless --include-self is given, and links into input "
+      "rows (which have no regulators) are never listed. The edge "
+      "list has the columns source, target, weight, sign, rank (by |weight|, or with --rank-by "
+      "confidence by confidence and then |weight|, ties sharing a rank) and kind (gene or input: "
+      "the source's), then, when the folder holds the run's GRN.deviation.tsv, deviation (how far "
+      "the "
       "datasets disagree with the consensus on the link) and confidence (|weight| / deviation; "
       "inf where the deviation is 0 or below 1e-12 of |weight|: every dataset agreeing, up to "
       "rounding), then support (the number of "
@@ -220,6 +264,19 @@ CommandRunner addExportCommand(CLI::App& app) {
   command->add_option("--unreadable", options->unreadable,
                       "What to do with a field that holds no number: fail, or read it as zero")
       ->check(CLI::IsMember({"fail", "zero"}))
+      ->capture_default_str();
+  command->add_option("--top", options->top,
+                      "Write only the first N links of the ranking (default: all)")
+      ->check(CLI::PositiveNumber);
+  command->add_flag("--include-self", options->includeSelf,
+                    "List a variable's link to itself too (left out by default)");
+  command->add_option("--regulators", options->regulators,
+                      "Only links from these variables (names, comma-separated)")
+      ->delimiter(',');
+  command->add_option("--rank-by", options->rankBy,
+                      "Rank by |weight| or by confidence (ties broken by |weight|; needs the "
+                      "run's GRN.deviation.tsv)")
+      ->check(CLI::IsMember({"weight", "confidence"}))
       ->capture_default_str();
   return [options] { return runExport(*options); };
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "engine/names_table.h"
 #include "interchange/data_file_writer.h"
 #include "interchange/table_files_import.h"
 #include "interchange/time_course_import.h"
@@ -62,8 +63,8 @@ int runImport(const ImportOptions& options) {
   for (const std::string& warning : data.warnings) std::cerr << "warning: " << warning << '\n';
   std::vector<std::filesystem::path> inputs(options.tables.begin(), options.tables.end());
   if (!options.prior.empty()) inputs.emplace_back(options.prior);
-  const std::filesystem::path output(options.output);
-  if (auto status = checkOutputTargets({&output, 1}, inputs); !status.ok) {
+  const std::filesystem::path outputs[] = {options.output, namesTablePathFor(options.output)};
+  if (auto status = checkOutputTargets(outputs, inputs); !status.ok) {
     return fail(status.message, exitBadInput);
   }
   if (auto status = writeMultipleDatasetFile(options.output, data); !status.ok) {
@@ -74,7 +75,9 @@ int runImport(const ImportOptions& options) {
   for (const auto& course : data.courses) points += course.times.size();
   std::cout << "Wrote " << options.output << ": " << data.geneNames.size() << " genes, "
             << data.inputNames.size() << " input rows, " << data.courses.size()
-            << " time courses, " << points << " time points\n";
+            << " time courses, " << points << " time points\n"
+            << "Wrote " << namesTablePathFor(options.output).string()
+            << ": the full names of the genes and input rows\n";
   return exitSuccess;
 }
 

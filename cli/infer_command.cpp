@@ -339,7 +339,7 @@ void addInferOptions(CLI::App& infer, InferOptions& options) {
       .add_option("--output-dir", options.outputDirectory,
                   "Existing folder for the result files (default: the working directory)")
       ->each([&options](const std::string&) { options.outputDirectoryGiven = true; });
-  infer.add_option("--threads", options.threads, "Threads to use (default: all cores)")
+  infer.add_option("--threads", options.threads, "Threads to use (default: one per processor this process may run on)")
       ->check(CLI::Range(1, INT_MAX));
   infer
       .add_option("--max-memory", options.maxMemory,

@@ -20,7 +20,7 @@ struct InferOptions {
   InferenceParameters parameters;
   std::string outputDirectory;
   bool outputDirectoryGiven = false;  // --output-dir was on the command line (even if empty)
-  int threads = 0;  // 0: all cores
+  int threads = 0;  // 0: one per processor the process may run on
   std::string maxMemory;  // --max-memory as given (empty: none)
   bool quiet = false;
   bool noWait = false;  // another run writing into the output folder: fail instead of waiting

@@ -4,18 +4,10 @@
 #include <utility>
 
 #include "engine/data_file_reader.h"
+#include "engine/names_table.h"
 #include "engine/text_input.h"
 
 namespace kintrace::embedding {
-
-namespace {
-
-std::string withoutTrailingBlanks(std::string name) {
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
-
-}  // namespace
 
 Status checkRunDataFile(const std::string& path) {
   if (std::optional<std::string> problem = regularFileProblem(path)) {
@@ -30,8 +22,11 @@ Status readDataFileContents(const std::string& path, interchange::ImportedTimeCo
   if (Status status = reader.open(path); !status.ok()) return status;
   DataFileHeader header;
   if (Status status = reader.readHeader(header, data.priorLinks); !status.ok()) return status;
-  for (int i = 0; i < static_cast<int>(header.names.size()); ++i) {
-    std::string name = withoutTrailingBlanks(header.names[static_cast<std::size_t>(i)]);
+  // The full names of the names table beside the file, when it has one.
+  VariableLabels labels;
+  if (Status status = readVariableLabels(path, header, labels); !status.ok()) return status;
+  for (int i = 0; i < static_cast<int>(labels.fullNames.size()); ++i) {
+    std::string name = labels.fullNames[static_cast<std::size_t>(i)];
     (i < header.geneCount ? data.geneNames : data.inputNames).push_back(std::move(name));
   }
   for (;;) {

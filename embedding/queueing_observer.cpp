@@ -12,7 +12,8 @@ void QueueingObserver::onProgress(const RunProgress& progress) {
       report = {"coexpression", 1, 1, 0.0, {}};
       break;
     case RunProgress::Stage::IterationDone:
-      report = {"iteration", progress.iteration, progress.iterationLimit, progress.objective, {}};
+      report = {"iteration", progress.iteration, progress.iteration + progress.iterationsLeft,
+                progress.objective, {}};
       break;
     case RunProgress::Stage::ResultsWritten:
       report = {"results", 1, 1, 0.0, {}};
@@ -44,6 +45,7 @@ void QueueingObserver::onResults(const RunResultsView& view) {
   copied.geneCount = view.geneCount;
   copied.variableCount = view.variableCount;
   copied.names.assign(view.names.begin(), view.names.end());
+  copied.fullNames.assign(view.fullNames.begin(), view.fullNames.end());
   copied.network.assign(view.finalNetwork.begin(), view.finalNetwork.end());
   copied.deviation.assign(view.linkDeviation.begin(), view.linkDeviation.end());
   copied.coexpression.assign(view.coexpression.begin(), view.coexpression.end());

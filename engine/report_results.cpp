@@ -61,6 +61,13 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
                      const InferenceParameters& parameters, RunContext& context, int& linkCount) {
   const Matrix& network = joint.finalNetwork;
   const int n = network.rows();
+  // GRN.dot keeps the padded short names; the tables carry the full ones.
+  std::vector<std::string> tableNames(context.fullNames.begin(), context.fullNames.end());
+  if (tableNames.empty()) {
+    for (const std::string& name : names) {
+      tableNames.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+    }
+  }
 
   context.log.logFinalNetworkHeading();
   std::vector<double> row(static_cast<std::size_t>(n));
@@ -90,6 +97,7 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
     context.observer->onResults({.geneCount = geneCount,
                                  .variableCount = n,
                                  .names = names,
+                                 .fullNames = tableNames,
                                  .finalNetwork = network.values(),
                                  .linkDeviation = deviation.values(),
                                  .datasetNetworks = datasetNetworks,
@@ -104,11 +112,11 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
   if (status.ok) {
     // GRN.dat's fixed fields cannot hold a link of magnitude 100 or more; this file keeps every
     // value in full.
-    status = writeNetworkTableFile(context.outputDirectory, names, network.values(), n);
+    status = writeNetworkTableFile(context.outputDirectory, tableNames, network.values(), n);
   }
   if (status.ok) {
     // The per-link disagreement behind the logged mean, for ranking links by confidence later.
-    status = writeLinkDeviationFile(context.outputDirectory, names, deviation.values(), n);
+    status = writeLinkDeviationFile(context.outputDirectory, tableNames, deviation.values(), n);
   }
   if (status.ok) {
     // Which time courses back each link, with each one's own value for it.
@@ -122,7 +130,7 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
         linkSupport(network.values(), datasetNetworks, parameters.linkStrengthThreshold);
     status = writeTimeCourseTableFile(context.outputDirectory,
                                       {.n = n,
-                                       .names = names,
+                                       .names = tableNames,
                                        .courseHeadings = headings,
                                        .finalNetwork = network.values(),
                                        .courseNetworks = datasetNetworks,

@@ -26,6 +26,7 @@
 #include "engine/joint_programme.h"
 #include "engine/joint_refinement.h"
 #include "engine/memory_budget.h"
+#include "engine/names_table.h"
 #include "engine/link_support.h"
 #include "engine/parallel_for.h"
 #include "engine/pass_solver.h"
@@ -229,7 +230,9 @@ struct RunDetails {
   int declaredDatasetCount = 0;  // K0
   int declaredExperimentCount = 0;  // M
   std::vector<RecordedTimeCourse> courses;
-  std::vector<std::string> names;
+  std::vector<std::string> names;  // the full names, as the table outputs carry them
+  std::optional<std::filesystem::path> namesTablePath;
+  std::optional<FileDigest> namesTable;
   std::vector<double> finalNetwork;  // N x N, column-major
   double initialObjective = 0.0;
   std::vector<double> objectives;
@@ -248,12 +251,20 @@ double lap(std::chrono::steady_clock::time_point& start) {
 // Every step of a run after the data file and the log are open. Owns every table of the run and
 // hands each stage what it reads. Returns on the first error; the caller closes the log in every
 // case.
-RunOutcome runStages(DataFileReader& reader, const InferenceParameters& parameters,
-                     RunContext& context, RunDetails& details) {
+RunOutcome runStages(DataFileReader& reader, const std::filesystem::path& dataFile,
+                     const InferenceParameters& parameters, RunContext& context,
+                     RunDetails& details) {
   auto stageStart = std::chrono::steady_clock::now();
   DataFileHeader header;
   Matrix priorLinks;
   if (Status status = reader.readHeader(header, priorLinks); !status.ok()) return failure(status);
+  // The full names of the names table beside the data file, checked against its header before
+  // anything is computed: a table of another data file stops the run here.
+  VariableLabels labels;
+  if (Status status = readVariableLabels(dataFile, header, labels); !status.ok()) {
+    return failure(status);
+  }
+  context.fullNames = labels.fullNames;
   if (Status status = checkThreadAddressSpace(context.threadCount, context.maxMemoryBytes);
       !status.ok()) {
     return failure(status);
@@ -330,13 +341,15 @@ RunOutcome runStages(DataFileReader& reader, const InferenceParameters& paramete
     return failure(status);
   }
   details.stages.push_back({"joint", lap(stageStart)});
-  if (Status status = reportResults(joint, state.coexpressionMatrix, weights, header.names, header.geneCount, parameters,
-                                    context, outcome.linkCount);
+  if (Status status = reportResults(joint, state.coexpressionMatrix, weights, labels.shortNames,
+                                    header.geneCount, parameters, context, outcome.linkCount);
       !status.ok()) {
     return failure(status);
   }
   details.stages.push_back({"results", lap(stageStart)});
-  details.names = header.names;
+  details.names = labels.fullNames;
+  details.namesTablePath = labels.tablePath;
+  details.namesTable = labels.tableDigest;
   details.finalNetwork.assign(joint.finalNetwork.values().begin(),
                               joint.finalNetwork.values().end());
   details.initialObjective = joint.initialObjective;
@@ -501,6 +514,12 @@ RunRecord runRecordOf(const DataFileBytes& data, const InferenceParameters& para
   record.inputs = outcome.inputCount;
   record.declaredExperiments = details.declaredExperimentCount;
   record.timeCourses = details.courses;
+  if (details.namesTablePath) {
+    std::filesystem::path table = std::filesystem::absolute(*details.namesTablePath, error);
+    record.namesTablePath =
+        (error ? *details.namesTablePath : table.lexically_normal()).string();
+    record.namesTable = details.namesTable;
+  }
   record.lambda = parameters.lambda;
   record.linkThreshold = parameters.linkStrengthThreshold;
   record.coexpressionThreshold = parameters.coexpressionThreshold;
@@ -694,7 +713,7 @@ RunOutcome runOneInference(const DataFileBytes& data, const InferenceParameters&
   RunOutcome outcome;
   RunDetails details;
   try {
-    outcome = runStages(reader, parameters, context, details);
+    outcome = runStages(reader, dataFile, parameters, context, details);
   } catch (const std::bad_alloc&) {
     outcome = failure(
         Status::outOfMemory("memory exhausted while running on " + dataFile.string()));

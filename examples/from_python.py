@@ -20,11 +20,6 @@ data = kintrace.TimeCourses.from_frames(frames, floor=5e-8)
 run = kintrace.infer(data)
 print(run.edges().head())
 
-# The gold standard is a list of (regulator, target, 0/1): as a target x regulator matrix.
-links = pd.read_csv(f"{folder}/insilico_size10_1_goldstandard.tsv", sep="\t",
-                    names=["source", "target", "link"])
-genes = data.gene_names
-gold = (links.pivot(index="target", columns="source", values="link")
-        .reindex(index=genes, columns=genes).fillna(0).astype(int))
-scores = kintrace.evaluate(run, gold)
+# The gold standard is DREAM's list of (regulator, target, 0/1), which evaluate reads as it is.
+scores = kintrace.evaluate(run, f"{folder}/insilico_size10_1_goldstandard.tsv")
 print(f"AUROC {scores.auroc:.6f}  AUPR {scores.aupr:.6f}")

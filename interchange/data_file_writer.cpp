@@ -2,8 +2,10 @@
 #include "interchange/data_file_writer.h"
 
 #include <sstream>
+#include <system_error>
 
 #include "engine/data_file_reader.h"
+#include "engine/names_table.h"
 #include "interchange/number_cells.h"
 #include "engine/text_input.h"
 #include "output/whole_file.h"
@@ -33,6 +35,12 @@ WriteStatus notReadBack(const std::filesystem::path& path, const std::string& wh
                               " does not read back as written, so it is not kept: " + why);
 }
 
+std::vector<std::string> allNames(const ImportedTimeCourses& data) {
+  std::vector<std::string> names = data.geneNames;
+  names.insert(names.end(), data.inputNames.begin(), data.inputNames.end());
+  return names;
+}
+
 // Reads the file at `written` with the program's own reader and compares what it gets with `data`:
 // the counts, the stored names, every time and every value, bit for bit.
 WriteStatus checkReadsBack(const std::filesystem::path& path, const std::filesystem::path& written,
@@ -44,6 +52,7 @@ WriteStatus checkReadsBack(const std::filesystem::path& path, const std::filesys
   if (status.ok()) status = reader.readHeader(header, priorLinks);
   if (!status.ok()) return notReadBack(path, status.message());
   const int geneCount = static_cast<int>(data.geneNames.size());
+  const std::vector<std::string> shortNames = variableShortNames(data);
   if (header.geneCount != geneCount ||
       header.inputCount != static_cast<int>(data.inputNames.size()) ||
       header.declaredDatasetCount != static_cast<int>(data.courses.size())) {
@@ -51,7 +60,7 @@ WriteStatus checkReadsBack(const std::filesystem::path& path, const std::filesys
   }
   for (int i = 0; i < geneCount; ++i) {
     if (header.names[static_cast<std::size_t>(i)] !=
-        storedGeneName(data.geneNames[static_cast<std::size_t>(i)])) {
+        storedGeneName(shortNames[static_cast<std::size_t>(i)])) {
       return notReadBack(path, "gene " + std::to_string(i + 1) + " reads back as " +
                                    quotedForMessage(header.names[static_cast<std::size_t>(i)]) +
                                    ", not " +
@@ -121,7 +130,10 @@ std::string formatMultipleDatasetFile(const ImportedTimeCourses& data) {
       << (inputCount > 0 ? " (" + joined(data.inputNames) + ")" : std::string()) << '\n'
       << inputCount << '\n'
       << "Gene names\n";
-  for (const std::string& name : data.geneNames) out << nameForFile(name) << '\n';
+  const std::vector<std::string> shortNames = variableShortNames(data);
+  for (int g = 0; g < geneCount; ++g) {
+    out << nameForFile(shortNames[static_cast<std::size_t>(g)]) << '\n';
+  }
   out << "Prior links (" << variableCount - 1 << " rows of " << variableCount - 1
       << " values, 0 = link not fixed)\n";
   for (int i = 1; i < variableCount; ++i) {
@@ -151,11 +163,33 @@ std::string formatMultipleDatasetFile(const ImportedTimeCourses& data) {
   return out.str();
 }
 
+std::vector<std::string> variableShortNames(const ImportedTimeCourses& data) {
+  return uniqueShortNames(allNames(data));
+}
+
+std::string formatNamesTableOf(const ImportedTimeCourses& data) {
+  return formatNamesTable(allNames(data), variableShortNames(data),
+                          static_cast<int>(data.geneNames.size()));
+}
+
 WriteStatus writeMultipleDatasetFile(const std::filesystem::path& path,
                                      const ImportedTimeCourses& data) {
-  return writeWholeFile(
+  WriteStatus written = writeWholeFile(
       path, formatMultipleDatasetFile(data),
-      [&](const std::filesystem::path& written) { return checkReadsBack(path, written, data); });
+      [&](const std::filesystem::path& file) { return checkReadsBack(path, file, data); });
+  if (!written.ok) return written;
+  // The names table goes in after the data file: should it fail, the table of an earlier data
+  // file is removed rather than left to label this one.
+  const std::filesystem::path table = namesTablePathFor(path);
+  written = writeWholeFile(table, formatNamesTableOf(data));
+  if (!written.ok) {
+    std::error_code ignored;
+    std::filesystem::remove(table, ignored);
+    return WriteStatus::failure(written.message + "; " + controlCharactersEscaped(path.string()) +
+                                " was written without its names table, so runs on it name the "
+                                "genes by their short forms");
+  }
+  return written;
 }
 
 }  // namespace kintrace::interchange

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "engine/text_input.h"
 #include "interchange/number_cells.h"
@@ -15,6 +17,56 @@ namespace {
 std::string withoutTrailingBlanks(std::string name) {
   name.erase(name.find_last_not_of(' ') + 1);
   return name;
+}
+
+bool isLinkCell(const std::string& cell) { return cell == "1" || cell == "0" || cell == "-1"; }
+
+// DREAM's gold standards are edge lists without a header: "regulator<TAB>target<TAB>1" lines.
+bool isEdgeList(const DelimitedTable& table) {
+  if (table.header.size() != 3 || !isLinkCell(table.header[2])) return false;
+  for (const auto& group : table.groups) {
+    for (const TableRow& row : group) {
+      if (row.cells.size() != 3) return false;
+    }
+  }
+  return true;
+}
+
+// The G x G gold matrix of an edge list, its genes in the order they first appear (regulator,
+// then target, line after line).
+Status goldStandardFromEdgeList(const DelimitedTable& table, GoldStandard& gold) {
+  std::vector<TableRow> rows{{table.headerLineNumber, table.header}};
+  for (const auto& group : table.groups) rows.insert(rows.end(), group.begin(), group.end());
+  std::map<std::string, int> position;
+  std::vector<std::string> names;
+  for (const TableRow& row : rows) {
+    for (int c = 0; c < 2; ++c) {
+      if (position.emplace(row.cells[c], static_cast<int>(names.size()) + 1).second) {
+        names.push_back(row.cells[c]);
+      }
+    }
+  }
+  LabelledMatrix matrix;
+  matrix.names = names;
+  matrix.values = Matrix(static_cast<int>(names.size()), static_cast<int>(names.size()));
+  std::map<std::pair<int, int>, int> lineOf;
+  for (const TableRow& row : rows) {
+    const std::string where = table.sourceName + ", line " + std::to_string(row.lineNumber);
+    if (!isLinkCell(row.cells[2])) {
+      return Status::badDataFile(where + ": expected a link of -1, 0 or 1 in column 3, found " +
+                                 quotedForMessage(row.cells[2]));
+    }
+    const int target = position[row.cells[1]];
+    const int regulator = position[row.cells[0]];
+    const auto [earlier, isNew] = lineOf.emplace(std::pair{target, regulator}, row.lineNumber);
+    if (!isNew) {
+      return Status::badDataFile(where + ": the link from " + quotedForMessage(row.cells[0]) +
+                                 " to " + quotedForMessage(row.cells[1]) + " is listed on line " +
+                                 std::to_string(earlier->second) + " already");
+    }
+    matrix.values(target, regulator) = std::stod(row.cells[2]);
+  }
+  return goldStandardFromMatrix(matrix, table.sourceName, gold);
 }
 
 }  // namespace
@@ -47,6 +99,7 @@ Status readGoldStandard(const std::filesystem::path& path, GoldStandard& gold) {
   if (!readRegularTextFile(path, text, message)) return Status::badDataFile(message);
   DelimitedTable table;
   if (auto status = parseDelimitedTable(text, path.string(), table); !status.ok()) return status;
+  if (isEdgeList(table)) return goldStandardFromEdgeList(table, gold);
   LabelledMatrix matrix;
   if (auto status = readLabelledMatrix(table, matrix); !status.ok()) return status;
   return goldStandardFromMatrix(matrix, path.string(), gold);

@@ -10,8 +10,8 @@
 #include "interchange/number_cells.h"
 #include "interchange/xml_text.h"
 #include "output/name_bytes.h"
-#include "output/whole_file.h"
 #include "output/number_text.h"
+#include "output/whole_file.h"
 
 namespace kintrace::interchange {
 
@@ -29,36 +29,78 @@ std::string nameOf(const VariableNames& variables, int v) {
 
 }  // namespace
 
-std::vector<RankedLink> rankedLinks(const Matrix& network, double threshold) {
-  std::vector<RankedLink> links;
-  for (int i = 1; i <= network.rows(); ++i) {
-    for (int j = 1; j <= network.columns(); ++j) {
+std::vector<RankedLink> selectLinks(const Matrix& network, int geneCount,
+                                    const LinkSelection& selection, const Matrix* confidence) {
+  const int n = network.rows();
+  std::vector<bool> allowed(static_cast<std::size_t>(n) + 1, selection.regulators.empty());
+  for (const int v : selection.regulators) {
+    if (v >= 1 && v <= n) allowed[static_cast<std::size_t>(v)] = true;
+  }
+  const bool byConfidence = selection.order == LinkOrder::Confidence && confidence != nullptr;
+  struct Keyed {
+    double primary;    // confidence, or |weight|
+    double magnitude;  // |weight|
+    RankedLink link;
+  };
+  std::vector<Keyed> kept;
+  for (int j = 1; j <= network.columns(); ++j) {
+    if (!allowed[static_cast<std::size_t>(j)]) continue;
+    for (int i = 1; i <= std::min(geneCount, n); ++i) {
+      if (selection.excludeSelf && i == j) continue;
       const double weight = network(i, j);
-      if (weight != 0.0 && std::fabs(weight) >= threshold) links.push_back({j, i, weight, 0});
+      if (weight == 0.0 || !(std::fabs(weight) >= selection.threshold)) continue;
+      const double magnitude = std::fabs(weight);
+      const double primary = byConfidence ? (*confidence)(i, j) : magnitude;
+      kept.push_back({primary, magnitude, {j, i, weight, 0}});
     }
   }
-  std::stable_sort(links.begin(), links.end(), [](const RankedLink& a, const RankedLink& b) {
-    return std::fabs(a.weight) > std::fabs(b.weight);
-  });
-  // Links arrive in row order of the target, then source, so the stable sort keeps that order
-  // among equal magnitudes. Each pass gives link k its rank: a new rank only where |weight| drops.
-  for (std::size_t k = 0; k < links.size(); ++k) {
-    const bool tiedWithPrevious =
-        k > 0 && std::fabs(links[k].weight) == std::fabs(links[k - 1].weight);
-    links[k].rank = tiedWithPrevious ? links[k - 1].rank : static_cast<int>(k) + 1;
+  const auto sameKey = [byConfidence](const Keyed& a, const Keyed& b) {
+    return a.primary == b.primary && (!byConfidence || a.magnitude == b.magnitude);
+  };
+  const auto before = [byConfidence](const Keyed& a, const Keyed& b) {
+    if (a.primary != b.primary) return a.primary > b.primary;
+    if (byConfidence && a.magnitude != b.magnitude) return a.magnitude > b.magnitude;
+    if (a.link.target != b.link.target) return a.link.target < b.link.target;
+    return a.link.source < b.link.source;
+  };
+  const std::size_t count =
+      selection.topN > 0 ? std::min(selection.topN, kept.size()) : kept.size();
+  // A heap sort of every link would be several times slower than a plain sort on millions.
+  const auto end = kept.begin() + static_cast<std::ptrdiff_t>(count);
+  if (count < kept.size()) {
+    std::nth_element(kept.begin(), end, kept.end(), before);
+  }
+  std::sort(kept.begin(), end, before);
+  // Every link of a larger key is among the first `count`, so ranks counted there are those of
+  // the whole list: a new rank only where the key drops.
+  std::vector<RankedLink> links;
+  links.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    RankedLink link = kept[k].link;
+    link.rank = k > 0 && sameKey(kept[k], kept[k - 1]) ? links.back().rank
+                                                         : static_cast<int>(k) + 1;
+    links.push_back(link);
   }
   return links;
+}
+
+std::vector<RankedLink> rankedLinks(const Matrix& network, double threshold) {
+  LinkSelection every;
+  every.threshold = threshold;
+  every.excludeSelf = false;
+  return selectLinks(network, network.rows(), every);
 }
 
 std::string formatEdgeList(const std::vector<RankedLink>& links, const VariableNames& variables,
                            const Matrix* deviation, const Matrix* support,
                            const Matrix* stability) {
   std::ostringstream out;
-  out << "source\ttarget\tweight\tsign\trank" << (deviation ? "\tdeviation\tconfidence" : "")
+  out << "source\ttarget\tweight\tsign\trank\tkind" << (deviation ? "\tdeviation\tconfidence" : "")
       << (support ? "\tsupport" : "") << (stability ? "\tstability" : "") << '\n';
   for (const RankedLink& link : links) {
     out << nameOf(variables, link.source) << '\t' << nameOf(variables, link.target) << '\t'
-        << shortestNumberText(link.weight) << '\t' << signOf(link.weight) << '\t' << link.rank;
+        << shortestNumberText(link.weight) << '\t' << signOf(link.weight) << '\t' << link.rank
+        << '\t' << (link.source <= variables.geneCount ? "gene" : "input");
     if (deviation != nullptr) {
       const double spread = (*deviation)(link.target, link.source);
       out << '\t' << shortestNumberText(spread) << '\t'
@@ -139,10 +181,15 @@ ExportPaths exportPathsFor(const std::filesystem::path& prefix) {
 }
 
 WriteStatus writeNetworkExports(const std::filesystem::path& prefix, const Matrix& network,
-                                const VariableNames& variables, double threshold,
+                                const VariableNames& variables, const LinkSelection& selection,
                                 const Matrix* deviation, const Matrix* support,
                                 const Matrix* stability) {
-  const std::vector<RankedLink> links = rankedLinks(network, threshold);
+  Matrix confidence;
+  if (selection.order == LinkOrder::Confidence && deviation != nullptr) {
+    confidence = linkConfidences(network, *deviation);
+  }
+  const std::vector<RankedLink> links = selectLinks(network, variables.geneCount, selection,
+                                                    confidence.empty() ? nullptr : &confidence);
   const ExportPaths paths = exportPathsFor(prefix);
   if (auto status = writeWholeFile(paths.edgeList,
                                    formatEdgeList(links, variables, deviation, support, stability));

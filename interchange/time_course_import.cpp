@@ -191,24 +191,18 @@ Status splitIntoCourses(const DelimitedTable& table, int rowsPerCourse,
   return Status::success();
 }
 
-Status checkGeneNames(ImportedTimeCourses& data) {
-  std::map<std::string, std::string> byStoredName;
-  for (const std::string& name : data.geneNames) {
-    const std::string stored = name.substr(0, utf8CutLength(name, geneNameWidth));
-    auto [it, inserted] = byStoredName.emplace(stored, name);
-    if (!inserted) {
-      return Status::badDataFile("gene names " + quotedForMessage(it->second) + " and " +
-                                        quotedForMessage(name) +
-                                        " are the same in their first 9 characters, which is "
-                                        "all the data file keeps of a name");
-    }
-    if (stored.size() < name.size()) {
-      data.warnings.push_back("gene name " + quotedForMessage(name) + " is cut to " +
-                              quotedForMessage(stored) +
-                              " (the data file keeps 9 characters of a name)");
-    }
-  }
-  return Status::success();
+// Every variable needs a name of its own: the names table and every table output tell them apart
+// by name. Columns are distinct already; what is left is the constant input row the import adds.
+Status checkVariableNames(const ImportedTimeCourses& data, bool constantAdded) {
+  if (!constantAdded) return Status::success();
+  const auto clash = [](const std::string& name) { return name == constantInputName; };
+  const bool gene = std::any_of(data.geneNames.begin(), data.geneNames.end(), clash);
+  const bool input = std::any_of(data.inputNames.begin(), data.inputNames.end() - 1, clash);
+  if (!gene && !input) return Status::success();
+  return Status::badDataFile(std::string(gene ? "a gene" : "an input column") + " is named \"" +
+                             std::string(constantInputName) +
+                             "\", the name of the constant input row the import adds; rename "
+                             "the column, or leave the constant row out (--no-constant-input)");
 }
 
 }  // namespace
@@ -422,7 +416,7 @@ Status readCourse(const DelimitedTable& table, const std::vector<const TableRow*
 }
 
 // The checks on the whole import once every table is read, and the empty prior links.
-Status finishImport(ImportedTimeCourses& data) {
+Status finishImport(ImportedTimeCourses& data, bool constantAdded) {
   if (static_cast<int>(data.courses.size()) > maxTimeCourses) {
     data.warnings.push_back(std::to_string(data.courses.size()) +
                             " time courses: Kintrace reads them all, but the data file layout "
@@ -434,7 +428,7 @@ Status finishImport(ImportedTimeCourses& data) {
                                " genes and input rows, the data file holds at most " +
                                std::to_string(maxVariables));
   }
-  if (auto status = checkGeneNames(data); !status.ok()) return status;
+  if (auto status = checkVariableNames(data, constantAdded); !status.ok()) return status;
   data.priorLinks = Matrix(data.variableCount(), data.variableCount());
   return Status::success();
 }
@@ -495,12 +489,18 @@ Status importTimeCourses(const std::vector<DelimitedTable>& tables,
       data.courses.push_back(std::move(course));
     }
     if (raisedToFloor > 0) {
-      data.warnings.push_back(table.sourceName + ": " + std::to_string(raisedToFloor) +
+      // The lines of the table's rows: several tables may share a name (Python's frames do).
+      const auto& firstGroup = table.groups.front();
+      const auto& lastGroup = table.groups.back();
+      data.warnings.push_back(table.sourceName + ", lines " +
+                              std::to_string(firstGroup.front().lineNumber) + "-" +
+                              std::to_string(lastGroup.back().lineNumber) + ": " +
+                              std::to_string(raisedToFloor) +
                               " value(s) below the floor " +
                               shortestNumberText(options.linearFloor) + " raised to it");
     }
   }
-  return finishImport(data);
+  return finishImport(data, addConstant);
 }
 
 Status applyPriorLinks(const LabelledMatrix& prior, std::string_view sourceName,

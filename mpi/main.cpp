@@ -26,6 +26,7 @@
 #include "commands.h"
 #include "bounded_wait.h"
 #include "distributed_pass_solver.h"
+#include "engine/processor_count.h"
 #include "infer_command.h"
 #include "kintrace_version.h"
 #include "mpi_call.h"
@@ -38,10 +39,11 @@ namespace {
 
 using kintrace::cli::exitFailure;
 
+// The threads of each rank: as asked, or one per processor the rank may run on (its affinity: the
+// cpuset a batch system gives it), not every processor of the node.
 int threadsFor(int requested) {
   if (requested > 0) return requested;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? static_cast<int>(cores) : 1;
+  return kintrace::usableProcessorCount();
 }
 
 // A rank that crashes (a fault, a failed assertion, std::terminate) ends with status 1 instead of

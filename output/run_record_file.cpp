@@ -205,6 +205,14 @@ std::string runRecordJson(const RunRecord& record) {
     json.close('}');
   }
   json.close(']');
+  if (record.namesTablePath && record.namesTable) {
+    json.open("names_table", '{');
+    json.member("path", jsonString(*record.namesTablePath));
+    digestMembers(json, *record.namesTable);
+    json.close('}');
+  } else {
+    json.member("names_table", "null");
+  }
   json.close('}');
 
   json.open("parameters", '{');

@@ -95,7 +95,7 @@ if("python" IN_LIST kintrace_components)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
       "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor}), python3-numpy, python3-pandas")
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-tqdm, python3-networkx")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-tqdm, python3-networkx, python3-anndata")
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION
 "gene regulatory network inference from several time courses (Python 3)
 ${kintrace_description_end}

@@ -21,7 +21,7 @@ sets[package-check]="lintian"
 # The rest of the suite: benchmarks, the Python and R packages' tests, the fuzzers (clang), the window
 # under a virtual display, the install tree's checks.
 sets[other-tests]="libbenchmark-dev time xvfb xauth
-  python3-numpy python3-pandas python3-pytest python3-networkx python3-tqdm
+  python3-numpy python3-pandas python3-pytest python3-networkx python3-tqdm python3-anndata
   r-cran-testthat r-cran-withr r-cran-knitr r-cran-rmarkdown r-bioc-summarizedexperiment r-cran-igraph
   clang libclang-rt-14-dev desktop-file-utils appstream groff-base"
 

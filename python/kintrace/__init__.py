@@ -8,13 +8,16 @@
 The numbers are exactly those of ``kintrace-cli``; see docs/python.md for the whole API.
 """
 
-from ._errors import DataFileError, KintraceError, NotFiniteError, OutputError
+from ._errors import (DataFileError, KintraceError, KintraceWarning, NotFiniteError,
+                      OutputError)
 from ._kintrace import __doc__ as _extension_doc  # noqa: F401  (loads the extension)
+from ._kintrace import version as __version__
 from .evaluation import Evaluation, evaluate
-from .run import RESULT_FILES, Run, infer
+from .run import RESULT_FILES, Run, estimate, infer
 from .time_courses import TimeCourses, read_data_file
 
 __all__ = [
-    "read_data_file", "TimeCourses", "infer", "Run", "evaluate", "Evaluation", "RESULT_FILES",
-    "KintraceError", "DataFileError", "NotFiniteError", "OutputError",
+    "read_data_file", "TimeCourses", "infer", "estimate", "Run", "evaluate", "Evaluation",
+    "RESULT_FILES", "KintraceError", "DataFileError", "NotFiniteError", "OutputError",
+    "KintraceWarning", "__version__",
 ]

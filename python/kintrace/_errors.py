@@ -1,6 +1,8 @@
 """The exceptions of the kintrace package, and the one place where the engine's failures become
 them."""
 
+import warnings
+
 import re
 
 __all__ = ["KintraceError", "DataFileError", "NotFiniteError", "OutputError"]
@@ -46,6 +48,15 @@ class NotFiniteError(KintraceError, ArithmeticError):
 
 class OutputError(KintraceError, OSError):
     """An output folder or file that cannot be created or written."""
+
+
+class KintraceWarning(UserWarning):
+    """Something about the data or the run a user should know that is not an error (values
+    raised to the floor, priors that cannot act, ...). Each one is shown, even when the same
+    text was shown before."""
+
+
+warnings.simplefilter("always", KintraceWarning)
 
 
 class UnexpectedError(KintraceError, RuntimeError):

@@ -4,8 +4,6 @@ a tqdm bar or a text line."""
 import sys
 import warnings
 
-from . import _kintrace
-
 __all__ = ["reporter_for"]
 
 
@@ -31,10 +29,20 @@ class _Adapter:
             if self._show is not None:
                 self._show("programmes", self.iteration + 1, done, total)
             return
+        elif kind == "results":
+            # The run has written its files aside; they are in place only once it returns
+            # (finished, below).
+            return
         else:
             stage = kind
         if self._show is not None:
             self._show(stage, self.iteration, done, total)
+
+    def finished(self, folder):
+        """The run has succeeded and, with an output folder, its files are in place."""
+        if self._show is not None:
+            self._show("results", self.iteration, 1, 1)
+        self.folder = folder
 
     def close(self):
         pass
@@ -62,12 +70,20 @@ class _TqdmBar:
             bar = self._bar_for(stage, total, "kintrace datasets", "dataset")
             bar.update(done - bar.n)
         elif stage == "iteration":
+            # The total is the iterations done and those expected still: it shrinks as the
+            # objective settles and equals the count once the last is done.
             bar = self._bar_for(stage, total, "kintrace iterations", "iteration")
+            if bar.total != total:
+                bar.total = total
+                bar.refresh()
+            bar.update(done - bar.n)
+        elif stage == "leave_one_out":
+            bar = self._bar_for(stage, total, "kintrace leave-one-out runs", "run")
             bar.update(done - bar.n)
         elif stage == "programmes":
-            bar = self._bar_for("iteration", _kintrace.iteration_limit, "kintrace iterations",
-                                "iteration")
-            bar.set_postfix_str(f"programmes {done}/{total}")
+            if self._stage != "iteration":
+                return
+            self._bar.set_postfix_str(f"programmes {done}/{total}")
 
     def close(self):
         if self._bar is not None:
@@ -90,11 +106,13 @@ class _TextLine:
         elif stage == "coexpression":
             text = "co-expression scored"
         elif stage == "iteration":
-            text = f"iteration {done} of at most {total}"
+            text = f"iteration {done} of about {total}"
         elif stage == "programmes":
             text = f"iteration {iteration}: programmes {done} of {total}"
+        elif stage == "leave_one_out":
+            text = f"leave-one-out run {done} of {total} done"
         else:
-            text = "results written"
+            text = "run finished"
         if self._terminal:
             self._stream.write("\r" + text.ljust(self._length))
             self._length = len(text)
@@ -116,7 +134,8 @@ def reporter_for(progress):
         return _Adapter(None), None
     if progress is True:
         try:
-            from tqdm import tqdm
+            # A notebook widget in Jupyter, a text bar in a terminal.
+            from tqdm.auto import tqdm
             display = _TqdmBar(tqdm)
         except ImportError:
             display = _TextLine()

@@ -66,6 +66,55 @@ class Evaluation:
     ranked_by: str
     threshold: float
 
+    def __repr__(self):
+        return (f"Evaluation(auroc={self.auroc:.6f}, aupr={self.aupr:.6f}, "
+                f"ranked_by={self.ranked_by!r}, genes={self.gene_count}, "
+                f"true_links={self.true_link_count}, kept_links={self.kept_link_count}, "
+                f"precision={self.precision:.6f}, recall={self.recall:.6f})")
+
+
+def _ranked_then_by_weight(primary, weights):
+    """Scores that order the pairs by `primary` and, among equal ones, by |weight|: 1 + the
+    number of distinct (primary, |weight|) pairs below each."""
+    key = primary.ravel()
+    magnitude = np.abs(weights).ravel()
+    order = np.lexsort((magnitude, key))
+    sorted_key, sorted_magnitude = key[order], magnitude[order]
+    new = np.ones(len(order), dtype=bool)
+    new[1:] = (sorted_key[1:] != sorted_key[:-1]) | (sorted_magnitude[1:] != sorted_magnitude[:-1])
+    scores = np.empty(len(order), dtype=float)
+    scores[order] = np.cumsum(new)
+    return scores.reshape(primary.shape)
+
+
+def _edge_list_gold(links, source):
+    """A gold edge list (regulator, target, 0/1 or -1/0/1), as DREAM gives it, as the G x G
+    matrix over the genes it names, in the order they first appear."""
+    if links.shape[1] != 3:
+        raise ValueError(f"{source}: an edge list needs 3 columns (source, target, link)")
+    regulators, targets = links.iloc[:, 0].astype(str), links.iloc[:, 1].astype(str)
+    values = pd.to_numeric(links.iloc[:, 2], errors="coerce")
+    if values.isna().any() or not values.isin([-1, 0, 1]).all():
+        row = int(np.argmax(values.isna().to_numpy() | ~values.isin([-1, 0, 1]).to_numpy()))
+        raise ValueError(f"{source}, row {row + 1}: expected a link of -1, 0 or 1, found "
+                         f"{links.iloc[row, 2]!r}")
+    genes = list(dict.fromkeys(list(regulators) + list(targets)))
+    matrix = pd.DataFrame(0, index=genes, columns=genes)
+    for regulator, target, value in zip(regulators, targets, values):
+        matrix.at[target, regulator] = int(value)
+    return matrix
+
+
+def _gold_frame(gold):
+    """The gold DataFrame as a labelled square matrix: an edge list of three columns, or a matrix
+    read without row labels (``pd.read_csv(path, sep="\t")``: rows in the order of the header)."""
+    if gold.shape[1] == 3 and gold.shape[0] != 3:
+        return _edge_list_gold(gold, "gold")
+    if isinstance(gold.index, pd.RangeIndex) and gold.shape[0] == gold.shape[1]:
+        gold = gold.copy()
+        gold.index = list(gold.columns)
+    return gold
+
 
 def _require_finite_weights(weights, network):
     """Raises ValueError naming the first cell (row by row) of `network` that is not a finite
@@ -89,10 +138,13 @@ def evaluate(run_or_network, gold, rank_by="weight", threshold=None):
         regulators).
     gold : path-like or pandas.DataFrame
         The gold standard: a G x G matrix over gene names, rows = targets, columns = regulators,
-        1/0 or signed -1/0/1 (a tab-separated file as ``evaluate`` reads, or a DataFrame). Its
-        genes are found among the network's variables by name.
+        1/0 or signed -1/0/1 (a tab-separated file as ``evaluate`` reads, or a DataFrame; a
+        DataFrame without row labels has its rows in the order of its header), or an edge list
+        of (regulator, target, 0/1) rows as DREAM gives it (a file without header, or a
+        DataFrame of three columns). Its genes are found among the network's variables by
+        name.
     rank_by : {"weight", "confidence"}
-        Rank the pairs by |weight| or (for a Run) by confidence.
+        Rank the pairs by |weight| or (for a Run) by confidence, ties broken by |weight|.
     threshold : float, optional
         Smallest |weight| that is a kept link (default: a run's link threshold, else 1e-6).
 
@@ -115,7 +167,10 @@ def evaluate(run_or_network, gold, rank_by="weight", threshold=None):
         network = run_or_network.network
         if threshold is None:
             threshold = run_or_network.parameters["link_threshold"]
-        ranking = run_or_network.confidence.to_numpy() if rank_by == "confidence" else None
+        ranking = None
+        if rank_by == "confidence":
+            ranking = _ranked_then_by_weight(run_or_network.confidence.to_numpy(),
+                                             network.to_numpy())
     elif isinstance(run_or_network, pd.DataFrame):
         network = run_or_network
         if list(network.index) != list(network.columns):
@@ -129,7 +184,7 @@ def evaluate(run_or_network, gold, rank_by="weight", threshold=None):
     threshold = _parameter("threshold",
                            _DEFAULT_THRESHOLD if threshold is None else threshold)
     if isinstance(gold, pd.DataFrame):
-        gold_argument = matrix_table(gold, "gold")
+        gold_argument = matrix_table(_gold_frame(gold), "gold")
     else:
         gold_argument = os.fspath(gold)
     names = [str(name) for name in network.index]

@@ -1,23 +1,29 @@
 """Running an inference and its results."""
 
+import io
+import json
 import math
 import numbers
 import os
 import tempfile
+import time
+import warnings
 
 import numpy as np
 import pandas as pd
 
 from . import _kintrace
 from ._progress import reporter_for
-from ._errors import DataFileError
+from ._errors import DataFileError, KintraceWarning, OutputError
 from .time_courses import TimeCourses
 
-__all__ = ["infer", "Run", "RESULT_FILES", "LINK_COLUMNS"]
+__all__ = ["infer", "estimate", "Run", "RESULT_FILES", "LINK_COLUMNS"]
 
 # The files of a run, as the command line leaves them in its output folder.
 RESULT_FILES = ("Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv",
                 "GRN.timecourses.tsv")
+# Written only when asked for (stability=True).
+_STABILITY_FILE = "GRN.stability.tsv"
 _LOG = RESULT_FILES[0]
 # The run record, which lists the files above with their sizes and SHA-256.
 _RECORD = "run.json"
@@ -35,6 +41,12 @@ def _support_column(run, targets, sources):
     return run.support.to_numpy()[targets, sources]
 
 
+def _stability_column(run, targets, sources):
+    if run.stability is None:
+        return None
+    return run.stability.to_numpy()[targets, sources]
+
+
 # The columns of Run.edges after source, target, weight, sign and rank: (name, function(run,
 # targets, sources) -> one value per link, targets and sources as 0-based variable positions).
 # A new per-link figure is one more entry here.
@@ -42,6 +54,7 @@ LINK_COLUMNS = [
     ("deviation", _deviation_column),
     ("confidence", _confidence_column),
     ("support", _support_column),
+    ("stability", _stability_column),  # only for a run with stability=True
 ]
 
 
@@ -62,6 +75,44 @@ def _thread_count(threads):
     return min(int(threads), 2**31 - 1)
 
 
+def _memory_bytes(max_memory):
+    """`max_memory` as bytes: a number of bytes, or a text such as "4G" (K, M, G, T: powers of
+    1024), as ``--max-memory`` takes it; None is no limit of the user's."""
+    if max_memory is None:
+        return 0.0
+    if isinstance(max_memory, str):
+        text = max_memory.strip()
+        factor = 1
+        units = {"K": 1024, "M": 1024**2, "G": 1024**3, "T": 1024**4}
+        if text[-1:].upper() == "B":
+            text = text[:-1]
+        if text[-1:].upper() in units:
+            factor = units[text[-1].upper()]
+            text = text[:-1]
+        try:
+            value = float(text) * factor
+        except ValueError:
+            raise ValueError(f"max_memory: expected bytes or a size such as '4G', got "
+                             f"{max_memory!r}") from None
+    else:
+        value = _parameter("max_memory", max_memory)
+    if not (math.isfinite(value) and value > 0):
+        raise ValueError(f"max_memory: expected a positive size, got {max_memory!r}")
+    return float(value)
+
+
+def _data_argument(data):
+    """The data file path or TimeCourses that `infer` and `estimate` take."""
+    if isinstance(data, TimeCourses):
+        return data
+    if isinstance(data, (pd.DataFrame, list, tuple, np.ndarray)):
+        raise TypeError(
+            f"data: expected TimeCourses or the path of a data file, got "
+            f"{type(data).__name__}; make the time courses with "
+            "kintrace.TimeCourses.from_frames(frames) (or from_table for one long table)")
+    return os.fspath(data)
+
+
 def _existing_folder(name, folder):
     folder = os.fspath(folder)
     if not os.path.isdir(folder):
@@ -72,13 +123,16 @@ def _existing_folder(name, folder):
 
 
 def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, threads=None,
-          output_dir=None, progress=None, solver="auto"):
+          output_dir=None, progress=None, solver="auto", stability=False, all_links=False,
+          max_memory=None, wait=0.0):
     """Infers a gene regulatory network from time courses, as ``kintrace-cli infer`` does.
 
     Parameters
     ----------
     data : TimeCourses or path-like
-        The time courses, or the path of a multiple-dataset data file.
+        The time courses, or the path of a multiple-dataset data file (its names table, when
+        import wrote one beside it, gives the full names). A DataFrame is refused: make
+        TimeCourses of it with ``TimeCourses.from_frames`` or ``from_table``.
     lambda_ : float
         Weight of the pull of consensus links towards zero (``--lambda``).
     link_threshold : float
@@ -87,7 +141,8 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
         Co-expression scores below this prune the row's weakest candidate links
         (``--coexpression-threshold``).
     threads : int, optional
-        Threads to use (default: all cores). The results do not depend on it.
+        Threads to use (default: one per processor this process may run on, as
+        ``os.sched_getaffinity`` tells). The results do not depend on it.
     output_dir : path-like, optional
         An existing folder that receives the files of ``kintrace-cli infer`` (Kentrace.log,
         CC.dat, GRN.dat, GRN.dot, GRN.tsv, GRN.deviation.tsv, GRN.timecourses.tsv, run.json),
@@ -99,7 +154,23 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
         the text line; a callable is called as ``progress(stage, iteration, done, total)`` with
         stage "datasets" (done of total datasets read), "coexpression", "programmes" (done of
         total row programmes of joint iteration `iteration`), "iteration" (iteration `done` of at
-        most `total` finished) or "results".
+        most `total` finished; `total` is the iterations done and those the run expects
+        still, the iteration limit until two iterations have shown how fast the objective
+        settles, so a finished run ends at 100 %), "leave_one_out" (done of total runs of
+        `stability`) or "results" (once, after the run has succeeded).
+    stability : bool
+        With 3 or more time courses, also runs once without each of them and gives each link's
+        share of those runs that keep it: ``Run.stability`` and GRN.stability.tsv
+        (``--stability``).
+    all_links : bool
+        GRN.timecourses.tsv lists every link, not only those that reach the link threshold
+        (``--all-links``).
+    max_memory : int, float or str, optional
+        Most memory the run may use, in bytes or as "4G" (``--max-memory``); over it the run
+        stops at once with MemoryError naming both figures.
+    wait : float
+        Seconds to wait for another run writing into `output_dir` (``--wait``; 0, the default:
+        raise OSError at once). Ctrl-C ends the wait.
     solver : str
         Form of the row programmes (``--solver``): "tableau", "row-space" or "auto" (the
         default: tableau when every programme has at most 1000 variables). ``Run.solver`` names
@@ -129,10 +200,13 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
         "coexpression_threshold": _parameter("coexpression_threshold", coexpression_threshold),
     }
     thread_count = _thread_count(threads)
+    memory = _memory_bytes(max_memory)
+    wait = _parameter("wait", wait)
+    if wait < 0:
+        raise ValueError(f"wait: expected a number of seconds of at least 0, got {wait!r}")
     if output_dir is not None:
         output_dir = _existing_folder("output directory", output_dir)
-    if not isinstance(data, TimeCourses):
-        data = os.fspath(data)
+    data = _data_argument(data)
     on_report, display = reporter_for(progress)
     with tempfile.TemporaryDirectory(prefix="kintrace-") as private:
         data_file = data
@@ -143,27 +217,120 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
         if folder is None:
             folder = os.path.join(private, "run")
             os.mkdir(folder)
+        deadline = time.monotonic() + wait
         try:
-            result = _kintrace.run_inference(
-                data_file, parameters["lambda"], parameters["link_threshold"],
-                parameters["coexpression_threshold"], thread_count, folder, on_report,
-                solver)
-        except DataFileError as error:
-            # Whatever the message names first, the run read only the data file.
-            if data_file is data:
-                error.path = data
-            raise
-        finally:
+            try:
+                while True:
+                    try:
+                        result = _kintrace.run_inference(
+                            data_file, parameters["lambda"], parameters["link_threshold"],
+                            parameters["coexpression_threshold"], thread_count, folder,
+                            on_report, solver, stability=bool(stability),
+                            all_links=bool(all_links), max_memory=memory)
+                        break
+                    except OutputError as error:
+                        # Another run holds the folder: try again until the wait is over.
+                        if " writing into " not in str(error) or time.monotonic() >= deadline:
+                            raise
+                        time.sleep(min(0.2, max(0.0, deadline - time.monotonic())))
+            except DataFileError as error:
+                # Whatever the message names first, the run read only the data file.
+                if data_file is data:
+                    error.path = data
+                raise
+            # Through the folder's run record: in a shared output_dir, a file another run put
+            # there since is refused rather than taken for this run's.
+            files = _kintrace.read_run_files(folder, list(RESULT_FILES) + [_RECORD])
+            record_bytes = files.pop(_RECORD)
+            record = json.loads(record_bytes.decode("utf-8"))
+            # The stability table only when the record lists it: a stability stage that could
+            # not run leaves a record saying why (result["stability_note"]) and no table.
+            if any(entry.get("name") == _STABILITY_FILE
+                   for entry in record.get("result_files", [])):
+                files.update(_kintrace.read_run_files(folder, [_STABILITY_FILE]))
+        except BaseException:
             if display is not None:
                 display.close()
-        # Through the folder's run record: in a shared output_dir, a file another run put there
-        # since is refused rather than taken for this run's.
-        files = _kintrace.read_run_files(folder, list(RESULT_FILES) + [_RECORD])
-        record = files.pop(_RECORD)
-    # The data file keeps names of at most 9 bytes and calls the input rows Input1, Input2, ...;
-    # time courses given as such keep their own names.
-    names = data.variable_names if isinstance(data, TimeCourses) else None
-    return Run(result, parameters, files, names, record=record)
+            raise
+        on_report.finished(output_dir)
+        if display is not None:
+            display.close()
+    if stability and result["stability_note"]:
+        warnings.warn(result["stability_note"], KintraceWarning, stacklevel=2)
+    _warn_priors_without_freedom(data, record)
+    return Run(result, parameters, files, record=record_bytes)
+
+
+def _warn_priors_without_freedom(data, record):
+    """A prior link acts through the freedom each time course leaves its network (the Z_k
+    directions of its null space); with none anywhere, the priors cannot change the result."""
+    priors = data.priors if isinstance(data, TimeCourses) else None
+    has_priors = priors is not None and bool(np.any(priors.to_numpy(dtype=float) != 0.0))
+    courses = record.get("data_file", {}).get("courses", [])
+    if has_priors and courses and all(c.get("null_space_dimension", 0) == 0 for c in courses):
+        warnings.warn(
+            "the prior links cannot act: every time course fixes its network by its own data (its "
+            "time points leave no null space, Z_k = 0 for every course), so no row programme "
+            "runs and the fixed links are not imposed; courses with fewer time points than "
+            "variables leave them room", KintraceWarning, stacklevel=3)
+
+
+def estimate(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, threads=None,
+             solver="auto"):
+    """What a run would cost, as ``kintrace-cli infer --estimate`` says: runs up to the first
+    joint pass in a temporary folder, times a few of its programmes and writes nothing.
+
+    Parameters
+    ----------
+    data, lambda_, link_threshold, coexpression_threshold, threads, solver
+        As for ``infer``.
+
+    Returns
+    -------
+    dict
+        "threads", "solver" (the form the programmes take: "tableau" or "row-space"),
+        "programmes" (row programmes of one pass), "timed_programmes",
+        "seconds_before_joint" (reading, decomposition and co-expression, measured),
+        "seconds_per_pass" (estimated wall time of one joint pass), "measured_bytes",
+        "bytes_per_thread" and "estimated_bytes" (the run's memory on `threads` threads).
+    """
+    parameters = [_parameter("lambda_", lambda_), _parameter("link_threshold", link_threshold),
+                  _parameter("coexpression_threshold", coexpression_threshold)]
+    thread_count = _thread_count(threads)
+    data = _data_argument(data)
+    with tempfile.TemporaryDirectory(prefix="kintrace-") as private:
+        data_file = data
+        if isinstance(data, TimeCourses):
+            data_file = os.path.join(private, "data.dat")
+            data.write_data_file(data_file)
+        result = _kintrace.estimate(data_file, *parameters, thread_count, str(solver))
+    for text in result.pop("warnings"):
+        warnings.warn(text, RuntimeWarning, stacklevel=2)
+    return result
+
+
+def _stability_values(text, n):
+    """The n x n shares of GRN.stability.tsv (the layout of GRN.tsv)."""
+    table = pd.read_csv(io.BytesIO(text), sep="\t", index_col=0, header=0,
+                        float_precision="round_trip")
+    values = table.to_numpy(dtype=float)
+    if values.shape != (n, n):
+        raise ValueError(f"GRN.stability.tsv: expected {n} x {n} shares, got {values.shape}")
+    return values
+
+
+def _regulator_positions(regulators, names):
+    """0-based positions of the names in `regulators` (one name or a list of names)."""
+    if regulators is None:
+        return []
+    if isinstance(regulators, str):
+        regulators = [regulators]
+    position = {name: v for v, name in enumerate(names)}
+    unknown = [name for name in regulators if name not in position]
+    if unknown:
+        raise ValueError(f"regulators: {unknown[:5]!r} {'is' if len(unknown) == 1 else 'are'} "
+                         f"not a variable of the run")
+    return sorted({position[name] for name in regulators})
 
 
 class Run:
@@ -199,18 +366,22 @@ class Run:
         The form every row programme of the run was solved in: "tableau" or "row-space".
     parameters : dict
         "lambda", "link_threshold", "coexpression_threshold".
+    stability : pandas.DataFrame or None
+        With ``stability=True``: per link, the share of the leave-one-out runs that keep it
+        (GRN.stability.tsv); None otherwise.
     gene_names, input_names : list of str
-        The variables: for a run on a data file, the names it keeps (at most 9 bytes; input rows
-        Input1, Input2, ...); for a run on TimeCourses, their names.
+        The variables by their full names: those of the data file's names table (written by
+        import and ``write_data_file``), else the names the data file keeps (at most 9 bytes;
+        input rows Input1, Input2, ...).
     experiment_count_mismatch : bool
         The blocks' experiment counts do not add up to the header's total.
     files : dict
-        The result files' bytes, by name (the six of every run and GRN.timecourses.tsv).
+        The result files' bytes, by name (the six of every run, GRN.timecourses.tsv and, with
+        ``stability=True``, GRN.stability.tsv).
     """
 
-    def __init__(self, result, parameters, files, names=None, record=None):
-        if names is None:
-            names = [name.rstrip(" ") for name in result["names"]]
+    def __init__(self, result, parameters, files, record=None):
+        names = list(result["full_names"])
         gene_count = result["gene_count"]
         self.gene_names = names[:gene_count]
         self.input_names = names[gene_count:]
@@ -239,6 +410,9 @@ class Run:
         self.experiment_count_mismatch = result["experiment_count_mismatch"]
         self.parameters = dict(parameters)
         self.files = dict(files)
+        self.stability = None
+        if _STABILITY_FILE in self.files:
+            self.stability = labelled(_stability_values(self.files[_STABILITY_FILE], len(names)))
         # run.json's bytes as the run wrote them, vouching for `files`; None for a Run made
         # without one.
         self._record = record
@@ -252,7 +426,8 @@ class Run:
         return (f"Run({len(self.gene_names)} genes, {len(self.input_names)} input rows, "
                 f"{self.iterations} iterations, {self.link_count} links)")
 
-    def edges(self, threshold=None, rank_by="weight"):
+    def edges(self, threshold=None, rank_by="weight", top_n=None, exclude_self=True,
+              regulators=None):
         """The links as a long table, one row per link, as ``kintrace-cli export`` lists them.
 
         Parameters
@@ -261,38 +436,56 @@ class Run:
             Smallest |weight| that is a link (default: the run's link threshold). A zero weight
             is never a link.
         rank_by : {"weight", "confidence"}
-            "weight": ordered by decreasing |weight|, then target, then source, rank = 1 + the
-            number of links of strictly larger |weight|; "confidence": the same by decreasing
-            confidence (ties in the weight order).
+            "weight": ordered by decreasing |weight|; "confidence": by decreasing confidence,
+            ties (every link whose time courses agree has an infinite one) broken by decreasing
+            |weight|. Then by target, then by source; rank = 1 + the number of links of a
+            strictly larger key, so exact ties share a rank.
+        top_n : int, optional
+            Only the first `top_n` links of that order (their ranks those of the whole list).
+        exclude_self : bool
+            Leave out a variable's link to itself (the default; ``network`` keeps them).
+        regulators : str or list of str, optional
+            Only links from these variables (as tf_names elsewhere); unknown names are refused.
+
+        Links into input rows are never listed: an input has no regulators.
 
         Returns
         -------
         pandas.DataFrame
-            Columns source, target, weight, sign (1 or -1), rank, then deviation, confidence and
-            support.
+            Columns source, target (categoricals of the variable names), weight, sign (1 or
+            -1), rank, kind (the source's: "gene" or "input"), then deviation, confidence,
+            support and, for a run with ``stability=True``, stability.
         """
         if threshold is None:
             threshold = self.parameters["link_threshold"]
         threshold = _parameter("threshold", threshold)
         if rank_by not in ("weight", "confidence"):
             raise ValueError(f"rank_by: expected 'weight' or 'confidence', got {rank_by!r}")
-        links = _kintrace.ranked_links(self.network.to_numpy(), threshold)
-        names = np.array(self.variable_names, dtype=object)
+        if top_n is None:
+            top_n = 0
+        elif isinstance(top_n, bool) or not isinstance(top_n, numbers.Integral) or top_n < 1:
+            raise ValueError(f"top_n: expected a whole number of at least 1, got {top_n!r}")
+        names = self.variable_names
+        positions = _regulator_positions(regulators, names)
+        confidence = self.confidence.to_numpy() if rank_by == "confidence" else None
+        links = _kintrace.selected_links(self.network.to_numpy(), len(self.gene_names),
+                                         threshold, bool(exclude_self), positions, int(top_n),
+                                         confidence)
         sources, targets = links["source"], links["target"]
+        categories = pd.Index(names, dtype=object)
         table = pd.DataFrame({
-            "source": names[sources],
-            "target": names[targets],
+            "source": pd.Categorical.from_codes(sources, categories=categories),
+            "target": pd.Categorical.from_codes(targets, categories=categories),
             "weight": links["weight"],
             "sign": np.where(links["weight"] < 0, -1, 1),
             "rank": links["rank"],
+            "kind": pd.Categorical.from_codes((sources >= len(self.gene_names)).astype(np.int8),
+                                              categories=["gene", "input"]),
         })
         for name, column in LINK_COLUMNS:
-            table[name] = column(self, targets, sources)
-        if rank_by == "confidence":
-            table = table.sort_values("confidence", ascending=False, kind="stable")
-            table["rank"] = (table["confidence"].rank(method="min", ascending=False)
-                             .astype(int).to_numpy())
-            table = table.reset_index(drop=True)
+            values = column(self, targets, sources)
+            if values is not None:
+                table[name] = values
         return table
 
     def to_networkx(self, threshold=None, rank_by="weight"):
@@ -310,11 +503,12 @@ class Run:
         return graph
 
     def write(self, folder):
-        """Writes the result files (the six of every run and GRN.timecourses.tsv) and the run's
-        record run.json, which lists them with their SHA-256, into the existing `folder`, byte
-        for byte those of ``kintrace-cli infer`` on the same data and parameters, as a run does:
-        under the folder's lock, all together or not at all. An earlier run's files of other
-        names (its GRN.stability.tsv; its run.json, for a Run without a record) are removed.
+        """Writes the result files (the six of every run, GRN.timecourses.tsv and, after
+        ``stability=True``, GRN.stability.tsv) and the run's record run.json, which lists them
+        with their SHA-256, into the existing `folder`, byte for byte those of ``kintrace-cli
+        infer`` on the same data and parameters, as a run does: under the folder's lock, all
+        together or not at all. An earlier run's files of other names (its GRN.stability.tsv,
+        for a Run without one; its run.json, for a Run without a record) are removed.
 
         Raises
         ------

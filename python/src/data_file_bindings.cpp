@@ -56,9 +56,17 @@ ConstantInput constantInputFor(const std::string& name) {
 // None, is a table of prior links.
 py::dict importTables(const py::list& tables, const std::string& timeColumn,
                       const std::vector<std::string>& inputs, const std::string& scale,
-                      double floor, const std::string& constantInput, const py::object& prior) {
+                      double floor, const std::string& constantInput, const py::object& prior,
+                      const std::string& times, int rowsPerCourse) {
   TimeCourseImportOptions options;
   options.timeColumn = timeColumn;
+  // The command line's --times and --rows-per-course.
+  if (!times.empty()) {
+    std::vector<double> parsed;
+    throwIfFailed(parseTimeList(times, parsed));
+    options.times = std::move(parsed);
+  }
+  options.rowsPerCourse = rowsPerCourse;
   options.inputColumns = inputs;
   if (scale != "linear" && scale != "log2") {
     throw py::value_error("scale: expected 'linear' or 'log2', got '" + scale + "'");
@@ -116,7 +124,7 @@ void addDataFileBindings(py::module_& module) {
   module.def("read_data_file", &readDataFile, py::arg("path"));
   module.def("import_tables", &importTables, py::arg("tables"), py::arg("time_column"),
              py::arg("inputs"), py::arg("scale"), py::arg("floor"), py::arg("constant_input"),
-             py::arg("prior"));
+             py::arg("prior"), py::arg("times") = std::string(), py::arg("rows_per_course") = 0);
   module.def("linear_floor_problem", &linearFloorProblem, py::arg("floor"));
   module.def("write_data_file", &writeDataFile, py::arg("path"), py::arg("gene_names"),
              py::arg("input_names"), py::arg("courses"), py::arg("priors"));

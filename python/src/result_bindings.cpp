@@ -46,6 +46,50 @@ py::dict rankedLinksOf(const FortranArray& network, double threshold) {
   return result;
 }
 
+// The links of `network` that Run.edges lists (selectLinks): a dict of NumPy arrays "source",
+// "target" (0-based), "weight" and "rank". `regulators` are 0-based variables (empty: all);
+// `confidence`, when not None, ranks by confidence and then |weight|.
+py::dict selectedLinksOf(const FortranArray& network, int geneCount, double threshold,
+                         bool excludeSelf, const std::vector<int>& regulators, std::size_t topN,
+                         const py::object& confidence) {
+  const Matrix weights = toMatrix(network, "network", true);
+  Matrix confidences;
+  LinkSelection selection;
+  selection.threshold = threshold;
+  selection.excludeSelf = excludeSelf;
+  selection.topN = topN;
+  for (const int v : regulators) selection.regulators.push_back(v + 1);
+  if (!confidence.is_none()) {
+    confidences = toMatrix(confidence.cast<FortranArray>(), "confidence", true);
+    selection.order = LinkOrder::Confidence;
+  }
+  std::vector<RankedLink> links;
+  {
+    py::gil_scoped_release release;
+    links = selectLinks(weights, geneCount, selection,
+                        confidence.is_none() ? nullptr : &confidences);
+  }
+  const auto count = static_cast<py::ssize_t>(links.size());
+  py::array_t<int> sources(count), targets(count), ranks(count);
+  py::array_t<double> linkWeights(count);
+  int* source = sources.mutable_data();
+  int* target = targets.mutable_data();
+  int* rank = ranks.mutable_data();
+  double* weight = linkWeights.mutable_data();
+  for (std::size_t l = 0; l < links.size(); ++l) {
+    source[l] = links[l].source - 1;
+    target[l] = links[l].target - 1;
+    rank[l] = links[l].rank;
+    weight[l] = links[l].weight;
+  }
+  py::dict result;
+  result["source"] = sources;
+  result["target"] = targets;
+  result["weight"] = linkWeights;
+  result["rank"] = ranks;
+  return result;
+}
+
 py::array_t<double> linkConfidencesOf(const FortranArray& network, const FortranArray& deviation) {
   const Matrix weights = toFiniteMatrix(network, "network");
   const Matrix deviations = toMatrix(deviation, "deviation", true);
@@ -177,6 +221,9 @@ py::dict readRunFiles(const std::string& folder, const std::vector<std::string>&
 
 void addResultBindings(py::module_& module) {
   module.def("ranked_links", &rankedLinksOf, py::arg("network"), py::arg("threshold"));
+  module.def("selected_links", &selectedLinksOf, py::arg("network"), py::arg("gene_count"),
+             py::arg("threshold"), py::arg("exclude_self"), py::arg("regulators"),
+             py::arg("top_n"), py::arg("confidence"));
   module.def("link_support", &linkSupportOf, py::arg("network"), py::arg("dataset_networks"),
              py::arg("threshold"));
   module.def("link_confidences", &linkConfidencesOf, py::arg("network"), py::arg("deviation"));

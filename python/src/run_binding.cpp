@@ -7,6 +7,8 @@
 // goes on to the caller: a cancelled run replaces no result file.
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -22,6 +24,7 @@
 #include "embedding/queueing_observer.h"
 #include "embedding/worker_thread.h"
 #include "engine/inference_parameters.h"
+#include "engine/pass_estimate.h"
 #include "engine/run_inference.h"
 #include "status_error.h"
 
@@ -40,8 +43,8 @@ constexpr auto waitSlice = std::chrono::milliseconds(50);
 void deliver(const std::vector<QueuedReport>& reports, const py::object& onReport) {
   for (const QueuedReport& report : reports) {
     if (onReport.is_none()) continue;
-    if (report.kind == "warning") {
-      onReport(report.kind, 0, 0, 0.0, report.text);
+    if (report.kind == "warning" || report.kind == "stage") {
+      onReport(report.kind, report.done, report.total, report.objective, report.text);
     } else {
       onReport(report.kind, report.done, report.total, report.objective, "");
     }
@@ -64,6 +67,9 @@ py::dict outcomeDict(const RunOutcome& outcome, const QueueingObserver& observer
   const embedding::CopiedResults& copied = observer.results();
   const int n = copied.variableCount;
   result["names"] = copied.names;
+  result["full_names"] = copied.fullNames;
+  result["leave_one_out_runs"] = outcome.leaveOneOutRuns;
+  result["stability_note"] = outcome.stabilityNote;
   result["network"] = toArray(copied.network, n, n);
   result["deviation"] = toArray(copied.deviation, n, n);
   result["coexpression"] = toArray(copied.coexpression, n, n);
@@ -79,12 +85,18 @@ py::dict outcomeDict(const RunOutcome& outcome, const QueueingObserver& observer
 py::dict runInferenceFromPython(const std::string& dataFile, double lambda, double linkThreshold,
                                 double coexpressionThreshold, int threads,
                                 const std::string& outputDirectory, const py::object& onReport,
-                                const std::string& solver) {
+                                const std::string& solver, bool stability, bool allLinks,
+                                double maxMemoryBytes) {
   const InferenceParameters parameters =
       embedding::inferenceParameters(lambda, linkThreshold, coexpressionThreshold);
   QueueingObserver observer;
+  // Another run in the folder: fail at once (Python's infer waits by trying again, so that Ctrl-C
+  // still ends the wait).
   RunSettings settings =
       embedding::bindingRunSettings(observer, outputDirectory, threads, "kintrace-python");
+  settings.stability = stability;
+  settings.allLinks = allLinks;
+  settings.maxMemoryBytes = maxMemoryBytes;
   const std::optional<SolverChoice> choice = parseSolverChoice(solver);
   if (!choice) {
     throw py::value_error("solver: expected \"auto\", \"tableau\" or \"row-space\", got \"" +
@@ -142,12 +154,52 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
   return outcomeDict(outcome, observer);
 }
 
+// What `kintrace-cli infer --estimate` prints, as a dict: one joint pass's time and the run's
+// memory, from a few timed programmes; nothing is written. Warnings are returned, not shown.
+py::dict estimateFromPython(const std::string& dataFile, double lambda, double linkThreshold,
+                            double coexpressionThreshold, int threads, const std::string& solver) {
+  const std::optional<SolverChoice> choice = parseSolverChoice(solver);
+  if (!choice) {
+    throw py::value_error("solver: expected \"auto\", \"tableau\" or \"row-space\", got \"" +
+                          solver + "\"");
+  }
+  const InferenceParameters parameters =
+      embedding::inferenceParameters(lambda, linkThreshold, coexpressionThreshold);
+  QueueingObserver warnings;
+  PassEstimate estimate;
+  Status status = Status::success();
+  {
+    py::gil_scoped_release release;
+    status = estimateJointPass(dataFile, parameters, threads, &warnings, estimate, 8, *choice);
+  }
+  throwIfFailed(status);
+  py::list texts;
+  for (const QueuedReport& report : warnings.takeReports()) texts.append(report.text);
+  py::dict result;
+  result["threads"] = estimate.threads;
+  result["solver"] = std::string(programmeFormName(estimate.solver));
+  result["programmes"] = estimate.programmes;
+  result["timed_programmes"] = estimate.timedProgrammes;
+  result["seconds_before_joint"] = estimate.secondsBeforeJoint;
+  result["seconds_per_pass"] = estimate.secondsPerPass;
+  result["measured_bytes"] = estimate.measuredBytes;
+  result["bytes_per_thread"] = estimate.bytesPerThread;
+  result["estimated_bytes"] = estimate.estimatedBytes();
+  result["warnings"] = texts;
+  return result;
+}
+
 }  // namespace
 
 void addRunBinding(py::module_& module) {
+  module.def("estimate", &estimateFromPython, py::arg("data_file"), py::arg("lambda_"),
+             py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"),
+             py::arg("solver") = "auto");
   module.def("run_inference", &runInferenceFromPython, py::arg("data_file"), py::arg("lambda_"),
              py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"),
-             py::arg("output_dir"), py::arg("on_report"), py::arg("solver") = "auto");
+             py::arg("output_dir"), py::arg("on_report"), py::arg("solver") = "auto",
+             py::arg("stability") = false, py::arg("all_links") = false,
+             py::arg("max_memory") = 0.0);
 }
 
 }  // namespace kintrace::python

@@ -32,10 +32,12 @@ def test_the_example_prints_the_scores_of_the_command_line(source_dir, shared_da
 
 DOCUMENTED = [
     kintrace.read_data_file, kintrace.TimeCourses, kintrace.TimeCourses.from_frames,
-    kintrace.TimeCourses.write_data_file, kintrace.infer, kintrace.Run, kintrace.Run.edges,
+    kintrace.TimeCourses.from_table, kintrace.TimeCourses.from_anndata,
+    kintrace.TimeCourses.write_data_file, kintrace.infer, kintrace.estimate, kintrace.Run,
+    kintrace.Run.edges,
     kintrace.Run.to_networkx, kintrace.Run.write, kintrace.evaluate, kintrace.Evaluation,
     kintrace.KintraceError, kintrace.DataFileError, kintrace.NotFiniteError,
-    kintrace.OutputError,
+    kintrace.OutputError, kintrace.KintraceWarning,
 ]
 
 

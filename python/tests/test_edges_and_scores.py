@@ -31,14 +31,15 @@ def test_edges_are_the_edge_list_of_export(threshold, dream4_run, cli, tmp_path)
     cli("export", folder, "--data", data, "-o", tmp_path / "net", *options)
     exported = read_edge_list(tmp_path / "net.edges.tsv")
     edges = run.edges(threshold)
-    assert list(edges.columns) == ["source", "target", "weight", "sign", "rank", "deviation",
-                                   "confidence", "support"]
+    assert list(edges.columns) == ["source", "target", "weight", "sign", "rank", "kind",
+                                   "deviation", "confidence", "support"]
     assert len(edges) == len(exported)
     assert list(edges["source"]) == [row["source"] for row in exported]
     assert list(edges["target"]) == [row["target"] for row in exported]
     assert list(edges["weight"]) == [float(row["weight"]) for row in exported]
     assert list(edges["sign"]) == [int(row["sign"]) for row in exported]
     assert list(edges["rank"]) == [int(row["rank"]) for row in exported]
+    assert list(edges["kind"]) == [row["kind"] for row in exported]
     assert list(edges["deviation"]) == [float(row["deviation"]) for row in exported]
     assert list(edges["confidence"]) == [float(row["confidence"]) for row in exported]
     # Export takes the support from GRN.timecourses.tsv, which lists the links that reach the
@@ -66,10 +67,16 @@ def test_edges_ranked_by_confidence(dream4_run):
     assert sorted(zip(edges["target"], edges["source"])) == \
         sorted(zip(by_weight["target"], by_weight["source"]))
     confidence = edges["confidence"].to_numpy()
+    magnitude = np.abs(edges["weight"].to_numpy())
     assert (confidence[1:] <= confidence[:-1]).all()
-    # Rank: one more than the links of strictly larger confidence.
-    expected = [1 + int((confidence > value).sum()) for value in confidence]
-    assert list(edges["rank"]) == expected
+    # Among equal confidences (the infinite ones of links whose courses agree) |weight| decides.
+    tied = confidence[1:] == confidence[:-1]
+    assert (magnitude[1:][tied] <= magnitude[:-1][tied]).all()
+    assert np.isinf(confidence).sum() > 100
+    # Rank: one more than the links of a strictly larger (confidence, |weight|).
+    larger = (confidence[None, :] > confidence[:, None]) | (
+        (confidence[None, :] == confidence[:, None]) & (magnitude[None, :] > magnitude[:, None]))
+    assert list(edges["rank"]) == list(1 + larger.sum(axis=1))
     # Each confidence is |weight| / deviation of its link; a deviation below 1e-12 of |weight| is
     # rounding of time courses that agree, and the confidence is infinite.
     for link in edges.head(50).itertuples():

@@ -111,7 +111,11 @@ def test_progress_reports_every_stage_in_order(shared_data):
     assert datasets == [("datasets", 0, k, 5) for k in range(1, 6)]
     assert stages.index("coexpression") > stages.index("datasets")
     iterations = [report for report in reports if report[0] == "iteration"]
-    assert iterations == [("iteration", i, i, 100) for i in range(1, run.iterations + 1)]
+    # Each total counts the iterations done and those expected still, at most the limit of 100;
+    # the last one equals the count, so a finished run ends at 100 %.
+    assert [report[2] for report in iterations] == list(range(1, run.iterations + 1))
+    assert all(done <= total <= 100 for _, _, done, total in iterations)
+    assert iterations[-1][3] == run.iterations
     assert stages[-1] == "results"
     # The programmes of iteration i come after iteration i - 1 ended; 11 rows per dataset.
     for stage, iteration, done, total in reports:

@@ -138,6 +138,28 @@ TEST_F(EvaluateCommand, WritesCurveTablesAndPlots) {
   EXPECT_NE(readWholeFile(path("small.pr.svg")).find("<svg"), std::string::npos);
 }
 
+// DREAM's gold standards are headerless edge lists; the same links as gold.tsv give the same
+// figures, the genes matched by name through --data (listed here in another order).
+TEST_F(EvaluateCommand, ReadsAHeaderlessEdgeList) {
+  writeFileBytes(path("edges.tsv"), "geneC\tgeneA\t0\ngeneB\tgeneA\t1\ngeneA\tgeneB\t-1\n");
+  writeFileBytes(path("data.dat"), smallDataFile);
+  const CliResult byMatrix = run({"evaluate", path("GRN.dat").string(),
+                                  path("gold.tsv").string(), "--data", path("data.dat").string()});
+  const CliResult byEdges = run({"evaluate", path("GRN.dat").string(),
+                                 path("edges.tsv").string(), "--data", path("data.dat").string()});
+  ASSERT_EQ(byEdges.status, 0) << byEdges.err;
+  EXPECT_EQ(byEdges.out, byMatrix.out);
+  EXPECT_EQ(figures(byEdges.out)["AUROC"], "0.875000");
+
+  writeFileBytes(path("twice.tsv"), "geneB\tgeneA\t1\ngeneA\tgeneB\t1\ngeneB\tgeneA\t0\n");
+  const CliResult twice = run({"evaluate", path("GRN.dat").string(), path("twice.tsv").string()});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_NE(twice.err.find("twice.tsv, line 3: the link from \"geneB\" to \"geneA\" is listed "
+                           "on line 1 already"),
+            std::string::npos)
+      << twice.err;
+}
+
 TEST_F(EvaluateCommand, AMalformedGoldStandardExitsWithStatusTwo) {
   writeFileBytes(path("bad.tsv"), "geneA\tgeneB\n0\t1\n0\n");
   CliResult result = run({"evaluate", path("GRN.dat").string(), path("bad.tsv").string()});

@@ -19,12 +19,12 @@ TEST_F(ExportCommand, WritesEdgeListSifAndGraphmlNamedAfterTheDataFile) {
   CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readWholeFile(path("run/GRN.edges.tsv")),
-            "source\ttarget\tweight\tsign\trank\n"
-            "geneB\tgeneA\t0.8\t1\t1\n"
-            "geneA\tgeneC\t0.5\t1\t2\n"
-            "geneA\tgeneB\t-0.3\t-1\t3\n"
-            "Input1\tgeneB\t0.3\t1\t3\n"
-            "Input1\tgeneA\t-1e-06\t-1\t5\n");
+            "source\ttarget\tweight\tsign\trank\tkind\n"
+            "geneB\tgeneA\t0.8\t1\t1\tgene\n"
+            "geneA\tgeneC\t0.5\t1\t2\tgene\n"
+            "geneA\tgeneB\t-0.3\t-1\t3\tgene\n"
+            "Input1\tgeneB\t0.3\t1\t3\tinput\n"
+            "Input1\tgeneA\t-1e-06\t-1\t5\tinput\n");
   EXPECT_TRUE(std::filesystem::exists(path("run/GRN.sif")));
   EXPECT_TRUE(std::filesystem::exists(path("run/GRN.graphml")));
   // A folder of an earlier version has no deviations: said, and the columns above are all.
@@ -46,12 +46,12 @@ TEST_F(ExportCommand, AddsDeviationAndConfidenceWhenTheRunWroteThem) {
   CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readWholeFile(path("run/GRN.edges.tsv")),
-            "source\ttarget\tweight\tsign\trank\tdeviation\tconfidence\n"
-            "geneB\tgeneA\t0.8\t1\t1\t1.6\t0.5\n"
-            "geneA\tgeneC\t0.5\t1\t2\t0.1\t5\n"
-            "geneA\tgeneB\t-0.3\t-1\t3\t0.3\t1\n"
-            "Input1\tgeneB\t0.3\t1\t3\t0\tinf\n"
-            "Input1\tgeneA\t-1e-06\t-1\t5\t4\t2.5e-07\n");
+            "source\ttarget\tweight\tsign\trank\tkind\tdeviation\tconfidence\n"
+            "geneB\tgeneA\t0.8\t1\t1\tgene\t1.6\t0.5\n"
+            "geneA\tgeneC\t0.5\t1\t2\tgene\t0.1\t5\n"
+            "geneA\tgeneB\t-0.3\t-1\t3\tgene\t0.3\t1\n"
+            "Input1\tgeneB\t0.3\t1\t3\tinput\t0\tinf\n"
+            "Input1\tgeneA\t-1e-06\t-1\t5\tinput\t4\t2.5e-07\n");
   EXPECT_NE(result.out.find("Deviation and confidence of each link from " +
                             path("run/GRN.deviation.tsv").string()),
             std::string::npos)
@@ -78,12 +78,12 @@ TEST_F(ExportCommand, AddsSupportAndStabilityWhenTheRunWroteThem) {
   CliResult result = run({"export", path("run").string(), "--data", path("data.dat").string()});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readWholeFile(path("run/GRN.edges.tsv")),
-            "source\ttarget\tweight\tsign\trank\tsupport\tstability\n"
-            "geneB\tgeneA\t0.8\t1\t1\t1\t0.5\n"
-            "geneA\tgeneC\t0.5\t1\t2\t2\t1\n"
-            "geneA\tgeneB\t-0.3\t-1\t3\t2\t1\n"
-            "Input1\tgeneB\t0.3\t1\t3\t1\t0.5\n"
-            "Input1\tgeneA\t-1e-06\t-1\t5\tNA\t0\n");
+            "source\ttarget\tweight\tsign\trank\tkind\tsupport\tstability\n"
+            "geneB\tgeneA\t0.8\t1\t1\tgene\t1\t0.5\n"
+            "geneA\tgeneC\t0.5\t1\t2\tgene\t2\t1\n"
+            "geneA\tgeneB\t-0.3\t-1\t3\tgene\t2\t1\n"
+            "Input1\tgeneB\t0.3\t1\t3\tinput\t1\t0.5\n"
+            "Input1\tgeneA\t-1e-06\t-1\t5\tinput\tNA\t0\n");
   EXPECT_NE(result.out.find("Support of each link across the 2 time courses"), std::string::npos)
       << result.out;
 
@@ -140,7 +140,7 @@ TEST_F(ExportCommand, OverflowedFieldsStopTheExportUnlessReadAsZero) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.err.find("warning:"), std::string::npos);
   EXPECT_EQ(readWholeFile(path("run/GRN.edges.tsv")),
-            "source\ttarget\tweight\tsign\trank\ngeneA\tgeneB\t-0.3\t-1\t1\n");
+            "source\ttarget\tweight\tsign\trank\tkind\ngeneA\tgeneB\t-0.3\t-1\t1\tgene\n");
 }
 
 TEST_F(ExportCommand, ADataFileOfAnotherSizeIsRefused) {

@@ -2,6 +2,7 @@
 // stdout and stderr, and the files it leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -95,6 +96,32 @@ TEST(InferCommand, WritesEveryFileIntoTheOutputFolder) {
   EXPECT_TRUE(contains(run.err, "dataset 2 of 2 read and decomposed\n")) << run.err;
   EXPECT_TRUE(contains(run.err, "results written\n")) << run.err;
   EXPECT_FALSE(contains(run.err, "\r")) << run.err;
+}
+
+// Without --threads a run takes one thread per processor it may run on: its affinity mask (what
+// taskset or a batch system's cpuset leaves it), not every processor of the machine. The mask is
+// set on this process, which the program inherits, and put back afterwards.
+TEST(InferCommand, DefaultThreadsFollowTheAffinityMask) {
+  cpu_set_t original;
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &original)) allowed.push_back(cpu);
+  }
+  for (std::size_t count : {std::size_t{1}, std::size_t{2}}) {
+    if (count > allowed.size()) break;
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    for (std::size_t k = 0; k < count; ++k) CPU_SET(allowed[k], &mask);
+    ASSERT_EQ(sched_setaffinity(0, sizeof mask, &mask), 0);
+    ScratchFolder folder;
+    const Invocation run = runCli(folder.path(), {"infer", examplePath.string(), "--quiet"});
+    sched_setaffinity(0, sizeof original, &original);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(readWholeFile(folder.path() / "run.json"),
+                         "\"threads\": " + std::to_string(count) + ",\n"))
+        << count;
+  }
 }
 
 // `infer GRN.dat` in the folder that holds it (and the like for the other names a run writes)

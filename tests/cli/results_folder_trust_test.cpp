@@ -95,6 +95,13 @@ TEST_F(ResultsFolderTrust, OnlyFilesTheRecordVouchesForAreUsed) {
       {"FIFO given as the data file",
        [&](const fs::path& run) { fifo(run / "data.dat"); },
        {"export", "RUN", "--data", "RUN/data.dat"}, 2, "data.dat: it is a FIFO"},
+      {"FIFO at the data file's names table",
+       [&](const fs::path& run) {
+         fs::copy_file(kExample, run / "data.dat");
+         fifo(run / "data.dat.names.tsv");
+       },
+       {"export", "RUN", "--data", "RUN/data.dat"}, 2,
+       "data.dat.names.tsv: it is a FIFO (named pipe), not a regular file (the names table of"},
       {"FIFO given as the gold standard",
        [&](const fs::path& run) { fifo(run / "gold.tsv"); },
        {"evaluate", "RUN/GRN.dat", "RUN/gold.tsv"}, 2, "gold.tsv: it is a FIFO"},

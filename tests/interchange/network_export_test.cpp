@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "interchange/curve_plots.h"
 #include "interchange/data_file_writer.h"
+#include "interchange/link_confidence.h"
 #include "python_xml_check.h"
 #include "test_support/comma_decimal_locale.h"
 
@@ -47,11 +50,11 @@ TEST_F(SmallNetwork, LinksAreRankedByMagnitudeWithTiesSharingARank) {
 TEST_F(SmallNetwork, EdgeListAndSifLayout) {
   std::vector<RankedLink> links = rankedLinks(network, threshold);
   EXPECT_EQ(formatEdgeList(links, variables),
-            "source\ttarget\tweight\tsign\trank\n"
-            "G2\tG1\t0.8\t1\t1\n"
-            "G1\tG2\t-0.3\t-1\t2\n"
-            "Input1\tG2\t0.3\t1\t2\n"
-            "Input1\tG1\t-1e-06\t-1\t4\n");
+            "source\ttarget\tweight\tsign\trank\tkind\n"
+            "G2\tG1\t0.8\t1\t1\tgene\n"
+            "G1\tG2\t-0.3\t-1\t2\tgene\n"
+            "Input1\tG2\t0.3\t1\t2\tinput\n"
+            "Input1\tG1\t-1e-06\t-1\t4\tinput\n");
   EXPECT_EQ(formatSif(links, variables),
             "G2\tactivates\tG1\n"
             "G1\tinhibits\tG2\n"
@@ -69,11 +72,11 @@ TEST_F(SmallNetwork, EdgeListWithDeviationAndConfidence) {
   deviation(2, 4) = 2.0;  // 0.3 / 2
   deviation(1, 4) = 4.0;  // 1e-06 / 4
   EXPECT_EQ(formatEdgeList(rankedLinks(network, threshold), variables, &deviation),
-            "source\ttarget\tweight\tsign\trank\tdeviation\tconfidence\n"
-            "G2\tG1\t0.8\t1\t1\t0.5\t1.6\n"
-            "G1\tG2\t-0.3\t-1\t2\t0\tinf\n"
-            "Input1\tG2\t0.3\t1\t2\t2\t0.15\n"
-            "Input1\tG1\t-1e-06\t-1\t4\t4\t2.5e-07\n");
+            "source\ttarget\tweight\tsign\trank\tkind\tdeviation\tconfidence\n"
+            "G2\tG1\t0.8\t1\t1\tgene\t0.5\t1.6\n"
+            "G1\tG2\t-0.3\t-1\t2\tgene\t0\tinf\n"
+            "Input1\tG2\t0.3\t1\t2\tinput\t2\t0.15\n"
+            "Input1\tG1\t-1e-06\t-1\t4\tinput\t4\t2.5e-07\n");
 }
 
 // The user's locale changes no byte of any writer: the edge list, SIF, GraphML, a curve's table and
@@ -129,11 +132,11 @@ TEST_F(SmallNetwork, ControlCharactersInNamesAreEscaped) {
   variables.names = {std::string("G\0x", 3), "G\t2", "\x1B]0;t\x07", "In\r\n1"};
   const std::vector<RankedLink> links = rankedLinks(network, threshold);
   EXPECT_EQ(formatEdgeList(links, variables),
-            "source\ttarget\tweight\tsign\trank\n"
-            "G\\x092\tG\\x00x\t0.8\t1\t1\n"
-            "G\\x00x\tG\\x092\t-0.3\t-1\t2\n"
-            "In\\x0D\\x0A1\tG\\x092\t0.3\t1\t2\n"
-            "In\\x0D\\x0A1\tG\\x00x\t-1e-06\t-1\t4\n");
+            "source\ttarget\tweight\tsign\trank\tkind\n"
+            "G\\x092\tG\\x00x\t0.8\t1\t1\tgene\n"
+            "G\\x00x\tG\\x092\t-0.3\t-1\t2\tgene\n"
+            "In\\x0D\\x0A1\tG\\x092\t0.3\t1\t2\tinput\n"
+            "In\\x0D\\x0A1\tG\\x00x\t-1e-06\t-1\t4\tinput\n");
   // The SIF's last line lists the unlinked third variable.
   const std::string sif = formatSif(links, variables);
   EXPECT_EQ(sif.substr(sif.rfind('\n', sif.size() - 2) + 1), "\\x1B]0;t\\x07\n");
@@ -144,6 +147,76 @@ TEST_F(SmallNetwork, ControlCharactersInNamesAreEscaped) {
   if (name == "unavailable") GTEST_SKIP() << "python3 is not available";
   EXPECT_EQ(name, "\\x1B]0;t\\x07");
 }
+
+// Genes a, b, c and the input u (variables 1..4). Links: a->b 0.4, b->a -0.4, c->b 0.3, u->b 0.5,
+// a->a 0.8 (a self-link), b->u 0.9 (into the input row), c->c 0.05.
+struct SelectionCase {
+  const char* name;
+  kintrace::interchange::LinkSelection selection;
+  std::vector<std::array<int, 3>> expected;  // source, target, rank
+};
+
+void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.name; }
+
+class LinkSelections : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(LinkSelections, KeepAndRankTheLinksAsAsked) {
+  Matrix network(4, 4);
+  Matrix deviation(4, 4);
+  for (int i = 1; i <= 4; ++i) {
+    for (int j = 1; j <= 4; ++j) deviation(i, j) = 1.0;
+  }
+  const auto link = [&](int source, int target, double weight, double spread) {
+    network(target, source) = weight;
+    deviation(target, source) = spread;
+  };
+  link(1, 2, 0.4, 0.2);   // confidence 2
+  link(2, 1, -0.4, 0.2);  // 2
+  link(3, 2, 0.3, 0.0);   // inf
+  link(4, 2, 0.5, 0.0);   // inf
+  link(1, 1, 0.8, 0.1);   // 8
+  link(2, 4, 0.9, 0.1);   // 9, into the input row
+  link(3, 3, 0.05, 0.1);  // 0.5
+  const Matrix confidence = linkConfidences(network, deviation);
+  const std::vector<RankedLink> links =
+      selectLinks(network, 3, GetParam().selection, &confidence);
+  std::vector<std::array<int, 3>> got;
+  for (const RankedLink& kept : links) got.push_back({kept.source, kept.target, kept.rank});
+  EXPECT_EQ(got, GetParam().expected);
+}
+
+kintrace::interchange::LinkSelection selection(bool excludeSelf, std::vector<int> regulators,
+                                               std::size_t topN,
+                                               kintrace::interchange::LinkOrder order) {
+  kintrace::interchange::LinkSelection chosen;
+  chosen.excludeSelf = excludeSelf;
+  chosen.regulators = std::move(regulators);
+  chosen.topN = topN;
+  chosen.order = order;
+  return chosen;
+}
+
+constexpr auto byWeight = kintrace::interchange::LinkOrder::Weight;
+constexpr auto byConfidence = kintrace::interchange::LinkOrder::Confidence;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkSelections,
+    ::testing::Values(
+        // |weight| 0.5, then 0.4 twice (into a before into b), 0.3; never b->u, no self-links.
+        SelectionCase{"ByWeight", selection(true, {}, 0, byWeight),
+                      {{4, 2, 1}, {2, 1, 2}, {1, 2, 2}, {3, 2, 4}}},
+        SelectionCase{"WithSelfLinks", selection(false, {}, 0, byWeight),
+                      {{1, 1, 1}, {4, 2, 2}, {2, 1, 3}, {1, 2, 3}, {3, 2, 5}, {3, 3, 6}}},
+        SelectionCase{"TopTwo", selection(true, {}, 2, byWeight), {{4, 2, 1}, {2, 1, 2}}},
+        SelectionCase{"TopThreeKeepTheirTiedRanks", selection(true, {}, 3, byWeight),
+                      {{4, 2, 1}, {2, 1, 2}, {1, 2, 2}}},
+        SelectionCase{"Regulators", selection(true, {3, 4}, 0, byWeight), {{4, 2, 1}, {3, 2, 2}}},
+        // The two infinite confidences by |weight| (0.5 before 0.3), then the two 2s, tied.
+        SelectionCase{"ByConfidenceThenWeight", selection(true, {}, 0, byConfidence),
+                      {{4, 2, 1}, {3, 2, 2}, {2, 1, 3}, {1, 2, 3}}},
+        SelectionCase{"ByConfidenceTopOne", selection(true, {}, 1, byConfidence), {{4, 2, 1}}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 
 }  // namespace
 }  // namespace kintrace::interchange

@@ -172,7 +172,7 @@ TEST(LinearFloor, RaisesZerosButNotNegativesAndCountsThem) {
   EXPECT_EQ(values(2, 1), -2.0);  // 0.25 kept
   EXPECT_EQ(values(2, 2), -3.0);  // 0.0001 raised
   ASSERT_EQ(data.warnings.size(), 1u);
-  EXPECT_NE(data.warnings[0].find("f.tsv: 3 value(s) below the floor 0.125"), std::string::npos);
+  EXPECT_NE(data.warnings[0].find(": 3 value(s) below the floor 0.125"), std::string::npos);
 
   const DelimitedTable negative = tableFrom("Time\tA\n0\t1\n1\t-0.5\n", "n.tsv");
   status = importTimeCourses({negative}, options, data);
@@ -295,9 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "a.tsv, line 1: no column named \"light\""},
         ImportErrorCase{"DuplicateColumn", {"Time\tA\tA\n0\t1\t2\n1\t2\t3\n"}, "", "", lin,
                         "a.tsv, line 1, column 3: the column name A appears twice"},
-        ImportErrorCase{"NamesEqualInNineCharacters",
-                        {"Time\tregulator1\tregulator2\n0\t1\t2\n1\t2\t3\n"}, "", "", lin,
-                        "\"regulator1\" and \"regulator2\" are the same in their first 9 characters"}),
+        ImportErrorCase{"GeneNamedLikeTheConstantInput",
+                        {"Time\tconstant\tB\n0\t1\t2\n1\t2\t3\n"}, "", "", lin,
+                        "a gene is named \"constant\", the name of the constant input row"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(TimeList, RangesAndLists) {

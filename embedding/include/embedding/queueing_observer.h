@@ -17,6 +17,8 @@ struct QueuedReport {
   // "dataset", "coexpression", "iteration", "programmes", "results", "leave_one_out" or
   // "warning".
   std::string kind;
+  // "iteration": `done` iterations of the `total` the run now expects (those done and those it
+  // still expects), so that a finished run ends at 100 % however early its objective settled.
   int done = 0;
   int total = 0;
   double objective = 0.0;  // "iteration" only
@@ -28,7 +30,8 @@ struct CopiedResults {
   bool present = false;
   int geneCount = 0;
   int variableCount = 0;
-  std::vector<std::string> names;  // blank-padded as the run keeps them
+  std::vector<std::string> names;      // blank-padded as the run keeps them
+  std::vector<std::string> fullNames;  // the names table's full names, or the names above
   std::vector<double> network, deviation, coexpression;  // N x N, column-major
   std::vector<std::vector<double>> datasetNetworks;
 };

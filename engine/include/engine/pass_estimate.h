@@ -31,9 +31,9 @@ struct PassEstimate {
 // afterwards, so nothing is written anywhere else), then solves up to `sampleSize` of that pass's
 // programmes, spread over the pass in its order, one after another on one thread, and scales
 // their time by the cost estimate of every programme (rowProgrammeCostEstimate) divided among
-// `threadCount` threads (0: all cores). The programmes take the form a run with `solver` would
-// give them. Fails as runInference would on a bad data file, and, with `maxMemoryBytes`
-// (RunSettings::maxMemoryBytes; 0: none), as a run under that limit would.
+// `threadCount` threads (0: one per processor the process may run on). The programmes take the
+// form a run with `solver` would give them. Fails as runInference would on a bad data file, and,
+// with `maxMemoryBytes` (RunSettings::maxMemoryBytes; 0: none), as a run under that limit would.
 [[nodiscard]] Status estimateJointPass(std::string_view dataFile,
                                        const InferenceParameters& parameters, int threadCount,
                                        NumericalWarningSink* warnings, PassEstimate& estimate,

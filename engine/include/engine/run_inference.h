@@ -21,7 +21,7 @@ class PassSolver;
 struct RunSettings {
   std::filesystem::path outputDirectory = ".";  // receives Kentrace.log, CC.dat, GRN.dat, GRN.dot,
                                                  // GRN.tsv, GRN.deviation.tsv
-  int threadCount = 0;                           // 0: all cores
+  int threadCount = 0;                           // 0: one per usable processor (affinity)
   NumericalWarningSink* warnings = nullptr;      // numerical warnings of the kernels
   RunObserver* observer = nullptr;               // progress, results and cancellation
   // Another run writing into outputDirectory: wait up to this long for it to end (zero: fail at

@@ -36,6 +36,9 @@ struct RunResultsView {
   int variableCount = 0;  // N = G + P
   // N names, each blank-padded to the data file's name width: the genes, then the input rows.
   std::span<const std::string> names;
+  // The same N variables by their full names, as every table output writes them: those of the
+  // data file's names table (any length, UTF-8), or without a table `names` without padding.
+  std::span<const std::string> fullNames;
   // N x N, column-major, entry (i, j) at [(j - 1) * N + (i - 1)]: the strength of the link from
   // variable j to variable i.
   std::span<const double> finalNetwork;

@@ -12,14 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include "engine/processor_count.h"
+
 
 namespace kintrace {
 
 // Threads to use when `requested` are asked for: `requested` when positive, otherwise one per
-// hardware thread (at least one when the system does not say).
+// processor the process may run on (usableProcessorCount).
 inline int resolvedThreadCount(int requested) {
   if (requested > 0) return requested;
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return usableProcessorCount();
 }
 
 // Number of workers to start for `itemCount` items when the run allows `threadCount` threads

@@ -17,7 +17,8 @@ namespace kintrace {
 // network and the per-link deviations to context.observer (onResults), then writes GRN.dat,
 // GRN.dot, GRN.tsv and GRN.deviation.tsv (the per-link deviations) in that order to
 // context.outputDirectory, stopping at the first failure.
-// `names` holds the N variable names, the first `geneCount` of them genes. Sets `linkCount` to the
+// `names` holds the N variable names as GRN.dot shows them (padded short forms), the first
+// `geneCount` of them genes; the table files carry context.fullNames when the run has them. Sets `linkCount` to the
 // links of the gene block that reach parameters.linkStrengthThreshold. Returns the first write
 // failure (of a result file or of the run log), or success.
 // `coexpression` is the pruned co-expression matrix, shown to the observer beside the networks.

@@ -34,6 +34,9 @@ struct RunContext {
   std::span<const std::string> courseHeadings = {};
   bool allLinks = false;
   double maxMemoryBytes = 0.0;  // the user's limit on the run's memory (0: none), RunSettings
+  // The N names the table outputs (GRN.tsv, GRN.deviation.tsv, GRN.timecourses.tsv) carry: those
+  // of the data file's names table. Empty: the names GRN.dot shows, without their padding.
+  std::span<const std::string> fullNames = {};
   SolverChoice solver = SolverChoice::automatic;  // RunSettings::solver
 };
 

@@ -26,8 +26,11 @@ struct GoldStandard {
                                                        std::string_view sourceName,
                                                        GoldStandard& gold);
 
-// Reads a gold-standard table (see readLabelledMatrix for the layouts accepted) from a regular
-// file: a FIFO or device is refused unopened for reading.
+// Reads a gold-standard table from a regular file (a FIFO or device is refused unopened): a matrix
+// (see readLabelledMatrix for the layouts accepted), or an edge list without header as DREAM gives
+// it, one "regulator<TAB>target<TAB>link" line per pair (link -1, 0 or 1; pairs not listed are 0;
+// the genes in the order they first appear). Fails, naming the line, on a link cell of another
+// value or a pair listed twice.
 [[nodiscard]] Status readGoldStandard(const std::filesystem::path& path,
                                                  GoldStandard& gold);
 

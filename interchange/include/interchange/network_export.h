@@ -17,9 +17,34 @@ struct RankedLink {
   int rank = 0;  // 1 + the number of kept links of strictly larger |weight|: ties share a rank
 };
 
-// The links of `network` (N x N) kept for export: entries with weight != 0 and
-// |weight| >= threshold, self-links included, ordered by decreasing |weight|, then by target,
-// then by source. A zero entry is never a link, whatever the threshold.
+// How links are ranked: by decreasing |weight|, or by decreasing confidence with ties (a third of
+// a 100-gene network whose time courses agree has infinite confidence) broken by |weight|.
+enum class LinkOrder { Weight, Confidence };
+
+// Which links an edge list shows, and in what order. Every field has a usable default.
+struct LinkSelection {
+  double threshold = 1e-6;   // smallest |weight| of a link; a zero weight is never one
+  bool excludeSelf = true;   // leave out a variable's link to itself (the matrices keep them)
+  std::vector<int> regulators;  // the only sources shown (1-based variables); empty: every one
+  std::size_t topN = 0;         // at most this many links, the first in the order; 0: all
+  LinkOrder order = LinkOrder::Weight;
+};
+
+// The links of `network` (N x N, the first `geneCount` variables genes) that `selection` keeps:
+// weight != 0, |weight| >= threshold, a gene as target (an input row has no regulators, so links
+// into input rows are never listed), not a self-link when excludeSelf, a source among regulators
+// when given. Ordered by decreasing |weight| (LinkOrder::Weight) or by decreasing
+// (confidence, |weight|) (LinkOrder::Confidence; `confidence` is N x N and must be given), then
+// by target, then by source; rank = 1 + the number of kept links of strictly larger key, so exact
+// ties share a rank. With topN only the first topN are returned (their ranks are those of the
+// whole list).
+std::vector<RankedLink> selectLinks(const Matrix& network, int geneCount,
+                                    const LinkSelection& selection,
+                                    const Matrix* confidence = nullptr);
+
+// Every link of `network` (N x N) that reaches `threshold`, self-links and links into input rows
+// included, ordered by decreasing |weight|, then by target, then by source (selectLinks with all
+// N variables as targets and excludeSelf false). A zero entry is never a link.
 std::vector<RankedLink> rankedLinks(const Matrix& network, double threshold);
 
 // Names of the variables for the exported files: `names` holds the N names (genes first, then
@@ -30,8 +55,9 @@ struct VariableNames {
   int geneCount = 0;
 };
 
-// Edge list, tab-separated, LF ends: a header line "source target weight sign rank", then one
-// line per link in the order given; sign is 1 or -1, the weight its shortest exact decimal. With
+// Edge list, tab-separated, LF ends: a header line "source target weight sign rank kind", then one
+// line per link in the order given; sign is 1 or -1, the weight its shortest exact decimal, kind
+// the source's: gene or input. With
 // `deviation` (N x N, the run's per-link deviations) two more columns follow, "deviation" and
 // "confidence" (linkConfidence: |weight| / deviation, "inf" where the deviation is 0), both as
 // shortest exact decimals. With `support` (N x N: the number of time courses that support each
@@ -57,13 +83,15 @@ struct ExportPaths {
 };
 ExportPaths exportPathsFor(const std::filesystem::path& prefix);
 
-// Writes the three files for the links of `network` that reach `threshold`, each complete or not
-// at all (written under a temporary name, then renamed); the edge list has the deviation and
-// confidence columns when `deviation` is given, and the support and stability columns when
-// those are (formatEdgeList). Returns the first failure; files written before it stay.
+// Writes the three files for the links of `network` that `selection` keeps (selectLinks; ranking
+// by confidence needs `deviation`), each complete or not at all (written under a temporary name,
+// then renamed); the edge list has the deviation and confidence columns when `deviation` is
+// given, and the support and stability columns when those are (formatEdgeList). Returns the first
+// failure; files written before it stay.
 [[nodiscard]] WriteStatus writeNetworkExports(const std::filesystem::path& prefix,
                                               const Matrix& network,
-                                              const VariableNames& variables, double threshold,
+                                              const VariableNames& variables,
+                                              const LinkSelection& selection,
                                               const Matrix* deviation = nullptr,
                                               const Matrix* support = nullptr,
                                               const Matrix* stability = nullptr);

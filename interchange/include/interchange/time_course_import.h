@@ -94,10 +94,10 @@ struct ImportedTimeCourses {
 // Turns `tables` (one or more time courses each) into `data`, checking everything the data file
 // needs: the same genes (by name, in any column order) in every table, a number in every cell,
 // strictly increasing times, at least 2 time points per course, positive values where log2 is
-// taken, values (after log2) of at most maxLog2Level, at most maxVariables variables, gene
-// names that stay distinct when cut to the 9 characters the data file
-// keeps. Fails with a message naming the table, line
-// and column. `data.priorLinks` is set to zeros.
+// taken, values (after log2) of at most maxLog2Level, at most maxVariables variables, and a name
+// of its own for every variable (names may be of any length: the data file keeps unique short
+// forms and the names table the names themselves, see engine/names_table.h). Fails with a
+// message naming the table, line and column. `data.priorLinks` is set to zeros.
 [[nodiscard]] Status importTimeCourses(const std::vector<DelimitedTable>& tables,
                                                   const TimeCourseImportOptions& options,
                                                   ImportedTimeCourses& data);

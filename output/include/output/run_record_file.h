@@ -51,6 +51,10 @@ struct RunRecord {
   int inputs = 0;                         // P
   int declaredExperiments = 0;            // M
   std::vector<RecordedTimeCourse> timeCourses;  // the K blocks read
+  // The data file's names table, whose full names label the table outputs (absolute path, size
+  // and SHA-256 of the bytes the run read); nothing when the data file has none.
+  std::optional<std::string> namesTablePath;
+  std::optional<FileDigest> namesTable;
 
   double lambda = 0.0;
   double linkThreshold = 0.0;

@@ -13,8 +13,8 @@
     .Call(`_kintrace_kt_write_data_file`, path, geneNames, inputNames, courses, priors)
 }
 
-.kt_ranked_links <- function(network, threshold) {
-    .Call(`_kintrace_kt_ranked_links`, network, threshold)
+.kt_selected_links <- function(network, geneCount, threshold, excludeSelf, regulators, topN, confidence) {
+    .Call(`_kintrace_kt_selected_links`, network, geneCount, threshold, excludeSelf, regulators, topN, confidence)
 }
 
 .kt_link_confidences <- function(network, deviation) {

@@ -2,6 +2,8 @@
 
 edges <- function(run, ...) UseMethod("edges")
 
+`%||%` <- function(value, otherwise) if (is.null(value)) otherwise else value
+
 # Anything but a run goes to igraph's edges() when igraph is installed, so that attaching kintrace
 # after igraph does not break `graph + edges(...)`.
 edges.default <- function(run, ...) {
@@ -39,40 +41,23 @@ edges.kintrace_run <- function(run, threshold = NULL, rank_by = c("weight", "con
                              paste(unknown, collapse = ", ")), call)
     }
   }
-  # The links in the export's order: decreasing |weight|, then target, then source.
-  links <- .kt_ranked_links(unname(run$network), threshold)
-  keep <- rep(TRUE, length(links$source))
-  if (exclude_self) keep <- keep & links$source != links$target
-  if (!is.null(regulators)) keep <- keep & names[links$source] %in% regulators
-  links <- lapply(links, `[`, keep)
+  # The links the export would list with these options, in its order and with its ranks.
+  links <- .kt_selected_links(unname(run$network), length(run$gene_names), threshold,
+                              exclude_self, match(regulators, names), as.integer(top_n %||% 0L),
+                              if (rank_by == "confidence") unname(run$confidence))
   at <- cbind(links$target, links$source)
   table <- data.frame(
     source = names[links$source],
     target = names[links$target],
     weight = links$weight,
     sign = ifelse(links$weight < 0, -1L, 1L),
-    rank = integer(length(links$weight)),
+    rank = links$rank,
     kind = ifelse(links$source <= length(run$gene_names), "gene", "input"),
     deviation = unname(run$deviation[at]),
     confidence = unname(run$confidence[at]),
     support = unname(run$support[at]),
     stringsAsFactors = FALSE)
   if (!is.null(run$stability)) table$stability <- unname(run$stability[at])
-  magnitude <- abs(table$weight)
-  if (rank_by == "confidence") {
-    # By decreasing confidence, ties (every link whose time courses agree has an infinite one)
-    # broken by the weight order.
-    table <- table[order(-table$confidence, seq_len(nrow(table))), , drop = FALSE]
-    magnitude <- abs(table$weight)
-    new_key <- c(TRUE, table$confidence[-1L] != table$confidence[-nrow(table)] |
-                       magnitude[-1L] != magnitude[-nrow(table)])
-  } else {
-    new_key <- c(TRUE, magnitude[-1L] != magnitude[-nrow(table)])
-  }
-  # 1 + the number of links of a strictly larger key: exact ties share a rank.
-  table$rank <- if (nrow(table) > 0L) cummax(ifelse(new_key[seq_len(nrow(table))],
-                                                    seq_len(nrow(table)), 0L)) else integer()
-  if (!is.null(top_n)) table <- table[seq_len(min(top_n, nrow(table))), , drop = FALSE]
   rownames(table) <- NULL
   table
 }

@@ -104,7 +104,8 @@ existing_folder <- function(name, folder, call) {
 # The run object: the engine's results labelled by the variables' names.
 new_run <- function(result, parameters, files, record, stability, names) {
   figures <- result$figures
-  if (is.null(names)) names <- sub(" +$", "", result$names)
+  # A run on a data file: the full names of a names table beside it, else the file's own.
+  if (is.null(names)) names <- result$full_names
   labelled <- function(values) {
     dimnames(values) <- list(target = names, source = names)
     values

@@ -27,7 +27,7 @@ progress_reporter <- function(progress, call) {
                            shown(progress)), call)
   }
   # The bar measures the joint stage against its limit of iterations, each iteration's programmes
-  # filling its share.
+  # filling its share; it ends full once the results are written.
   bar <- NULL
   iteration <- 0L
   list(

@@ -38,8 +38,8 @@ kintrace_infer(courses, times = NULL, inputs = NULL, priors = NULL, lambda = 0,
   \item{progress}{\code{TRUE} shows a text progress bar of the joint stage; a function is called
     as \code{progress(stage, iteration, done, total)} with stage \code{"datasets"} (done of
     total time courses read), \code{"coexpression"}, \code{"programmes"} (done of total row
-    programmes of joint iteration \code{iteration}), \code{"iteration"} (iteration \code{done} of
-    at most \code{total} finished), \code{"results"} or \code{"leave_one_out"}; an error it
+    programmes of joint iteration \code{iteration}), \code{"iteration"} (iteration \code{done}
+    finished of the \code{total} the run then expects, at most 100), \code{"results"} or \code{"leave_one_out"}; an error it
     raises stops the run.}
   \item{...}{Passed to \code{\link{kintrace_time_courses}} (\code{scale}, \code{floor},
     \code{constant_input}, \code{assay}, \code{time}, \code{course}, \code{source}).}
@@ -77,8 +77,9 @@ An object of class \code{"kintrace_run"}, a list with
   \code{"row-space"}.}
 \item{experiment_count_mismatch}{The data file's experiment counts do not add up.}
 \item{parameters}{\code{lambda}, \code{link_threshold}, \code{coexpression_threshold}.}
-\item{gene_names, input_names}{The variables. A run on a data file names them as the file keeps
-  them (at most 9 bytes, input rows \code{Input1}, \code{Input2}, ...).}
+\item{gene_names, input_names}{The variables. A run on a data file names them as its names
+  table beside it does, or else as the file keeps them (at most 9 bytes, input rows
+  \code{Input1}, \code{Input2}, ...).}
 \item{record}{The run record (run.json) as a list.}
 \item{files}{The result files' bytes (raw vectors) by name; see \code{\link{kintrace_write_run}}.}
 }

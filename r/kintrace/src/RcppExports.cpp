@@ -53,15 +53,20 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
-// kt_ranked_links
-Rcpp::List kt_ranked_links(const Rcpp::NumericMatrix& network, double threshold);
-RcppExport SEXP _kintrace_kt_ranked_links(SEXP networkSEXP, SEXP thresholdSEXP) {
+// kt_selected_links
+Rcpp::List kt_selected_links(const Rcpp::NumericMatrix& network, int geneCount, double threshold, bool excludeSelf, const std::vector<int>& regulators, int topN, SEXP confidence);
+RcppExport SEXP _kintrace_kt_selected_links(SEXP networkSEXP, SEXP geneCountSEXP, SEXP thresholdSEXP, SEXP excludeSelfSEXP, SEXP regulatorsSEXP, SEXP topNSEXP, SEXP confidenceSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< const Rcpp::NumericMatrix& >::type network(networkSEXP);
+    Rcpp::traits::input_parameter< int >::type geneCount(geneCountSEXP);
     Rcpp::traits::input_parameter< double >::type threshold(thresholdSEXP);
-    rcpp_result_gen = Rcpp::wrap(kt_ranked_links(network, threshold));
+    Rcpp::traits::input_parameter< bool >::type excludeSelf(excludeSelfSEXP);
+    Rcpp::traits::input_parameter< const std::vector<int>& >::type regulators(regulatorsSEXP);
+    Rcpp::traits::input_parameter< int >::type topN(topNSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type confidence(confidenceSEXP);
+    rcpp_result_gen = Rcpp::wrap(kt_selected_links(network, geneCount, threshold, excludeSelf, regulators, topN, confidence));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -177,7 +182,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_kintrace_kt_read_data_file", (DL_FUNC) &_kintrace_kt_read_data_file, 1},
     {"_kintrace_kt_import_tables", (DL_FUNC) &_kintrace_kt_import_tables, 7},
     {"_kintrace_kt_write_data_file", (DL_FUNC) &_kintrace_kt_write_data_file, 5},
-    {"_kintrace_kt_ranked_links", (DL_FUNC) &_kintrace_kt_ranked_links, 2},
+    {"_kintrace_kt_selected_links", (DL_FUNC) &_kintrace_kt_selected_links, 7},
     {"_kintrace_kt_link_confidences", (DL_FUNC) &_kintrace_kt_link_confidences, 2},
     {"_kintrace_kt_link_support", (DL_FUNC) &_kintrace_kt_link_support, 3},
     {"_kintrace_kt_evaluate", (DL_FUNC) &_kintrace_kt_evaluate, 5},

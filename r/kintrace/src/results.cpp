@@ -82,6 +82,22 @@ SEXP toR(const nlohmann::json& value) {
   }
 }
 
+// `links` as list(source, target (1-based), weight, rank).
+Rcpp::List linkList(const std::vector<interchange::RankedLink>& links) {
+  const auto count = static_cast<R_xlen_t>(links.size());
+  Rcpp::IntegerVector sources(count), targets(count), ranks(count);
+  Rcpp::NumericVector weights(count);
+  for (R_xlen_t l = 0; l < count; ++l) {
+    const interchange::RankedLink& link = links[static_cast<std::size_t>(l)];
+    sources[l] = link.source;
+    targets[l] = link.target;
+    weights[l] = link.weight;
+    ranks[l] = link.rank;
+  }
+  return Rcpp::List::create(Rcpp::Named("source") = sources, Rcpp::Named("target") = targets,
+                            Rcpp::Named("weight") = weights, Rcpp::Named("rank") = ranks);
+}
+
 }  // namespace
 
 }  // namespace kintrace::r
@@ -90,22 +106,26 @@ using namespace kintrace;
 using namespace kintrace::r;
 using namespace kintrace::interchange;
 
-// The kept links of `network` in the export's order: list(source, target (1-based), weight, rank).
-// [[Rcpp::export(.kt_ranked_links)]]
-Rcpp::List kt_ranked_links(const Rcpp::NumericMatrix& network, double threshold) {
-  const std::vector<RankedLink> links = rankedLinks(toMatrix(network, "network", true), threshold);
-  const auto count = static_cast<R_xlen_t>(links.size());
-  Rcpp::IntegerVector sources(count), targets(count), ranks(count);
-  Rcpp::NumericVector weights(count);
-  for (R_xlen_t l = 0; l < count; ++l) {
-    const RankedLink& link = links[static_cast<std::size_t>(l)];
-    sources[l] = link.source;
-    targets[l] = link.target;
-    weights[l] = link.weight;
-    ranks[l] = link.rank;
+// The links of `network` that edges() lists (selectLinks, as the export selects them):
+// list(source, target (1-based), weight, rank). `regulators` are 1-based variables (empty: all);
+// `confidence`, when not NULL, ranks by confidence and then |weight|.
+// [[Rcpp::export(.kt_selected_links)]]
+Rcpp::List kt_selected_links(const Rcpp::NumericMatrix& network, int geneCount, double threshold,
+                             bool excludeSelf, const std::vector<int>& regulators, int topN,
+                             SEXP confidence) {
+  const Matrix weights = toMatrix(network, "network", true);
+  LinkSelection selection;
+  selection.threshold = threshold;
+  selection.excludeSelf = excludeSelf;
+  selection.regulators = regulators;
+  selection.topN = static_cast<std::size_t>(topN);
+  Matrix confidences;
+  if (!Rf_isNull(confidence)) {
+    confidences = toMatrix(Rcpp::NumericMatrix(confidence), "confidence", true);
+    selection.order = LinkOrder::Confidence;
   }
-  return Rcpp::List::create(Rcpp::Named("source") = sources, Rcpp::Named("target") = targets,
-                            Rcpp::Named("weight") = weights, Rcpp::Named("rank") = ranks);
+  return linkList(selectLinks(weights, geneCount, selection,
+                              Rf_isNull(confidence) ? nullptr : &confidences));
 }
 
 // Per link, |weight| / deviation as the export writes it.

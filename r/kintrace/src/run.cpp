@@ -74,6 +74,7 @@ Rcpp::List outcomeList(const RunOutcome& outcome, const QueueingObserver& observ
   return Rcpp::List::create(Rcpp::Named("figures") = figures,
                             Rcpp::Named("objective") = observer.objective(),
                             Rcpp::Named("names") = copied.names,
+                            Rcpp::Named("full_names") = copied.fullNames,
                             Rcpp::Named("network") = toRMatrix(copied.network, n, n),
                             Rcpp::Named("deviation") = toRMatrix(copied.deviation, n, n),
                             Rcpp::Named("coexpression") = toRMatrix(copied.coexpression, n, n),

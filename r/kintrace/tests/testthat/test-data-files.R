@@ -129,14 +129,14 @@ test_that("a data file reads back as the engine reads it and writes back the sam
   courses <- kintrace_read_data_file(written)
   expect_s3_class(courses, "kintrace_time_courses")
   expect_identical(courses$gene_names, paste0("gene", 1:6))
-  # The data file keeps no names for its input rows.
-  expect_identical(courses$input_names, "Input1")
+  # The names table beside the data file keeps the full names, the input rows' included.
+  expect_identical(courses$input_names, "stimulus")
   expect_length(courses$courses, 3L)
   expect_identical(courses$times[[1]], seq(0, by = 15, length.out = 9))
   # Values are the log2 of the levels, inputs as they stand.
   expect_equal(unname(courses$courses[[2]][, "gene4"]), log2(frames[[2]]$gene4),
                tolerance = 1e-12)
-  expect_identical(unname(courses$courses[[2]][, "Input1"]), frames[[2]]$stimulus)
+  expect_identical(unname(courses$courses[[2]][, "stimulus"]), frames[[2]]$stimulus)
   again <- file.path(folder, "again.dat")
   kintrace_write_data_file(courses, again)
   read_again <- kintrace_read_data_file(again)

@@ -76,20 +76,19 @@ test_that("edges lists the links of kintrace-cli export, in its order", {
     "--include-self"
   }
   cli("export", folder, "--data", data_file, "-o", file.path(folder, "exported"), include_self)
-  exported <- utils::read.delim(file.path(folder, "exported.edges.tsv"),
-                                colClasses = c("character", "character", "character", "integer",
-                                               "integer", "character", "character", "integer"))
+  exported <- utils::read.delim(file.path(folder, "exported.edges.tsv"), colClasses = "character")
   run <- kintrace_infer(data_file, progress = FALSE)
   links <- edges(run, exclude_self = FALSE)
   expect_identical(links$source, exported$source)
   expect_identical(links$target, exported$target)
-  expect_identical(links$rank, exported$rank)
-  expect_identical(links$sign, exported$sign)
-  expect_identical(links$support, exported$support)
+  expect_identical(links$rank, as.integer(exported$rank))
+  expect_identical(links$sign, as.integer(exported$sign))
+  expect_identical(links$support, as.integer(exported$support))
   expect_identical(links$weight, as.numeric(exported$weight))
   expect_identical(links$deviation, as.numeric(exported$deviation))
   expect_identical(links$confidence, as.numeric(exported$confidence))
   expect_identical(links$kind, ifelse(links$source == "Input1", "input", "gene"))
+  if ("kind" %in% names(exported)) expect_identical(links$kind, exported$kind)
 })
 
 test_that("the filters of edges keep the links that pass them, ranked among themselves", {

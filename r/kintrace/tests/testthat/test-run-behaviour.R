@@ -23,7 +23,10 @@ test_that("the progress function sees every stage in order", {
   expect_true(all(vapply(datasets, `[[`, 1L, "total") == 5L))
   iterations <- reports[stages == "iteration"]
   expect_identical(vapply(iterations, `[[`, 1L, "done"), seq_len(run$iterations))
-  expect_true(all(vapply(iterations, `[[`, 1L, "total") == 100L))
+  # Each iteration of the total the run then expects; the last one ends the stage at 100 %.
+  totals <- vapply(iterations, `[[`, 1L, "total")
+  expect_true(all(totals >= seq_len(run$iterations) & totals <= 100L))
+  expect_identical(totals[[run$iterations]], run$iterations)
   # Datasets, then co-expression, then the joint stage, then the results.
   expect_identical(rle(stages[stages != "programmes"])$values,
                    c("datasets", "coexpression", "iteration", "results"))
