@@ -1,6 +1,7 @@
 #include "app/run_progress_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "app/main_dialog.h"
@@ -65,15 +66,27 @@ int progressPercent(const RunProgress& progress) {
   return 0;
 }
 
+void RunProgressTracker::onStage(const StageProgress& stage) {
+  stage_ = stage;
+  stageShown_ = true;
+  // A pass's programmes report themselves; the count of the previous pass is stale.
+  if (stage.stage == StageProgress::Stage::Programmes) {
+    solved_ = 0;
+    programmeCount_ = 0;
+  }
+}
+
 void RunProgressTracker::onProgress(const RunProgress& progress) {
   last_ = progress;
   reported_ = true;
+  stageShown_ = false;
   if (progress.stage == RunProgress::Stage::IterationDone) iterationsDone_ = progress.iteration;
   solved_ = 0;
   programmeCount_ = 0;
 }
 
 void RunProgressTracker::onProgrammeSolved(int solved, int count) {
+  stageShown_ = false;
   solved_ = solved;
   programmeCount_ = count;
 }
@@ -87,6 +100,14 @@ void RunProgressTracker::onLeaveOneOutProgress(int done, int count, double secon
 int RunProgressTracker::percent() const {
   if (leaveOneOutCount_ > 0) {
     return std::clamp(100 * leaveOneOutDone_ / leaveOneOutCount_, 0, 100);
+  }
+  if (stageShown_ && stage_.stage == StageProgress::Stage::Coexpression && stage_.total > 0) {
+    // The scores fill the bar from the end of the decomposition to their own share.
+    return kDecompositionShare +
+           static_cast<int>((kCoexpressionShare - kDecompositionShare) *
+                            std::clamp(static_cast<double>(stage_.done) /
+                                           static_cast<double>(stage_.total),
+                                       0.0, 1.0));
   }
   if (solved_ > 0 && programmeCount_ > 0) {
     return jointStagePercent(
@@ -102,6 +123,14 @@ std::string RunProgressTracker::text() const {
                        " of " + std::to_string(leaveOneOutCount_) + " done";
     if (leaveOneOutDone_ < leaveOneOutCount_ && leaveOneOutSecondsLeft_ >= 0) {
       text += ", about " + durationText(leaveOneOutSecondsLeft_) + " left";
+    }
+    return text;
+  }
+  if (stageShown_) {
+    std::string text = stageText(stage_);
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (stage_.secondsLeft >= 0.0 && stage_.done < stage_.total) {
+      text += ", about " + durationText(stage_.secondsLeft) + " left";
     }
     return text;
   }

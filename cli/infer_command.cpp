@@ -83,16 +83,36 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
         text = "results written";
         break;
     }
-    if (terminal_) {
-      // Pad to the length of the previous text so that none of it stays visible.
-      const std::size_t shown = text.size();
-      if (text.size() < lineLength_) text.append(lineLength_ - text.size(), ' ');
-      std::cerr << '\r' << text << std::flush;
-      lineLength_ = shown;
-      lineOpen_ = true;
-    } else {
-      std::cerr << text << '\n';
+    show(std::move(text));
+  }
+
+  // Every stage with its time left. Steps that come many times a second (gene pairs, programmes)
+  // are shown at most a few times a second on a terminal and every ten seconds otherwise, the
+  // first and the last of a stage always.
+  void onStage(const StageProgress& progress) override {
+    if (!showProgress_) return;
+    if (progress.stage == StageProgress::Stage::Programmes) {
+      passStart_ = std::chrono::steady_clock::now();
+      passIteration_ = progress.iteration;
     }
+    if (!due(progress.done == 0 || progress.done == progress.total)) return;
+    std::string text = stageText(progress);
+    if (progress.secondsLeft >= 0.0 && progress.done < progress.total) {
+      text += ", about " + durationText(progress.secondsLeft) + " left";
+    }
+    show(std::move(text));
+  }
+
+  void onProgrammeSolved(int solved, int count) override {
+    if (!showProgress_ || !due(solved == count)) return;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - passStart_;
+    std::string text = "iteration " + std::to_string(passIteration_) + ": programme " +
+                       std::to_string(solved) + " of " + std::to_string(count) + " solved";
+    if (solved > 0 && solved < count) {
+      text += ", about " + durationText(elapsed.count() / solved * (count - solved)) +
+              " left in this pass";
+    }
+    show(std::move(text));
   }
 
   void onLeaveOneOutProgress(int done, int count, double secondsLeft) override {
@@ -113,6 +133,29 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
     std::cerr << "warning: " << message << '\n';
   }
 
+  // Shows one step: redrawn in place on a terminal, a line of its own otherwise.
+  void show(std::string text) {
+    if (terminal_) {
+      // Pad to the length of the previous text so that none of it stays visible.
+      const std::size_t shown = text.size();
+      if (text.size() < lineLength_) text.append(lineLength_ - text.size(), ' ');
+      std::cerr << '\r' << text << std::flush;
+      lineLength_ = shown;
+      lineOpen_ = true;
+    } else {
+      std::cerr << text << '\n';
+    }
+  }
+
+  // Whether a frequent step is to be shown now (`always`: a stage's first or last step).
+  bool due(bool always) {
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> since = now - lastShown_;
+    if (!always && since.count() < (terminal_ ? 0.25 : 10.0)) return false;
+    lastShown_ = now;
+    return true;
+  }
+
   // Ends a redrawn progress line, if one is showing.
   void endLine() {
     if (lineOpen_) std::cerr << '\n';
@@ -125,6 +168,9 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
   bool terminal_;
   bool lineOpen_ = false;
   std::size_t lineLength_ = 0;
+  std::chrono::steady_clock::time_point lastShown_{};
+  std::chrono::steady_clock::time_point passStart_ = std::chrono::steady_clock::now();
+  int passIteration_ = 0;
 };
 
 // Refuses a number that is not finite ("nan", "inf", "1e999"): the parameters weigh and compare

@@ -1,5 +1,8 @@
 #include "embedding/queueing_observer.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace kintrace::embedding {
 
 void QueueingObserver::onProgress(const RunProgress& progress) {
@@ -34,6 +37,14 @@ void QueueingObserver::onProgrammeSolved(int solved, int count) {
   programmes_ = QueuedReport{"programmes", solved, count, 0.0, {}};
 }
 
+void QueueingObserver::onStage(const StageProgress& progress) {
+  std::lock_guard lock(mutex_);
+  // As for the programmes, only the latest step matters to a display.
+  stage_ = QueuedReport{"stage", static_cast<int>(std::min<long long>(progress.done, INT_MAX)),
+                        static_cast<int>(std::min<long long>(progress.total, INT_MAX)),
+                        progress.secondsLeft, stageText(progress)};
+}
+
 void QueueingObserver::onLeaveOneOutProgress(int done, int count, double /*secondsLeft*/) {
   std::lock_guard lock(mutex_);
   reports_.push_back({"leave_one_out", done, count, 0.0, {}});
@@ -65,8 +76,10 @@ std::vector<QueuedReport> QueueingObserver::takeReports() {
   std::lock_guard lock(mutex_);
   std::vector<QueuedReport> taken;
   taken.swap(reports_);
+  if (stage_) taken.push_back(*stage_);
   if (programmes_) taken.push_back(*programmes_);
   programmes_.reset();
+  stage_.reset();
   return taken;
 }
 

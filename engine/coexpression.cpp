@@ -2,12 +2,15 @@
 #include "engine/coexpression.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "output/matrix_files.h"
 #include "engine/parallel_for.h"
+#include "engine/stage_reporter.h"
 
 namespace kintrace {
 
@@ -128,8 +131,9 @@ void kernelSums(int m, double factor, SquaredDistance&& squaredDistance,
 
 }  // namespace
 
-Matrix computeMutualInformation(const Matrix& expression, int threadCount,
-                                const RunObserver* observer) {
+Matrix computeMutualInformation(
+    const Matrix& expression, int threadCount, const RunObserver* observer,
+    const std::function<void(long long scored, long long pairs)>& onPairsScored) {
   const int g = expression.rows();
   const int m = expression.columns();
   Matrix result(g, g);
@@ -179,7 +183,20 @@ Matrix computeMutualInformation(const Matrix& expression, int threadCount,
     }
   }
   // A pair costs M (M - 1) / 2 exponentials: a large file can be cancelled between two pairs
-  // instead of only after all of them.
+  // instead of only after all of them, and is reported every `reportEvery` pairs.
+  const long long reportEvery = std::max(1, pairCount / 400);
+  std::atomic<long long> scored{0};
+  long long reported = 0;
+  std::mutex reporting;
+  const auto noteScored = [&]() {
+    const long long now = scored.fetch_add(1) + 1;
+    if (!onPairsScored || (now % reportEvery != 0 && now != pairCount)) return;
+    std::lock_guard lock(reporting);
+    // Counts reach the lock out of order; only a larger one is passed on.
+    if (now <= reported) return;
+    reported = now;
+    onPairsScored(now, pairCount);
+  };
   parallelFor(pairCount, workers, [&](int worker, int item) {
     if (cancelRequested(observer)) return;
     const int i = pairFirst[static_cast<std::size_t>(item)];
@@ -199,6 +216,7 @@ Matrix computeMutualInformation(const Matrix& expression, int threadCount,
     }
     result(i, j) = entry;
     result(j, i) = entry;
+    noteScored();
   });
   return result;
 }
@@ -232,7 +250,12 @@ Status computeCoexpression(Matrix expression, Matrix rates, int rateColumnCount,
   const int g = expression.rows();
   const int n = variableCount;
   Matrix correlation = computeRateCorrelation(rates, rateColumnCount, context.observer);
-  Matrix information = computeMutualInformation(expression, context.threadCount, context.observer);
+  StageReporter scoring(context.observer, StageProgress::Stage::Coexpression,
+                       static_cast<long long>(g) * (g + 1) / 2);
+  scoring.report(0);
+  Matrix information = computeMutualInformation(
+      expression, context.threadCount, context.observer,
+      [&scoring](long long scored, long long /*pairs*/) { scoring.report(scored); });
   rates.release();
   expression.release();
   // Stopped part-way: the scores are incomplete and CC.dat must not be written from them.
@@ -251,8 +274,9 @@ Status computeCoexpression(Matrix expression, Matrix rates, int rateColumnCount,
     cc(j, n) = 1.0;
   }
   pruneCoexpression(cc, g, parameters.coexpressionThreshold);
+  StageReporter(context.observer, StageProgress::Stage::Writing, 1).report(0, "CC.dat");
   return Status::fromWrite(
-      writeCoexpressionFile(context.outputDirectory, cc.values(), 1, n, 0.0));
+      writeCoexpressionFile(context.outputDirectory, cc.values(), 1, n, 0.0, context.threadCount));
 }
 
 }  // namespace kintrace

@@ -13,6 +13,7 @@
 #include "engine/joint_programme.h"
 #include "engine/parallel_for.h"
 #include "engine/run_observer.h"
+#include "engine/stage_reporter.h"
 #include "engine/time_left.h"
 #include "output/number_text.h"
 
@@ -233,6 +234,8 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
     context.log.logSeparator();
     previous = objective;
     result.finalNetwork = state.consensusNetwork;
+    StageReporter(context.observer, StageProgress::Stage::Programmes, programmesPerPass, iteration)
+        .report(0);
     const PassStatistics pass = refineDatasetNetworks(state, context);
     if (cancelRequested(context.observer)) break;
     result.programmesSolved += programmesPerPass;
@@ -243,6 +246,7 @@ Status runJointRefinement(JointState& state, std::span<const double> weights,
       reportIteration(iteration, objective, 0, false);
       break;
     }
+    StageReporter(context.observer, StageProgress::Stage::Consensus, 1, iteration).report(0);
     updateConsensus(networks, weights, parameters.lambda, state.consensusNetwork,
                     context.threadCount);
     objective = jointObjective(networks, state.consensusNetwork, weights, parameters.lambda);

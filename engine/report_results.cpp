@@ -8,6 +8,7 @@
 
 #include "engine/link_support.h"
 #include "engine/run_observer.h"
+#include "engine/stage_reporter.h"
 #include "output/graph_file.h"
 #include "output/matrix_files.h"
 #include "output/network_table_file.h"
@@ -69,14 +70,9 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
     }
   }
 
+  StageReporter(context.observer, StageProgress::Stage::FinalFigures, 1).report(0);
   context.log.logFinalNetworkHeading();
-  std::vector<double> row(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      row[static_cast<std::size_t>(j - 1)] = network(i, j);
-    }
-    context.log.logFinalNetworkRow(row);
-  }
+  context.log.logFinalNetworkRows(network.values(), n, context.threadCount);
 
   const LinkCount links = countNonZeroLinks(network, geneCount, parameters.linkStrengthThreshold);
   context.log.logNonZeroCount(links.count, links.fraction);
@@ -88,6 +84,8 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
       evaluateConfidence(joint.consensusNetwork, joint.datasetNetworks,
                          weights.first(joint.datasetNetworks.size()), variance, deviation);
   context.log.logConfidence(confidence.meanVariance, confidence.meanDeviation);
+  // Only the variances' mean is reported; the deviations go to the observer and a file.
+  variance.release();
   std::vector<std::span<const double>> datasetNetworks;
   datasetNetworks.reserve(joint.datasetNetworks.size());
   for (const Matrix& datasetNetwork : joint.datasetNetworks) {
@@ -104,22 +102,32 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
                                  .coexpression = coexpression.values()});
   }
 
-  WriteStatus status = writeNetworkMatrixFile(context.outputDirectory, network.values(), n);
+  StageReporter writing(context.observer, StageProgress::Stage::Writing, 5);
+  writing.report(0, "GRN.dat");
+  WriteStatus status = writeNetworkMatrixFile(context.outputDirectory, network.values(), n,
+                                                context.threadCount);
   if (status.ok) {
+    writing.report(1, "GRN.dot");
     status = writeNetworkGraphFile(context.outputDirectory, names, network.values(), n,
-                                   parameters.linkStrengthThreshold);
+                                   parameters.linkStrengthThreshold, nullptr,
+                                   context.threadCount);
   }
   if (status.ok) {
     // GRN.dat's fixed fields cannot hold a link of magnitude 100 or more; this file keeps every
     // value in full.
-    status = writeNetworkTableFile(context.outputDirectory, tableNames, network.values(), n);
+    writing.report(2, "GRN.tsv");
+    status = writeNetworkTableFile(context.outputDirectory, tableNames, network.values(), n,
+                                   context.threadCount);
   }
   if (status.ok) {
     // The per-link disagreement behind the logged mean, for ranking links by confidence later.
-    status = writeLinkDeviationFile(context.outputDirectory, tableNames, deviation.values(), n);
+    writing.report(3, "GRN.deviation.tsv");
+    status = writeLinkDeviationFile(context.outputDirectory, tableNames, deviation.values(), n,
+                                    context.threadCount);
   }
   if (status.ok) {
     // Which time courses back each link, with each one's own value for it.
+    writing.report(4, "GRN.timecourses.tsv");
     std::vector<std::string> headings;
     for (std::size_t k = 0; k < datasetNetworks.size(); ++k) {
       const bool named = k < context.courseHeadings.size() && !context.courseHeadings[k].empty();
@@ -136,7 +144,8 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
                                        .courseNetworks = datasetNetworks,
                                        .support = support,
                                        .linkThreshold = parameters.linkStrengthThreshold,
-                                       .allLinks = context.allLinks});
+                                       .allLinks = context.allLinks},
+                                      context.threadCount);
   }
   if (!status.ok) return Status::fromWrite(status);
   return Status::fromWrite(context.log.status());

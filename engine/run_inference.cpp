@@ -33,6 +33,7 @@
 #include "engine/programme_form.h"
 #include "engine/report_results.h"
 #include "engine/run_context.h"
+#include "engine/stage_reporter.h"
 #include "engine/stale_temporary_folders.h"
 #include "kintrace_version.h"
 #include "numeric/vector_kernel_choice.h"
@@ -103,7 +104,14 @@ Status readAndDecomposeDatasets(DataFileReader& reader, const DataFileHeader& he
   tables.expression = Matrix(g, header.declaredExperimentCount);
   tables.rates = Matrix(g, header.declaredExperimentCount - header.declaredDatasetCount);
   // Each pass reads one dataset block and decomposes it. The loop ends at the END line.
+  StageReporter reading(context.observer, StageProgress::Stage::Reading,
+                        header.declaredDatasetCount);
+  StageReporter decomposing(context.observer, StageProgress::Stage::Decomposition,
+                            header.declaredDatasetCount);
   for (;;) {
+    const long long blocksDone = tables.datasetCount();
+    // After the last declared block only the END line is left to read.
+    if (blocksDone < header.declaredDatasetCount) reading.report(blocksDone);
     bool blockRead = false;
     DatasetBlock block;
     if (Status status = reader.readDatasetBlock(block, blockRead); !status.ok()) return status;
@@ -111,6 +119,7 @@ Status readAndDecomposeDatasets(DataFileReader& reader, const DataFileHeader& he
       settleForm();
       return Status::success();
     }
+    decomposing.report(blocksDone);
     copyRows(block.rawRows, g, tables.expression, block.firstExpressionColumn);
     if (!decomposition) {
       decomposition =
@@ -257,6 +266,7 @@ RunOutcome runStages(DataFileReader& reader, const std::filesystem::path& dataFi
   auto stageStart = std::chrono::steady_clock::now();
   DataFileHeader header;
   Matrix priorLinks;
+  StageReporter(context.observer, StageProgress::Stage::Reading, 0).report(0);
   if (Status status = reader.readHeader(header, priorLinks); !status.ok()) return failure(status);
   // The full names of the names table beside the data file, checked against its header before
   // anything is computed: a table of another data file stops the run here.
@@ -341,6 +351,11 @@ RunOutcome runStages(DataFileReader& reader, const std::filesystem::path& dataFi
     return failure(status);
   }
   details.stages.push_back({"joint", lap(stageStart)});
+  // What only the programmes read goes before the report adds its own matrices: at thousands of
+  // genes each of these is hundreds of MB.
+  state.passRows.clear();
+  state.rightSingularVectors.clear();
+  state.priorLinks.release();
   if (Status status = reportResults(joint, state.coexpressionMatrix, weights, labels.shortNames,
                                     header.geneCount, parameters, context, outcome.linkCount);
       !status.ok()) {

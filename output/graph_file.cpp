@@ -10,6 +10,7 @@
 #include "atomic_file.h"
 #include "output/name_bytes.h"
 #include "output/record_layout.h"
+#include "output/rows_in_order.h"
 #include "output/renderers.h"
 #include "output/text_record_writer.h"
 
@@ -166,7 +167,7 @@ std::string describeNameCollision(const GraphNameCollision& collision) {
 WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
                                   std::span<const std::string> names,
                                   std::span<const double> network, int n, double threshold,
-                                  std::vector<GraphNameCollision>* collisions) {
+                                  std::vector<GraphNameCollision>* collisions, int threads) {
   const auto count = static_cast<std::size_t>(n < 0 ? 0 : n);
   if (n < 0 || names.size() < count || network.size() < count * count) {
     return WriteStatus::failure("cannot write " + (directory / networkGraphFileName).string() +
@@ -211,29 +212,36 @@ WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
   // (more for a quoted name), so they are written at their full length.
   static const RecordLayout edgeLayout{field::fullText(), field::literal("  ->  "),
                                        field::fullText()};
+  const auto writeTextLine = [](TextRecordWriter& out, std::string_view text) {
+    const FreeFormValue value[] = {text};
+    out.writeFreeForm(value);
+  };
   return detail::writeFileAtomically(directory, networkGraphFileName, [&](TextRecordWriter& out) {
-    const auto writeTextLine = [&out](std::string_view text) {
-      const FreeFormValue value[] = {text};
-      out.writeFreeForm(value);
-    };
     for (const auto& line : kHeader) {
       std::string padded(line.text);
       padded.resize(line.storedLength, ' ');
-      writeTextLine(padded);
+      writeTextLine(out, padded);
     }
-    for (const std::string& statement : nodeStatements) writeTextLine(statement);
+    for (const std::string& statement : nodeStatements) writeTextLine(out, statement);
     // Targets in row order, sources across the row; both tests are strict, NaN passes neither.
-    for (std::size_t i = 0; i < count; ++i) {
-      for (std::size_t j = 0; j < count; ++j) {
-        const double w = network[i + j * count];
-        if (!isEdge(w)) continue;
-        const bool positive = w > threshold;
-        const RecordValue ends[] = {std::string_view(fields[j]), std::string_view(fields[i])};
-        out.writeLaidOut(edgeLayout, ends);
-        writeTextLine(positive ? kPositiveEdgeAttributes : kNegativeEdgeAttributes);
-      }
-    }
-    writeTextLine(kClosingLine);
+    // Each target's records are whole lines, rendered by a writer of its own.
+    writeRowsInOrder(
+        count, threads,
+        [&](std::size_t i, std::string& bytes) {
+          TextRecordWriter target;
+          target.openInMemory(bytes);
+          for (std::size_t j = 0; j < count; ++j) {
+            const double w = network[i + j * count];
+            if (!isEdge(w)) continue;
+            const bool positive = w > threshold;
+            const RecordValue ends[] = {std::string_view(fields[j]), std::string_view(fields[i])};
+            target.writeLaidOut(edgeLayout, ends);
+            writeTextLine(target, positive ? kPositiveEdgeAttributes : kNegativeEdgeAttributes);
+          }
+          (void)target.close();
+        },
+        [&](std::string_view bytes) { out.writeRendered(bytes); });
+    writeTextLine(out, kClosingLine);
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "atomic_file.h"
 #include "output/record_layout.h"
+#include "output/rows_in_order.h"
 #include "output/text_record_writer.h"
 
 namespace kintrace {
@@ -39,27 +40,44 @@ WriteStatus checkSize(const std::filesystem::path& directory, const char* fileNa
   return WriteStatus::success();
 }
 
+// Writes the n lines of an n x n column-major block to `out`, line i holding row i as
+// [fixed (10, 6), no-line-end mark] records ended by a [stop-if-no-values mark] record; `shown`
+// gives the value written for an element. The lines are rendered on `threads` threads, each by
+// a writer of its own with the same records, and written in order.
+template <typename Shown>
+void writeMatrixLines(TextRecordWriter& out, std::span<const double> block, std::size_t rows,
+                      int threads, Shown shown) {
+  writeRowsInOrder(
+      rows, threads,
+      [&](std::size_t i, std::string& bytes) {
+        TextRecordWriter line;
+        line.openInMemory(bytes);
+        for (std::size_t j = 0; j < rows; ++j) {
+          const RecordValue element[] = {shown(block[i + j * rows])};
+          line.writeLaidOut(elementLayout(), element);
+        }
+        line.writeLaidOut(rowEndLayout());
+        (void)line.close();
+      },
+      [&](std::string_view bytes) { out.writeRendered(bytes); });
+}
+
 }  // namespace
 
 WriteStatus writeNetworkMatrixFile(const std::filesystem::path& directory,
-                                   std::span<const double> matrix, int n) {
+                                   std::span<const double> matrix, int n, int threads) {
   if (auto size = checkSize(directory, networkMatrixFileName, matrix.size(), 1, n); !size.ok) {
     return size;
   }
   const auto rows = static_cast<std::size_t>(n);
   return detail::writeFileAtomically(directory, networkMatrixFileName, [&](TextRecordWriter& out) {
-    for (std::size_t i = 0; i < rows; ++i) {
-      for (std::size_t j = 0; j < rows; ++j) {
-        const RecordValue element[] = {matrix[i + j * rows]};
-        out.writeLaidOut(elementLayout(), element);
-      }
-      out.writeLaidOut(rowEndLayout());
-    }
+    writeMatrixLines(out, matrix, rows, threads, [](double v) { return v; });
   });
 }
 
 WriteStatus writeCoexpressionFile(const std::filesystem::path& directory,
-                                  std::span<const double> blocks, int k, int n, double threshold) {
+                                  std::span<const double> blocks, int k, int n, double threshold,
+                                  int threads) {
   if (auto size = checkSize(directory, coexpressionFileName, blocks.size(), k, n); !size.ok) {
     return size;
   }
@@ -74,17 +92,11 @@ WriteStatus writeCoexpressionFile(const std::filesystem::path& directory,
       const RecordValue number[] = {std::int32_t{d}};
       out.writeLaidOut(headerLayout, number);
       const auto block = blocks.subspan(static_cast<std::size_t>(d - 1) * blockSize, blockSize);
-      for (std::size_t i = 0; i < rows; ++i) {
-        for (std::size_t j = 0; j < rows; ++j) {
-          const double v = block[i + j * rows];
-          // Strict test: a magnitude equal to the threshold, and NaN, are written as zero (the
-          // single-precision zero, widened).
-          const RecordValue element[] = {std::fabs(v) > threshold ? v
-                                                                  : static_cast<double>(0.0F)};
-          out.writeLaidOut(elementLayout(), element);
-        }
-        out.writeLaidOut(rowEndLayout());
-      }
+      // Strict test: a magnitude equal to the threshold, and NaN, are written as zero (the
+      // single-precision zero, widened).
+      writeMatrixLines(out, block, rows, threads, [threshold](double v) {
+        return std::fabs(v) > threshold ? v : static_cast<double>(0.0F);
+      });
       const FreeFormValue line[] = {std::string_view(separator)};
       out.writeFreeForm(line);
     }

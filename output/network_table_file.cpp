@@ -7,6 +7,7 @@
 
 #include "atomic_file.h"
 #include "output/name_bytes.h"
+#include "output/rows_in_order.h"
 #include "output/text_record_writer.h"
 
 namespace kintrace {
@@ -22,7 +23,7 @@ namespace {
 // Writes `directory`/`fileName` in the layout of GRN.tsv (see the header).
 WriteStatus writeMatrixTable(const std::filesystem::path& directory, const char* fileName,
                              std::span<const std::string> names, std::span<const double> matrix,
-                             int n) {
+                             int n, int threads) {
   const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
   if (n < 0 || names.size() < size || matrix.size() < size * size) {
     return WriteStatus::failure("cannot write " + (directory / fileName).string() +
@@ -35,17 +36,20 @@ WriteStatus writeMatrixTable(const std::filesystem::path& directory, const char*
       line += networkTableName(names[j]);
     }
     out.writeLine(line);
-    char number[64];
-    for (std::size_t i = 0; i < size; ++i) {
-      line = networkTableName(names[i]);
-      for (std::size_t j = 0; j < size; ++j) {
-        const std::to_chars_result written =
-            std::to_chars(number, number + sizeof number, matrix[i + j * size]);
-        line += '\t';
-        line.append(number, written.ptr);
-      }
-      out.writeLine(line);
-    }
+    writeRowsInOrder(
+        size, threads,
+        [&](std::size_t i, std::string& bytes) {
+          char number[64];
+          bytes = networkTableName(names[i]);
+          for (std::size_t j = 0; j < size; ++j) {
+            const std::to_chars_result written =
+                std::to_chars(number, number + sizeof number, matrix[i + j * size]);
+            bytes += '\t';
+            bytes.append(number, written.ptr);
+          }
+          bytes += "\r\n";
+        },
+        [&](std::string_view bytes) { out.writeRendered(bytes); });
   });
 }
 
@@ -53,20 +57,20 @@ WriteStatus writeMatrixTable(const std::filesystem::path& directory, const char*
 
 WriteStatus writeNetworkTableFile(const std::filesystem::path& directory,
                                   std::span<const std::string> names,
-                                  std::span<const double> matrix, int n) {
-  return writeMatrixTable(directory, networkTableFileName, names, matrix, n);
+                                  std::span<const double> matrix, int n, int threads) {
+  return writeMatrixTable(directory, networkTableFileName, names, matrix, n, threads);
 }
 
 WriteStatus writeLinkDeviationFile(const std::filesystem::path& directory,
                                    std::span<const std::string> names,
-                                   std::span<const double> deviation, int n) {
-  return writeMatrixTable(directory, linkDeviationFileName, names, deviation, n);
+                                   std::span<const double> deviation, int n, int threads) {
+  return writeMatrixTable(directory, linkDeviationFileName, names, deviation, n, threads);
 }
 
 WriteStatus writeLinkStabilityFile(const std::filesystem::path& directory,
                                    std::span<const std::string> names,
-                                   std::span<const double> stability, int n) {
-  return writeMatrixTable(directory, linkStabilityFileName, names, stability, n);
+                                   std::span<const double> stability, int n, int threads) {
+  return writeMatrixTable(directory, linkStabilityFileName, names, stability, n, threads);
 }
 
 }  // namespace kintrace

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/byte_sink.h"
 #include "output/record_layout.h"
+#include "output/rows_in_order.h"
 #include "output/text_record_writer.h"
 
 namespace kintrace {
@@ -127,6 +129,23 @@ void RunLog::logFinalNetworkHeading() {
 void RunLog::logFinalNetworkRow(std::span<const double> row) {
   noteNonFinite(row, "a row of the final network");
   writer_->writeFreeForm(row);
+}
+
+void RunLog::logFinalNetworkRows(std::span<const double> matrix, int n, int threads) {
+  const auto rows = static_cast<std::size_t>(n < 0 ? 0 : n);
+  noteNonFinite(matrix.first(rows * rows), "a row of the final network");
+  if (!writer_->isOpen()) return;
+  writeRowsInOrder(
+      rows, threads,
+      [&](std::size_t i, std::string& bytes) {
+        std::vector<double> row(rows);
+        for (std::size_t j = 0; j < rows; ++j) row[j] = matrix[i + j * rows];
+        TextRecordWriter line;
+        line.openInMemory(bytes);
+        line.writeFreeForm(row);
+        (void)line.close();
+      },
+      [&](std::string_view bytes) { writer_->writeRendered(bytes); });
 }
 
 void RunLog::logNonZeroCount(std::int32_t count, float fraction) {

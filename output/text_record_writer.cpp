@@ -100,6 +100,11 @@ void TextRecordWriter::writeLine(std::string_view text) {
   endLine();
 }
 
+void TextRecordWriter::writeRendered(std::string_view bytes) {
+  if (lineOpen_) endLine();
+  if (sink_ != nullptr) sink_->append(bytes);
+}
+
 void TextRecordWriter::put(std::string_view text) {
   if (line_.size() < column_ + text.size()) line_.resize(column_ + text.size(), ' ');
   line_.replace(column_, text.size(), text);

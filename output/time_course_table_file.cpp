@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "atomic_file.h"
 #include "output/file_formats.h"
 #include "output/network_table_file.h"
+#include "output/rows_in_order.h"
 #include "output/text_record_writer.h"
 
 namespace kintrace {
@@ -22,7 +24,7 @@ std::string timeCourseHeading(int k, std::string_view marker) {
 }
 
 WriteStatus writeTimeCourseTableFile(const std::filesystem::path& directory,
-                                     const TimeCourseTable& table) {
+                                     const TimeCourseTable& table, int threads) {
   const auto size = static_cast<std::size_t>(table.n < 0 ? 0 : table.n);
   bool consistent = table.n >= 0 && table.names.size() >= size &&
                     table.finalNetwork.size() >= size * size &&
@@ -41,27 +43,37 @@ WriteStatus writeTimeCourseTableFile(const std::filesystem::path& directory,
     for (const std::string& heading : table.courseHeadings) line += '\t' + heading;
     line += "\tsupport";
     out.writeLine(line);
-    char number[64];
-    const auto append = [&](double value) {
-      const std::to_chars_result written = std::to_chars(number, number + sizeof number, value);
-      line += '\t';
-      line.append(number, written.ptr);
-    };
-    for (std::size_t i = 0; i < size; ++i) {
-      for (std::size_t j = 0; j < size; ++j) {
-        const std::size_t at = i + j * size;
-        const double weight = table.finalNetwork[at];
-        if (!table.allLinks && !(std::fabs(weight) >= table.linkThreshold)) continue;
-        line = networkTableName(table.names[i]);
-        line += '\t';
-        line += networkTableName(table.names[j]);
-        append(weight);
-        for (const std::span<const double> course : table.courseNetworks) append(course[at]);
-        line += '\t';
-        line += std::to_string(table.support[at]);
-        out.writeLine(line);
-      }
-    }
+    // Every name as a cell, once: each appears in up to 2 n lines.
+    std::vector<std::string> cells(size);
+    for (std::size_t i = 0; i < size; ++i) cells[i] = networkTableName(table.names[i]);
+    // One target's lines: its links in source order.
+    writeRowsInOrder(
+        size, threads,
+        [&](std::size_t i, std::string& bytes) {
+          char number[64];
+          const auto append = [&](double value) {
+            const std::to_chars_result written =
+                std::to_chars(number, number + sizeof number, value);
+            bytes += '\t';
+            bytes.append(number, written.ptr);
+          };
+          for (std::size_t j = 0; j < size; ++j) {
+            const std::size_t at = i + j * size;
+            const double weight = table.finalNetwork[at];
+            if (!table.allLinks && !(std::fabs(weight) >= table.linkThreshold)) continue;
+            bytes += cells[i];
+            bytes += '\t';
+            bytes += cells[j];
+            append(weight);
+            for (const std::span<const double> course : table.courseNetworks) append(course[at]);
+            bytes += '\t';
+            const std::to_chars_result written =
+                std::to_chars(number, number + sizeof number, table.support[at]);
+            bytes.append(number, written.ptr);
+            bytes += "\r\n";
+          }
+        },
+        [&](std::string_view bytes) { out.writeRendered(bytes); });
   });
 }
 

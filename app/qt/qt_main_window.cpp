@@ -205,6 +205,15 @@ class QtMainWindow::ProgressObserver : public RunObserver {
         },
         Qt::QueuedConnection);
   }
+  void onStage(const StageProgress& stage) override {
+    QMetaObject::invokeMethod(
+        &window_,
+        [window = &window_, stage] {
+          window->progress_.onStage(stage);
+          window->refreshProgress();
+        },
+        Qt::QueuedConnection);
+  }
   void onLeaveOneOutProgress(int done, int count, double secondsLeft) override {
     QMetaObject::invokeMethod(
         &window_,

@@ -2,9 +2,19 @@
 a tqdm bar or a text line."""
 
 import sys
+import time
 import warnings
 
 __all__ = ["reporter_for"]
+
+
+def _with_time_left(text, seconds_left):
+    """`text` and, when known, ", about N s left" (minutes from two minutes on)."""
+    if seconds_left is None:
+        return text
+    if seconds_left < 120:
+        return f"{text}, about {seconds_left:.0f} s left"
+    return f"{text}, about {seconds_left / 60:.0f} min left"
 
 
 class _Adapter:
@@ -18,6 +28,13 @@ class _Adapter:
     def __call__(self, kind, done, total, objective, text):
         if kind == "warning":
             warnings.warn(text, RuntimeWarning, stacklevel=2)
+            return
+        if kind == "stage":
+            # Every stage of the run with its time left (objective holds the seconds, negative
+            # when not known yet), for the displays; a callable keeps its stages.
+            step = getattr(self._show, "step", None)
+            if step is not None:
+                step(text, objective if objective >= 0 else None)
             return
         if kind == "dataset":
             stage = "datasets"
@@ -85,6 +102,11 @@ class _TqdmBar:
                 return
             self._bar.set_postfix_str(f"programmes {done}/{total}")
 
+    def step(self, text, seconds_left):
+        """The stage under way, shown after the bar's count."""
+        if self._bar is not None:
+            self._bar.set_postfix_str(_with_time_left(text, seconds_left))
+
     def close(self):
         if self._bar is not None:
             self._bar.close()
@@ -97,6 +119,7 @@ class _TextLine:
         self._stream = stream if stream is not None else sys.stderr
         self._terminal = getattr(self._stream, "isatty", lambda: False)()
         self._length = 0
+        self._last_step = time.monotonic()
 
     def __call__(self, stage, iteration, done, total):
         if stage == "programmes" and not self._terminal:
@@ -113,6 +136,18 @@ class _TextLine:
             text = f"leave-one-out run {done} of {total} done"
         else:
             text = "run finished"
+        self._write(text)
+
+    def step(self, text, seconds_left):
+        """The stage under way with its time left: redrawn in place on a terminal, a line at most
+        every ten seconds otherwise (a log or a notebook then shows a long stage going on)."""
+        now = time.monotonic()
+        if not self._terminal and now - self._last_step < 10.0:
+            return
+        self._last_step = now
+        self._write(_with_time_left(text, seconds_left))
+
+    def _write(self, text):
         if self._terminal:
             self._stream.write("\r" + text.ljust(self._length))
             self._length = len(text)

@@ -7,8 +7,6 @@
 // goes on to the caller: a cancelled run replaces no result file.
 #include <pybind11/stl.h>
 
-#include <algorithm>
-#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>

@@ -84,6 +84,38 @@ TEST(RunProgressTracker, MovesWithTheProgrammesOfEachPass) {
   EXPECT_EQ(tracker.percent(), 100);
 }
 
+TEST(RunProgressTracker, ShowsEachStageWithItsTimeLeftUntilTheNextReport) {
+  using Stage = StageProgress::Stage;
+  RunProgressTracker tracker;
+  tracker.onProgress(progressOf(RunProgress::Stage::DatasetDecomposed));
+  struct Step {
+    StageProgress stage;
+    int percent;
+    const char* text;
+  };
+  const Step steps[] = {
+      {{.stage = Stage::Coexpression, .done = 0, .total = 1000}, 20,
+       "Co-expression scores: 0 of 1000 gene pairs"},
+      {{.stage = Stage::Coexpression, .done = 600, .total = 1000, .secondsLeft = 40.0}, 23,
+       "Co-expression scores: 600 of 1000 gene pairs, about 40.0 s left"},
+      {{.stage = Stage::Consensus, .done = 0, .total = 1, .iteration = 3}, 25,
+       "Iteration 3: consensus and objective"},
+      {{.stage = Stage::Writing, .done = 2, .total = 5, .file = "GRN.tsv", .secondsLeft = 3.0},
+       25, "Writing GRN.tsv (2 of 5 result files written), about 3.0 s left"},
+  };
+  tracker.onProgress(progressOf(RunProgress::Stage::CoexpressionDone));
+  for (const Step& step : steps) {
+    tracker.onStage(step.stage);
+    EXPECT_EQ(tracker.text(), step.text);
+    EXPECT_EQ(tracker.percent(), step.percent) << step.text;
+  }
+  // The next report of another kind takes over the line.
+  tracker.onProgrammeSolved(1, 4);
+  EXPECT_EQ(tracker.text(), "Iteration 1: programme 1 of 4 solved");
+  tracker.onProgress(progressOf(RunProgress::Stage::ResultsWritten));
+  EXPECT_EQ(tracker.text(), "Results written");
+}
+
 TEST(RunProgressTracker, CountsTheLeaveOneOutRunsAfterTheResults) {
   RunProgressTracker tracker;
   tracker.onProgress(progressOf(RunProgress::Stage::ResultsWritten));

@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "test_support/case_name.h"
+#include "test_support/linear_dynamics_file.h"
 
 namespace kintrace {
 namespace {
@@ -149,9 +152,35 @@ std::vector<std::vector<double>> smoothCourses(int genes, int samples) {
   return rows;
 }
 
+// The gene rows of a generated data file (random sparse stable dynamics), every course's samples
+// side by side as the run's expression table holds them: the values the benchmarks score.
+std::vector<std::vector<double>> linearDynamicsRows(int genes, int courses, int points) {
+  std::ostringstream text;
+  kintrace::testing::writeLinearDynamicsData(
+      text, {.genes = genes, .courses = courses, .pointsPerCourse = points, .seed = 99});
+  std::istringstream in(text.str());
+  std::vector<std::vector<double>> rows(static_cast<std::size_t>(genes));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line != "values") continue;
+    for (auto& row : rows) {
+      std::getline(in, line);
+      std::istringstream numbers(line);
+      for (double value = 0.0; numbers >> value;) row.push_back(value);
+    }
+  }
+  for (const auto& row : rows) {
+    if (row.size() != static_cast<std::size_t>(courses * points)) {
+      throw std::logic_error("the generated file's values did not parse");
+    }
+  }
+  return rows;
+}
+
 const PlainLoopCase plainLoopCases[] = {
     {"OneSample", {{0.4}, {0.7}}},
     {"SmoothCourses", smoothCourses(5, 40)},
+    {"GeneratedLinearDynamics", linearDynamicsRows(12, 3, 21)},
     // Rows 1 and 2 equal, row 3 one value, row 4 a value repeated at the end like a steady
     // state, row 5 two values alternating (ties between many sample pairs), row 6 zeros of both
     // signs.

@@ -148,6 +148,68 @@ TEST(RunInference, RunsTheExampleAndRepeatsItByteForByte) {
   }
 }
 
+// Records every stage report with the thread it came from.
+class StageRecorder : public RunObserver {
+ public:
+  void onProgress(const RunProgress& /*progress*/) override {}
+  void onStage(const StageProgress& progress) override {
+    std::lock_guard lock(mutex_);
+    stages.push_back(progress);
+  }
+  std::vector<StageProgress> stages;
+
+ private:
+  std::mutex mutex_;
+};
+
+TEST(RunInference, ReportsEveryStageInOrderWithItsCounts) {
+  using Stage = StageProgress::Stage;
+  for (const int threads : {1, 3}) {
+    ScratchFolder folder;
+    StageRecorder recorder;
+    ASSERT_TRUE(runInto(examplePath, folder.path(), threads, &recorder).ok());
+    const std::vector<StageProgress>& seen = recorder.stages;
+    // The stages' first reports, in the order a run goes through them: the header and the first
+    // block read, each of the two blocks decomposed, the scores and CC.dat, at least one pass of programmes and
+    // consensus, the final figures and the five files of the network.
+    std::vector<Stage> order;
+    for (const StageProgress& step : seen) {
+      if (order.empty() || order.back() != step.stage) order.push_back(step.stage);
+    }
+    ASSERT_GE(order.size(), 10u) << threads << " threads";
+    const std::vector<Stage> start{Stage::Reading,       Stage::Decomposition, Stage::Reading,
+                                   Stage::Decomposition, Stage::Coexpression,  Stage::Writing,
+                                   Stage::Programmes,    Stage::Consensus};
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), order.begin())) << threads << " threads";
+    EXPECT_EQ(order[order.size() - 2], Stage::FinalFigures);
+    EXPECT_EQ(order.back(), Stage::Writing);
+    // The example has 3 genes: 6 pairs, the last report counting all of them; counts never fall.
+    long long lastScored = -1;
+    for (const StageProgress& step : seen) {
+      if (step.stage != Stage::Coexpression) continue;
+      EXPECT_EQ(step.total, 6);
+      EXPECT_GE(step.done, lastScored);
+      lastScored = step.done;
+    }
+    EXPECT_EQ(lastScored, 6);
+    // A pass of the two courses' programmes, 4 rows each.
+    for (const StageProgress& step : seen) {
+      if (step.stage == Stage::Programmes) {
+        EXPECT_EQ(step.total, 8);
+      }
+    }
+    // The network's five files, one report before each.
+    std::vector<std::string> files;
+    for (std::size_t at = seen.size() - 5; at < seen.size(); ++at) {
+      EXPECT_EQ(seen[at].done, static_cast<long long>(files.size()));
+      EXPECT_EQ(seen[at].total, 5);
+      files.emplace_back(seen[at].file);
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"GRN.dat", "GRN.dot", "GRN.tsv",
+                                               "GRN.deviation.tsv", "GRN.timecourses.tsv"}));
+  }
+}
+
 // The files of `folder` by name, to compare a whole folder before and after.
 std::map<std::string, std::string> folderContents(const std::filesystem::path& folder) {
   std::map<std::string, std::string> contents;

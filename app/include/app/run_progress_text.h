@@ -26,6 +26,9 @@ class RunProgressTracker {
  public:
   void onProgress(const RunProgress& progress);
   void onProgrammeSolved(int solved, int count);
+  // The stage under way (reading, decomposition, co-expression scores, consensus, final figures,
+  // writing); shown with its time left until the next report of another kind.
+  void onStage(const StageProgress& stage);
   // After the main run's results: `done` of `count` leave-one-out runs, `secondsLeft` for the
   // others (negative: not known yet). The bar then counts these runs from 0 to 100 again.
   void onLeaveOneOutProgress(int done, int count, double secondsLeft);
@@ -36,6 +39,8 @@ class RunProgressTracker {
  private:
   RunProgress last_;
   bool reported_ = false;
+  StageProgress stage_;
+  bool stageShown_ = false;  // the latest report is a stage's
   int iterationsDone_ = 0;
   int solved_ = 0;  // programmes of the pass under way (0: none reported since the last iteration)
   int programmeCount_ = 0;

@@ -14,15 +14,15 @@ namespace kintrace::embedding {
 
 // One report of a run, queued until the caller's thread hands it to the host language.
 struct QueuedReport {
-  // "dataset", "coexpression", "iteration", "programmes", "results", "leave_one_out" or
+  // "dataset", "coexpression", "iteration", "programmes", "stage", "results", "leave_one_out" or
   // "warning".
   std::string kind;
   // "iteration": `done` iterations of the `total` the run now expects (those done and those it
   // still expects), so that a finished run ends at 100 % however early its objective settled.
   int done = 0;
   int total = 0;
-  double objective = 0.0;  // "iteration" only
-  std::string text;        // "warning" only: the numerical warning's message
+  double objective = 0.0;  // "iteration"; for "stage" the stage's seconds left (negative: unknown)
+  std::string text;        // "warning": the numerical warning's message; "stage": stageText
 };
 
 // A run's copies of its final results (the views of onResults are valid only during the call).
@@ -42,6 +42,7 @@ class QueueingObserver : public RunObserver, public NumericalWarningSink {
  public:
   void onProgress(const RunProgress& progress) override;
   void onProgrammeSolved(int solved, int count) override;
+  void onStage(const StageProgress& progress) override;
   void onLeaveOneOutProgress(int done, int count, double secondsLeft) override;
   void onResults(const RunResultsView& view) override;
   bool cancelRequested() const override { return cancel_.load(); }
@@ -49,8 +50,8 @@ class QueueingObserver : public RunObserver, public NumericalWarningSink {
 
   void cancel() { cancel_.store(true); }
 
-  // The reports queued since the last call, oldest first; of the programme counts only the
-  // latest.
+  // The reports queued since the last call, oldest first; of the stage steps and the programme
+  // counts only the latest.
   std::vector<QueuedReport> takeReports();
 
   // Only after the run has ended.
@@ -63,6 +64,7 @@ class QueueingObserver : public RunObserver, public NumericalWarningSink {
   std::mutex mutex_;
   std::vector<QueuedReport> reports_;
   std::optional<QueuedReport> programmes_;
+  std::optional<QueuedReport> stage_;
   std::vector<double> objective_;
   CopiedResults results_;
 };

@@ -28,6 +28,34 @@ struct RunProgress {
   bool leftIsBound = false;  // the figures are what the iteration limit allows, not an estimate
 };
 
+// The stage a run is in and how far it has come in it, reported when the stage starts and as it
+// goes on, so that a long stage (the co-expression scores of thousands of genes, a pass of tens of
+// thousands of programmes, the writing of files of hundreds of MB) never looks frozen.
+struct StageProgress {
+  enum class Stage {
+    Reading,        // reading dataset block `done` + 1 of `total` (the header before the first)
+    Decomposition,  // decomposing dataset block `done` + 1 of `total`
+    Coexpression,   // `done` of `total` gene pairs scored (the kernel mutual information)
+    Programmes,     // the row programmes of iteration `iteration` start: `total` of them
+                    // (RunObserver::onProgrammeSolved follows each)
+    Consensus,      // iteration `iteration`: consensus update and objective
+    FinalFigures,   // the final network logged, its links counted, the confidence figures
+    Writing,        // `done` of `total` result files written, `file` under way
+  };
+  Stage stage = Stage::Reading;
+  long long done = 0;
+  long long total = 0;
+  int iteration = 0;
+  const char* file = "";  // Writing only: the file under way (a name of static storage)
+  // The stage's estimate of the seconds it still needs (its mean time per unit so far times the
+  // units left); negative until a unit is done or when it cannot tell.
+  double secondsLeft = -1.0;
+};
+
+// A short English description of `progress` without the time left, such as "co-expression
+// scores: 1200 of 5000 gene rows".
+std::string stageText(const StageProgress& progress);
+
 // The final network of a successful joint stage, shown to the observer before the result files
 // are written. Every span is valid only during the onResults call; an observer copies what it
 // keeps.
@@ -65,6 +93,11 @@ class RunObserver {
  public:
   virtual ~RunObserver() = default;
   virtual void onProgress(const RunProgress& progress) = 0;
+
+  // The stage under way and how far it has come (StageProgress). Called on the thread that called
+  // runInference, except during the co-expression scores, when it comes from the workers
+  // (serialised, like onProgrammeSolved).
+  virtual void onStage(const StageProgress& /*progress*/) {}
 
   // One programme of the joint iteration under way (the one after the last IterationDone) has
   // been solved: `solved` of the pass's `count` programmes are done.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/inference_parameters.h"
 #include "engine/matrix.h"
 #include "engine/run_context.h"
@@ -33,9 +35,12 @@ Matrix computeRateCorrelation(const Matrix& rates, int columnCount,
 // Gaussian-kernel estimate of the mutual information of every pair of rows of `expression` over
 // all its columns (G x G, symmetric, may be negative), computed on `threadCount` threads
 // (0: all cores) with the same result for any count. Once `observer` (may be null) asks to stop,
-// checked before each pair, the pairs not begun stay 0.
-Matrix computeMutualInformation(const Matrix& expression, int threadCount,
-                                const RunObserver* observer = nullptr);
+// checked before each pair, the pairs not begun stay 0. `onPairsScored` (may be empty) hears, from
+// the workers one at a time and in increasing count, how many of the G (G + 1) / 2 pairs are
+// scored, a few hundred times in all and once more when the last is.
+Matrix computeMutualInformation(
+    const Matrix& expression, int threadCount, const RunObserver* observer = nullptr,
+    const std::function<void(long long scored, long long pairs)>& onPairsScored = {});
 
 // For each gene row g = 1..geneCount of the N x N `coexpression`: every entry of columns 1..G
 // that is below `threshold` when the scan reaches it zeroes the smallest positive entry of the

@@ -41,9 +41,11 @@ struct GraphNameCollision {
 // A warning naming both variables of `collision`, for the run's warnings.
 std::string describeNameCollision(const GraphNameCollision& collision);
 
+// The edge lines of each target are rendered on up to `threads` threads, a few targets per thread
+// at a time, and written in target order: the bytes do not depend on the thread count.
 [[nodiscard]] WriteStatus writeNetworkGraphFile(
     const std::filesystem::path& directory, std::span<const std::string> names,
     std::span<const double> network, int n, double threshold,
-    std::vector<GraphNameCollision>* collisions = nullptr);
+    std::vector<GraphNameCollision>* collisions = nullptr, int threads = 1);
 
 }  // namespace kintrace

@@ -64,6 +64,10 @@ class RunLog {
   void logFinalNetworkHeading();
   // Free-form row: 24-column reals, three per line.
   void logFinalNetworkRow(std::span<const double> row);
+  // The n rows of an n x n column-major matrix, each as logFinalNetworkRow writes it, in row
+  // order; the rows are rendered on up to `threads` threads (the bytes do not depend on their
+  // number).
+  void logFinalNetworkRows(std::span<const double> matrix, int n, int threads);
   // "The number of the non zero element ", integer (8) count, fixed (12, 6) fraction.
   void logNonZeroCount(std::int32_t count, float fraction);
   // "The Confidence Evaluation " and two fixed (12, 6) numbers.

@@ -52,6 +52,11 @@ class TextRecordWriter {
   // no-line-end record is ended first). For tabular files whose cells are not fixed fields.
   void writeLine(std::string_view text);
 
+  // Appends `bytes` as they stand: whole records rendered beforehand (by another writer on an
+  // in-memory sink, say), each with its own CR LF. A line left open by a no-line-end record is
+  // ended first.
+  void writeRendered(std::string_view bytes);
+
   // Ends a line left open by a no-line-end record, flushes and closes the sink. Returns the first
   // failure since the sink was opened, or success.
   WriteStatus close();

@@ -26,9 +26,10 @@ struct TimeCourseTable {
 // sources in variable order: the target's and the source's names (as GRN.tsv writes them), the
 // final weight, each course's value and the support count. Cells are tab-separated, lines end in
 // CR LF, numbers are in the shortest form that reads back to the same double. Written all at once;
-// a failure leaves an earlier file untouched.
+// a failure leaves an earlier file untouched. The lines are rendered on up to `threads` threads;
+// the bytes do not depend on their number.
 [[nodiscard]] WriteStatus writeTimeCourseTableFile(const std::filesystem::path& directory,
-                                                   const TimeCourseTable& table);
+                                                   const TimeCourseTable& table, int threads = 1);
 
 // The heading of time course k (1-based) whose marker line is `marker`: "course k", followed by
 // ": " and the marker's text without its surrounding blanks when it has any.

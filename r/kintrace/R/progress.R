@@ -18,6 +18,8 @@ progress_reporter <- function(progress, call) {
   if (is.function(progress)) {
     iteration <- 1L
     return(list(close = nothing, on_report = function(kind, done, total, objective) {
+      # The stage steps' texts are for a text display; the function sees the stages above.
+      if (!kind %in% names(progress_stages)) return(invisible(NULL))
       if (kind == "iteration") iteration <<- done + 1L
       progress(progress_stages[[kind]], if (kind == "iteration") done else iteration, done, total)
     }))
