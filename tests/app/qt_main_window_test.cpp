@@ -556,12 +556,17 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   // with their weights (GRN.dat keeps six decimals).
   const QStringList names = {QStringLiteral("geneA"), QStringLiteral("geneB"),
                              QStringLiteral("geneC"), QStringLiteral("Input1")};
+  // Self-links are listed only when asked for.
   int expectedRows = 0;
+  int listedRows = 0;
   for (std::size_t i = 0; i < 3; ++i) {
-    for (double w : grn[i]) expectedRows += std::fabs(w) > 1e-6 ? 1 : 0;
+    for (std::size_t j = 0; j < grn[i].size(); ++j) {
+      expectedRows += std::fabs(grn[i][j]) > 1e-6 ? 1 : 0;
+      listedRows += i != j && std::fabs(grn[i][j]) > 1e-6 ? 1 : 0;
+    }
   }
   QAbstractItemModel* table = results->linkTable()->model();
-  QCOMPARE(table->rowCount(), expectedRows);
+  QCOMPARE(table->rowCount(), listedRows);
   double previous = INFINITY;
   for (int row = 0; row < table->rowCount(); ++row) {
     const auto source = static_cast<std::size_t>(names.indexOf(table->index(row, 0).data().toString()));
@@ -588,7 +593,7 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   }
   // Filtering by a gene name keeps the rows that name it.
   results->geneFilter()->setText(QStringLiteral("input"));
-  QVERIFY(table->rowCount() > 0 && table->rowCount() < expectedRows);
+  QVERIFY(table->rowCount() > 0 && table->rowCount() < listedRows);
   for (int row = 0; row < table->rowCount(); ++row) {
     QVERIFY(table->index(row, 0).data().toString() == names[3] ||
             table->index(row, 2).data().toString() == names[3]);
@@ -598,7 +603,7 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   results->geneFilter()->clear();
   QVERIFY(results->exportTsv(workDir_->filePath(QStringLiteral("links.tsv"))));
   QCOMPARE(QString::fromUtf8(readFile(workDir_->filePath(QStringLiteral("links.tsv")))).count(QLatin1Char('\n')),
-           expectedRows + 1);
+           listedRows + 1);
   // A FIFO chosen as the export's name is refused with a message and left as it is (writing to
   // it would block the window until a reader came).
   const QString fifo = workDir_->filePath(QStringLiteral("links-fifo.tsv"));
@@ -631,6 +636,7 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
     QVERIFY(edge.link.source != edge.link.target);
   }
   results->selfLinks()->setChecked(true);
+  QCOMPARE(table->rowCount(), expectedRows);  // the table lists them too now
   results->shownLinks()->setValue(expectedRows);
   QTRY_COMPARE(results->networkView()->layout().edges.size(), static_cast<std::size_t>(expectedRows));
   QVERIFY(results->networkView()->savePng(workDir_->filePath(QStringLiteral("net.png"))));
