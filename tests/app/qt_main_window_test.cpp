@@ -198,6 +198,7 @@ class QtMainWindowTest : public QObject {
   void droppedTableOpensTheImportAndItsDataFileIsChosen();
   void earlierResultsOpenFromResultsTheKeyAndTheCommandLine();
   void questionsAndRecentFilesBehaveAsOnTheDesktop();
+  void fullNamesReachTheTableThePictureAndTheCopy();
 
  private:
   // Builds a window whose file dialog answers `path` and whose message boxes are recorded.
@@ -1207,6 +1208,97 @@ void QtMainWindowTest::questionsAndRecentFilesBehaveAsOnTheDesktop() {
     });
     QCOMPARE(window.askOutputFolder("Where?", "/proposed/folder"), expected);
   }
+}
+
+namespace {
+
+// Ensembl-style identifiers for the DREAM4 genes G1..G10: all share their first 9 characters,
+// which is all the data file keeps of a name.
+QString ensembl(int gene) { return QStringLiteral("ENSG00000%1").arg(141500 + gene); }
+
+// Checks that the results window shows the variables by their full names: the table's sources
+// and targets, the picture's labels and the copied text, with the constant row the import adds
+// as an input named "constant".
+void expectFullNames(QtResultsWindow& results) {
+  QStringList names;
+  for (int g = 1; g <= 10; ++g) names << ensembl(g);
+  QAbstractItemModel* table = results.linkTable()->model();
+  QVERIFY(table->rowCount() > 0);
+  QSet<QString> seen;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const QString source = table->index(row, 0).data().toString();
+    const QString target = table->index(row, 2).data().toString();
+    QVERIFY2(names.contains(source) || source == QStringLiteral("constant"), qPrintable(source));
+    QVERIFY2(names.contains(target), qPrintable(target));
+    QCOMPARE(table->index(row, 1).data().toString(),
+             source == QStringLiteral("constant") ? QStringLiteral("input") : QStringLiteral("gene"));
+    seen << source << target;
+  }
+  QCOMPARE(seen.size(), 11);  // every gene and the constant row take part in some link
+  // The picture: the genes and, once inputs are shown, the constant row as a box.
+  results.showInputs()->setChecked(true);
+  results.shownLinks()->setValue(results.shownLinks()->maximum());
+  QTRY_COMPARE(static_cast<int>(results.networkView()->layout().edges.size()),
+               results.shownLinks()->maximum());
+  QSet<QString> labels;
+  for (const LaidOutNode& node : results.networkView()->layout().nodes) {
+    labels << QString::fromStdString(node.name);
+  }
+  QCOMPARE(labels, seen);
+  const QString copied = results.tableAsTsv(false);
+  for (const QString& name : names) QVERIFY2(copied.contains(name + QLatin1Char('\t')), qPrintable(name));
+  QVERIFY(!copied.contains(QStringLiteral("_00141")));  // no short form of the data file
+  QCOMPARE(results.summaryValue(QStringLiteral("Input names")), QStringLiteral("constant"));
+}
+
+}  // namespace
+
+// The DREAM4 10-gene table with Ensembl-style identifiers, imported through the dialog and run in
+// the window, and run by the command line and opened as a folder: both results windows name the
+// genes by their identifiers, never by the data file's short forms.
+void QtMainWindowTest::fullNamesReachTheTableThePictureAndTheCopy() {
+  if (!QFileInfo::exists(kDream4Table)) QSKIP("the shared DREAM4 tables are not here");
+  QString text = QString::fromUtf8(readFile(kDream4Table));
+  for (int g = 10; g >= 1; --g) {
+    text.replace(QRegularExpression(QStringLiteral("\\bG%1\\b").arg(g)), ensembl(g));
+  }
+  const QString table = workDir_->filePath(QStringLiteral("ids.tsv"));
+  writeFile(table, text.toUtf8());
+  const QString dataFile = workDir_->filePath(QStringLiteral("ids.dat"));
+  QtImportDialog dialog({table});
+  dialog.timesChoice()->setChecked(true);
+  dialog.timesField()->setText(QStringLiteral("0:50:1000"));
+  dialog.floorField()->setText(QStringLiteral("5e-8"));
+  QVERIFY2(dialog.importable(), qPrintable(dialog.previewText()));
+  dialog.setSaveChooser([&](QWidget*, const QString&) { return std::optional<QString>(dataFile); });
+  QTest::mouseClick(dialog.writeButton(), Qt::LeftButton);
+  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  QVERIFY(QFileInfo::exists(dataFile + QStringLiteral(".names.tsv")));
+
+  QtMainWindow window;
+  prepare(window, dataFile);
+  QSignalSpy finished(&window, &QtMainWindow::runFinished);
+  QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
+  QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
+  QVERIFY(!finished.isEmpty() || finished.wait(120000));
+  for (const RecordedMessage& m : messages_) qWarning() << m.caption << m.text;
+  QVERIFY(messages_.empty());
+  QtResultsWindow* results = window.resultsWindow();
+  QVERIFY(results != nullptr);
+  expectFullNames(*results);
+  if (QTest::currentTestFailed()) return;
+  const QString afterRun = results->tableAsTsv(false);
+
+  // The same data file run by the command line, its folder opened in the results window.
+  const QString folder = workDir_->filePath(QStringLiteral("cli-run"));
+  QVERIFY(QDir().mkpath(folder));
+  QCOMPARE(runCli({QStringLiteral("infer"), dataFile, QStringLiteral("--quiet"),
+                   QStringLiteral("--output-dir"), folder}),
+           0);
+  QVERIFY(results->openResultsFolder(folder));
+  expectFullNames(*results);
+  // GRN.tsv keeps every digit, so the opened folder's table is the one after the run.
+  QCOMPARE(results->tableAsTsv(false), afterRun);
 }
 
 QTEST_MAIN(QtMainWindowTest)
