@@ -916,6 +916,19 @@ void QtMainWindowTest::replaceBoxAnswersAndKeptChoicesAcrossStarts() {
 const QString kDream4Table = QStringLiteral(
     KINTRACE_SHARED_DATA_DIR "/sources/dream4_timeseries_and_gold/insilico_size10_1_timeseries.tsv");
 
+// Writes `dataFile` from the DREAM4-shaped `table` through the import dialog: its times 0:50:1000
+// and the floor 5e-8, as the command line's --times 0:50:1000 --floor 5e-8.
+void importDream4Times(const QString& table, const QString& dataFile) {
+  QtImportDialog dialog({table});
+  dialog.timesChoice()->setChecked(true);
+  dialog.timesField()->setText(QStringLiteral("0:50:1000"));
+  dialog.floorField()->setText(QStringLiteral("5e-8"));
+  QVERIFY2(dialog.importable(), qPrintable(dialog.previewText()));
+  dialog.setSaveChooser([&](QWidget*, const QString&) { return std::optional<QString>(dataFile); });
+  QTest::mouseClick(dialog.writeButton(), Qt::LeftButton);
+  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
 // Runs kintrace-cli with `arguments` in the working directory; its exit status.
 int runCli(const QStringList& arguments) {
   QString command = QStringLiteral("'" KINTRACE_CLI_PATH "'");
@@ -1016,14 +1029,7 @@ void QtMainWindowTest::importDialogWritesTheSameBytesUnderACommaLocale() {
            0);
   kintrace::testing::CommaDecimalLocale comma;
   QVERIFY2(comma.active(), comma.problem().c_str());
-  QtImportDialog dialog({kDream4Table});
-  dialog.timesChoice()->setChecked(true);
-  dialog.timesField()->setText(QStringLiteral("0:50:1000"));
-  dialog.floorField()->setText(QStringLiteral("5e-8"));
-  QVERIFY2(dialog.importable(), qPrintable(dialog.previewText()));
-  dialog.setSaveChooser([&](QWidget*, const QString&) { return std::optional<QString>(fromDialog); });
-  QTest::mouseClick(dialog.writeButton(), Qt::LeftButton);
-  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  importDream4Times(kDream4Table, fromDialog);
   const QByteArray expected = readFile(fromCli);
   QVERIFY(expected.contains("\n0 50 100 "));
   QVERIFY(readFile(fromDialog) == expected);
@@ -1265,14 +1271,7 @@ void QtMainWindowTest::fullNamesReachTheTableThePictureAndTheCopy() {
   const QString table = workDir_->filePath(QStringLiteral("ids.tsv"));
   writeFile(table, text.toUtf8());
   const QString dataFile = workDir_->filePath(QStringLiteral("ids.dat"));
-  QtImportDialog dialog({table});
-  dialog.timesChoice()->setChecked(true);
-  dialog.timesField()->setText(QStringLiteral("0:50:1000"));
-  dialog.floorField()->setText(QStringLiteral("5e-8"));
-  QVERIFY2(dialog.importable(), qPrintable(dialog.previewText()));
-  dialog.setSaveChooser([&](QWidget*, const QString&) { return std::optional<QString>(dataFile); });
-  QTest::mouseClick(dialog.writeButton(), Qt::LeftButton);
-  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  importDream4Times(table, dataFile);
   QVERIFY(QFileInfo::exists(dataFile + QStringLiteral(".names.tsv")));
 
   QtMainWindow window;
