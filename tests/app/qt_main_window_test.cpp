@@ -189,6 +189,7 @@ class QtMainWindowTest : public QObject {
   void cancelDuringALongRunKeepsTheEarlierFiles();
   void unwritableOutputFolderIsRefusedBeforeTheRun();
   void stabilityRunCountsItsLeaveOneOutRunsInTheBar();
+  void barShowsEveryStageInTurn();
   void droppedOrNamedFileIsReadAndRemembered();
   void ctrlOOpensAndLongMessagesKeepWholeWords();
   void replaceBoxAnswersAndKeptChoicesAcrossStarts();
@@ -677,8 +678,8 @@ void QtMainWindowTest::stabilityRunCountsItsLeaveOneOutRunsInTheBar() {
   QVERIFY(messages_.empty());
   // After the main run's results the bar starts again at 0 and counts the three runs.
   const QStringList expected = {"Leave-one-out stability: run 0 of 3 done",
-                                "Leave-one-out stability: run 1 of 3 done, about",
-                                "Leave-one-out stability: run 2 of 3 done, about",
+                                "Leave-one-out stability: run 1 of 3 done, ",  // time left
+                                "Leave-one-out stability: run 2 of 3 done, ",
                                 "Leave-one-out stability: run 3 of 3 done  ("};
   qsizetype at = shown.indexOf(QRegularExpression(QStringLiteral("Results written.*")));
   QVERIFY2(at >= 0, qPrintable(shown.join(QStringLiteral(" | "))));
@@ -689,6 +690,52 @@ void QtMainWindowTest::stabilityRunCountsItsLeaveOneOutRunsInTheBar() {
   }
   QVERIFY(QFileInfo::exists(workDir_->filePath(QStringLiteral("GRN.stability.tsv"))));
   QCOMPARE(window.progressBar()->value(), 100);
+}
+
+// Every stage of a run reaches the bar in the order the run goes through them, the bar never
+// goes back, and it ends at 100 % although the run settled long before its iteration limit.
+void QtMainWindowTest::barShowsEveryStageInTurn() {
+  const QString dataFile = workDir_->filePath(QStringLiteral("stages.dat"));
+  writeFile(dataFile, generatedDataFile(20, 3, 8));
+  QtMainWindow window;
+  prepare(window, dataFile);
+  QStringList shown;
+  QList<int> percents;
+  QObject::connect(&window, &QtMainWindow::progressShown, &window,
+                   [&](const QString& text, int percent) {
+                     if (shown.isEmpty() || shown.back() != text) shown << text;
+                     percents << percent;
+                   });
+  QSignalSpy finished(&window, &QtMainWindow::runFinished);
+  QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
+  QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
+  QVERIFY(finished.wait(60000));
+  QVERIFY(messages_.empty());
+  const QString all = shown.join(QStringLiteral(" | "));
+  const QStringList stages = {
+      "Reading dataset 1 of 3",       "Decomposing dataset 1 of 3", "Dataset 3 of 3 decomposed",
+      "Co-expression scores: ",       "Writing CC.dat",             "Iteration 1: 60 row programmes",
+      "Iteration 1: programme 1 of 60", "Iteration 1: consensus and objective",
+      "Iteration 1 of at most 100",   "Iteration 2: 60 row programmes",
+      "Final network, link count and confidence figures", "Writing GRN.dat (0 of 5",
+      "Writing GRN.timecourses.tsv (4 of 5",                "Results written"};
+  qsizetype at = 0;
+  for (const QString& stage : stages) {
+    while (at < shown.size() && !shown[at].startsWith(stage)) ++at;
+    if (at == shown.size()) qWarning().noquote() << shown.join(QLatin1Char('\n'));
+    QVERIFY2(at < shown.size(), qPrintable(stage + QStringLiteral(" not in turn")));
+  }
+  // Once a unit of a stage is done the stage says how long the rest will take (a whole line
+  // matches).
+  for (const char* stage : {"Reading dataset 2", "Decomposing dataset 3", "Writing GRN.dot"}) {
+    QVERIFY2(shown.indexOf(QRegularExpression(QStringLiteral("%1.*, (about|under) .* left  \\(.*")
+                                                  .arg(QLatin1String(stage)))) >= 0,
+             stage);
+  }
+  for (qsizetype k = 1; k < percents.size(); ++k) {
+    QVERIFY2(percents[k] >= percents[k - 1], qPrintable(all));
+  }
+  QCOMPARE(percents.back(), 100);
 }
 
 void QtMainWindowTest::cancelDuringALongRunKeepsTheEarlierFiles_data() {
