@@ -70,7 +70,7 @@ void BM_SimplxNetworkProgramme(benchmark::State& state) {
   SimplexWorkspace work;
   std::vector<int> nonBasic;
   std::vector<int> basic;
-  int code = 0;
+  SimplexOutcome code = SimplexOutcome::optimal;
   int variables = 0;
   for (int p = 0; p < 4; ++p) {
     originals.push_back(testing::makeNetworkTableau(shape, rng, variables));

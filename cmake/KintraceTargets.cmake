@@ -42,10 +42,14 @@ function(kintrace_add_library name)
   kintrace_configure_target(${name})
 endfunction()
 
-# kintrace_add_test(name SOURCES... [LINKS deps...]): one GoogleTest executable, registered with
-# CTest test by test.
+# kintrace_add_test(name SOURCES... [LINKS deps...] [LABELS labels...] [TIMEOUT seconds]): one
+# GoogleTest executable, registered with CTest test by test, each test with the labels (`slow`
+# for the long ones, which `ctest -LE slow` leaves out) and the time limit (default 600 s).
 function(kintrace_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINKS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} kintrace_test_support GTest::gtest
                         GTest::gtest_main)
@@ -53,5 +57,10 @@ function(kintrace_add_test name)
   target_compile_definitions(${name} PRIVATE
     KINTRACE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KINTRACE_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  if(ARG_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
 endfunction()

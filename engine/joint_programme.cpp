@@ -125,8 +125,10 @@ RowProgrammeResult solveRowProgramme(JointState& state, int k, int i,
   RowProgrammeResult result;
   // The solution is read from the constants column alone.
   workspace.simplex.finalTableau = FinalTableau::constantsOnly;
-  simplx(workspace.tableau, n, variables, 0, 0, n, result.returnCode, workspace.nonBasicList,
+  SimplexOutcome solved = SimplexOutcome::optimal;
+  simplx(workspace.tableau, n, variables, 0, 0, n, solved, workspace.nonBasicList,
          workspace.basicList, workspace.simplex, warnings);
+  result.returnCode = simplexReturnCode(solved);
   result.objective = workspace.tableau.at(1, 1);
 
   // Value of a variable: the constant of the first constraint row that lists it as basic, 0 when
@@ -145,19 +147,19 @@ RowProgrammeResult solveRowProgramme(JointState& state, int k, int i,
         row == 0 ? 0.0 : workspace.tableau.at(row + 1, 1);
   }
 
-  if (result.returnCode != simplexOptimal ||
+  if (solved != SimplexOutcome::optimal ||
       checkRowSolution(state, k, workspace.constraints, workspace.structuralValues,
                        result.objective) != RowSolutionFault::None) {
     const RowResolveResult resolved =
         resolveRowProgramme(state, k, i, workspace.constraints, workspace.structuralValues);
     if (resolved.status == RowResolveResult::Status::Optimal) {
-      result.returnCode = simplexOptimal;
+      result.returnCode = simplexReturnCode(SimplexOutcome::optimal);
       result.objective = resolved.optimum;
       result.outcome = RowProgrammeOutcome::Resolved;
     } else {
       // No feasible point (or none that GLPK could find, or GLPK could not work on the
       // programme at all): the row stays where it is.
-      result.returnCode = simplexInfeasible;
+      result.returnCode = simplexReturnCode(SimplexOutcome::infeasible);
       result.outcome = resolved.fault == RowResolveResult::Fault::None
                            ? RowProgrammeOutcome::KeptNoFeasiblePoint
                            : RowProgrammeOutcome::KeptSolverFault;

@@ -109,8 +109,7 @@ Status reportResults(const JointResult& joint, const Matrix& coexpression,
   if (status.ok) {
     writing.report(1, "GRN.dot");
     status = writeNetworkGraphFile(context.outputDirectory, names, network.values(), n,
-                                   parameters.linkStrengthThreshold, nullptr,
-                                   context.threadCount);
+                                   parameters.linkStrengthThreshold, context.threadCount);
   }
   if (status.ok) {
     // GRN.dat's fixed fields cannot hold a link of magnitude 100 or more; this file keeps every

@@ -94,11 +94,13 @@ RowProgrammeResult solveRowSpaceProgramme(JointState& state, int k, int i,
   values.assign(static_cast<std::size_t>(variables), 0.0);
 
   RowProgrammeResult result;
+  SimplexOutcome solved = SimplexOutcome::optimal;
   if (r > 0 && variables > 0) {
     buildRowSpaceTableau(state, k, programme, workspace.tableau);
     workspace.simplex.finalTableau = FinalTableau::constantsOnly;
-    simplx(workspace.tableau, r, variables, 0, 0, r, result.returnCode, workspace.nonBasicList,
+    simplx(workspace.tableau, r, variables, 0, 0, r, solved, workspace.nonBasicList,
            workspace.basicList, workspace.simplex, warnings);
+    result.returnCode = simplexReturnCode(solved);
     result.objective = workspace.tableau.at(1, 1);
     // Value of a variable: the constant of the first constraint row that lists it as basic.
     for (int row = r; row >= 1; --row) {
@@ -110,18 +112,18 @@ RowProgrammeResult solveRowSpaceProgramme(JointState& state, int k, int i,
   }
   // Without a row-space column every point is in the family, u = 0; without a free link the
   // row is fixed altogether and the check says whether the family holds it.
-  if (result.returnCode != simplexOptimal ||
+  if (solved != SimplexOutcome::optimal ||
       checkRowSpaceSolution(state, k, programme, values, result.objective) !=
           RowSolutionFault::None) {
     RowResolveResult resolved;
     resolved.status = RowResolveResult::Status::NoFeasiblePoint;
     if (variables > 0) resolved = resolveRowSpaceProgramme(state, k, programme, values);
     if (resolved.status == RowResolveResult::Status::Optimal) {
-      result.returnCode = simplexOptimal;
+      result.returnCode = simplexReturnCode(SimplexOutcome::optimal);
       result.objective = resolved.optimum;
       result.outcome = RowProgrammeOutcome::Resolved;
     } else {
-      result.returnCode = simplexInfeasible;
+      result.returnCode = simplexReturnCode(SimplexOutcome::infeasible);
       result.outcome = resolved.fault == RowResolveResult::Fault::None
                            ? RowProgrammeOutcome::KeptNoFeasiblePoint
                            : RowProgrammeOutcome::KeptSolverFault;

@@ -171,44 +171,44 @@ void DeferredColumns::clearRecord() {
 
 void DeferredColumns::catchUpAll(Tableau& a) {
   applyRecord(a);
-  writeEagerRows(a);
+  writeHeldRows(a);
   clearRecord();
   retired_.catchUpAll(a);
 }
 
 void DeferredColumns::writeUpToDate(Tableau& copy) const {
   applyRecord(copy);
-  writeEagerRows(copy);
+  writeHeldRows(copy);
   retired_.writeUpToDate(copy);
 }
 
-void DeferredColumns::loadEagerRows(const Tableau& a) {
+void DeferredColumns::loadHeldRows(const Tableau& a) {
   const std::size_t size = static_cast<std::size_t>(variableCount_) + 1;
   objective_.resize(size);
   work_.resize(size);
-  for (std::size_t k = 0; k < size; ++k) takeEagerEntries(a, static_cast<int>(k));
+  for (std::size_t k = 0; k < size; ++k) takeHeldEntries(a, static_cast<int>(k));
 }
 
-void DeferredColumns::writeEagerEntries(Tableau& a, int variable) const {
+void DeferredColumns::writeHeldEntries(Tableau& a, int variable) const {
   double* const column = a.column(variable + 1);
   column[0] = objective_[static_cast<std::size_t>(variable)];
   column[constraintCount_ + 1] = work_[static_cast<std::size_t>(variable)];
 }
 
-void DeferredColumns::takeEagerEntries(const Tableau& a, int variable) {
+void DeferredColumns::takeHeldEntries(const Tableau& a, int variable) {
   const double* const column = a.column(variable + 1);
   objective_[static_cast<std::size_t>(variable)] = column[0];
   work_[static_cast<std::size_t>(variable)] = column[constraintCount_ + 1];
 }
 
-void DeferredColumns::writeEagerRows(Tableau& a) const {
+void DeferredColumns::writeHeldRows(Tableau& a) const {
   for (int variable = 1; variable <= variableCount_; ++variable) {
-    if (!retired_.holds(variable)) writeEagerEntries(a, variable);
+    if (!retired_.holds(variable)) writeHeldEntries(a, variable);
   }
 }
 
-void DeferredColumns::updateEagerRows(std::span<const double> multipliers, double objectiveSource,
-                                      double workSource, bool workRowTakesPart) {
+void DeferredColumns::updateHeldRows(std::span<const double> multipliers, double objectiveSource,
+                                     double workSource, bool workRowTakesPart) {
   const int size = variableCount_ + 1;
   applyExchangeStepToRow(objective_.data(), multipliers.data(), size, objectiveSource, false);
   if (workRowTakesPart) {

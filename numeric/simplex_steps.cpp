@@ -296,8 +296,8 @@ void pivotTableauDeferred(Tableau& a, int m, int lastRow, int ip, int kp, std::s
     multipliers[index + 1] = a.column(k + 2)[pivotRow];
     rowMultipliers[index + 1] = multipliers[index + 1];
   }
-  deferred.updateEagerRows(rowMultipliers, pivotColumn[0], pivotColumn[m + 1], workRowTakesPart);
-  deferred.takeEagerEntries(a, kp);
+  deferred.updateHeldRows(rowMultipliers, pivotColumn[0], pivotColumn[m + 1], workRowTakesPart);
+  deferred.takeHeldEntries(a, kp);
   deferred.recordStep(a, pivotRow, kp, multipliers, workRowTakesPart);
 }
 

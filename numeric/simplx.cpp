@@ -104,7 +104,7 @@ class PairedSteps {
     for (int k = 1; k <= n; ++k) {
       if (roles_[static_cast<std::size_t>(k)] == derivedColumn) deferred_.markDerived(k);
     }
-    deferred_.loadEagerRows(a);
+    deferred_.loadHeldRows(a);
   }
   // Rows 1 and m + 2 are held in `deferred_`; a constraint row is read as the deferred steps
   // leave it.
@@ -133,10 +133,10 @@ class PairedSteps {
     prepareEntering(kp);
     pivotTableauDeferred(a_, m_, lastRow, ip, kp, roles_, deferred_, scratch_.pivotScratch);
   }
-  void auxiliaryRowWritten() { deferred_.loadEagerRows(a_); }
+  void auxiliaryRowWritten() { deferred_.loadHeldRows(a_); }
   // The steps pass a retired column by.
   void retired(int kp) { deferred_.retire(kp); }
-  void columnNegated(int kp) { deferred_.takeEagerEntries(a_, kp); }
+  void columnNegated(int kp) { deferred_.takeHeldEntries(a_, kp); }
   void beforeRowsNegated() { deferred_.catchUpAll(a_); }
   void shown(SimplexTrace& trace, const std::vector<int>& nonBasicList,
              const std::vector<int>& basicList) {
@@ -157,7 +157,7 @@ class PairedSteps {
       splitColumnPair(a_, m_, roles_, kp);
       deferred_.markUpToDate(first + 1);
     }
-    deferred_.writeEagerEntries(a_, kp);
+    deferred_.writeHeldEntries(a_, kp);
   }
 
   Tableau& a_;
@@ -185,7 +185,7 @@ struct RowGroups {
 // constraint rows of its columns some steps behind (the scratch's deferred columns hold those
 // steps).
 template <typename Steps>
-void solve(Tableau& a, int m, int n, int m2, int m3, const RowGroups& groups, int& returnCode,
+void solve(Tableau& a, int m, int n, int m2, int m3, const RowGroups& groups, SimplexOutcome& outcome,
            std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
            Steps& steps, SimplexTrace* trace) {
   const int lastLe = groups.lastLe;
@@ -241,7 +241,7 @@ void solve(Tableau& a, int m, int n, int m2, int m3, const RowGroups& groups, in
       steps.entering(auxRow, candidateSpan(), false, kp, bmax);
       const double auxValue = a.at(auxRow, 1);
       if (bmax <= pivotTolerance && auxValue < -pivotTolerance) {
-        returnCode = simplexInfeasible;
+        outcome = SimplexOutcome::infeasible;
         return;
       }
       int ip = 0;
@@ -267,13 +267,13 @@ void solve(Tableau& a, int m, int n, int m2, int m3, const RowGroups& groups, in
         // kp stays 0 only with no candidate column at all; then no step can be taken.
         ip = kp == 0 ? 0 : steps.pivotRow(kp);
         if (ip == 0) {
-          returnCode = simplexInfeasible;
+          outcome = SimplexOutcome::infeasible;
           return;
         }
       }
 
       if (work.pivotCount >= pivotLimit) {
-        returnCode = simplexPivotLimitReached;
+        outcome = SimplexOutcome::pivotLimitReached;
         return;
       }
       pivot(m + 1, ip, kp);
@@ -304,16 +304,16 @@ void solve(Tableau& a, int m, int n, int m2, int m3, const RowGroups& groups, in
   for (;;) {
     steps.entering(1, candidateSpan(), false, kp, bmax);
     if (bmax <= pivotTolerance) {
-      returnCode = simplexOptimal;
+      outcome = SimplexOutcome::optimal;
       return;
     }
     const int ip = steps.pivotRow(kp);
     if (ip == 0) {
-      returnCode = simplexUnbounded;
+      outcome = SimplexOutcome::unbounded;
       return;
     }
     if (work.pivotCount >= pivotLimit) {
-      returnCode = simplexPivotLimitReached;
+      outcome = SimplexOutcome::pivotLimitReached;
       return;
     }
     pivot(m, ip, kp);
@@ -322,11 +322,11 @@ void solve(Tableau& a, int m, int n, int m2, int m3, const RowGroups& groups, in
 }
 
 // One solution in the plain layout.
-void solvePlain(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
+void solvePlain(Tableau& a, int m, int n, int m1, int m2, int m3, SimplexOutcome& outcome,
                 std::vector<int>& nonBasicList, std::vector<int>& basicList,
                 SimplexWorkspace& work, SimplexTrace* trace) {
   PlainSteps steps(a, m, n, work);
-  solve(a, m, n, m2, m3, RowGroups(m, m1, m2), returnCode, nonBasicList, basicList, work, steps,
+  solve(a, m, n, m2, m3, RowGroups(m, m1, m2), outcome, nonBasicList, basicList, work, steps,
         trace);
 }
 
@@ -347,7 +347,7 @@ SimplexWorkspace::~SimplexWorkspace() = default;
 SimplexWorkspace::SimplexWorkspace(SimplexWorkspace&&) noexcept = default;
 SimplexWorkspace& SimplexWorkspace::operator=(SimplexWorkspace&&) noexcept = default;
 
-void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
+void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, SimplexOutcome& outcome,
                       std::vector<int>& nonBasicList, std::vector<int>& basicList,
                       SimplexWorkspace& work, NumericalWarningSink* warnings, SimplexLayout layout,
                       SimplexTrace* trace) {
@@ -368,7 +368,7 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
   if (!work.scratch) work.scratch = std::make_unique<SimplexScratch>();  // moved from
   SimplexScratch& scratch = *work.scratch;
   if (layout == SimplexLayout::plain) {
-    solvePlain(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, trace);
+    solvePlain(a, m, n, m1, m2, m3, outcome, nonBasicList, basicList, work, trace);
     return;
   }
 
@@ -376,7 +376,7 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
   {
     const RowGroups groups(m, m1, m2);
     PairedSteps steps(a, m, n, groups.geCount(), work);
-    solve(a, m, n, m2, m3, groups, returnCode, nonBasicList, basicList, work, steps, trace);
+    solve(a, m, n, m2, m3, groups, outcome, nonBasicList, basicList, work, steps, trace);
   }
   // Once a NaN has appeared it stays in the tableau (no step turns a NaN into a number), so a
   // final tableau without NaN had none on the way, and the rule of the pairs held at every step.
@@ -396,14 +396,14 @@ void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& ret
     a = scratch.input;
     work.pivotCount = 0;
     work.solvedAgainInPlainLayout = true;
-    solvePlain(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, trace);
+    solvePlain(a, m, n, m1, m2, m3, outcome, nonBasicList, basicList, work, trace);
   }
 }
 
-void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
+void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, SimplexOutcome& outcome,
             std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
             NumericalWarningSink* warnings) {
-  simplxWithLayout(a, m, n, m1, m2, m3, returnCode, nonBasicList, basicList, work, warnings,
+  simplxWithLayout(a, m, n, m1, m2, m3, outcome, nonBasicList, basicList, work, warnings,
                    SimplexLayout::paired, nullptr);
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <map>
+#include <set>
 #include <string>
 
 #include "atomic_file.h"
@@ -146,28 +146,10 @@ std::string graphNodeField(std::string_view name) {
   return quoted;
 }
 
-std::string describeNameCollision(const GraphNameCollision& collision) {
-  std::string shown;
-  for (const char c : withoutPadding(collision.name)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    } else {
-      shown += c;
-    }
-  }
-  return "variables " + std::to_string(collision.first) + " and " +
-         std::to_string(collision.second) + " are both named \"" + shown + "\" in " +
-         networkGraphFileName + " (names keep " + std::to_string(geneNameWidth) +
-         " characters); the second is drawn as its own node, labelled the same";
-}
-
 WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
                                   std::span<const std::string> names,
                                   std::span<const double> network, int n, double threshold,
-                                  std::vector<GraphNameCollision>* collisions, int threads) {
+                                  int threads) {
   const auto count = static_cast<std::size_t>(n < 0 ? 0 : n);
   if (n < 0 || names.size() < count || network.size() < count * count) {
     return WriteStatus::failure("cannot write " + (directory / networkGraphFileName).string() +
@@ -188,17 +170,12 @@ WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
   // file without such names is unchanged.
   std::vector<std::string> fields;
   std::vector<std::string> nodeStatements;
-  std::map<std::string, std::size_t> firstWithField;
+  std::set<std::string> fieldsTaken;
   fields.reserve(count);
   for (std::size_t v = 0; v < count; ++v) {
     fields.push_back(graphNodeField(names[v]));
-    const auto [first, isNew] = firstWithField.try_emplace(fields.back(), v);
-    if (isNew) continue;
+    if (fieldsTaken.insert(fields.back()).second) continue;
     const std::string stored = renderText(names[v], geneNameWidth);
-    if (collisions != nullptr) {
-      collisions->push_back(
-          GraphNameCollision{static_cast<int>(first->second) + 1, static_cast<int>(v) + 1, stored});
-    }
     std::string padded = dotQuotedContent(withoutPadding(stored));
     padded.resize(std::max(padded.size(), static_cast<std::size_t>(geneNameWidth)), ' ');
     fields.back() = "\"" + padded + "#" + std::to_string(v + 1) + "\"";

@@ -81,6 +81,7 @@ WriteStatus writeCoexpressionFile(const std::filesystem::path& directory,
   if (auto size = checkSize(directory, coexpressionFileName, blocks.size(), k, n); !size.ok) {
     return size;
   }
+  // Two blanks after "is" (sic): CC.dat's own header.
   static const RecordLayout headerLayout{field::literal("The Dataset number is  "),
                                          field::integer(3, 3)};
   // "\t\t" and 31 blanks: written as one free-form string, after the line's leading blank.

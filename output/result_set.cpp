@@ -10,6 +10,7 @@
 #include <iterator>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
@@ -93,15 +94,6 @@ std::vector<std::string> inMoveOrder(const std::set<std::string>& present) {
   if (present.contains(std::string(kRunRecordName))) order.emplace_back(kRunRecordName);
   if (present.contains(runLogFileName)) order.push_back(runLogFileName);
   return order;
-}
-
-// Writes the data of the file at `path` through to the disk. Returns the system's error, or 0.
-int flushToDisk(const fs::path& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (descriptor < 0) return errno;
-  const int result = ::fsync(descriptor) == 0 ? 0 : errno;
-  ::close(descriptor);
-  return result;
 }
 
 // Opens the folder `folder` (never through a link) and takes its flock without waiting. Returns
@@ -217,7 +209,8 @@ std::string whyNotOurs(const fs::path& folder, StagingFolder& found) {
 
 // Finishes the renames of a run that was killed while it made them: moves `names` from `staging`
 // into `directory` and removes a failed run's log there. Stops at the first failure.
-WriteStatus finishInterruptedCommit(const fs::path& directory, const fs::path& staging,
+WriteStatus finishInterruptedCommit(SetFileSystem& files, const fs::path& directory,
+                                    const fs::path& staging,
                                     const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     bool exists = false;
@@ -225,15 +218,15 @@ WriteStatus finishInterruptedCommit(const fs::path& directory, const fs::path& s
   }
   const EndSignalsHeld held;
   for (const std::string& name : names) {
-    if (::rename((staging / name).c_str(), (directory / name).c_str()) != 0) {
+    if (const int error = files.rename(staging / name, directory / name); error != 0) {
       return WriteStatus::failure("cannot replace " + (directory / name).string() + ": " +
-                                  reason(errno));
+                                  reason(error));
     }
   }
-  if (::unlink((directory / failedRunLogFileName).c_str()) != 0 && errno != ENOENT &&
-      errno != EISDIR) {  // a folder of that name is not ours and stays
+  if (const int error = files.unlink(directory / failedRunLogFileName);
+      error != 0 && error != ENOENT && error != EISDIR) {  // a folder of that name is not ours
     return WriteStatus::failure("cannot remove " + (directory / failedRunLogFileName).string() +
-                                ": " + reason(errno));
+                                ": " + reason(error));
   }
   return WriteStatus::success();
 }
@@ -252,8 +245,8 @@ bool runMayChangeEntry(std::string_view name) {
          isEarlierTemporaryFile(name);
 }
 
-ResultSet::ResultSet(fs::path outputDirectory, Scope scope)
-    : outputDirectory_(std::move(outputDirectory)), scope_(scope) {}
+ResultSet::ResultSet(fs::path outputDirectory, Scope scope, SetFileSystem& files)
+    : outputDirectory_(std::move(outputDirectory)), scope_(scope), files_(&files) {}
 
 ResultSet::~ResultSet() {
   if (!settled_) abandon();
@@ -277,7 +270,7 @@ bool ResultSet::runningLogIsOurs() const {
 
 bool ResultSet::keepRunningLogAsFailed() {
   if (scope_ == Scope::Addition || !runningLogIsOurs()) return false;
-  return ::rename(runningLogPath().c_str(), (outputDirectory_ / failedRunLogFileName).c_str()) == 0;
+  return files_->rename(runningLogPath(), outputDirectory_ / failedRunLogFileName) == 0;
 }
 
 WriteStatus ResultSet::createScratchDirectory(fs::path& folder) {
@@ -290,13 +283,6 @@ WriteStatus ResultSet::createScratchDirectory(fs::path& folder) {
     return WriteStatus::failure("cannot use " + folder.string() + ": it is not a folder");
   }
   return WriteStatus::success();
-}
-
-int ResultSet::renameEntry(const fs::path& from, const fs::path& to) const {
-  if (renameFault_) {
-    if (const int injected = renameFault_(from, to); injected != 0) return injected;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 void ResultSet::releaseStaging() {
@@ -343,7 +329,7 @@ WriteStatus ResultSet::prepare(const Report& report) {
         // A set half in place: this run stops rather than put newer results beside it, which the
         // folder's later completion would then overwrite.
         if (const WriteStatus finished =
-                finishInterruptedCommit(outputDirectory_, entry->path(), found.toMove);
+                finishInterruptedCommit(*files_, outputDirectory_, entry->path(), found.toMove);
             !finished.ok) {
           ::close(descriptor);
           return WriteStatus::failure("cannot finish putting in place the results of an "
@@ -386,218 +372,337 @@ WriteStatus ResultSet::prepare(const Report& report) {
                               outputDirectory_.string() + ": " + reason(lastError));
 }
 
-WriteStatus ResultSet::commit(const OutputFolderLock* lock) {
-  if (lock != nullptr) {
-    if (const WriteStatus held = lock->stillHeld(); !held.ok) {
-      settled_ = true;
-      const bool logKept = keepRunningLogAsFailed();
-      releaseStaging();
-      return WriteStatus::failure(held.message + "; this run's results were not put in place" +
-                                  (logKept ? std::string(" and its log is kept as ") +
-                                                 failedRunLogFileName
-                                           : std::string()));
+namespace {
+
+// One commit passes these states in this order when it succeeds. Before Marked a failure refuses
+// the commit and abandons the set (the earlier set never moved); from Marked on, the point of no
+// return, the set goes in place or, when a rename fails, the earlier set is put back, and only
+// when even that fails does the complete mark stay for the next prepare.
+enum class CommitState {
+  Staged,      // the results are in the staging folder, the log at its running name
+  LogJoined,   // the log is in the staging folder too (a whole set; an addition moves no log)
+  Checked,     // the staging folder holds only set files, and each may replace its target
+  Flushed,     // their data is on the disk; earlier files have second names where links work
+  Marked,      // the complete mark names the files to move
+  InPlace,     // every file is at its name in the output folder
+  Settled,     // files of earlier runs that the set replaces by absence are gone (end)
+  Refused,     // failed before the point of no return; the set is abandoned (end)
+  RolledBack,  // a rename failed; the earlier set stands again and the set is abandoned (end)
+  Stranded,    // putting the earlier set back failed too; the mark stays for the next run (end)
+};
+
+const char* stateName(CommitState state) {
+  switch (state) {
+    case CommitState::Staged: return "staged";
+    case CommitState::LogJoined: return "log joined";
+    case CommitState::Checked: return "checked";
+    case CommitState::Flushed: return "flushed";
+    case CommitState::Marked: return "marked";
+    case CommitState::InPlace: return "in place";
+    case CommitState::Settled: return "settled";
+    case CommitState::Refused: return "refused";
+    case CommitState::RolledBack: return "rolled back";
+    case CommitState::Stranded: return "stranded";
+  }
+  return "unknown";
+}
+
+// The transitions a commit may make; every other one is a fault of this file.
+bool mayFollow(CommitState from, CommitState to) {
+  using enum CommitState;
+  switch (from) {
+    case Staged: return to == LogJoined || to == Refused;
+    case LogJoined: return to == Checked || to == Refused;
+    case Checked: return to == Flushed || to == Refused;
+    case Flushed: return to == Marked || to == Refused;
+    case Marked: return to == InPlace || to == RolledBack || to == Stranded;
+    case InPlace: return to == Settled;
+    case Settled:
+    case Refused:
+    case RolledBack:
+    case Stranded: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// One call of ResultSet::commit: the steps of the header's protocol, each a method that moves the
+// commit from one named state to the next or records why it cannot.
+class ResultSet::Commit {
+ public:
+  explicit Commit(ResultSet& set)
+      : set_(set),
+        files_(*set.files_),
+        movesLog_(set.scope_ == Scope::WholeSet),
+        stagedLog_(set.staging_ / runLogFileName),
+        mark_(set.staging_ / kCompleteMark) {}
+
+  WriteStatus run(const OutputFolderLock* lock) {
+    if (lock != nullptr) {
+      if (const WriteStatus held = lock->stillHeld(); !held.ok) return refuseForLostLock(held);
     }
-  }
-  {
-    std::error_code ignored;
-    fs::remove_all(staging_ / kScratchName, ignored);
-  }
-  // Before the point of no return: the log joins the set, and every result name must be one that
-  // may be replaced, so that no rename can be refused for what stands there.
-  const fs::path stagedLog = staging_ / runLogFileName;
-  const bool movesLog = scope_ == Scope::WholeSet;
-  if (const int moveError = movesLog ? renameEntry(runningLogPath(), stagedLog) : 0;
-      moveError != 0) {
-    const WriteStatus failed = WriteStatus::failure("cannot move " + runningLogPath().string() +
-                                                    " into place: " + reason(moveError));
-    abandon();
-    return failed;
-  }
-  // From here to the point of no return a failure gives the log its running name back, so that
-  // abandon keeps it as the failed run's log.
-  const auto giveUp = [&](WriteStatus failed) {
-    if (movesLog) (void)::rename(stagedLog.c_str(), runningLogPath().c_str());
-    abandon();
-    return failed;
-  };
-  std::set<std::string> present;
-  std::error_code error;
-  for (fs::directory_iterator it(staging_, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (!isSetName(name) || entryType(it->path()) != fs::file_type::regular) {
-      return giveUp(WriteStatus::failure("cannot put the results in place: " +
-                                         it->path().string() + " is not one of the result files"));
+    {
+      std::error_code ignored;
+      fs::remove_all(set_.staging_ / kScratchName, ignored);
     }
-    present.insert(name);
+    if (!(joinLog() && check() && flush() && writeMark())) return refuse();
+    // Ctrl-C during the renames, and while they are undone, waits for them to finish.
+    const EndSignalsHeld held;
+    return putInPlace() ? settle() : putBack();
   }
-  if (error) {
-    return giveUp(
-        WriteStatus::failure("cannot read " + staging_.string() + ": " + error.message()));
-  }
+
+ private:
   struct Move {
     std::string name;
     bool hadEarlier = false;  // something stood at the name before
     bool secondName = false;  // ... and it has a second name in the staging folder
   };
-  std::vector<Move> moves;
-  for (const std::string& name : inMoveOrder(present)) {
-    Move move{.name = name};
-    if (WriteStatus target = checkSetTarget(outputDirectory_ / name, move.hadEarlier); !target.ok) {
-      return giveUp(target);
+
+  void enter(CommitState next) {
+    if (!mayFollow(state_, next)) {
+      std::fprintf(stderr, "kintrace: internal fault: a commit went from \"%s\" to \"%s\"\n",
+                   stateName(state_), stateName(next));
+      std::abort();
     }
-    moves.push_back(move);
-  }
-  // The data goes to the disk now, before the point of no return: a file system that writes a
-  // renamed file's data when it replaces another would otherwise do it during the renames, and
-  // keep the window in which a kill splits the set open for milliseconds instead of microseconds.
-  std::string markText;
-  for (Move& move : moves) {
-    if (const int flushError = flushToDisk(staging_ / move.name); flushError != 0) {
-      return giveUp(WriteStatus::failure("cannot write " +
-                                         (outputDirectory_ / move.name).string() + ": " +
-                                         reason(flushError)));
-    }
-    // The second name keeps the earlier file until every rename has succeeded, and makes the
-    // rename only drop a name (quick) instead of freeing the old file's storage. Where no link can
-    // be made the earlier file is moved aside just before its replacement instead.
-    move.secondName = move.hadEarlier &&
-                      ::link((outputDirectory_ / move.name).c_str(),
-                             (staging_ / (kReplacedPrefix + move.name)).c_str()) == 0;
-    markText += move.name + '\n';
-  }
-  const fs::path mark = staging_ / kCompleteMark;
-  const int descriptor = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                0600);
-  if (descriptor < 0) {
-    return giveUp(WriteStatus::failure("cannot create " + mark.string() + ": " + reason(errno)));
-  }
-  const bool markWritten =
-      ::write(descriptor, markText.data(), markText.size()) ==
-          static_cast<ssize_t>(markText.size()) &&
-      ::fsync(descriptor) == 0;
-  const int markError = errno;
-  ::close(descriptor);
-  if (!markWritten) {
-    return giveUp(WriteStatus::failure("cannot write " + mark.string() + ": " + reason(markError)));
+    state_ = next;
   }
 
-  // The point of no return: from here on the set is put in place, now or by the next run in the
-  // folder, or the earlier set is put back. Ctrl-C during the renames waits for them to finish.
-  settled_ = true;
-  const EndSignalsHeld held;
-  WriteStatus failed;
-  std::string lostAside;  // why the earlier file of moves[moved] could not get its name back
-  std::size_t moved = 0;  // moves[0, moved) are in place
-  for (; moved < moves.size(); ++moved) {
-    Move& move = moves[moved];
-    const fs::path target = outputDirectory_ / move.name;
-    const fs::path aside = staging_ / (kReplacedPrefix + move.name);
-    bool movedAside = false;
-    if (move.hadEarlier && !move.secondName) {
-      if (const int asideError = renameEntry(target, aside); asideError != 0) {
-        failed = WriteStatus::failure("cannot replace " + target.string() + ": " +
-                                      reason(asideError));
-        break;
+  bool fail(std::string message) {
+    failed_ = WriteStatus::failure(std::move(message));
+    return false;
+  }
+
+  fs::path target(const Move& move) const { return set_.outputDirectory_ / move.name; }
+  fs::path staged(const Move& move) const { return set_.staging_ / move.name; }
+  fs::path aside(const Move& move) const { return set_.staging_ / (kReplacedPrefix + move.name); }
+
+  // Staged -> Refused: another run may own the folder now; nothing moves, and the running log is
+  // kept as the failed run's only while it is still this run's.
+  WriteStatus refuseForLostLock(const WriteStatus& held) {
+    enter(CommitState::Refused);
+    set_.settled_ = true;
+    const bool logKept = set_.keepRunningLogAsFailed();
+    set_.releaseStaging();
+    return WriteStatus::failure(held.message + "; this run's results were not put in place" +
+                                (logKept ? std::string(" and its log is kept as ") +
+                                               failedRunLogFileName
+                                         : std::string()));
+  }
+
+  // Staged -> LogJoined: the log joins the set.
+  bool joinLog() {
+    if (movesLog_) {
+      if (const int error = files_.rename(set_.runningLogPath(), stagedLog_); error != 0) {
+        return fail("cannot move " + set_.runningLogPath().string() +
+                    " into place: " + reason(error));
       }
-      move.secondName = movedAside = true;
     }
-    if (const int moveError = renameEntry(staging_ / move.name, target); moveError != 0) {
-      failed =
-          WriteStatus::failure("cannot replace " + target.string() + ": " + reason(moveError));
-      if (movedAside) {
-        if (const int restoreError = renameEntry(aside, target); restoreError != 0) {
-          // The earlier file is only in the staging folder now: nothing is moved back.
-          lostAside = "cannot put " + target.string() + " back: " + reason(restoreError);
+    enter(CommitState::LogJoined);
+    return true;
+  }
+
+  // LogJoined -> Checked: every staged name is a set file, and every name it takes in the output
+  // folder may be replaced, so that no rename can be refused for what stands there.
+  bool check() {
+    std::set<std::string> present;
+    std::error_code error;
+    for (fs::directory_iterator it(set_.staging_, error), end; !error && it != end;
+         it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (!isSetName(name) || entryType(it->path()) != fs::file_type::regular) {
+        return fail("cannot put the results in place: " + it->path().string() +
+                    " is not one of the result files");
+      }
+      present.insert(name);
+    }
+    if (error) return fail("cannot read " + set_.staging_.string() + ": " + error.message());
+    for (const std::string& name : inMoveOrder(present)) {
+      Move move{.name = name};
+      if (WriteStatus replaceable = checkSetTarget(target(move), move.hadEarlier);
+          !replaceable.ok) {
+        failed_ = replaceable;
+        return false;
+      }
+      moves_.push_back(move);
+    }
+    enter(CommitState::Checked);
+    return true;
+  }
+
+  // Checked -> Flushed. The data goes to the disk before the point of no return: a file system
+  // that writes a renamed file's data when it replaces another would otherwise do it during the
+  // renames, and keep the window in which a kill splits the set open for milliseconds instead of
+  // microseconds.
+  bool flush() {
+    for (Move& move : moves_) {
+      if (const int error = files_.flush(staged(move)); error != 0) {
+        return fail("cannot write " + target(move).string() + ": " + reason(error));
+      }
+      // The second name keeps the earlier file until every rename has succeeded, and makes the
+      // rename only drop a name (quick) instead of freeing the old file's storage. Where no link
+      // can be made the earlier file is moved aside just before its replacement instead.
+      move.secondName = move.hadEarlier && files_.link(target(move), aside(move)) == 0;
+    }
+    enter(CommitState::Flushed);
+    return true;
+  }
+
+  // Flushed -> Marked, the point of no return: from here on the set is put in place, now or by
+  // the next run in the folder, or the earlier set is put back.
+  bool writeMark() {
+    std::string text;
+    for (const Move& move : moves_) text += move.name + '\n';
+    bool created = false;
+    if (const int error = files_.create(mark_, text, created); error != 0) {
+      return fail(std::string(created ? "cannot write " : "cannot create ") + mark_.string() +
+                  ": " + reason(error));
+    }
+    enter(CommitState::Marked);
+    set_.settled_ = true;
+    return true;
+  }
+
+  // Before Marked -> Refused: the log gets its running name back, so that abandon keeps it as the
+  // failed run's log.
+  WriteStatus refuse() {
+    if (state_ != CommitState::Staged && movesLog_) {
+      (void)files_.rename(stagedLog_, set_.runningLogPath());
+    }
+    enter(CommitState::Refused);
+    set_.abandon();
+    return failed_;
+  }
+
+  // Marked -> InPlace, or false with moved_ telling how many files are in place.
+  bool putInPlace() {
+    for (; moved_ < moves_.size(); ++moved_) {
+      Move& move = moves_[moved_];
+      bool movedAside = false;
+      if (move.hadEarlier && !move.secondName) {
+        if (const int error = files_.rename(target(move), aside(move)); error != 0) {
+          return fail("cannot replace " + target(move).string() + ": " + reason(error));
         }
+        move.secondName = movedAside = true;
       }
-      break;
+      if (const int error = files_.rename(staged(move), target(move)); error != 0) {
+        fail("cannot replace " + target(move).string() + ": " + reason(error));
+        if (movedAside) {
+          if (const int restoreError = files_.rename(aside(move), target(move));
+              restoreError != 0) {
+            // The earlier file is only in the staging folder now: nothing is moved back.
+            lostAside_ = "cannot put " + target(move).string() + " back: " + reason(restoreError);
+          }
+        }
+        return false;
+      }
     }
+    enter(CommitState::InPlace);
+    return true;
   }
-  if (failed.ok && !movesLog) {
-    releaseStaging();
-    return failed;
+
+  // InPlace -> Settled.
+  WriteStatus settle() {
+    enter(CommitState::Settled);
+    if (movesLog_) removeWhatTheSetReplaces();
+    set_.releaseStaging();
+    return failed_;
   }
-  if (failed.ok) {
-    // A result file that this run did not write (GRN.stability.tsv of an earlier run with the
-    // option, when this one ran without it; an earlier run.json when a set is put in place
-    // without its record) no longer belongs to the set in the folder: left in place, it would be
-    // read as this run's. Only a regular file is removed.
+
+  // A result file that this run did not write (GRN.stability.tsv of an earlier run with the
+  // option, when this one ran without it; an earlier run.json when a set is put in place without
+  // its record) no longer belongs to the set in the folder: left in place, it would be read as
+  // this run's. Only a regular file is removed. The log of an earlier failed run is stale too.
+  void removeWhatTheSetReplaces() {
     std::vector<const char*> setNames(std::begin(resultFileNames), std::end(resultFileNames));
     setNames.push_back(kRunRecordName.data());
     for (const char* name : setNames) {
-      const bool written = std::any_of(moves.begin(), moves.end(),
+      const bool written = std::any_of(moves_.begin(), moves_.end(),
                                        [name](const Move& move) { return move.name == name; });
-      const fs::path stale = outputDirectory_ / name;
+      const fs::path stale = set_.outputDirectory_ / name;
       struct stat status {};
       if (written || ::lstat(stale.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
       if (status.st_uid != ::geteuid()) {
-        warnings_.push_back(stale.string() + " belongs to another user and was left in place; it "
-                            "does not belong to this run's results");
+        set_.warnings_.push_back(stale.string() + " belongs to another user and was left in "
+                                 "place; it does not belong to this run's results");
         continue;
       }
-      if (::unlink(stale.c_str()) != 0) {
-        warnings_.push_back("cannot remove " + stale.string() + ", which an earlier run wrote: " +
-                            reason(errno) + "; it does not belong to this run's results");
+      if (const int error = files_.unlink(stale); error != 0) {
+        set_.warnings_.push_back("cannot remove " + stale.string() + ", which an earlier run "
+                                 "wrote: " + reason(error) +
+                                 "; it does not belong to this run's results");
       }
     }
-    // The log of an earlier failed run is stale once a run succeeds. Anything else of that name (a
-    // folder) is not ours: it stays, and the success stands, with a warning.
-    if (::unlink((outputDirectory_ / failedRunLogFileName).c_str()) != 0 && errno != ENOENT) {
-      const std::string what = (outputDirectory_ / failedRunLogFileName).string();
-      if (errno == EISDIR) {
-        warnings_.push_back(what + " is a folder, not the log of an earlier failed run; it was "
-                                   "left in place");
-      } else {
-        failed = WriteStatus::failure("cannot remove " + what + ": " + reason(errno));
-      }
+    // Anything else of the failed log's name (a folder) is not ours: it stays, and the success
+    // stands, with a warning.
+    const fs::path failedLog = set_.outputDirectory_ / failedRunLogFileName;
+    if (const int error = files_.unlink(failedLog); error == EISDIR) {
+      set_.warnings_.push_back(failedLog.string() + " is a folder, not the log of an earlier "
+                               "failed run; it was left in place");
+    } else if (error != 0 && error != ENOENT) {
+      failed_ = WriteStatus::failure("cannot remove " + failedLog.string() + ": " + reason(error));
     }
-    releaseStaging();
-    return failed;
   }
 
-  // A rename failed: the moved files go back to the staging folder and the earlier ones to their
-  // names, last moved first.
-  std::size_t restored = moved;  // moves[restored, moved) are back
-  std::string undoFailure = lostAside;
-  std::vector<std::string> missingNames;
-  if (!lostAside.empty()) missingNames.push_back(moves[moved].name);
-  for (; undoFailure.empty() && restored > 0; --restored) {
-    const Move& move = moves[restored - 1];
-    const fs::path target = outputDirectory_ / move.name;
-    if (const int backError = renameEntry(target, staging_ / move.name); backError != 0) {
-      undoFailure = "cannot move " + target.string() + " back: " + reason(backError);
-      break;
-    }
-    if (move.hadEarlier) {
-      const fs::path aside = staging_ / (kReplacedPrefix + move.name);
-      if (const int restoreError = renameEntry(aside, target); restoreError != 0) {
-        undoFailure = "cannot put " + target.string() + " back: " + reason(restoreError);
-        missingNames.push_back(move.name);
-        --restored;
+  // Marked -> RolledBack or Stranded: the moved files go back to the staging folder and the
+  // earlier ones to their names, last moved first.
+  WriteStatus putBack() {
+    std::size_t restored = moved_;  // moves_[restored, moved_) are back
+    std::string undoFailure = lostAside_;
+    std::vector<std::string> missingNames;
+    if (!lostAside_.empty()) missingNames.push_back(moves_[moved_].name);
+    for (; undoFailure.empty() && restored > 0; --restored) {
+      const Move& move = moves_[restored - 1];
+      if (const int error = files_.rename(target(move), staged(move)); error != 0) {
+        undoFailure = "cannot move " + target(move).string() + " back: " + reason(error);
         break;
       }
+      if (move.hadEarlier) {
+        if (const int error = files_.rename(aside(move), target(move)); error != 0) {
+          undoFailure = "cannot put " + target(move).string() + " back: " + reason(error);
+          missingNames.push_back(move.name);
+          --restored;
+          break;
+        }
+      }
     }
+    if (undoFailure.empty()) {
+      enter(CommitState::RolledBack);
+      (void)files_.unlink(mark_);
+      if (movesLog_) (void)files_.rename(stagedLog_, set_.runningLogPath());
+      set_.abandon();
+      failed_.message += "; the earlier files are back in place";
+      return failed_;
+    }
+    // The complete mark stays: the next run in the folder moves what is left of this set.
+    enter(CommitState::Stranded);
+    std::vector<std::string> newNames;
+    for (std::size_t index = 0; index < restored; ++index) newNames.push_back(moves_[index].name);
+    const std::string folder = set_.outputDirectory_.string();
+    failed_.message += "; putting the earlier files back failed too (" + undoFailure +
+                       "), so of the result files in " + folder +
+                       " these are this run's: " + joined(newNames) +
+                       (missingNames.empty() ? "" : "; missing: " + joined(missingNames)) +
+                       "; the others are the earlier run's. The next run into " + folder +
+                       " puts this run's whole set in place";
+    if (set_.stagingLock_ >= 0) ::close(set_.stagingLock_);
+    set_.stagingLock_ = -1;
+    return failed_;
   }
-  if (undoFailure.empty()) {
-    (void)::unlink(mark.c_str());
-    if (movesLog) (void)::rename(stagedLog.c_str(), runningLogPath().c_str());
-    abandon();
-    failed.message += "; the earlier files are back in place";
-    return failed;
-  }
-  // The complete mark stays: the next run in the folder moves what is left of this set.
-  std::vector<std::string> newNames;
-  for (std::size_t index = 0; index < restored; ++index) newNames.push_back(moves[index].name);
-  failed.message += "; putting the earlier files back failed too (" + undoFailure +
-                    "), so of the result files in " + outputDirectory_.string() +
-                    " these are this run's: " + joined(newNames) +
-                    (missingNames.empty() ? "" : "; missing: " + joined(missingNames)) +
-                    "; the others are the earlier run's. The next run into " +
-                    outputDirectory_.string() + " puts this run's whole set in place";
-  if (stagingLock_ >= 0) ::close(stagingLock_);
-  stagingLock_ = -1;
-  return failed;
-}
+
+  ResultSet& set_;
+  SetFileSystem& files_;
+  const bool movesLog_;
+  const fs::path stagedLog_;
+  const fs::path mark_;
+  CommitState state_ = CommitState::Staged;
+  WriteStatus failed_;       // why the commit fails, once it does
+  std::vector<Move> moves_;  // in move order, the log last
+  std::size_t moved_ = 0;    // moves_[0, moved_) are in place
+  std::string lostAside_;    // why the earlier file of moves_[moved_] could not get its name back
+};
+
+WriteStatus ResultSet::commit(const OutputFolderLock* lock) { return Commit(*this).run(lock); }
 
 void ResultSet::abandon() {
   settled_ = true;

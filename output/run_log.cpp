@@ -59,6 +59,11 @@ WriteStatus RunLog::close() { return writer_->close(); }
 const WriteStatus& RunLog::status() const { return writer_->status(); }
 
 // Every operation below is a no-op while the log is not open (the writer has no sink then).
+//
+// The literal texts are the log's own, byte for byte, for the scripts that read Kentrace.log:
+// their spellings are deliberate and marked "(sic)" where they look like slips ("funciton", "The
+// values of object funciton is", the capitals of "The Number of Experiments"), and so are their
+// trailing blanks. Do not correct them.
 
 void RunLog::logMatrixRow(std::span<const double> row) {
   noteNonFinite(row, "a row of transformed expression values");
@@ -75,7 +80,7 @@ void RunLog::logInverseSingularValue(double value) {
 }
 
 void RunLog::logExperimentCountWarning() {
-  writeTextRecord(*writer_, "The Number of Experiments is not right!");
+  writeTextRecord(*writer_, "The Number of Experiments is not right!");  // capitals (sic)
 }
 
 void RunLog::logDatasetWeight(double weight) {
@@ -92,6 +97,7 @@ void RunLog::logSeparator() {
 
 void RunLog::logInitialObjective(double objective) {
   noteNonFinite({&objective, 1}, "the initial objective");
+  // "funciton" (sic), and the trailing blank.
   static const RecordLayout layout{field::literal("The initial value of object funciton is "),
                                    field::fixed(20, 10)};
   const RecordValue values[] = {objective};
@@ -116,6 +122,7 @@ void RunLog::logSolverResult(int returnCode, double objective) {
 void RunLog::logObjectivePair(double previous, double current) {
   const double objectives[] = {previous, current};
   noteNonFinite(objectives, "the objective of an iteration");
+  // "values ... is" and "funciton" (sic).
   static const RecordLayout layout{field::literal("The values of object funciton is "),
                                    field::fixed(20, 10), field::fixed(20, 10)};
   const RecordValue values[] = {previous, current};
@@ -167,6 +174,7 @@ void RunLog::logConfidence(double meanVariance, double meanDeviation) {
 }
 
 void RunLog::logClosing() {
+  // The trailing blank is the log's own.
   static const RecordLayout layout{
       field::literal("The computation is finished, please check the results file! ")};
   writer_->writeLaidOut(layout);

@@ -1,5 +1,8 @@
-// Loaded into kintrace-cli with LD_PRELOAD by the rename fault tests: wraps the C library's
-// rename so that chosen calls fail, and records every call.
+// Loaded into kintrace-cli and kintrace-mpi with LD_PRELOAD by the tests of the real programs:
+// wraps the C library's rename so that chosen calls fail, and records every call. The unit tests
+// of a result set fail its calls through a fake SetFileSystem instead; this wrapper is for what
+// only the real process shows: its exit status and messages, and a signal that arrives between two
+// renames of the commit.
 //   KINTRACE_RENAME_LOG     file that receives one line "from\tto" per call
 //   KINTRACE_RENAME_FAILING calls that fail with EACCES, counted from 1: "9", "9,11" or "9-" (the
 //                           9th and every later one)

@@ -116,20 +116,20 @@ inline void compareBothForms(JointState& tableau, int rows, FormComparison& seen
       ASSERT_FALSE(keptRow(byRowSpace) && !keptRow(byTableau));
       if (keptRow(byTableau) && !keptRow(byRowSpace)) {
         ++seen.keptByTableauOnly;
-        EXPECT_EQ(byRowSpace.returnCode, simplexOptimal);
+        EXPECT_EQ(byRowSpace.returnCode, simplexReturnCode(SimplexOutcome::optimal));
         expectOptimalRow(tableau, k, i, rowSpaceRow, byRowSpace.objective, "row-space");
         continue;
       }
       if (keptRow(byTableau)) {
         ++seen.kept;
-        EXPECT_EQ(byRowSpace.returnCode, simplexInfeasible);
+        EXPECT_EQ(byRowSpace.returnCode, simplexReturnCode(SimplexOutcome::infeasible));
         for (int j = 1; j <= n; ++j) {
           EXPECT_EQ(rowSpaceRow[static_cast<std::size_t>(j - 1)], network(i, j));
         }
         continue;
       }
-      EXPECT_EQ(byTableau.returnCode, simplexOptimal);
-      EXPECT_EQ(byRowSpace.returnCode, simplexOptimal);
+      EXPECT_EQ(byTableau.returnCode, simplexReturnCode(SimplexOutcome::optimal));
+      EXPECT_EQ(byRowSpace.returnCode, simplexReturnCode(SimplexOutcome::optimal));
       ASSERT_NEAR(byRowSpace.objective, byTableau.objective,
                   sameOptimumTolerance * (1.0 + std::fabs(byTableau.objective)));
       // Exact values where the row-space form sets them.

@@ -77,7 +77,7 @@ struct BadlyScaledCase {
   double v[4][4];  // orthonormal columns
   double network[4];
   double consensus[4];
-  int tableauCode;  // what the tableau solver returns on its own
+  SimplexOutcome tableauCode;  // what the tableau solver returns on its own
 };
 
 void PrintTo(const BadlyScaledCase& c, std::ostream* out) { *out << c.name; }
@@ -94,7 +94,7 @@ const BadlyScaledCase badlyScaledCases[] = {
      {-0.013965428037912567, -0.00041906728941141456, 0.33486919334913245, 56216.526781604014},
      {-7.8871894499039466e-06, 1.2551628215639425e-05, -0.59514811173721827,
       -0.0016498297614826495},
-     simplexInfeasible},
+     SimplexOutcome::infeasible},
     {"GoesRoundInCircles",
      {{-0.78969904210605657, 0.026851165764364769, 0.14064562384326212, 0.59655112629816665},
       {0.23742542503687122, 0.46630910017238852, -0.71598641441466271, 0.46211302190710141},
@@ -103,7 +103,7 @@ const BadlyScaledCase badlyScaledCases[] = {
      {-8.1203159484264112e-15, -5.8281692287180974e-15, -8.3296293028962054e-06,
       48.693669030489701},
      {-1087.8116762021482, 1.5360279580939012e-12, 7817340325.3754807, -0.13330774384549535},
-     simplexPivotLimitReached},
+     SimplexOutcome::pivotLimitReached},
 };
 
 class BadlyScaledProgramme : public ::testing::TestWithParam<BadlyScaledCase> {};
@@ -118,14 +118,14 @@ TEST_P(BadlyScaledProgramme, IsSolvedAgainAndReachesTheTrueOptimum) {
   std::vector<int> basic;
   std::vector<int> nonBasic;
   SimplexWorkspace work;
-  int code = 0;
+  SimplexOutcome code = SimplexOutcome::optimal;
   simplx(tableau, 4, variables, 0, 0, 4, code, nonBasic, basic, work, nullptr);
   ASSERT_EQ(code, c.tableauCode);
 
   RowProgrammeWorkspace workspace;
   const RowProgrammeResult result = solveRowProgramme(run, 1, 1, workspace, nullptr);
   EXPECT_EQ(result.outcome, RowProgrammeOutcome::Resolved);
-  EXPECT_EQ(result.returnCode, simplexOptimal);
+  EXPECT_EQ(result.returnCode, simplexReturnCode(SimplexOutcome::optimal));
 
   std::vector<RowConstraint> rows;
   describeRowConstraints(run, 1, 1, rows);

@@ -60,7 +60,7 @@ class RecordingTrace : public SimplexTrace {
 
 struct Solution {
   Tableau tableau;
-  int returnCode = 99;
+  SimplexOutcome returnCode = static_cast<SimplexOutcome>(99);  // none of the outcomes
   std::vector<int> nonBasicList;
   std::vector<int> basicList;
   RecordingTrace trace;

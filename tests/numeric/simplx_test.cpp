@@ -36,7 +36,7 @@ LinearProgramme programme(int lessEqual, int greaterEqual, int equality, std::ve
 }
 
 struct Solved {
-  int returnCode = 99;
+  SimplexOutcome returnCode = static_cast<SimplexOutcome>(99);  // none of the outcomes
   Tableau tableau;
   std::vector<int> nonBasicList;
   std::vector<int> basicList;
@@ -73,8 +73,8 @@ void expectListsPartitionVariables(const Solved& s, int n, int m) {
 struct CatalogueCase {
   std::string name;
   LinearProgramme lp;
-  int returnCode;
-  double optimum;             // checked when returnCode is simplexOptimal
+  SimplexOutcome returnCode;
+  double optimum;             // checked when returnCode is SimplexOutcome::optimal
   std::vector<double> point;  // the unique optimal x, when non-empty
 };
 
@@ -83,48 +83,48 @@ std::vector<CatalogueCase> catalogue() {
   return {
       {"LessEqualOnly",
        programme(3, 0, 0, {3, 2}, {{1, 1}, {1, 3}, {1, 0}}, {4, 6, 3}),
-       simplexOptimal, 11.0, {3, 1}},
+       SimplexOutcome::optimal, 11.0, {3, 1}},
       {"GreaterEqualMinimisation",
        programme(0, 2, 0, {-1, -1}, {{1, 2}, {3, 1}}, {4, 6}),
-       simplexOptimal, -2.8, {1.6, 1.2}},
+       SimplexOutcome::optimal, -2.8, {1.6, 1.2}},
       {"EqualitiesOnly",
        programme(0, 0, 2, {1, 2, 3}, {{1, 1, 1}, {1, -1, 0}}, {1, 0}),
-       simplexOptimal, 3.0, {0, 0, 1}},
+       SimplexOutcome::optimal, 3.0, {0, 0, 1}},
       {"AllThreeKinds",
        programme(1, 1, 1, {2, 1}, {{1, 1}, {0, 1}, {1, -1}}, {5, 1, 1}),
-       simplexOptimal, 8.0, {3, 2}},
+       SimplexOutcome::optimal, 8.0, {3, 2}},
       {"GreaterEqualRowBindsAtOptimum",
        programme(1, 1, 0, {-1}, {{1}, {1}}, {5, 2}),
-       simplexOptimal, -2.0, {2}},
+       SimplexOutcome::optimal, -2.0, {2}},
       {"DegenerateVertex",
        programme(3, 0, 0, {1, 1}, {{1, 0}, {0, 1}, {1, 1}}, {1, 1, 2}),
-       simplexOptimal, 2.0, {1, 1}},
+       SimplexOutcome::optimal, 2.0, {1, 1}},
       {"ZeroRightHandSideEquality",
        programme(1, 0, 1, {1, 1}, {{1, 0}, {1, -1}}, {2, 0}),
-       simplexOptimal, 4.0, {2, 2}},
+       SimplexOutcome::optimal, 4.0, {2, 2}},
       {"RedundantEqualities",
        programme(0, 0, 2, {1, 0}, {{1, 1}, {2, 2}}, {2, 4}),
-       simplexOptimal, 2.0, {2, 0}},
-      {"NoConstraints", programme(0, 0, 0, {-1, -2}, {}, {}), simplexOptimal, 0.0, {0, 0}},
+       SimplexOutcome::optimal, 2.0, {2, 0}},
+      {"NoConstraints", programme(0, 0, 0, {-1, -2}, {}, {}), SimplexOutcome::optimal, 0.0, {0, 0}},
       {"TinyObjectiveEntryNeverEnters",
        programme(1, 0, 0, {1e-11}, {{1}}, {1}),
-       simplexOptimal, 0.0, {0}},
+       SimplexOutcome::optimal, 0.0, {0}},
       {"ContradictoryKinds",
        programme(1, 1, 0, {1, 1}, {{1, 1}, {1, 1}}, {1, 2}),
-       simplexInfeasible, 0.0, {}},
+       SimplexOutcome::infeasible, 0.0, {}},
       {"ContradictoryEqualities",
        programme(0, 0, 2, {1, 1}, {{1, -1}, {-1, 1}}, {1, 1}),
-       simplexInfeasible, 0.0, {}},
+       SimplexOutcome::infeasible, 0.0, {}},
       {"UnboundedFromSlackBasis",
        programme(1, 0, 0, {1, 0}, {{1, -1}}, {1}),
-       simplexUnbounded, 0.0, {}},
+       SimplexOutcome::unbounded, 0.0, {}},
       {"UnboundedAfterPhaseOne",
        programme(0, 0, 1, {0, 1}, {{1, -1}}, {1}),
-       simplexUnbounded, 0.0, {}},
+       SimplexOutcome::unbounded, 0.0, {}},
       // The only limit on x1 has a pivot entry of -1e-11, which counts as zero.
       {"TinyPivotEntryCountsAsZero",
        programme(1, 0, 0, {1}, {{1e-11}}, {1}),
-       simplexUnbounded, 0.0, {}},
+       SimplexOutcome::unbounded, 0.0, {}},
   };
 }
 
@@ -136,7 +136,7 @@ TEST_P(SimplexCatalogue, ReachesTheHandComputedOutcome) {
   EXPECT_TRUE(s.warnings.empty());
   ASSERT_EQ(s.returnCode, c.returnCode);
   expectListsPartitionVariables(s, c.lp.variableCount, c.lp.constraintCount());
-  if (c.returnCode != simplexOptimal) return;
+  if (c.returnCode != SimplexOutcome::optimal) return;
   EXPECT_NEAR(s.tableau.at(1, 1), c.optimum, 1e-12);
   EXPECT_TRUE(testing::basisIsFeasible(c.lp, s.tableau, s.basicList, 1e-12));
   if (!c.point.empty()) {
@@ -154,10 +154,10 @@ TEST(Simplx, LessEqualOnlyProgrammeLeavesTheWorkRowUntouched) {
   Tableau a = testing::toTableau(lp);
   for (int k = 1; k <= 3; ++k) a.at(5, k) = 7.0 + k;
   SimplexWorkspace work;
-  int code = 99;
+  SimplexOutcome code = static_cast<SimplexOutcome>(99);
   std::vector<int> nonBasic, basic;
   simplx(a, 3, 2, 3, 0, 0, code, nonBasic, basic, work, nullptr);
-  ASSERT_EQ(code, simplexOptimal);
+  ASSERT_EQ(code, SimplexOutcome::optimal);
   EXPECT_EQ(a.at(1, 1), 11.0);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(a.at(5, k), 7.0 + k);
 }
@@ -175,7 +175,7 @@ class ZeroLevelArtificial : public ::testing::TestWithParam<ArtificialCase> {};
 TEST_P(ZeroLevelArtificial, LeavesOnlyOnAPositiveLargestEntry) {
   const ArtificialCase& c = GetParam();
   const Solved s = solve(c.lp);
-  ASSERT_EQ(s.returnCode, simplexOptimal);
+  ASSERT_EQ(s.returnCode, SimplexOutcome::optimal);
   EXPECT_EQ(s.tableau.at(1, 1), 0.0);
   EXPECT_EQ(s.basicList, c.basicList);
   EXPECT_TRUE(testing::basisIsFeasible(c.lp, s.tableau, s.basicList, 1e-12));
@@ -202,13 +202,13 @@ TEST(SimplxWarnings, ConstraintCountsThatDoNotAddUpAreReportedAndSolved) {
   const LinearProgramme le = programme(2, 0, 0, {1, 1}, {{1, 0}, {0, 1}}, {1, 2});
   const Solved tooFew = solve(le, 1, 0, 0);
   EXPECT_EQ(tooFew.warnings, std::vector<std::string>{"bad input constraint counts in simplx"});
-  ASSERT_EQ(tooFew.returnCode, simplexOptimal);
+  ASSERT_EQ(tooFew.returnCode, SimplexOutcome::optimal);
   EXPECT_EQ(tooFew.tableau.at(1, 1), 3.0);
 
   const LinearProgramme ge = programme(0, 2, 0, {-1, -1}, {{1, 0}, {0, 1}}, {1, 1});
   const Solved tooMany = solve(ge, 0, 3, 0);
   EXPECT_EQ(tooMany.warnings, std::vector<std::string>{"bad input constraint counts in simplx"});
-  ASSERT_EQ(tooMany.returnCode, simplexOptimal);
+  ASSERT_EQ(tooMany.returnCode, SimplexOutcome::optimal);
   EXPECT_EQ(tooMany.tableau.at(1, 1), -2.0);
 }
 
@@ -220,7 +220,7 @@ TEST(SimplxWarnings, EachNegativeRightHandSideIsReportedAndTheDataUsedAsGiven) {
       programme(3, 0, 0, {1, 1, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {-1, 1, -2});
   const Solved s = solve(lp);
   EXPECT_EQ(s.warnings, std::vector<std::string>(2, "bad input tableau in simplx"));
-  ASSERT_EQ(s.returnCode, simplexOptimal);
+  ASSERT_EQ(s.returnCode, SimplexOutcome::optimal);
   EXPECT_EQ(s.tableau.at(1, 1), 0.0);
   const std::vector<double> x = testing::structuralValues(s.tableau, 3, s.basicList);
   EXPECT_EQ(x[0], -1.0);
@@ -235,7 +235,7 @@ void expectAgreesWithGlpk(const LinearProgramme& lp, const std::string& label) {
   EXPECT_TRUE(s.warnings.empty());
   ASSERT_EQ(s.returnCode, reference.returnCode);
   expectListsPartitionVariables(s, lp.variableCount, lp.constraintCount());
-  if (reference.returnCode != simplexOptimal) return;
+  if (reference.returnCode != SimplexOutcome::optimal) return;
   EXPECT_NEAR(s.tableau.at(1, 1), reference.optimum, 1e-8 * (1.0 + std::fabs(reference.optimum)));
   EXPECT_TRUE(testing::basisIsFeasible(lp, s.tableau, s.basicList));
 }
@@ -332,7 +332,7 @@ TEST(Simplx, ReusedWorkspaceAndTableauGiveTheSameResultAsFreshOnes) {
     for (int j = 1; j <= fresh.columnCount(); ++j) {
       for (int i = 1; i <= fresh.rowCount(); ++i) reused.at(i, j) = fresh.at(i, j);
     }
-    int code = 99;
+    SimplexOutcome code = static_cast<SimplexOutcome>(99);
     simplx(reused, n, lp.variableCount, 0, 0, n, code, nonBasic, basic, work, nullptr);
     const Solved s = solve(lp);
     ASSERT_EQ(code, s.returnCode);

@@ -190,26 +190,17 @@ TEST(NetworkGraphFile, QuotedNameChangesOnlyItsEdgeLines) {
                 edge("\"G-1\"    ", "G2       ") + kBlue + kClosing);
 }
 
-// Equal stored names keep a node each: the second gets an ID of its own, labelled with the name,
-// and the pair is reported.
+// Equal stored names keep a node each: the second gets an ID of its own, labelled with the name.
 TEST(NetworkGraphFile, EqualNamesKeepANodeEach) {
   ScratchFolder folder;
   const std::vector<std::string> names = {"geneAlpha", "G2       ", "geneAlpha", "geneAlpha"};
   // Edges: 1 -> 2 (red), 3 -> 2 (blue); variable 4 has no edge.
   const auto network = fromRows({{0, 0, 0, 0}, {0.5, 0, -0.5, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
-  std::vector<GraphNameCollision> collisions;
-  ASSERT_TRUE(writeNetworkGraphFile(folder.path(), names, network, 4, 0.000001, &collisions).ok);
+  ASSERT_TRUE(writeNetworkGraphFile(folder.path(), names, network, 4, 0.000001).ok);
   EXPECT_EQ(readWholeFile(folder.path() / "GRN.dot"),
             expectedHeader() + " \t\t\"geneAlpha#3\" [label=\"geneAlpha\"]\r\n" +
                 edge("geneAlpha", "G2       ") + kRed + edge("\"geneAlpha#3\"", "G2       ") +
                 kBlue + kClosing);
-  ASSERT_EQ(collisions.size(), 2u);
-  EXPECT_EQ(collisions[0].first, 1);
-  EXPECT_EQ(collisions[0].second, 3);
-  EXPECT_EQ(collisions[1].second, 4);
-  EXPECT_EQ(describeNameCollision(collisions[0]),
-            "variables 1 and 3 are both named \"geneAlpha\" in GRN.dot (names keep 9 characters); "
-            "the second is drawn as its own node, labelled the same");
 }
 
 TEST(NetworkGraphFile, TooFewNamesIsRefused) {

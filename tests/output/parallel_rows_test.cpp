@@ -109,7 +109,7 @@ TEST(RowsInOrder, MatrixFilesAreTheSameBytesOnOneAndManyThreads) {
                                           .linkThreshold = 0.5},
                                          threads)
                     .ok);
-    ASSERT_TRUE(writeNetworkGraphFile(folder.path(), names, matrix, n, 0.5, nullptr, threads).ok);
+    ASSERT_TRUE(writeNetworkGraphFile(folder.path(), names, matrix, n, 0.5, threads).ok);
     for (const char* file : files) bytes[run].push_back(readWholeFile(folder.path() / file));
   }
   for (std::size_t f = 0; f < bytes[0].size(); ++f) {

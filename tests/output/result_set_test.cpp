@@ -17,6 +17,7 @@
 #include <vector>
 #include <string>
 
+#include "faulty_set_files.h"
 #include "output/output_lock.h"
 #include "record_lines.h"
 #include "test_support/non_regular_entries.h"
@@ -25,6 +26,7 @@ namespace kintrace {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FaultySetFiles;
 using testing::readWholeFile;
 using testing::ScratchFolder;
 using testing::makeSpecialEntry;
@@ -67,6 +69,17 @@ void expectEarlierSetAndFailedLog(const fs::path& folder,
 void makeRunFolder(const fs::path& folder) {
   fs::create_directory(folder);
   fs::permissions(folder, fs::perms::owner_all);
+}
+
+// The staging folder of a run killed while it put its set in place, after it had moved GRN.dat:
+// GRN.dot and the log are still to go.
+fs::path writeInterruptedSet(const fs::path& folder) {
+  const fs::path interrupted = folder / ".kintrace-run-fedcba9876543210";
+  makeRunFolder(interrupted);
+  writeFileBytes(interrupted / ".complete", "GRN.dat\nGRN.dot\nKentrace.log\n");
+  writeFileBytes(interrupted / "GRN.dot", "interrupted GRN.dot");
+  writeFileBytes(interrupted / "Kentrace.log", "interrupted Kentrace.log");
+  return interrupted;
 }
 
 // Stages a new set: every result file and the running log, as a run writes them.
@@ -330,18 +343,13 @@ TEST(ResultSet, AFailedRenameAtAnyPointPutsTheEarlierSetBack) {
     ScratchFolder folder;
     writeEarlierSet(folder.path());
     const std::map<std::string, std::string> earlier = contentsOf(folder.path());
-    ResultSet set(folder.path());
+    FaultySetFiles files({{.kind = "rename", .first = failing, .error = EACCES}});
+    ResultSet set(folder.path(), ResultSet::Scope::WholeSet, files);
     ASSERT_TRUE(set.prepare().ok);
     stageNewSet(set);
-    std::size_t renames = 0;
-    std::vector<std::string> targets;
-    set.injectRenameFaults([&](const fs::path& from, const fs::path&) {
-      targets.push_back(from.filename().string());
-      return ++renames == failing ? EACCES : 0;
-    });
     const WriteStatus committed = set.commit();
     ASSERT_FALSE(committed.ok);
-    EXPECT_EQ(targets[failing - 1], kMovedInOrder[failing - 1]);
+    EXPECT_EQ(files.callsOf("rename").at(failing - 1).from.filename(), kMovedInOrder[failing - 1]);
     if (failing == 1) {
       EXPECT_EQ(committed.message, "cannot move " + set.runningLogPath().string() +
                                        " into place: Permission denied");
@@ -359,36 +367,44 @@ TEST(ResultSet, AFailedRenameAtAnyPointPutsTheEarlierSetBack) {
 TEST(ResultSet, WhenTheEarlierSetCannotBePutBackTheNextRunFinishesTheNewOne) {
   struct Case {
     const char* name;
-    std::vector<std::size_t> failing;  // renames that fail, counted from 1
-    std::string undo;                  // the failure while putting back, {folder} for the folder
+    std::vector<FaultySetFiles::Fault> failing;
+    std::string failed;        // the file whose rename failed first
+    std::string undo;          // the failure while putting back, {folder} for the folder
     std::string theRunsFiles;
   };
   const std::vector<Case> cases = {
-      {"every rename from the fourth on", {4, 5, 6, 7, 8},
-       "cannot move {folder}/GRN.dat back: Permission denied", "CC.dat, GRN.dat"},
-      {"the fourth, then giving GRN.dat its earlier file back", {4, 6},
-       "cannot put {folder}/GRN.dat back: Permission denied", "CC.dat; missing: GRN.dat"},
+      {"every rename from the fourth on",
+       {{.kind = "rename", .first = 4, .last = FaultySetFiles::kEveryLater, .error = EACCES}},
+       "GRN.dot", "cannot move {folder}/GRN.dat back: Permission denied", "CC.dat, GRN.dat"},
+      {"the fourth, then giving GRN.dat its earlier file back",
+       {{.kind = "rename", .first = 4, .error = EACCES},
+        {.kind = "rename", .first = 6, .error = EACCES}},
+       "GRN.dot", "cannot put {folder}/GRN.dat back: Permission denied",
+       "CC.dat; missing: GRN.dat"},
+      // Without links each earlier file is moved aside just before its replacement (renames 4 and
+      // 5 for GRN.dat); here the replacement fails, and so does giving the earlier file its name
+      // back, so it is only in the staging folder.
+      {"no second names, then GRN.dat's replacement and its earlier file's return",
+       {{.kind = "link", .first = 1, .last = FaultySetFiles::kEveryLater, .error = EPERM},
+        {.kind = "rename", .first = 5, .last = 6, .error = EACCES}},
+       "GRN.dat", "cannot put {folder}/GRN.dat back: Permission denied",
+       "CC.dat; missing: GRN.dat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     const std::string dir = folder.path().string();
     writeEarlierSet(folder.path());
-    ResultSet set(folder.path());
+    FaultySetFiles files(c.failing);
+    ResultSet set(folder.path(), ResultSet::Scope::WholeSet, files);
     ASSERT_TRUE(set.prepare().ok);
     stageNewSet(set);
-    std::size_t renames = 0;
-    set.injectRenameFaults([&](const fs::path&, const fs::path&) {
-      ++renames;
-      return std::find(c.failing.begin(), c.failing.end(), renames) != c.failing.end() ? EACCES
-                                                                                        : 0;
-    });
     const WriteStatus committed = set.commit();
     std::string undo = c.undo;
     undo.replace(undo.find("{folder}"), 8, dir);
     EXPECT_EQ(committed.message,
-              "cannot replace " + dir + "/GRN.dot: Permission denied; putting the earlier files "
-              "back failed too (" + undo + "), so of the result files in " + dir +
+              "cannot replace " + dir + "/" + c.failed + ": Permission denied; putting the "
+              "earlier files back failed too (" + undo + "), so of the result files in " + dir +
                   " these are this run's: " + c.theRunsFiles +
                   "; the others are the earlier run's. The next run into " + dir +
                   " puts this run's whole set in place");
@@ -409,6 +425,103 @@ TEST(ResultSet, WhenTheEarlierSetCannotBePutBackTheNextRunFinishesTheNewOne) {
     EXPECT_EQ(after, expected);
     next.abandon();
   }
+}
+
+// A failure before the complete mark is written (the data cannot be flushed, the mark cannot be
+// made or written) moves nothing into the folder: the earlier set stays, the log is the failed
+// run's, and the staging folder goes.
+TEST(ResultSet, AFailureBeforeTheMarkLeavesTheEarlierSet) {
+  struct Case {
+    const char* name;
+    FaultySetFiles::Fault fault;
+    std::string message;  // {folder} for the output folder, {staging} for the staging folder
+  };
+  const std::vector<Case> cases = {
+      {"the second file's data cannot reach the disk",
+       {.kind = "flush", .first = 2, .error = EIO},
+       "cannot write {folder}/GRN.dat: Input/output error"},
+      {"the mark cannot be created", {.kind = "create", .error = EACCES},
+       "cannot create {staging}/.complete: Permission denied"},
+      {"the mark cannot be written", {.kind = "create", .error = ENOSPC},
+       "cannot write {staging}/.complete: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeEarlierSet(folder.path());
+    const std::map<std::string, std::string> earlier = contentsOf(folder.path());
+    FaultySetFiles files({c.fault});
+    ResultSet set(folder.path(), ResultSet::Scope::WholeSet, files);
+    ASSERT_TRUE(set.prepare().ok);
+    stageNewSet(set);
+    std::string message = c.message;
+    if (const auto at = message.find("{folder}"); at != std::string::npos) {
+      message.replace(at, 8, folder.path().string());
+    }
+    if (const auto at = message.find("{staging}"); at != std::string::npos) {
+      message.replace(at, 9, set.stagingDirectory().string());
+    }
+    EXPECT_EQ(set.commit().message, message);
+    expectEarlierSetAndFailedLog(folder.path(), earlier);
+  }
+}
+
+// Where no second name can be made for an earlier file, it is moved aside just before its
+// replacement, and the commit succeeds all the same.
+TEST(ResultSet, WithoutSecondNamesTheEarlierFilesAreMovedAside) {
+  ScratchFolder folder;
+  writeEarlierSet(folder.path());
+  FaultySetFiles files(
+      {{.kind = "link", .first = 1, .last = FaultySetFiles::kEveryLater, .error = EPERM}});
+  ResultSet set(folder.path(), ResultSet::Scope::WholeSet, files);
+  ASSERT_TRUE(set.prepare().ok);
+  stageNewSet(set);
+  ASSERT_TRUE(set.commit().ok);
+  std::vector<std::string> movedAside;
+  for (const FaultySetFiles::Call& call : files.callsOf("rename")) {
+    if (call.to.filename().string().starts_with(".replaced-")) {
+      movedAside.push_back(call.from.filename().string());
+    }
+  }
+  // GRN.tsv had no earlier file.
+  EXPECT_EQ(movedAside, (std::vector<std::string>{"CC.dat", "GRN.dat", "GRN.dot", "Kentrace.log"}));
+  const std::map<std::string, std::string> expected = {
+      {"CC.dat", "new CC.dat"},   {"GRN.dat", "new GRN.dat"},         {"GRN.dot", "new GRN.dot"},
+      {"GRN.tsv", "new GRN.tsv"}, {"Kentrace.log", "new Kentrace.log"}};
+  EXPECT_EQ(contentsOf(folder.path()), expected);
+}
+
+// Once the set is in place, the files of earlier runs that it replaces by their absence are
+// removed: one that cannot be removed is a warning, an earlier failed run's log that cannot be
+// removed fails the commit (its name would otherwise stand beside the new set unexplained), and
+// the new set stays in place either way.
+TEST(ResultSet, FilesOfEarlierRunsThatCannotBeRemovedAreReported) {
+  ScratchFolder folder;
+  writeEarlierSet(folder.path());
+  writeFileBytes(folder.path() / "GRN.stability.tsv", "an earlier run's");
+  writeFileBytes(folder.path() / "Kentrace.failed.log", "a failed run before");
+  FaultySetFiles files(
+      {{.kind = "unlink", .first = 1, .last = FaultySetFiles::kEveryLater, .error = EACCES}});
+  ResultSet set(folder.path(), ResultSet::Scope::WholeSet, files);
+  ASSERT_TRUE(set.prepare().ok);
+  stageNewSet(set);
+  const WriteStatus committed = set.commit();
+  EXPECT_EQ(committed.message, "cannot remove " + (folder.path() / "Kentrace.failed.log").string() +
+                                   ": Permission denied");
+  EXPECT_EQ(set.warnings(),
+            std::vector<std::string>{"cannot remove " +
+                                     (folder.path() / "GRN.stability.tsv").string() +
+                                     ", which an earlier run wrote: Permission denied; it does "
+                                     "not belong to this run's results"});
+  const std::map<std::string, std::string> expected = {
+      {"CC.dat", "new CC.dat"},
+      {"GRN.dat", "new GRN.dat"},
+      {"GRN.dot", "new GRN.dot"},
+      {"GRN.tsv", "new GRN.tsv"},
+      {"GRN.stability.tsv", "an earlier run's"},
+      {"Kentrace.failed.log", "a failed run before"},
+      {"Kentrace.log", "new Kentrace.log"}};
+  EXPECT_EQ(contentsOf(folder.path()), expected);
 }
 
 // A lock file removed while the run held it: the commit moves nothing and leaves the running log
@@ -470,11 +583,7 @@ TEST(ResultSet, AnInterruptedSetThatCannotBeCompletedStopsTheNextRun) {
   const ShortScratchFolder folder;
   ASSERT_FALSE(folder.path().empty());
   writeEarlierSet(folder.path());
-  const fs::path interrupted = folder.path() / ".kintrace-run-fedcba9876543210";
-  makeRunFolder(interrupted);
-  writeFileBytes(interrupted / ".complete", "GRN.dat\nGRN.dot\nKentrace.log\n");
-  writeFileBytes(interrupted / "GRN.dot", "interrupted GRN.dot");
-  writeFileBytes(interrupted / "Kentrace.log", "interrupted Kentrace.log");
+  const fs::path interrupted = writeInterruptedSet(folder.path());
   fs::remove(folder.path() / "GRN.dot");
   ASSERT_TRUE(makeSpecialEntry(SpecialEntry::Fifo, folder.path() / "GRN.dot"));
   const std::map<std::string, std::string> before = contentsOf(folder.path());
@@ -488,6 +597,25 @@ TEST(ResultSet, AnInterruptedSetThatCannotBeCompletedStopsTheNextRun) {
                                   ": it is a FIFO (named pipe), not a regular file");
   EXPECT_EQ(contentsOf(folder.path()), before);
   EXPECT_EQ(contentsOf(interrupted), staged);
+}
+
+// A rename that fails while prepare finishes an interrupted run's set stops the next run; the
+// files not yet moved stay in the interrupted run's folder for a later attempt.
+TEST(ResultSet, ARenameThatFailsWhileFinishingAnInterruptedSetStopsTheNextRun) {
+  ScratchFolder folder;
+  writeEarlierSet(folder.path());
+  const fs::path interrupted = writeInterruptedSet(folder.path());
+  FaultySetFiles files({{.kind = "rename", .first = 2, .error = EACCES}});
+  ResultSet set(folder.path(), ResultSet::Scope::WholeSet, files);
+  EXPECT_EQ(set.prepare().message,
+            "cannot finish putting in place the results of an interrupted run, in " +
+                interrupted.string() + ": cannot replace " +
+                (folder.path() / "Kentrace.log").string() + ": Permission denied");
+  EXPECT_EQ(readWholeFile(folder.path() / "GRN.dot"), "interrupted GRN.dot");
+  EXPECT_EQ(contentsOf(interrupted),
+            (std::map<std::string, std::string>{
+                {".complete", "GRN.dat\nGRN.dot\nKentrace.log\n"},
+                {"Kentrace.log", "interrupted Kentrace.log"}}));
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ class PassSolver;
 
 // How and where a run works; every field has a usable default.
 struct RunSettings {
-  std::filesystem::path outputDirectory = ".";  // receives Kentrace.log, CC.dat, GRN.dat, GRN.dot,
-                                                 // GRN.tsv, GRN.deviation.tsv
+  std::filesystem::path outputDirectory = ".";  // receives the result files (resultFileNames,
+                                                 // output/file_formats.h) and run.json
   int threadCount = 0;                           // 0: one per usable processor (affinity)
   NumericalWarningSink* warnings = nullptr;      // numerical warnings of the kernels
   RunObserver* observer = nullptr;               // progress, results and cancellation

@@ -15,11 +15,12 @@ namespace kintrace {
 // Logs the final network of `joint`, its link count and the confidence figures (how far the
 // dataset networks, weighted by `weights`, still differ from the consensus), shows the final
 // network and the per-link deviations to context.observer (onResults), then writes GRN.dat,
-// GRN.dot, GRN.tsv and GRN.deviation.tsv (the per-link deviations) in that order to
-// context.outputDirectory, stopping at the first failure.
+// GRN.dot, GRN.tsv, GRN.deviation.tsv (the per-link deviations) and GRN.timecourses.tsv (each
+// time course's value and the support of each link) in that order to context.outputDirectory,
+// stopping at the first failure.
 // `names` holds the N variable names as GRN.dot shows them (padded short forms), the first
-// `geneCount` of them genes; the table files carry context.fullNames when the run has them. Sets `linkCount` to the
-// links of the gene block that reach parameters.linkStrengthThreshold. Returns the first write
+// `geneCount` of them genes; the table files carry context.fullNames when the run has them. Sets
+// `linkCount` to the links of the gene block that reach parameters.linkStrengthThreshold. Returns the first write
 // failure (of a result file or of the run log), or success.
 // `coexpression` is the pruned co-expression matrix, shown to the observer beside the networks.
 [[nodiscard]] Status reportResults(const JointResult& joint, const Matrix& coexpression,

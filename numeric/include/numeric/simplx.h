@@ -11,14 +11,19 @@ namespace kintrace {
 // Sign tests of the simplex solver treat every magnitude up to this value as zero.
 inline constexpr double pivotTolerance = 1e-10;
 
-// Return codes of simplx.
-inline constexpr int simplexOptimal = 0;
-inline constexpr int simplexUnbounded = 1;
-inline constexpr int simplexInfeasible = -1;
-// The exchange steps ran into simplexPivotLimit without reaching an end: with tolerance-based
-// sign tests a degenerate programme can cycle through the same bases for ever. The tableau and
-// lists describe the basis where the solver gave up.
-inline constexpr int simplexPivotLimitReached = 2;
+// How a simplx call ended. The values are the solver's return codes, which the run log writes.
+enum class SimplexOutcome : int {
+  optimal = 0,
+  unbounded = 1,
+  infeasible = -1,
+  // The exchange steps ran into simplexPivotLimit without reaching an end: with tolerance-based
+  // sign tests a degenerate programme can cycle through the same bases for ever. The tableau and
+  // lists describe the basis where the solver gave up.
+  pivotLimitReached = 2,
+};
+
+// The return code of `outcome`, as the run log writes it.
+inline constexpr int simplexReturnCode(SimplexOutcome outcome) { return static_cast<int>(outcome); }
 
 // Most exchange steps one simplx call makes on m constraints and n structural variables. A sound
 // run needs a few times m + n steps (the 250-gene programmes about 2.3 (m + n)); fifty times that
@@ -75,19 +80,19 @@ struct SimplexWorkspace {
 // n + 1) subject to m constraints, first m1 "<=" rows, then m2 ">=" rows, then m3 equalities,
 // constraint coefficients stored negated, right-hand sides in column 1 (>= 0), x >= 0.
 // Variables are numbered 1..n (structural) and n + i (slack, surplus or artificial of constraint i).
-// Writes the return code (simplexOptimal, simplexUnbounded, simplexInfeasible, or
-// simplexPivotLimitReached after simplexPivotLimit(m, n) exchange steps), the non-basic
+// Writes the outcome (optimal, unbounded, infeasible, or pivotLimitReached after
+// simplexPivotLimit(m, n) exchange steps), the non-basic
 // list (n entries: nonBasicList[j - 1] is the variable held at zero in tableau column j + 1) and
 // the basic list (m entries: basicList[i - 1] is the variable basic in constraint i, whose value is
 // then a.at(i + 1, 1)); both lists are resized by the call. The final tableau is left in `a`
 // (only its column 1 when work.finalTableau is FinalTableau::constantsOnly);
-// a.at(1, 1) is the optimum when the code is simplexOptimal; on the other codes the lists and the
+// a.at(1, 1) is the optimum when the outcome is optimal; on the others the lists and the
 // tableau describe the basis where the solver stopped. Input faults ("bad input constraint counts
 // in simplx", one "bad input tableau in simplx" per negative right-hand side) go to `warnings`
 // (may be null) and the solver carries on with the data as given; with counts that do not add up,
 // the row groups are cut to rows 1..m so that no access leaves the tableau. Allocates nothing once
 // `work` and the lists have grown to the sizes of the programme.
-void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
+void simplx(Tableau& a, int m, int n, int m1, int m2, int m3, SimplexOutcome& outcome,
             std::vector<int>& nonBasicList, std::vector<int>& basicList, SimplexWorkspace& work,
             NumericalWarningSink* warnings);
 

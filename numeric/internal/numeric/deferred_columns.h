@@ -7,8 +7,8 @@
 // the constants for the ratio test, and the pivot row for the multipliers. The solver therefore
 // keeps up to date at every step only the constants column, the entering column, and the
 // objective and work rows, which it holds here row by row (contiguous, where the tableau would
-// scatter them over a cache line per column), and records each step instead: its pivot row, its scaled pivot column and the
-// multiplier of every column (the column's pivot-row entry; 0 where the step leaves the column
+// scatter them over a cache line per column): the held rows. It records each step instead: its
+// pivot row, its scaled pivot column and the multiplier of every column (the column's pivot-row entry; 0 where the step leaves the column
 // alone). The constraint rows of the other columns are brought up to date later, several recorded
 // steps at a time, by the very operations in the very order the steps would have applied to
 // them, so every entry gets the same bits; the steps only touch it later, all at once, while it
@@ -50,7 +50,7 @@ class DeferredColumns {
 
   // Copies the objective and work rows (positions 0 and m + 1) of `a` here; from then on these
   // copies are the up-to-date ones, and `a` holds them again after catchUpAll.
-  void loadEagerRows(const Tableau& a);
+  void loadHeldRows(const Tableau& a);
 
   // The objective and work rows, variables 0..n (variable 0's entries are the tableau's own).
   std::span<const double> objectiveRow() const { return objective_; }
@@ -58,14 +58,14 @@ class DeferredColumns {
 
   // Writes the objective and work entries of `variable` into its tableau column, or takes them
   // from there (after the solver changed the column itself).
-  void writeEagerEntries(Tableau& a, int variable) const;
-  void takeEagerEntries(const Tableau& a, int variable);
+  void writeHeldEntries(Tableau& a, int variable) const;
+  void takeHeldEntries(const Tableau& a, int variable);
 
   // The exchange step on the objective row, and on the work row when `workRowTakesPart`: for
   // every variable whose multiplier is not 0, entry - multiplier * (the scaled pivot column's
   // entry in that row). `multipliers` has n + 1 values.
-  void updateEagerRows(std::span<const double> multipliers, double objectiveSource,
-                       double workSource, bool workRowTakesPart);
+  void updateHeldRows(std::span<const double> multipliers, double objectiveSource,
+                      double workSource, bool workRowTakesPart);
 
   // True when some step is recorded that column `variable` has not seen.
   bool behind(int variable) const {
@@ -139,7 +139,7 @@ class DeferredColumns {
   void applyToColumns(std::span<const StepsTarget> targets) const;
   // Writes the objective and work rows into the columns of variables 1..n of `a`, retired ones
   // excepted.
-  void writeEagerRows(Tableau& a) const;
+  void writeHeldRows(Tableau& a) const;
   // Applies every recorded step each column of `a` but the retired ones has not seen; changes
   // neither the record nor what the columns are counted to have seen.
   void applyRecord(Tableau& a) const;

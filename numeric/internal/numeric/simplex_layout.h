@@ -29,7 +29,7 @@ class SimplexTrace {
 // layout meets a NaN it solves the programme again from its input in the plain layout (a NaN can
 // appear in the partner of a pair with a different sign bit); `trace` then sees the steps of both
 // solutions, and work.solvedAgainInPlainLayout is set.
-void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, int& returnCode,
+void simplxWithLayout(Tableau& a, int m, int n, int m1, int m2, int m3, SimplexOutcome& outcome,
                       std::vector<int>& nonBasicList, std::vector<int>& basicList,
                       SimplexWorkspace& work, NumericalWarningSink* warnings, SimplexLayout layout,
                       SimplexTrace* trace);

@@ -2,7 +2,8 @@
 
 // The names and the fixed widths of the files a run reads and writes, in one place. The layout
 // of every record is in docs/formats.md; the record layouts themselves sit beside the writer of
-// each file (run_log.cpp, matrix_files.cpp, graph_file.cpp, network_table_file.cpp).
+// each file (run_log.cpp, matrix_files.cpp, graph_file.cpp, network_table_file.cpp,
+// time_course_table_file.cpp, run_record_file.cpp).
 
 #include <string_view>
 

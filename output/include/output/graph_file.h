@@ -4,7 +4,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "output/file_formats.h"
 #include "output/write_status.h"
@@ -18,8 +17,8 @@ namespace kintrace {
 // quoted and escaped so that Graphviz can read the file. `network` is n x n column-major.
 // Variables keep one node each: a variable whose name equals an earlier variable's is written
 // with an ID of its own, "<name padded to 9>#<its number>", declared with the name as its label
-// right after the header (only when it has an edge); each such pair is added to `collisions` when
-// that is given. A file without equal names holds no such line.
+// right after the header (only when it has an edge). A file without equal names holds no such line.
+// (The data-file reader tells the user of gene names that become equal when cut.)
 // Written under a temporary name and renamed into place, so a failure leaves any earlier GRN.dot
 // untouched.
 // The nine or more columns that stand for the variable `name` in an edge line. A name that the DOT
@@ -31,21 +30,11 @@ namespace kintrace {
 // Graphviz shows as the four characters \xHH.
 std::string graphNodeField(std::string_view name);
 
-// Two variables (1-based) whose names, as stored, are equal.
-struct GraphNameCollision {
-  int first = 0;
-  int second = 0;
-  std::string name;  // the stored name, 9 characters
-};
-
-// A warning naming both variables of `collision`, for the run's warnings.
-std::string describeNameCollision(const GraphNameCollision& collision);
-
 // The edge lines of each target are rendered on up to `threads` threads, a few targets per thread
 // at a time, and written in target order: the bytes do not depend on the thread count.
-[[nodiscard]] WriteStatus writeNetworkGraphFile(
-    const std::filesystem::path& directory, std::span<const std::string> names,
-    std::span<const double> network, int n, double threshold,
-    std::vector<GraphNameCollision>* collisions = nullptr, int threads = 1);
+[[nodiscard]] WriteStatus writeNetworkGraphFile(const std::filesystem::path& directory,
+                                               std::span<const std::string> names,
+                                               std::span<const double> network, int n,
+                                               double threshold, int threads = 1);
 
 }  // namespace kintrace

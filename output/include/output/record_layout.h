@@ -27,12 +27,6 @@ struct LayoutField {
   int precision = 0;
   int repeat = 1;
   std::string literal;
-
-  // True for the kinds that take a value.
-  bool takesValue() const {
-    return kind == Kind::fixed || kind == Kind::integer || kind == Kind::text ||
-           kind == Kind::fullText;
-  }
 };
 
 // The fields of a laid-out record, left to right.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/file_formats.h"
+#include "output/set_file_system.h"
 #include "output/write_status.h"
 
 namespace kintrace {
@@ -54,14 +55,12 @@ class ResultSet {
  public:
   // Receives a sentence about what `prepare` left alone and why.
   using Report = std::function<void(std::string_view)>;
-  // Tests only: asked before each rename of `commit` (the earlier files' second names and the
-  // moves back included); a non-zero answer is taken as the system's error for that rename.
-  using RenameFault = std::function<int(const std::filesystem::path& from,
-                                        const std::filesystem::path& to)>;
-
   enum class Scope { WholeSet, Addition };
 
-  explicit ResultSet(std::filesystem::path outputDirectory, Scope scope = Scope::WholeSet);
+  // `files` makes the set's renames, links, removals and flushes (see set_file_system.h); it
+  // outlives the set.
+  explicit ResultSet(std::filesystem::path outputDirectory, Scope scope = Scope::WholeSet,
+                     SetFileSystem& files = systemSetFiles());
   // Abandons the set when neither `commit` nor `abandon` was called.
   ~ResultSet();
   ResultSet(const ResultSet&) = delete;
@@ -100,10 +99,9 @@ class ResultSet {
   // Kentrace.failed.log, left in place).
   const std::vector<std::string>& warnings() const { return warnings_; }
 
-  void injectRenameFaults(RenameFault fault) { renameFault_ = std::move(fault); }
-
  private:
-  int renameEntry(const std::filesystem::path& from, const std::filesystem::path& to) const;
+  class Commit;  // one call of `commit`, step by step (result_set.cpp)
+
   void releaseStaging();
   bool runningLogIsOurs() const;
   bool keepRunningLogAsFailed();  // true when the log was kept
@@ -116,7 +114,7 @@ class ResultSet {
   unsigned long long logInode_ = 0;
   int stagingLock_ = -1;  // descriptor of the staging folder, flocked while the run lives
   bool settled_ = true;   // no staging folder outstanding
-  RenameFault renameFault_;
+  SetFileSystem* files_;
   std::vector<std::string> warnings_;
 };
 

@@ -5,6 +5,9 @@
 
 #include "output/write_status.h"
 
+// Status lives in output/, beside the WriteStatus it wraps: output/ is the lowest library, and
+// every user of Status (the engine, interchange and the front ends) already links it.
+
 namespace kintrace {
 
 // What kind of failure a Status reports. A front end decides what to show from the kind, never

@@ -16,8 +16,8 @@
 namespace kintrace::testing {
 
 struct ReferenceSolution {
-  int returnCode = simplexInfeasible;  // in simplx's codes
-  double optimum = 0.0;                // valid when returnCode == simplexOptimal
+  SimplexOutcome returnCode = SimplexOutcome::infeasible;
+  double optimum = 0.0;  // valid when returnCode is SimplexOutcome::optimal
 };
 
 // Solves `lp` with GLPK's primal simplex (no presolve, messages off).
@@ -65,14 +65,14 @@ inline ReferenceSolution solveWithGlpk(const LinearProgramme& lp) {
   EXPECT_EQ(error, 0) << "GLPK failed to run";
   switch (glp_get_status(problem)) {
     case GLP_OPT:
-      solution.returnCode = simplexOptimal;
+      solution.returnCode = SimplexOutcome::optimal;
       solution.optimum = glp_get_obj_val(problem);
       break;
     case GLP_UNBND:
-      solution.returnCode = simplexUnbounded;
+      solution.returnCode = SimplexOutcome::unbounded;
       break;
     default:
-      solution.returnCode = simplexInfeasible;
+      solution.returnCode = SimplexOutcome::infeasible;
       break;
   }
   glp_delete_prob(problem);
