@@ -134,8 +134,20 @@ void QtResultsWindowTest::largeLayoutLeavesTheWindowResponsive() {
   // It counts the links the summary counts, all 150 x 150, and says the 150 self-links are left
   // out of the picture.
   QVERIFY2(window.drawnNote()->text().contains(
-               QStringLiteral("500 of the 22500 links (150 self-links not drawn)")),
+               QStringLiteral("500 of the 22500 links (150 self-links not drawn); the Links tab "
+                              "lists them all but the self-links.")),
            qPrintable(window.drawnNote()->text()));
+  QCOMPARE(window.linkTable()->model()->rowCount(), 22500 - 150);
+  // Self-links ticked on the Links tab: the table lists them and the note says so.
+  window.tableSelfLinks()->setChecked(true);
+  QVERIFY(window.selfLinks()->isChecked());
+  QCOMPARE(window.linkTable()->model()->rowCount(), 22500);
+  QVERIFY2(window.drawnNote()->text().endsWith(
+               QStringLiteral("500 of the 22500 links; the Links tab lists them all.")),
+           qPrintable(window.drawnNote()->text()));
+  window.selfLinks()->setChecked(false);
+  QVERIFY(!window.tableSelfLinks()->isChecked());
+  QTRY_VERIFY_WITH_TIMEOUT(!view->layoutPending(), 60000);
 
   // Layouts from here on wait for the test's word (at most 10 s) before they start, so that one
   // is surely running while the window is probed; a layout on the window's own thread would
