@@ -228,3 +228,11 @@ def test_read_data_file_refuses_a_fifo_without_waiting(tmp_path):
     os.mkfifo(fifo)
     with pytest.raises(kintrace.DataFileError, match="FIFO"):
         kintrace.read_data_file(fifo)
+
+
+def test_a_named_pipe_as_data_file_is_refused_unopened(tmp_path):
+    # The engine would wait in open() for a writer that never comes, beyond the reach of Ctrl-C.
+    fifo = tmp_path / "pipe.dat"
+    os.mkfifo(fifo)
+    with pytest.raises(kintrace.DataFileError, match="pipe.dat"):
+        kintrace.infer(fifo)
