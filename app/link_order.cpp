@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "app/natural_order.h"
+#include "interchange/link_rank.h"
 
 namespace kintrace {
 namespace {
@@ -36,6 +37,7 @@ std::vector<int> orderedLinkRows(const std::vector<ResultLink>& links,
   };
   for (std::size_t k = 0; k < links.size(); ++k) {
     const ResultLink& link = links[k];
+    if (!order.selfLinks && link.source == link.target) continue;
     if (containsIgnoringCase(nameOf(link.source), order.filter) ||
         containsIgnoringCase(nameOf(link.target), order.filter)) {
       rows.push_back(static_cast<int>(k));
@@ -60,7 +62,9 @@ std::vector<int> orderedLinkRows(const std::vector<ResultLink>& links,
       case kDeviationColumn:
         return numberLess(a.deviation, b.deviation);
       case kConfidenceColumn:
-        return numberLess(a.confidence, b.confidence);
+        // Ascending is the ranking read from its end.
+        return interchange::ranksAhead({b.confidence, std::fabs(b.weight)},
+                                       {a.confidence, std::fabs(a.weight)});
       case kSupportColumn:
         return a.support < b.support;
       case kStabilityColumn:

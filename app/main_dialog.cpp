@@ -357,11 +357,12 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
                                                 ? std::string()
                                                 : resolvedProgrammesText(outcome));
     const std::string dataFile = absolutePath(std::string(withoutTrailingBlanks(dataFilePath_))).string();
+    RunSummaryFigures figures =
+        figuresOfRun(dataFile, runParameters_, outcome, seconds, runOutputFolder_);
+    figures.inputNames = inputNamesOf(results);
     lastResults_ = ResultsWindowContent{
         .title = resultsWindowTitle(dataFile),
-        .summary = summaryRows(
-            figuresOfRun(dataFile, runParameters_, outcome, seconds, runOutputFolder_),
-            tallyLinks(results, runParameters_.linkStrengthThreshold)),
+        .summary = summaryRows(figures, tallyLinks(results, runParameters_.linkStrengthThreshold)),
         .outputFolder = runOutputFolder_,
         .linkThreshold = runParameters_.linkStrengthThreshold,
         .results = results};

@@ -207,6 +207,7 @@ bool loadResultsFolder(const std::filesystem::path& folder, ResultsWindowContent
       .timeCourses = lines.timeCourses,
       .genes = countsFit ? lines.genes : std::nullopt,
       .inputs = countsFit ? lines.inputs : std::nullopt,
+      .inputNames = countsFit ? inputNamesOf(results) : std::vector<std::string>{},
       .variables = n,
       .iterations = lines.iterations.value_or(static_cast<int>(convergence.objectives.size())),
       .finalObjective = lines.finalObjective,

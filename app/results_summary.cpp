@@ -1,5 +1,6 @@
 #include "app/results_summary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -49,6 +50,7 @@ RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,
       .timeCourses = outcome.datasetCount,
       .genes = outcome.geneCount,
       .inputs = outcome.inputCount,
+      .inputNames = {},
       .variables = outcome.geneCount + outcome.inputCount,
       .iterations = outcome.iterations,
       .finalObjective = outcome.finalObjective,
@@ -64,6 +66,12 @@ RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,
     figures.threads = record.lines.threads;
   }
   return figures;
+}
+
+std::vector<std::string> inputNamesOf(const RunResults& results) {
+  const auto first = static_cast<std::size_t>(std::clamp(results.geneCount, 0, results.variableCount));
+  if (first >= results.names.size()) return {};
+  return {results.names.begin() + static_cast<std::ptrdiff_t>(first), results.names.end()};
 }
 
 std::vector<SummaryRow> summaryRows(const RunSummaryFigures& figures, const LinkTally& links) {
@@ -90,6 +98,17 @@ std::vector<SummaryRow> summaryRows(const RunSummaryFigures& figures, const Link
   add("Time courses", figures.timeCourses, integer);
   add("Genes", figures.genes, integer);
   add("Inputs", figures.inputs, integer);
+  if (!figures.inputNames.empty()) {
+    std::string listed;
+    const std::size_t count = figures.inputNames.size();
+    for (std::size_t k = 0; k < std::min(count, kListedInputNames); ++k) {
+      listed += (k > 0 ? ", " : "") + figures.inputNames[k];
+    }
+    if (count > kListedInputNames) {
+      listed += " and " + std::to_string(count - kListedInputNames) + " more";
+    }
+    rows.push_back({"Input names", listed});
+  }
   if (!figures.genes) add("Variables", figures.variables, integer);
   add("Iterations", figures.iterations, integer);
   add("Final objective", figures.finalObjective, figureText);

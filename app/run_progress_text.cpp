@@ -15,8 +15,18 @@ namespace {
 // iterations fill the rest up to 100.
 constexpr int kDecompositionShare = 20;
 constexpr int kCoexpressionShare = 25;
+// Once the joint stage has ended (however few of its allowed iterations it took), the final
+// figures and the result files fill the bar from here to 100.
+constexpr int kFinalStageShare = 95;
 
 }  // namespace
+
+std::string timeLeftText(double seconds, bool bound) {
+  // "about under 0.1 s" says nothing an "under" does not.
+  const std::string duration = durationText(seconds);
+  if (duration.rfind("under", 0) == 0) return duration + " left";
+  return (bound ? "at most " : "about ") + duration + " left";
+}
 
 std::string progressText(const RunProgress& progress) {
   switch (progress.stage) {
@@ -32,8 +42,7 @@ std::string progressText(const RunProgress& progress) {
       // The run's estimate of what is left: a bound from the iteration limit after the first
       // pass, an estimate from the objective's course after later ones.
       if (progress.iterationsLeft > 0) {
-        text += (progress.leftIsBound ? ", at most " : ", about ") +
-                durationText(progress.secondsLeft) + " left";
+        text += ", " + timeLeftText(progress.secondsLeft, progress.leftIsBound);
       }
       return text;
     }
@@ -69,11 +78,13 @@ int progressPercent(const RunProgress& progress) {
 void RunProgressTracker::onStage(const StageProgress& stage) {
   stage_ = stage;
   stageShown_ = true;
+  if (stage.stage == StageProgress::Stage::FinalFigures) jointStageEnded_ = true;
   // A pass's programmes report themselves; the count of the previous pass is stale.
   if (stage.stage == StageProgress::Stage::Programmes) {
     solved_ = 0;
     programmeCount_ = 0;
   }
+  settle();
 }
 
 void RunProgressTracker::onProgress(const RunProgress& progress) {
@@ -83,21 +94,32 @@ void RunProgressTracker::onProgress(const RunProgress& progress) {
   if (progress.stage == RunProgress::Stage::IterationDone) iterationsDone_ = progress.iteration;
   solved_ = 0;
   programmeCount_ = 0;
+  settle();
 }
 
 void RunProgressTracker::onProgrammeSolved(int solved, int count) {
   stageShown_ = false;
   solved_ = solved;
   programmeCount_ = count;
+  settle();
 }
 
 void RunProgressTracker::onLeaveOneOutProgress(int done, int count, double secondsLeft) {
   leaveOneOutDone_ = done;
   leaveOneOutCount_ = count;
   leaveOneOutSecondsLeft_ = secondsLeft;
+  settle();
 }
 
-int RunProgressTracker::percent() const {
+void RunProgressTracker::settle() {
+  // The leave-one-out runs start the bar again at 0; within a run it never goes back, although
+  // a report of one stage (the file a stage writes, the programmes of the next pass) can place
+  // it lower than the last.
+  const int now = currentPercent();
+  percent_ = leaveOneOutCount_ > 0 ? now : std::max(percent_, now);
+}
+
+int RunProgressTracker::currentPercent() const {
   if (leaveOneOutCount_ > 0) {
     return std::clamp(100 * leaveOneOutDone_ / leaveOneOutCount_, 0, 100);
   }
@@ -108,6 +130,16 @@ int RunProgressTracker::percent() const {
                             std::clamp(static_cast<double>(stage_.done) /
                                            static_cast<double>(stage_.total),
                                        0.0, 1.0));
+  }
+  if (jointStageEnded_) {
+    // The final figures, then the result files one by one.
+    const bool writing = stage_.stage == StageProgress::Stage::Writing && stage_.total > 0;
+    const double share = writing ? std::clamp(static_cast<double>(stage_.done) /
+                                                  static_cast<double>(stage_.total),
+                                              0.0, 1.0)
+                                 : 0.0;
+    const int percent = kFinalStageShare + static_cast<int>((100 - kFinalStageShare) * share);
+    return reported_ && last_.stage == RunProgress::Stage::ResultsWritten ? 100 : percent;
   }
   if (solved_ > 0 && programmeCount_ > 0) {
     return jointStagePercent(
@@ -122,7 +154,7 @@ std::string RunProgressTracker::text() const {
     std::string text = "Leave-one-out stability: run " + std::to_string(leaveOneOutDone_) +
                        " of " + std::to_string(leaveOneOutCount_) + " done";
     if (leaveOneOutDone_ < leaveOneOutCount_ && leaveOneOutSecondsLeft_ >= 0) {
-      text += ", about " + durationText(leaveOneOutSecondsLeft_) + " left";
+      text += ", " + timeLeftText(leaveOneOutSecondsLeft_, false);
     }
     return text;
   }
@@ -130,7 +162,7 @@ std::string RunProgressTracker::text() const {
     std::string text = stageText(stage_);
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     if (stage_.secondsLeft >= 0.0 && stage_.done < stage_.total) {
-      text += ", about " + durationText(stage_.secondsLeft) + " left";
+      text += ", " + timeLeftText(stage_.secondsLeft, false);
     }
     return text;
   }

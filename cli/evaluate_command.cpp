@@ -180,9 +180,23 @@ int runEvaluate(const EvaluateOptions& options) {
       return fail(status.message, exitBadInput);
     }
   }
+  // Without --data the gold genes are the network's first G variables, except for an edge list,
+  // whose genes come in the order they first appear: those are found by the network table's
+  // names, and a network without names cannot be matched to them.
+  const std::vector<std::string>* matchByName = options.dataFile.empty() ? nullptr : &names;
+  if (matchByName == nullptr && gold.fromEdgeList) {
+    if (network.names.empty()) {
+      return fail(options.gold + ": an edge list names its genes in no fixed order, and " +
+                      options.network +
+                      " names no variable: give the run's data file with --data, or a network "
+                      "table (GRN.tsv) that names its variables",
+                  exitBadInput);
+    }
+    matchByName = &network.names;
+  }
   NetworkEvaluation evaluation;
-  if (auto status = evaluateNetwork(network.weights, gold, options.threshold,
-                                    options.dataFile.empty() ? nullptr : &names, evaluation,
+  if (auto status = evaluateNetwork(network.weights, gold, options.threshold, matchByName,
+                                    evaluation,
                                     options.rankBy == "weight" ? nullptr : &confidence);
       !status.ok()) {
     return fail(options.gold + ": " + status.message(), exitBadInput);
@@ -228,8 +242,10 @@ CommandRunner addEvaluateCommand(CLI::App& app) {
       "evaluate", "Score a network (GRN.dat) against a gold-standard network: AUROC, AUPR, ...");
   command->footer(
       "The gold standard is a tab-separated G x G matrix under a header of gene names, rows = "
-      "target, columns = regulator, 1/0 or signed -1/0/1. The gene block of the network (its "
-      "first G variables, or the variables of the gold genes' names with --data) is scored over "
+      "target, columns = regulator, 1/0 or signed -1/0/1, or a DREAM edge list without header "
+      "(regulator, target, link). The gene block of the network (its first G variables, or the "
+      "variables of the gold genes' names with --data; for an edge list, whose genes come in no "
+      "fixed order, the names of --data or of the network table) is scored over "
       "all ordered pairs of distinct genes, ranked by |weight| (or, with --rank-by confidence, "
       "by |weight| / deviation, from the GRN.deviation.tsv beside the network file; a zero "
       "weight ranks last, a non-zero weight of zero deviation (or one below 1e-12 of it) first; with --rank-by support, by "

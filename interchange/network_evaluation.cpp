@@ -66,7 +66,11 @@ Status goldStandardFromEdgeList(const DelimitedTable& table, GoldStandard& gold)
     }
     matrix.values(target, regulator) = std::stod(row.cells[2]);
   }
-  return goldStandardFromMatrix(matrix, table.sourceName, gold);
+  if (Status status = goldStandardFromMatrix(matrix, table.sourceName, gold); !status.ok()) {
+    return status;
+  }
+  gold.fromEdgeList = true;
+  return Status::success();
 }
 
 }  // namespace

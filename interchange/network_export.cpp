@@ -7,6 +7,7 @@
 
 #include "engine/text_input.h"
 #include "interchange/link_confidence.h"
+#include "interchange/link_rank.h"
 #include "interchange/number_cells.h"
 #include "interchange/xml_text.h"
 #include "output/name_bytes.h"
@@ -38,8 +39,7 @@ std::vector<RankedLink> selectLinks(const Matrix& network, int geneCount,
   }
   const bool byConfidence = selection.order == LinkOrder::Confidence && confidence != nullptr;
   struct Keyed {
-    double primary;    // confidence, or |weight|
-    double magnitude;  // |weight|
+    LinkRankKey key;  // (confidence, |weight|), or |weight| twice
     RankedLink link;
   };
   std::vector<Keyed> kept;
@@ -51,15 +51,13 @@ std::vector<RankedLink> selectLinks(const Matrix& network, int geneCount,
       if (weight == 0.0 || !(std::fabs(weight) >= selection.threshold)) continue;
       const double magnitude = std::fabs(weight);
       const double primary = byConfidence ? (*confidence)(i, j) : magnitude;
-      kept.push_back({primary, magnitude, {j, i, weight, 0}});
+      kept.push_back({{primary, magnitude}, {j, i, weight, 0}});
     }
   }
-  const auto sameKey = [byConfidence](const Keyed& a, const Keyed& b) {
-    return a.primary == b.primary && (!byConfidence || a.magnitude == b.magnitude);
-  };
-  const auto before = [byConfidence](const Keyed& a, const Keyed& b) {
-    if (a.primary != b.primary) return a.primary > b.primary;
-    if (byConfidence && a.magnitude != b.magnitude) return a.magnitude > b.magnitude;
+  const auto sameKey = [](const Keyed& a, const Keyed& b) { return sameRank(a.key, b.key); };
+  const auto before = [](const Keyed& a, const Keyed& b) {
+    if (ranksAhead(a.key, b.key)) return true;
+    if (ranksAhead(b.key, a.key)) return false;
     if (a.link.target != b.link.target) return a.link.target < b.link.target;
     return a.link.source < b.link.source;
   };

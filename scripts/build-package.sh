@@ -10,7 +10,8 @@
 # It first installs the Debian packages that building and checking a package need, when missing
 # (scripts/setup.sh's sets build and package-check), and GoogleTest for the tests it runs
 # (unit-tests); the rest of the suite's tools (Benchmark, clang, pytest, Xvfb) are not installed.
-# The Python package's tests run when pytest is installed already.
+# The Python package's tests run when pytest is installed already, the R package's when testthat
+# and withr are.
 #
 # -j JOBS (or KINTRACE_JOBS): parallel build and test jobs, all processors when unset.
 # --no-tests (or KINTRACE_PACKAGE_TESTS=0): build without the tests and install nothing for them.
@@ -49,12 +50,23 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DKINTRACE_BUILD_TESTS=$te
 cmake --build "$build_dir" -j "$jobs"
 
 if [ "$tests" = 1 ]; then
-  skip=()
+  left_out=()
   # The interpreter the build found for the Python package (its tests run with it).
   python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
   if [ -n "$python" ] && ! "$python" -c "import pytest" 2>/dev/null; then
     echo "build-package: pytest is not installed: the Python package's tests are left out"
-    skip=(-E '^python_package_test$')
+    left_out+=('^python_package_test$')
+  fi
+  # The R the build found for the R package, whose tests need testthat and withr.
+  rscript=$(sed -n 's/^KINTRACE_RSCRIPT_EXECUTABLE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+  if [ -n "$rscript" ] && ! "$rscript" -e 'library(testthat); library(withr)' >/dev/null 2>&1
+  then
+    echo "build-package: testthat or withr is not installed: the R package's tests are left out"
+    left_out+=('^r_package_test$')
+  fi
+  skip=()
+  if [ ${#left_out[@]} -gt 0 ]; then
+    skip=(-E "$(IFS='|'; echo "${left_out[*]}")")
   fi
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" \
     -LE slow "${skip[@]}"

@@ -8,19 +8,21 @@ cd "$(dirname "$0")/.."
 # them when unset): scripts/build-package.sh takes only what building and checking a package
 # needs.
 declare -A sets
-# Configuring and building every program, the Python package and the Debian packages.
+# Configuring and building every program, the Python and R packages and the Debian packages.
 sets[build]="build-essential cmake pkg-config libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-svg-dev qt6-charts-dev libgraphviz-dev libglpk-dev liblapack-dev libssl-dev
-  libopenmpi-dev openmpi-bin python3 python3-dev python3-pybind11 librsvg2-bin dpkg-dev fakeroot"
+  libopenmpi-dev openmpi-bin python3 python3-dev python3-pybind11 r-base-dev r-cran-rcpp
+  librsvg2-bin dpkg-dev fakeroot"
 # The GoogleTest suites (graphviz: some of them check that dot reads the graph files; locales:
 # localedef builds the comma-decimal locale that the writers' tests write under).
 sets[unit-tests]="libgtest-dev libgmock-dev graphviz locales"
 # Checking a Debian package.
 sets[package-check]="lintian"
-# The rest of the suite: benchmarks, the Python package's tests, the fuzzers (clang), the window
+# The rest of the suite: benchmarks, the Python and R packages' tests, the fuzzers (clang), the window
 # under a virtual display, the install tree's checks.
 sets[other-tests]="libbenchmark-dev time xvfb xauth
   python3-numpy python3-pandas python3-pytest python3-networkx python3-tqdm python3-anndata
+  r-cran-testthat r-cran-withr r-cran-knitr r-cran-rmarkdown r-bioc-summarizedexperiment r-cran-igraph
   clang libclang-rt-14-dev desktop-file-utils appstream groff-base"
 
 packages=()

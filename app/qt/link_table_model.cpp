@@ -40,9 +40,11 @@ void LinkTableModel::setLinks(std::shared_ptr<const std::vector<ResultLink>> lin
   links_ = std::move(links);
   names_ = std::move(names);
   timeCourses_ = timeCourses;
+  // The list's order, unfiltered; self-links stay as asked. Without a sort this is one pass.
+  const bool selfLinks = order_.selfLinks;
   order_ = LinkOrder{};
-  rows_.resize(links_->size());
-  for (std::size_t k = 0; k < rows_.size(); ++k) rows_[k] = static_cast<int>(k);
+  order_.selfLinks = selfLinks;
+  rows_ = orderedLinkRows(*links_, *names_, order_);
   // A reordering of the previous links still running is shown no more.
   shownGeneration_ = ++generation_;
   endResetModel();
@@ -53,6 +55,12 @@ void LinkTableModel::setFilterText(const QString& text) {
   const std::string filter = text.toStdString();
   if (filter == order_.filter) return;
   order_.filter = filter;
+  reorder();
+}
+
+void LinkTableModel::setSelfLinksShown(bool shown) {
+  if (shown == order_.selfLinks) return;
+  order_.selfLinks = shown;
   reorder();
 }
 

@@ -703,6 +703,7 @@ void QtMainWindow::refreshProgress() {
       progress_.text() + "  (" + durationText(static_cast<double>(runClock_.elapsed()) / 1000.0) +
       ")"));
   progressBar_->setValue(progress_.percent());
+  emit progressShown(progressBar_->format(), progressBar_->value());
 }
 
 void QtMainWindow::finishRun() {

@@ -64,6 +64,9 @@ namespace {
 // The name of the constant row the import adds: a column of ones, no input a user chose.
 constexpr const char* kConstantInputName = "constant";
 
+const QString kSelfLinksToolTip =
+    QStringLiteral("Also show the links of a gene to itself, in the picture and in the Links tab");
+
 // The shown-links spin box waits this long after a change before the picture follows, so that
 // holding an arrow key lays the picture out once, not once per step.
 constexpr int kShownLinksDelayMs = 300;
@@ -173,7 +176,7 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   shownLinks_->setKeyboardTracking(false);
   networkBar->addWidget(shownLinks_);
   selfLinks_ = new QCheckBox(QStringLiteral("Self-links"), networkTab);
-  selfLinks_->setToolTip(QStringLiteral("Also draw links of a gene to itself"));
+  selfLinks_->setToolTip(kSelfLinksToolTip);
   networkBar->addWidget(selfLinks_);
   showInputs_ = new QCheckBox(QStringLiteral("Show &inputs"), networkTab);
   showInputs_->setObjectName(QStringLiteral("showInputs"));
@@ -235,6 +238,13 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   geneFilter_->setPlaceholderText(QStringLiteral("Filter by gene name"));
   geneFilter_->setClearButtonEnabled(true);
   tableBar->addWidget(geneFilter_, 1);
+  // The same choice as the picture's box: ticking one ticks the other.
+  tableSelfLinks_ = new QCheckBox(QStringLiteral("Self-links"), tableTab);
+  tableSelfLinks_->setObjectName(QStringLiteral("tableSelfLinks"));
+  tableSelfLinks_->setToolTip(kSelfLinksToolTip);
+  tableBar->addWidget(tableSelfLinks_);
+  connect(tableSelfLinks_, &QCheckBox::toggled, selfLinks_, &QCheckBox::setChecked);
+  connect(selfLinks_, &QCheckBox::toggled, tableSelfLinks_, &QCheckBox::setChecked);
   auto* copy = new QPushButton(QStringLiteral("C&opy"), tableTab);
   auto* exportButton = new QPushButton(QStringLiteral("&Export TSV..."), tableTab);
   tableBar->addWidget(copy);
@@ -251,6 +261,7 @@ QtResultsWindow::QtResultsWindow(QWidget* parent)
   linkTable_->verticalHeader()->setDefaultSectionSize(linkTable_->fontMetrics().height() + 6);
   tableLayout->addWidget(linkTable_, 1);
   tabs_->addTab(tableTab, QStringLiteral("&Links"));
+  connect(selfLinks_, &QCheckBox::toggled, linkModel_, &LinkTableModel::setSelfLinksShown);
   connect(geneFilter_, &QLineEdit::textChanged, this,
           [this](const QString& text) { linkModel_->setFilterText(text.trimmed()); });
   // Reordering a long list runs in the background; the table shows the old order meanwhile.
@@ -579,11 +590,13 @@ void QtResultsWindow::updateShownRange() {
   }
   const QString leftOut =
       left.isEmpty() ? QString() : QStringLiteral(" (%1 not drawn)").arg(left.join(QStringLiteral(", ")));
-  drawnNote_->setText(total > most ? QStringLiteral("The picture draws at most %1 of the %2 links%3; "
-                                                    "the Links tab lists them all.")
+  const QString listed = !selfLinks_->isChecked() && tally_.selfLinks > 0
+                             ? QStringLiteral("the Links tab lists them all but the self-links.")
+                             : QStringLiteral("the Links tab lists them all.");
+  drawnNote_->setText(total > most ? QStringLiteral("The picture draws at most %1 of the %2 links%3; %4")
                                          .arg(most)
                                          .arg(tally_.links)
-                                         .arg(leftOut)
+                                         .arg(leftOut, listed)
                                    : QString());
   drawnNote_->setVisible(total > most);
 }

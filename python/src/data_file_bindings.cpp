@@ -10,9 +10,7 @@
 
 #include "array_conversion.h"
 #include "bindings.h"
-#include "engine/data_file_reader.h"
-#include "engine/names_table.h"
-#include "engine/text_input.h"
+#include "embedding/data_file_contents.h"
 #include "interchange/data_file_writer.h"
 #include "interchange/labelled_matrix.h"
 #include "interchange/time_course_import.h"
@@ -40,32 +38,10 @@ py::dict toDict(const ImportedTimeCourses& data) {
 
 // The data file at `path`, read with the engine's own reader: every check a run makes of the
 // header and the blocks is made here too. A path that is not a regular file (a FIFO) is refused
-// unopened, so that it cannot block the interpreter.
+// unopened (readDataFileContents), so that it cannot block the interpreter.
 py::dict readDataFile(const std::string& path) {
-  if (std::optional<std::string> problem = regularFileProblem(path)) {
-    throw StatusFailure(Status::badDataFile(*problem));
-  }
-  DataFileReader reader;
-  throwIfFailed(reader.open(path));
-  DataFileHeader header;
   ImportedTimeCourses data;
-  throwIfFailed(reader.readHeader(header, data.priorLinks));
-  // The full names of the names table beside the file, when it has one.
-  VariableLabels labels;
-  throwIfFailed(readVariableLabels(path, header, labels));
-  for (int i = 0; i < static_cast<int>(labels.fullNames.size()); ++i) {
-    std::string name = labels.fullNames[static_cast<std::size_t>(i)];
-    (i < header.geneCount ? data.geneNames : data.inputNames).push_back(std::move(name));
-  }
-  for (;;) {
-    DatasetBlock block;
-    bool blockRead = false;
-    throwIfFailed(reader.readDatasetBlock(block, blockRead));
-    if (!blockRead) break;
-    data.courses.push_back({path + ", dataset " + std::to_string(block.index),
-                            std::move(block.timePoints), std::move(block.rawRows)});
-  }
-  data.warnings = reader.warnings();
+  throwIfFailed(embedding::readDataFileContents(path, data));
   return toDict(data);
 }
 

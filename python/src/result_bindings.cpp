@@ -2,9 +2,7 @@
 // evaluate command, and writing a run's files into a folder.
 #include <pybind11/stl.h>
 
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,14 +11,11 @@
 #include "output/file_formats.h"
 #include "engine/link_support.h"
 #include "bindings.h"
+#include "embedding/result_files.h"
 #include "interchange/labelled_matrix.h"
 #include "interchange/link_confidence.h"
 #include "interchange/network_evaluation.h"
 #include "interchange/network_export.h"
-#include "interchange/results_folder_reader.h"
-#include "output/output_lock.h"
-#include "output/result_set.h"
-#include "output/whole_file.h"
 #include "status_error.h"
 
 namespace kintrace::python {
@@ -199,20 +194,12 @@ void writeResultFiles(const std::string& folder,
                       const std::string& logName) {
   std::vector<std::pair<std::string, std::string>> contents;
   for (const auto& [name, bytes] : files) contents.emplace_back(name, std::string(bytes));
-  py::gil_scoped_release release;
-  OutputFolderLock lock;
-  throwIfFailed(Status::fromWrite(lock.acquire(folder, std::chrono::milliseconds(0))));
-  ResultSet results{std::filesystem::path(folder)};
-  throwIfFailed(Status::fromWrite(results.prepare()));
-  for (const auto& [name, text] : contents) {
-    const std::filesystem::path path =
-        name == logName ? results.runningLogPath() : results.stagingDirectory() / name;
-    if (WriteStatus written = writeWholeFile(path, text); !written.ok) {
-      results.abandon();
-      throw StatusFailure(Status::fromWrite(written));
-    }
+  Status written;
+  {
+    py::gil_scoped_release release;
+    written = embedding::writeResultFiles(folder, contents, logName);
   }
-  throwIfFailed(Status::fromWrite(results.commit(&lock)));
+  throwIfFailed(written);
 }
 
 // The files `names` of the results folder `folder` as bytes, by name, each read as the folder's
@@ -220,14 +207,12 @@ void writeResultFiles(const std::string& folder,
 // differs from it). Raises DataFileError naming the file otherwise.
 py::dict readRunFiles(const std::string& folder, const std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::string>> read;
+  Status status;
   {
     py::gil_scoped_release release;
-    for (const std::string& name : names) {
-      std::string text;
-      throwIfFailed(readRequiredInput(std::filesystem::path(folder) / name, text));
-      read.emplace_back(name, std::move(text));
-    }
+    status = embedding::readRunFiles(folder, names, read);
   }
+  throwIfFailed(status);
   py::dict files;
   for (const auto& [name, text] : read) files[py::str(name)] = py::bytes(text);
   return files;

@@ -257,3 +257,11 @@ def test_the_command_lines_summary_pythons_list_and_the_table_agree(small_data_f
         run = kintrace.infer(small_data_file, output_dir=tmp_path / f"cli-{stability}",
                              stability=stability)
         assert sorted(run.files) == sorted(written)
+
+
+def test_a_named_pipe_as_data_file_is_refused_unopened(tmp_path):
+    # The engine would wait in open() for a writer that never comes, beyond the reach of Ctrl-C.
+    fifo = tmp_path / "pipe.dat"
+    os.mkfifo(fifo)
+    with pytest.raises(kintrace.DataFileError, match="pipe.dat"):
+        kintrace.infer(fifo)

@@ -1,11 +1,15 @@
 // The link table's order: each column's key, both directions, stability of ties, the missing
-// figures and the gene-name filter, on a small list worked out by hand.
+// figures, the gene-name filter and the self-links, on small lists worked out by hand.
 #include "app/link_order.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <utility>
+
+#include "interchange/link_confidence.h"
+#include "interchange/network_export.h"
 
 namespace kintrace {
 namespace {
@@ -60,6 +64,88 @@ TEST(LinkOrder, EachColumnBothWaysWithTiesInTheListsOrder) {
   const std::vector<ResultLink> links = fixture();
   for (const auto& c : cases) {
     EXPECT_EQ(orderedLinkRows(links, kNames, c.order), c.rows) << c.name;
+  }
+}
+
+// Three genes whose links tie on confidence: four agree across the time courses (deviation 0,
+// confidence inf) and three share confidence 2, two of those also |weight| 1. Ranked by hand:
+// confidence first, then |weight|, then target and source.
+TEST(LinkOrder, ConfidenceTiesAreBrokenByWeightAsExportRanksThem) {
+  struct Entry {
+    int target, source;
+    double weight, deviation;
+  };
+  const Entry entries[] = {
+      {0, 1, 0.5, 0.0},  {0, 2, -0.9, 0.0}, {1, 0, 0.2, 0.0}, {1, 1, 3.0, 0.0},  // inf
+      {1, 2, 2.0, 1.0},  {2, 0, -1.0, 0.5}, {2, 1, 1.0, 0.5},                    // 2
+  };
+  RunResults results;
+  results.variableCount = results.geneCount = 3;
+  results.names = {"a", "b", "c"};
+  results.network.assign(9, 0.0);
+  results.deviation.assign(9, 0.0);
+  Matrix network(3, 3);
+  Matrix deviation(3, 3);
+  for (const Entry& e : entries) {
+    results.network[static_cast<std::size_t>(e.source * 3 + e.target)] = e.weight;
+    results.deviation[static_cast<std::size_t>(e.source * 3 + e.target)] = e.deviation;
+    network(e.target + 1, e.source + 1) = e.weight;
+    deviation(e.target + 1, e.source + 1) = e.deviation;
+  }
+  using Pair = std::pair<int, int>;  // (target, source), 0-based
+  const std::vector<Pair> ranked = {{0, 2}, {0, 1}, {1, 0}, {1, 2}, {2, 0}, {2, 1}};
+  const std::vector<Pair> rankedWithSelf = {{1, 1}, {0, 2}, {0, 1}, {1, 0}, {1, 2}, {2, 0}, {2, 1}};
+  // Ascending: the ranking from its end, the exact tie of (2, 0) and (2, 1) in the list's order.
+  const std::vector<Pair> ascending = {{2, 0}, {2, 1}, {1, 2}, {1, 0}, {0, 1}, {0, 2}};
+
+  const std::vector<ResultLink> links = listLinks(results, 1e-6);
+  const auto pairsOf = [&links](const std::vector<int>& rows) {
+    std::vector<Pair> pairs;
+    for (int row : rows) {
+      pairs.emplace_back(links[static_cast<std::size_t>(row)].target,
+                         links[static_cast<std::size_t>(row)].source);
+    }
+    return pairs;
+  };
+  const LinkOrder byConfidence{kConfidenceColumn, true, ""};
+  EXPECT_EQ(pairsOf(orderedLinkRows(links, results.names, byConfidence)), ranked);
+  LinkOrder withSelf = byConfidence;
+  withSelf.selfLinks = true;
+  EXPECT_EQ(pairsOf(orderedLinkRows(links, results.names, withSelf)), rankedWithSelf);
+  EXPECT_EQ(pairsOf(orderedLinkRows(links, results.names, {kConfidenceColumn, false, ""})),
+            ascending);
+
+  // The edge list of export ranks them the same way.
+  interchange::LinkSelection selection;
+  selection.order = interchange::LinkOrder::Confidence;
+  const Matrix confidence = interchange::linkConfidences(network, deviation);
+  std::vector<Pair> exported;
+  for (const interchange::RankedLink& link :
+       interchange::selectLinks(network, 3, selection, &confidence)) {
+    exported.emplace_back(link.target - 1, link.source - 1);
+  }
+  EXPECT_EQ(exported, ranked);
+}
+
+// Self-links are left out of the table until asked for, whatever the column and filter.
+TEST(LinkOrder, SelfLinksOnlyWhenAsked) {
+  const std::vector<ResultLink> links = {
+      {0, 0, 3.0, 0.5, 6.0, 2, 1.0, false},  // 0: a -> a
+      {1, 0, 2.0, 0.5, 4.0, 2, 1.0, false},  // 1: b -> a
+      {1, 1, -1.0, 0.5, 2.0, 2, 1.0, false}, // 2: b -> b
+  };
+  const std::vector<std::string> names = {"a", "b"};
+  const struct {
+    LinkOrder order;
+    std::vector<int> rows;
+  } cases[] = {
+      {{-1, false, "", false}, {1}},
+      {{-1, false, "", true}, {0, 1, 2}},
+      {{kWeightColumn, false, "b", false}, {1}},
+      {{kWeightColumn, false, "b", true}, {2, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(orderedLinkRows(links, names, c.order), c.rows) << c.order.selfLinks;
   }
 }
 

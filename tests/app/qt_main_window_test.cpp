@@ -189,6 +189,7 @@ class QtMainWindowTest : public QObject {
   void cancelDuringALongRunKeepsTheEarlierFiles();
   void unwritableOutputFolderIsRefusedBeforeTheRun();
   void stabilityRunCountsItsLeaveOneOutRunsInTheBar();
+  void barShowsEveryStageInTurn();
   void droppedOrNamedFileIsReadAndRemembered();
   void ctrlOOpensAndLongMessagesKeepWholeWords();
   void replaceBoxAnswersAndKeptChoicesAcrossStarts();
@@ -198,6 +199,7 @@ class QtMainWindowTest : public QObject {
   void droppedTableOpensTheImportAndItsDataFileIsChosen();
   void earlierResultsOpenFromResultsTheKeyAndTheCommandLine();
   void questionsAndRecentFilesBehaveAsOnTheDesktop();
+  void fullNamesReachTheTableThePictureAndTheCopy();
 
  private:
   // Builds a window whose file dialog answers `path` and whose message boxes are recorded.
@@ -556,12 +558,17 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   // with their weights (GRN.dat keeps six decimals).
   const QStringList names = {QStringLiteral("geneA"), QStringLiteral("geneB"),
                              QStringLiteral("geneC"), QStringLiteral("Input1")};
+  // Self-links are listed only when asked for.
   int expectedRows = 0;
+  int listedRows = 0;
   for (std::size_t i = 0; i < 3; ++i) {
-    for (double w : grn[i]) expectedRows += std::fabs(w) > 1e-6 ? 1 : 0;
+    for (std::size_t j = 0; j < grn[i].size(); ++j) {
+      expectedRows += std::fabs(grn[i][j]) > 1e-6 ? 1 : 0;
+      listedRows += i != j && std::fabs(grn[i][j]) > 1e-6 ? 1 : 0;
+    }
   }
   QAbstractItemModel* table = results->linkTable()->model();
-  QCOMPARE(table->rowCount(), expectedRows);
+  QCOMPARE(table->rowCount(), listedRows);
   double previous = INFINITY;
   for (int row = 0; row < table->rowCount(); ++row) {
     const auto source = static_cast<std::size_t>(names.indexOf(table->index(row, 0).data().toString()));
@@ -588,7 +595,7 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   }
   // Filtering by a gene name keeps the rows that name it.
   results->geneFilter()->setText(QStringLiteral("input"));
-  QVERIFY(table->rowCount() > 0 && table->rowCount() < expectedRows);
+  QVERIFY(table->rowCount() > 0 && table->rowCount() < listedRows);
   for (int row = 0; row < table->rowCount(); ++row) {
     QVERIFY(table->index(row, 0).data().toString() == names[3] ||
             table->index(row, 2).data().toString() == names[3]);
@@ -598,7 +605,7 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
   results->geneFilter()->clear();
   QVERIFY(results->exportTsv(workDir_->filePath(QStringLiteral("links.tsv"))));
   QCOMPARE(QString::fromUtf8(readFile(workDir_->filePath(QStringLiteral("links.tsv")))).count(QLatin1Char('\n')),
-           expectedRows + 1);
+           listedRows + 1);
   // A FIFO chosen as the export's name is refused with a message and left as it is (writing to
   // it would block the window until a reader came).
   const QString fifo = workDir_->filePath(QStringLiteral("links-fifo.tsv"));
@@ -631,6 +638,7 @@ void QtMainWindowTest::runOpensTheResultsWindowMatchingTheFiles() {
     QVERIFY(edge.link.source != edge.link.target);
   }
   results->selfLinks()->setChecked(true);
+  QCOMPARE(table->rowCount(), expectedRows);  // the table lists them too now
   results->shownLinks()->setValue(expectedRows);
   QTRY_COMPARE(results->networkView()->layout().edges.size(), static_cast<std::size_t>(expectedRows));
   QVERIFY(results->networkView()->savePng(workDir_->filePath(QStringLiteral("net.png"))));
@@ -670,8 +678,8 @@ void QtMainWindowTest::stabilityRunCountsItsLeaveOneOutRunsInTheBar() {
   QVERIFY(messages_.empty());
   // After the main run's results the bar starts again at 0 and counts the three runs.
   const QStringList expected = {"Leave-one-out stability: run 0 of 3 done",
-                                "Leave-one-out stability: run 1 of 3 done, about",
-                                "Leave-one-out stability: run 2 of 3 done, about",
+                                "Leave-one-out stability: run 1 of 3 done, ",  // time left
+                                "Leave-one-out stability: run 2 of 3 done, ",
                                 "Leave-one-out stability: run 3 of 3 done  ("};
   qsizetype at = shown.indexOf(QRegularExpression(QStringLiteral("Results written.*")));
   QVERIFY2(at >= 0, qPrintable(shown.join(QStringLiteral(" | "))));
@@ -682,6 +690,52 @@ void QtMainWindowTest::stabilityRunCountsItsLeaveOneOutRunsInTheBar() {
   }
   QVERIFY(QFileInfo::exists(workDir_->filePath(QStringLiteral("GRN.stability.tsv"))));
   QCOMPARE(window.progressBar()->value(), 100);
+}
+
+// Every stage of a run reaches the bar in the order the run goes through them, the bar never
+// goes back, and it ends at 100 % although the run settled long before its iteration limit.
+void QtMainWindowTest::barShowsEveryStageInTurn() {
+  const QString dataFile = workDir_->filePath(QStringLiteral("stages.dat"));
+  writeFile(dataFile, generatedDataFile(20, 3, 8));
+  QtMainWindow window;
+  prepare(window, dataFile);
+  QStringList shown;
+  QList<int> percents;
+  QObject::connect(&window, &QtMainWindow::progressShown, &window,
+                   [&](const QString& text, int percent) {
+                     if (shown.isEmpty() || shown.back() != text) shown << text;
+                     percents << percent;
+                   });
+  QSignalSpy finished(&window, &QtMainWindow::runFinished);
+  QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
+  QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
+  QVERIFY(finished.wait(60000));
+  QVERIFY(messages_.empty());
+  const QString all = shown.join(QStringLiteral(" | "));
+  const QStringList stages = {
+      "Reading dataset 1 of 3",       "Decomposing dataset 1 of 3", "Dataset 3 of 3 decomposed",
+      "Co-expression scores: ",       "Writing CC.dat",             "Iteration 1: 60 row programmes",
+      "Iteration 1: programme 1 of 60", "Iteration 1: consensus and objective",
+      "Iteration 1 of at most 100",   "Iteration 2: 60 row programmes",
+      "Final network, link count and confidence figures", "Writing GRN.dat (0 of 5",
+      "Writing GRN.timecourses.tsv (4 of 5",                "Results written"};
+  qsizetype at = 0;
+  for (const QString& stage : stages) {
+    while (at < shown.size() && !shown[at].startsWith(stage)) ++at;
+    if (at == shown.size()) qWarning().noquote() << shown.join(QLatin1Char('\n'));
+    QVERIFY2(at < shown.size(), qPrintable(stage + QStringLiteral(" not in turn")));
+  }
+  // Once a unit of a stage is done the stage says how long the rest will take (a whole line
+  // matches).
+  for (const char* stage : {"Reading dataset 2", "Decomposing dataset 3", "Writing GRN.dot"}) {
+    QVERIFY2(shown.indexOf(QRegularExpression(QStringLiteral("%1.*, (about|under) .* left  \\(.*")
+                                                  .arg(QLatin1String(stage)))) >= 0,
+             stage);
+  }
+  for (qsizetype k = 1; k < percents.size(); ++k) {
+    QVERIFY2(percents[k] >= percents[k - 1], qPrintable(all));
+  }
+  QCOMPARE(percents.back(), 100);
 }
 
 void QtMainWindowTest::cancelDuringALongRunKeepsTheEarlierFiles_data() {
@@ -909,6 +963,19 @@ void QtMainWindowTest::replaceBoxAnswersAndKeptChoicesAcrossStarts() {
 const QString kDream4Table = QStringLiteral(
     KINTRACE_SHARED_DATA_DIR "/sources/dream4_timeseries_and_gold/insilico_size10_1_timeseries.tsv");
 
+// Writes `dataFile` from the DREAM4-shaped `table` through the import dialog: its times 0:50:1000
+// and the floor 5e-8, as the command line's --times 0:50:1000 --floor 5e-8.
+void importDream4Times(const QString& table, const QString& dataFile) {
+  QtImportDialog dialog({table});
+  dialog.timesChoice()->setChecked(true);
+  dialog.timesField()->setText(QStringLiteral("0:50:1000"));
+  dialog.floorField()->setText(QStringLiteral("5e-8"));
+  QVERIFY2(dialog.importable(), qPrintable(dialog.previewText()));
+  dialog.setSaveChooser([&](QWidget*, const QString&) { return std::optional<QString>(dataFile); });
+  QTest::mouseClick(dialog.writeButton(), Qt::LeftButton);
+  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
 // Runs kintrace-cli with `arguments` in the working directory; its exit status.
 int runCli(const QStringList& arguments) {
   QString command = QStringLiteral("'" KINTRACE_CLI_PATH "'");
@@ -1009,14 +1076,7 @@ void QtMainWindowTest::importDialogWritesTheSameBytesUnderACommaLocale() {
            0);
   kintrace::testing::CommaDecimalLocale comma;
   QVERIFY2(comma.active(), comma.problem().c_str());
-  QtImportDialog dialog({kDream4Table});
-  dialog.timesChoice()->setChecked(true);
-  dialog.timesField()->setText(QStringLiteral("0:50:1000"));
-  dialog.floorField()->setText(QStringLiteral("5e-8"));
-  QVERIFY2(dialog.importable(), qPrintable(dialog.previewText()));
-  dialog.setSaveChooser([&](QWidget*, const QString&) { return std::optional<QString>(fromDialog); });
-  QTest::mouseClick(dialog.writeButton(), Qt::LeftButton);
-  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  importDream4Times(kDream4Table, fromDialog);
   const QByteArray expected = readFile(fromCli);
   QVERIFY(expected.contains("\n0 50 100 "));
   QVERIFY(readFile(fromDialog) == expected);
@@ -1201,6 +1261,90 @@ void QtMainWindowTest::questionsAndRecentFilesBehaveAsOnTheDesktop() {
     });
     QCOMPARE(window.askOutputFolder("Where?", "/proposed/folder"), expected);
   }
+}
+
+namespace {
+
+// Ensembl-style identifiers for the DREAM4 genes G1..G10: all share their first 9 characters,
+// which is all the data file keeps of a name.
+QString ensembl(int gene) { return QStringLiteral("ENSG00000%1").arg(141500 + gene); }
+
+// Checks that the results window shows the variables by their full names: the table's sources
+// and targets, the picture's labels and the copied text, with the constant row the import adds
+// as an input named "constant".
+void expectFullNames(QtResultsWindow& results) {
+  QStringList names;
+  for (int g = 1; g <= 10; ++g) names << ensembl(g);
+  QAbstractItemModel* table = results.linkTable()->model();
+  QVERIFY(table->rowCount() > 0);
+  QSet<QString> seen;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const QString source = table->index(row, 0).data().toString();
+    const QString target = table->index(row, 2).data().toString();
+    QVERIFY2(names.contains(source) || source == QStringLiteral("constant"), qPrintable(source));
+    QVERIFY2(names.contains(target), qPrintable(target));
+    QCOMPARE(table->index(row, 1).data().toString(),
+             source == QStringLiteral("constant") ? QStringLiteral("input") : QStringLiteral("gene"));
+    seen << source << target;
+  }
+  QCOMPARE(seen.size(), 11);  // every gene and the constant row take part in some link
+  // The picture: the genes and, once inputs are shown, the constant row as a box.
+  results.showInputs()->setChecked(true);
+  results.shownLinks()->setValue(results.shownLinks()->maximum());
+  QTRY_COMPARE(static_cast<int>(results.networkView()->layout().edges.size()),
+               results.shownLinks()->maximum());
+  QSet<QString> labels;
+  for (const LaidOutNode& node : results.networkView()->layout().nodes) {
+    labels << QString::fromStdString(node.name);
+  }
+  QCOMPARE(labels, seen);
+  const QString copied = results.tableAsTsv(false);
+  for (const QString& name : names) QVERIFY2(copied.contains(name + QLatin1Char('\t')), qPrintable(name));
+  QVERIFY(!copied.contains(QStringLiteral("_00141")));  // no short form of the data file
+  QCOMPARE(results.summaryValue(QStringLiteral("Input names")), QStringLiteral("constant"));
+}
+
+}  // namespace
+
+// The DREAM4 10-gene table with Ensembl-style identifiers, imported through the dialog and run in
+// the window, and run by the command line and opened as a folder: both results windows name the
+// genes by their identifiers, never by the data file's short forms.
+void QtMainWindowTest::fullNamesReachTheTableThePictureAndTheCopy() {
+  if (!QFileInfo::exists(kDream4Table)) QSKIP("the shared DREAM4 tables are not here");
+  QString text = QString::fromUtf8(readFile(kDream4Table));
+  for (int g = 10; g >= 1; --g) {
+    text.replace(QRegularExpression(QStringLiteral("\\bG%1\\b").arg(g)), ensembl(g));
+  }
+  const QString table = workDir_->filePath(QStringLiteral("ids.tsv"));
+  writeFile(table, text.toUtf8());
+  const QString dataFile = workDir_->filePath(QStringLiteral("ids.dat"));
+  importDream4Times(table, dataFile);
+  QVERIFY(QFileInfo::exists(dataFile + QStringLiteral(".names.tsv")));
+
+  QtMainWindow window;
+  prepare(window, dataFile);
+  QSignalSpy finished(&window, &QtMainWindow::runFinished);
+  QTest::mouseClick(button(window, kOpenButton), Qt::LeftButton);
+  QTest::mouseClick(button(window, kInferButton), Qt::LeftButton);
+  QVERIFY(!finished.isEmpty() || finished.wait(120000));
+  for (const RecordedMessage& m : messages_) qWarning() << m.caption << m.text;
+  QVERIFY(messages_.empty());
+  QtResultsWindow* results = window.resultsWindow();
+  QVERIFY(results != nullptr);
+  expectFullNames(*results);
+  if (QTest::currentTestFailed()) return;
+  const QString afterRun = results->tableAsTsv(false);
+
+  // The same data file run by the command line, its folder opened in the results window.
+  const QString folder = workDir_->filePath(QStringLiteral("cli-run"));
+  QVERIFY(QDir().mkpath(folder));
+  QCOMPARE(runCli({QStringLiteral("infer"), dataFile, QStringLiteral("--quiet"),
+                   QStringLiteral("--output-dir"), folder}),
+           0);
+  QVERIFY(results->openResultsFolder(folder));
+  expectFullNames(*results);
+  // GRN.tsv keeps every digit, so the opened folder's table is the one after the run.
+  QCOMPARE(results->tableAsTsv(false), afterRun);
 }
 
 QTEST_MAIN(QtMainWindowTest)

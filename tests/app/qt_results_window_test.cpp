@@ -134,8 +134,20 @@ void QtResultsWindowTest::largeLayoutLeavesTheWindowResponsive() {
   // It counts the links the summary counts, all 150 x 150, and says the 150 self-links are left
   // out of the picture.
   QVERIFY2(window.drawnNote()->text().contains(
-               QStringLiteral("500 of the 22500 links (150 self-links not drawn)")),
+               QStringLiteral("500 of the 22500 links (150 self-links not drawn); the Links tab "
+                              "lists them all but the self-links.")),
            qPrintable(window.drawnNote()->text()));
+  QCOMPARE(window.linkTable()->model()->rowCount(), 22500 - 150);
+  // Self-links ticked on the Links tab: the table lists them and the note says so.
+  window.tableSelfLinks()->setChecked(true);
+  QVERIFY(window.selfLinks()->isChecked());
+  QCOMPARE(window.linkTable()->model()->rowCount(), 22500);
+  QVERIFY2(window.drawnNote()->text().endsWith(
+               QStringLiteral("500 of the 22500 links; the Links tab lists them all.")),
+           qPrintable(window.drawnNote()->text()));
+  window.selfLinks()->setChecked(false);
+  QVERIFY(!window.tableSelfLinks()->isChecked());
+  QTRY_VERIFY_WITH_TIMEOUT(!view->layoutPending(), 60000);
 
   // Layouts from here on wait for the test's word (at most 10 s) before they start, so that one
   // is surely running while the window is probed; a layout on the window's own thread would
@@ -281,12 +293,16 @@ void QtResultsWindowTest::clickOnANodeSelectsItsLinks() {
   QCOMPARE(clicked.count(), 1);
   QCOMPARE(clicked.front().front().toInt(), node.variable);
 
-  // Every link into or out of the gene is selected, in the table now shown, and nothing else.
+  // Every link into or out of the gene that the table lists (its self-link is not listed until
+  // asked for) is selected, in the table now shown, and nothing else.
   QCOMPARE(window.tabs()->currentIndex(), 1);
   const QString name = QString::fromStdString(node.name);
   std::size_t expected = 0;
   for (const ResultLink& link : window.links()) {
-    expected += link.source == node.variable || link.target == node.variable ? 1 : 0;
+    expected += link.source != link.target &&
+                        (link.source == node.variable || link.target == node.variable)
+                    ? 1
+                    : 0;
   }
   const QModelIndexList selected = window.linkTable()->selectionModel()->selectedRows();
   QCOMPARE(static_cast<std::size_t>(selected.size()), expected);
@@ -433,7 +449,7 @@ void QtResultsWindowTest::menuKeysAndSaveDialogs() {
   QCOMPARE(requests.back().startPath, folder.filePath(QStringLiteral("links.tsv")));
   QFile links(folder.filePath(QStringLiteral("links.tsv")));
   QVERIFY(links.open(QIODevice::ReadOnly));
-  QCOMPARE(links.readAll().count('\n'), 16 + 1);
+  QCOMPARE(links.readAll().count('\n'), 16 - 4 + 1);  // the rows shown: no self-links
   QVERIFY(messages.empty());
 
   // A place that cannot be written is said so.
@@ -471,6 +487,9 @@ void QtResultsWindowTest::savesReplaceALinkAndIgnoreTheLocale() {
   content.outputFolder = folder.path().toStdString();
   QtResultsWindow window;
   window.setContent(content);
+  // The exported table lists the self-link (0, 0) too, whose deviation is 0.25.
+  window.selfLinks()->setChecked(true);
+  QVERIFY(window.tableSelfLinks()->isChecked());
   QString answer;
   QString filter;
   window.setSaveChooser([&](QWidget*, const QtResultsWindow::SaveRequest&, QString& chosen) {
@@ -637,9 +656,12 @@ void QtResultsWindowTest::shortValuesWholeAndTheNetworkHalfTheHeight() {
 void QtResultsWindowTest::millionLinksSortInTheBackground() {
   QtResultsWindow window;
   const ResultsWindowContent content = denseContent(1000);
+  // The links the table lists: every entry beyond the threshold but the self-links.
   int beyond = 0;
-  for (double w : content.results.network) beyond += std::fabs(w) > content.linkThreshold ? 1 : 0;
-  QVERIFY(beyond > 999000);
+  for (std::size_t k = 0; k < content.results.network.size(); ++k) {
+    beyond += k % 1001 != 0 && std::fabs(content.results.network[k]) > content.linkThreshold;
+  }
+  QVERIFY(beyond > 998000);
   window.setContent(content);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -668,13 +690,13 @@ void QtResultsWindowTest::millionLinksSortInTheBackground() {
     QVERIFY(previous <= model->index(row, 0).data().toString().mid(1).toInt());
   }
 
-  // The filter too: G999 names the links into and out of it (its self-link once).
+  // The filter too: G999 names the links into and out of it (its self-link is not listed).
   int named = 0;
   const std::size_t gene = 998;
   for (std::size_t k = 0; k < 1000; ++k) {
     const double into = content.results.network[k * 1000 + gene];
     const double outOf = content.results.network[gene * 1000 + k];
-    named += std::fabs(into) > content.linkThreshold ? 1 : 0;
+    named += k != gene && std::fabs(into) > content.linkThreshold ? 1 : 0;
     named += k != gene && std::fabs(outOf) > content.linkThreshold ? 1 : 0;
   }
   window.geneFilter()->setText(QStringLiteral("G999"));
@@ -706,7 +728,8 @@ void QtResultsWindowTest::largeNetworksAreListedInTheBackground() {
   QTRY_VERIFY_WITH_TIMEOUT(window.listingNote()->isHidden(), 30000);
   QTest::qWait(100);  // the first list, if it finishes later, must not replace the second
   QCOMPARE(static_cast<int>(window.links().size()), beyondThreshold(second));
-  QCOMPARE(window.linkTable()->model()->rowCount(), beyondThreshold(second));
+  // The table lists them but the 40 self-links.
+  QCOMPARE(window.linkTable()->model()->rowCount(), beyondThreshold(second) - 40);
   QVERIFY(window.shownLinks()->value() > 0);
 }
 
@@ -733,7 +756,7 @@ void QtResultsWindowTest::inputsAreDrawnAsBoxesAndNeverAsTargets() {
 
     // The table: links into the genes only, the source's kind beside it.
     QAbstractItemModel* model = window.linkTable()->model();
-    QCOMPARE(model->rowCount(), 3 * results.variableCount);
+    QCOMPARE(model->rowCount(), 3 * results.variableCount - 3);  // no self-links until asked
     int fromInputs = 0;
     for (int row = 0; row < model->rowCount(); ++row) {
       const QString target = model->index(row, 2).data().toString();

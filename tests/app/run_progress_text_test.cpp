@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace kintrace {
 namespace {
 
@@ -98,13 +100,19 @@ TEST(RunProgressTracker, ShowsEachStageWithItsTimeLeftUntilTheNextReport) {
        "Co-expression scores: 0 of 1000 gene pairs"},
       {{.stage = Stage::Coexpression, .done = 600, .total = 1000, .secondsLeft = 40.0}, 23,
        "Co-expression scores: 600 of 1000 gene pairs, about 40.0 s left"},
+      // After the scores (25 %): CC.dat is written, which by itself would place the bar at the
+      // end of the decomposition (20 %); the bar does not go back.
+      {{.stage = Stage::Writing, .done = 0, .total = 1, .file = "CC.dat"}, 25,
+       "Writing CC.dat (0 of 1 result files written)"},
       {{.stage = Stage::Consensus, .done = 0, .total = 1, .iteration = 3}, 25,
        "Iteration 3: consensus and objective"},
       {{.stage = Stage::Writing, .done = 2, .total = 5, .file = "GRN.tsv", .secondsLeft = 3.0},
        25, "Writing GRN.tsv (2 of 5 result files written), about 3.0 s left"},
   };
-  tracker.onProgress(progressOf(RunProgress::Stage::CoexpressionDone));
   for (const Step& step : steps) {
+    if (step.stage.file == std::string_view("CC.dat")) {
+      tracker.onProgress(progressOf(RunProgress::Stage::CoexpressionDone));
+    }
     tracker.onStage(step.stage);
     EXPECT_EQ(tracker.text(), step.text);
     EXPECT_EQ(tracker.percent(), step.percent) << step.text;
@@ -113,6 +121,43 @@ TEST(RunProgressTracker, ShowsEachStageWithItsTimeLeftUntilTheNextReport) {
   tracker.onProgrammeSolved(1, 4);
   EXPECT_EQ(tracker.text(), "Iteration 1: programme 1 of 4 solved");
   tracker.onProgress(progressOf(RunProgress::Stage::ResultsWritten));
+  EXPECT_EQ(tracker.text(), "Results written");
+}
+
+// A run that settles after 2 of its 100 iterations stands at 42 % (25 + 75 ln 3 / ln 101 = 42.85,
+// truncated): its final stages then fill the bar from 95 to 100 as the result files are written,
+// and a time left under a tenth of a second reads "under", not "about under".
+TEST(RunProgressTracker, FinalStagesFillTheBarAfterAnEarlyEnd) {
+  using Stage = StageProgress::Stage;
+  RunProgressTracker tracker;
+  RunProgress done = progressOf(RunProgress::Stage::IterationDone);
+  done.iteration = 2;
+  done.iterationLimit = 100;
+  tracker.onProgress(done);
+  EXPECT_EQ(tracker.percent(), 42);
+  struct Step {
+    StageProgress stage;
+    int percent;
+    const char* text;
+  };
+  const Step steps[] = {
+      // CC.dat is written before the joint stage; only the final files count here.
+      {{.stage = Stage::FinalFigures, .done = 0, .total = 1}, 95,
+       "Final network, link count and confidence figures"},
+      {{.stage = Stage::Writing, .done = 0, .total = 5, .file = "GRN.dat"}, 95,
+       "Writing GRN.dat (0 of 5 result files written)"},
+      {{.stage = Stage::Writing, .done = 3, .total = 5, .file = "GRN.tsv", .secondsLeft = 0.04},
+       98, "Writing GRN.tsv (3 of 5 result files written), under 0.1 s left"},
+      {{.stage = Stage::Writing, .done = 4, .total = 5, .file = "GRN.dot", .secondsLeft = 75.0},
+       99, "Writing GRN.dot (4 of 5 result files written), about 1:15 left"},
+  };
+  for (const Step& step : steps) {
+    tracker.onStage(step.stage);
+    EXPECT_EQ(tracker.percent(), step.percent) << step.text;
+    EXPECT_EQ(tracker.text(), step.text);
+  }
+  tracker.onProgress(progressOf(RunProgress::Stage::ResultsWritten));
+  EXPECT_EQ(tracker.percent(), 100);
   EXPECT_EQ(tracker.text(), "Results written");
 }
 

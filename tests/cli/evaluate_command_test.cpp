@@ -151,6 +151,23 @@ TEST_F(EvaluateCommand, ReadsAHeaderlessEdgeList) {
   EXPECT_EQ(byEdges.out, byMatrix.out);
   EXPECT_EQ(figures(byEdges.out)["AUROC"], "0.875000");
 
+  // An edge list names its genes in no fixed order (here geneC first): without --data they are
+  // found by the names of the network table, and a network without names is refused rather than
+  // matched by position.
+  std::filesystem::create_directory(path("table"));
+  writeFileBytes(path("table") / "GRN.tsv", smallNetworkTable);
+  const CliResult byTableNames =
+      run({"evaluate", (path("table") / "GRN.tsv").string(), path("edges.tsv").string()});
+  ASSERT_EQ(byTableNames.status, 0) << byTableNames.err;
+  EXPECT_EQ(figures(byTableNames.out)["AUROC"], "0.875000");
+  EXPECT_EQ(figures(byTableNames.out)["AUPR"], figures(byMatrix.out)["AUPR"]);
+  const CliResult unnamed =
+      run({"evaluate", path("GRN.dat").string(), path("edges.tsv").string()});
+  EXPECT_EQ(unnamed.status, 2);
+  EXPECT_NE(unnamed.err.find("an edge list names its genes in no fixed order"),
+            std::string::npos)
+      << unnamed.err;
+
   writeFileBytes(path("twice.tsv"), "geneB\tgeneA\t1\ngeneA\tgeneB\t1\ngeneB\tgeneA\t0\n");
   const CliResult twice = run({"evaluate", path("GRN.dat").string(), path("twice.tsv").string()});
   EXPECT_EQ(twice.status, 2);

@@ -19,7 +19,7 @@ SECTIONS = {"kintrace": "science", "kintrace-mpi": "science", "python3-kintrace"
 # What each package must depend on beyond the C and C++ runtimes.
 NEEDS = {"kintrace-mpi": ("libopenmpi3", "openmpi-bin"),
          "python3-kintrace": ("python3", "python3-numpy", "python3-pandas"),
-         "r-cran-kintrace": ("r-base-core",)}
+         "r-cran-kintrace": ("r-base-core", "r-cran-rcpp")}
 RELATIONS = ("Depends", "Recommends", "Suggests", "Pre-Depends")
 
 

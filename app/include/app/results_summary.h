@@ -46,6 +46,10 @@ struct RunSummaryFigures {
   std::optional<int> timeCourses;
   std::optional<int> genes;
   std::optional<int> inputs;
+  // The input rows by the names every table output gives them (the names table's: a column's
+  // name, "constant" for the row the import adds; Input1, ... without a table); empty when the
+  // inputs are not known.
+  std::vector<std::string> inputNames;
   std::optional<int> variables;  // shown only when the genes are not known
   std::optional<int> iterations;
   std::optional<double> finalObjective;
@@ -65,12 +69,17 @@ RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,
                                const InferenceParameters& parameters, const RunOutcome& outcome,
                                double seconds, std::string_view absoluteOutputFolder);
 
+// The names of the input rows of `results` (variables G + 1..N).
+std::vector<std::string> inputNamesOf(const RunResults& results);
+
 // The summary, one row per figure: the data file, the three parameters (in shortNumberText's
 // form; a link threshold that is not recorded is the default, said so), a "Warning" row for each
-// parameter outside its meaningful range, the counts of the run, the final objective
+// parameter outside its meaningful range, the counts of the run with the input rows' names
+// ("Input names": at most kListedInputNames of them, then how many more), the final objective
 // (figureText), the links kept (`links`: those the Links tab lists, with how many come from input
 // rows when any do), the run time, solver, threads and output folder; then the main lines of the
 // run record in the output folder when there is one (runRecordRows).
+inline constexpr std::size_t kListedInputNames = 5;
 std::vector<SummaryRow> summaryRows(const RunSummaryFigures& figures, const LinkTally& links);
 
 }  // namespace kintrace

@@ -10,6 +10,9 @@ namespace kintrace {
 // 3.25000000000000, about 1:05 left" (the time left when the run has estimated it).
 std::string progressText(const RunProgress& progress);
 
+// "about 1:15 left" (or "at most 1:15 left" for a `bound`), "under 0.1 s left" for less.
+std::string timeLeftText(double seconds, bool bound);
+
 // How far a run has come as a percentage from 0 to 100. Decomposing the datasets fills the first
 // fifth and the co-expression stage reaches a quarter. The joint iterations fill the rest on a
 // logarithmic scale, 25 + 75 ln(1 + x) / ln(1 + limit) after x iterations, because most runs
@@ -21,7 +24,9 @@ int progressPercent(const RunProgress& progress);
 int jointStagePercent(double iterations, int limit);
 
 // Follows one run's reports, in the order they arrive, and says how far the run has come. Within
-// a joint iteration the programmes solved so far move the bar on.
+// a joint iteration the programmes solved so far move the bar on; once the joint stage has ended
+// (its final figures are under way) the bar stands at 95 and the result files written fill the
+// rest.
 class RunProgressTracker {
  public:
   void onProgress(const RunProgress& progress);
@@ -33,14 +38,19 @@ class RunProgressTracker {
   // others (negative: not known yet). The bar then counts these runs from 0 to 100 again.
   void onLeaveOneOutProgress(int done, int count, double secondsLeft);
 
-  int percent() const;
+  // Never lower than before within the run; from 0 again for the leave-one-out runs.
+  int percent() const { return percent_; }
   std::string text() const;  // "Reading the data file" before the first report
 
  private:
+  int currentPercent() const;  // where the latest reports place the bar
+  void settle();               // percent_ after a report
+  int percent_ = 0;
   RunProgress last_;
   bool reported_ = false;
   StageProgress stage_;
   bool stageShown_ = false;  // the latest report is a stage's
+  bool jointStageEnded_ = false;  // the final figures have been reported
   int iterationsDone_ = 0;
   int solved_ = 0;  // programmes of the pass under way (0: none reported since the last iteration)
   int programmeCount_ = 0;

@@ -18,6 +18,9 @@ struct GoldStandard {
   std::vector<std::string> geneNames;
   Matrix links;               // G x G, entries -1, 0 or 1
   bool signedLinks = false;   // some entry is -1: the signs of the links are known
+  // Read from an edge list: geneNames are in the order the genes first appear, which says
+  // nothing of the network's order, so the genes must be found by name.
+  bool fromEdgeList = false;
 };
 
 // Checks that every entry of `matrix` is -1, 0 or 1 and makes it a gold standard; `sourceName`

@@ -34,8 +34,8 @@ struct LinkSelection {
 // weight != 0, |weight| >= threshold, a gene as target (an input row has no regulators, so links
 // into input rows are never listed), not a self-link when excludeSelf, a source among regulators
 // when given. Ordered by decreasing |weight| (LinkOrder::Weight) or by decreasing
-// (confidence, |weight|) (LinkOrder::Confidence; `confidence` is N x N and must be given), then
-// by target, then by source; rank = 1 + the number of kept links of strictly larger key, so exact
+// (confidence, |weight|) (LinkOrder::Confidence; `confidence` is N x N and must be given) as
+// ranksAhead (interchange/link_rank.h) orders them, then by target, then by source; rank = 1 + the number of kept links of strictly larger key, so exact
 // ties share a rank. With topN only the first topN are returned (their ranks are those of the
 // whole list).
 std::vector<RankedLink> selectLinks(const Matrix& network, int geneCount,

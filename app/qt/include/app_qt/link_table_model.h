@@ -27,12 +27,16 @@ class LinkTableModel : public QAbstractTableModel {
   explicit LinkTableModel(QObject* parent = nullptr);
   ~LinkTableModel() override;
 
-  // Shows `links` between the variables named by `names`, in the list's order, unfiltered;
+  // Shows `links` between the variables named by `names`, in the list's order, unfiltered (the
+  // self-links as setSelfLinksShown says);
   // `timeCourses` is K of the support column's "k/K".
   void setLinks(std::shared_ptr<const std::vector<ResultLink>> links,
                 std::shared_ptr<const std::vector<std::string>> names, int timeCourses);
   // Keeps the links whose source or target name holds `text` (any ASCII case).
   void setFilterText(const QString& text);
+  // Lists the links of a variable to itself too (false at first; kept across setLinks).
+  void setSelfLinksShown(bool shown);
+  bool selfLinksShown() const { return order_.selfLinks; }
 
   // The index into the links of the shown row `row`.
   int linkAt(int row) const { return rows_[static_cast<std::size_t>(row)]; }

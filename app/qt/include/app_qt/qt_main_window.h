@@ -132,6 +132,8 @@ class QtMainWindow : public QDialog, public WindowSystem {
   void runFinished();
   // The results window has been opened or brought to the front.
   void resultsShown();
+  // The progress bar shows `text` (its format, with the elapsed time) at `percent`.
+  void progressShown(const QString& text, int percent);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -38,7 +38,7 @@ class NetworkView;
 // tables, Save picture, Export links, Close; Help: Manual, About): the summary with a button that
 // opens the output folder, and three tabs: the network picture of the strongest links (self-links,
 // which in linear dynamics are mostly decay and outweigh the rest, only on request; at most
-// kMostDrawnLinks), the table of all links (sortable, names in natural order and weights by
+// kMostDrawnLinks), the table of all links (self-links too on request; sortable, names in natural order and weights by
 // magnitude, filtered by gene name, copied or exported as tab-separated text) and the objective per
 // iteration. Its size and place are remembered between sessions. Escape and Ctrl+W close it.
 class QtResultsWindow : public QWidget {
@@ -94,6 +94,8 @@ class QtResultsWindow : public QWidget {
   NetworkView* networkView() const { return networkView_; }
   QSpinBox* shownLinks() const { return shownLinks_; }
   QCheckBox* selfLinks() const { return selfLinks_; }
+  // The Links tab's Self-links box, which follows the picture's (either ticks both).
+  QCheckBox* tableSelfLinks() const { return tableSelfLinks_; }
   QCheckBox* showInputs() const { return showInputs_; }
   QLabel* drawnNote() const { return drawnNote_; }
   QLabel* legend() const { return legend_; }
@@ -195,6 +197,7 @@ class QtResultsWindow : public QWidget {
   QSpinBox* shownLinks_ = nullptr;
   QTimer* shownLinksDelay_ = nullptr;
   QCheckBox* selfLinks_ = nullptr;
+  QCheckBox* tableSelfLinks_ = nullptr;
   QCheckBox* showInputs_ = nullptr;  // shown only when some link comes from an input row
   QLabel* drawnNote_ = nullptr;
   QLabel* legend_ = nullptr;

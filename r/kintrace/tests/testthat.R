@@ -1,0 +1,4 @@
+library(testthat)
+library(kintrace)
+
+test_check("kintrace")
