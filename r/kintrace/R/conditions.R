@@ -44,6 +44,7 @@ engine_result <- function(result, call = sys.call(-1L), located = NULL) {
     cannot_write = kintrace_error("kintrace_output_error", message, call),
     out_of_memory = kintrace_error("kintrace_memory_error", message, call),
     not_finite = kintrace_error("kintrace_not_finite_error", message, call),
+    bad_request = kintrace_error("kintrace_argument_error", message, call),
     kintrace_error("kintrace_unexpected_error", message, call))
   stop(condition)
 }
