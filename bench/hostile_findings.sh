@@ -174,13 +174,14 @@ row "400 genes, 200 blocks, --max-memory 256M" "2 <20s" out \
     'grep -q "limit of 256.0 MiB" "$ERR"' \
     '"$CLI" infer blocks200.dat --output-dir out --quiet --max-memory 256M'
 blocks_file 100 2 3 genes100.dat
-# Stacks beyond the address space (64 threads), a thread the system refuses (20), a run that fits
-# (4). Between them the outcome depends on whether the threads' heaps are taken at the same time.
+# Stacks beyond the address space (64 threads), a thread the system refuses or, when the threads'
+# heaps are taken at the same time, memory that runs out (20: either message is a clear stop), a
+# run that fits (4).
 for threads in 64 20 4; do
   expected="1 <20s" folder=out
   case $threads in
     64) check='grep -q "504.0 MiB in all" "$ERR"' ;;
-    20) check='grep -q "the system refused to start a thread" "$ERR"' ;;
+    20) check='grep -q -e "the system refused to start a thread" -e "memory exhausted while running" "$ERR"' ;;
     # A run that succeeds replaces the set with its own.
     4) expected=0 folder=- check='! cmp -s out/GRN.dat out.before/GRN.dat' ;;
   esac
