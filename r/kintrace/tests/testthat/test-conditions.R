@@ -18,14 +18,14 @@ test_that("a bad cell of a table names its course, row and column", {
     negative_level = list(frames = with_cell(1, 9, "gene1", -2), row = "120", column = "gene1",
                           course = 1L, text = "-2"))
   for (case in names(cases)) {
-    spec <- cases[[case]]
-    error <- expect_error(kintrace_infer(spec$frames, progress = FALSE),
+    bad_input <- cases[[case]]
+    error <- expect_error(kintrace_infer(bad_input$frames, progress = FALSE),
                           class = "kintrace_data_error", label = case)
-    expect_identical(error$course, spec$course, label = case)
-    expect_identical(error$row, spec$row, label = case)
-    expect_identical(error$column, spec$column, label = case)
-    expect_match(conditionMessage(error), spec$text, fixed = TRUE, label = case)
-    expect_match(conditionMessage(error), sprintf("courses[[%d]]", spec$course), fixed = TRUE,
+    expect_identical(error$course, bad_input$course, label = case)
+    expect_identical(error$row, bad_input$row, label = case)
+    expect_identical(error$column, bad_input$column, label = case)
+    expect_match(conditionMessage(error), bad_input$text, fixed = TRUE, label = case)
+    expect_match(conditionMessage(error), sprintf("courses[[%d]]", bad_input$course), fixed = TRUE,
                  label = case)
   }
 })

@@ -43,14 +43,14 @@ import_cases <- list(
 for (case in names(import_cases)) {
   test_that(paste("kintrace_write_data_file writes the bytes of kintrace-cli import:", case), {
     folder <- new_folder()
-    spec <- import_cases[[case]]
-    write_courses_table(spec$frames, folder)
-    withr::with_dir(folder, cli("import", "courses", "--rows-per-course", "9", spec$options,
+    import_case <- import_cases[[case]]
+    write_courses_table(import_case$frames, folder)
+    withr::with_dir(folder, cli("import", "courses", "--rows-per-course", "9", import_case$options,
                                 "-o", "by_cli.dat"))
     written <- file.path(folder, "by_r.dat")
     warnings <- character()
     withCallingHandlers(
-      do.call(kintrace_write_data_file, c(list(spec$frames, written), spec$arguments)),
+      do.call(kintrace_write_data_file, c(list(import_case$frames, written), import_case$arguments)),
       warning = function(w) {
         warnings <<- c(warnings, conditionMessage(w))
         invokeRestart("muffleWarning")
