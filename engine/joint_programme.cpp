@@ -152,17 +152,7 @@ RowProgrammeResult solveRowProgramme(JointState& state, int k, int i,
                        result.objective) != RowSolutionFault::None) {
     const RowResolveResult resolved =
         resolveRowProgramme(state, k, i, workspace.constraints, workspace.structuralValues);
-    if (resolved.status == RowResolveResult::Status::Optimal) {
-      result.returnCode = simplexReturnCode(SimplexOutcome::optimal);
-      result.objective = resolved.optimum;
-      result.outcome = RowProgrammeOutcome::Resolved;
-    } else {
-      // No feasible point (or none that GLPK could find, or GLPK could not work on the
-      // programme at all): the row stays where it is.
-      result.returnCode = simplexReturnCode(SimplexOutcome::infeasible);
-      result.outcome = resolved.fault == RowResolveResult::Fault::None
-                           ? RowProgrammeOutcome::KeptNoFeasiblePoint
-                           : RowProgrammeOutcome::KeptSolverFault;
+    if (!settleByResolve(resolved, result)) {
       workspace.structuralValues.assign(static_cast<std::size_t>(variables), 0.0);
     }
   }

@@ -60,16 +60,6 @@ bool unescaped(std::string_view cell, std::string& name) {
   return true;
 }
 
-std::vector<std::string_view> cellsOf(std::string_view line) {
-  std::vector<std::string_view> cells;
-  for (;;) {
-    const std::size_t tab = line.find('\t');
-    cells.push_back(line.substr(0, tab));
-    if (tab == std::string_view::npos) return cells;
-    line.remove_prefix(tab + 1);
-  }
-}
-
 std::string padded(std::string name) {
   name.resize(std::max(name.size(), width), ' ');
   return name;
@@ -170,7 +160,7 @@ Status parseNamesTable(std::string_view text, const std::string& source,
   std::set<std::string> shortSeen;
   for (int v = 0; v < n; ++v) {
     const std::size_t line = static_cast<std::size_t>(v) + 2;
-    const std::vector<std::string_view> cells = cellsOf(lines[line - 1]);
+    const std::vector<std::string_view> cells = tabSeparatedCells(lines[line - 1]);
     const bool gene = v < header.geneCount;
     if (cells.size() != 3) {
       return bad(line,

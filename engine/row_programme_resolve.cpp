@@ -319,4 +319,20 @@ RowResolveResult resolveRowSpaceProgramme(const JointState& state, int k,
   });
 }
 
+bool settleByResolve(const RowResolveResult& resolved, RowProgrammeResult& result) {
+  if (resolved.status == RowResolveResult::Status::Optimal) {
+    result.returnCode = simplexReturnCode(SimplexOutcome::optimal);
+    result.objective = resolved.optimum;
+    result.outcome = RowProgrammeOutcome::Resolved;
+    return true;
+  }
+  // No feasible point (or none that GLPK could find, or GLPK could not work on the programme at
+  // all): the row stays where it is.
+  result.returnCode = simplexReturnCode(SimplexOutcome::infeasible);
+  result.outcome = resolved.fault == RowResolveResult::Fault::None
+                       ? RowProgrammeOutcome::KeptNoFeasiblePoint
+                       : RowProgrammeOutcome::KeptSolverFault;
+  return false;
+}
+
 }  // namespace kintrace

@@ -118,17 +118,7 @@ RowProgrammeResult solveRowSpaceProgramme(JointState& state, int k, int i,
     RowResolveResult resolved;
     resolved.status = RowResolveResult::Status::NoFeasiblePoint;
     if (variables > 0) resolved = resolveRowSpaceProgramme(state, k, programme, values);
-    if (resolved.status == RowResolveResult::Status::Optimal) {
-      result.returnCode = simplexReturnCode(SimplexOutcome::optimal);
-      result.objective = resolved.optimum;
-      result.outcome = RowProgrammeOutcome::Resolved;
-    } else {
-      result.returnCode = simplexReturnCode(SimplexOutcome::infeasible);
-      result.outcome = resolved.fault == RowResolveResult::Fault::None
-                           ? RowProgrammeOutcome::KeptNoFeasiblePoint
-                           : RowProgrammeOutcome::KeptSolverFault;
-      return result;  // the row of J_k stays as it is
-    }
+    if (!settleByResolve(resolved, result)) return result;  // the row of J_k stays as it is
   }
   writeNewRow(state, k, i, workspace.constraints, values);
   return result;

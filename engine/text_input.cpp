@@ -295,4 +295,14 @@ bool TextLineSplitter::next(std::string_view& line) {
   return true;
 }
 
+std::vector<std::string_view> tabSeparatedCells(std::string_view line) {
+  std::vector<std::string_view> cells;
+  for (;;) {
+    const std::size_t tab = line.find('\t');
+    cells.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return cells;
+    line.remove_prefix(tab + 1);
+  }
+}
+
 }  // namespace kintrace

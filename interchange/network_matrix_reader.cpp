@@ -122,18 +122,9 @@ Status parseNetworkTable(std::string_view text, std::string_view sourceName,
   const std::string source = controlCharactersEscaped(sourceName);
   std::vector<std::string_view> lines = splitLines(text);
   if (lines.empty()) return Status::badDataFile(source + ": the file holds no network");
-  const auto cellsOf = [](std::string_view line) {
-    std::vector<std::string_view> cells;
-    for (std::size_t start = 0;;) {
-      const std::size_t tab = line.find('\t', start);
-      cells.push_back(line.substr(start, tab == line.npos ? line.npos : tab - start));
-      if (tab == line.npos) return cells;
-      start = tab + 1;
-    }
-  };
   // The header names the columns: its cell count fixes N before anything N x N is allocated, and
   // the lines must then number N + 1.
-  const std::vector<std::string_view> header = cellsOf(lines[0]);
+  const std::vector<std::string_view> header = tabSeparatedCells(lines[0]);
   const std::size_t columns = header.size();
   if (columns < 2 || lines.size() != columns) {
     return Status::badDataFile(
@@ -144,7 +135,7 @@ Status parseNetworkTable(std::string_view text, std::string_view sourceName,
   const int n = static_cast<int>(columns - 1);
   Matrix weights(n, n);
   for (int i = 1; i <= n; ++i) {
-    const std::vector<std::string_view> cells = cellsOf(lines[static_cast<std::size_t>(i)]);
+    const std::vector<std::string_view> cells = tabSeparatedCells(lines[static_cast<std::size_t>(i)]);
     const std::string where = source + ", line " + std::to_string(i + 1);
     if (cells.size() != columns) {
       return Status::badDataFile(where + ": " + std::to_string(cells.size()) +

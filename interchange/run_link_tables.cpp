@@ -34,16 +34,6 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   return lines;
 }
 
-std::vector<std::string_view> cellsOf(std::string_view line) {
-  std::vector<std::string_view> cells;
-  for (;;) {
-    const std::size_t tab = line.find('\t');
-    cells.push_back(line.substr(0, tab));
-    if (tab == std::string_view::npos) return cells;
-    line.remove_prefix(tab + 1);
-  }
-}
-
 
 }  // namespace
 
@@ -62,7 +52,7 @@ Status readRunLinkSupport(const std::filesystem::path& networkFile,
     return Status::badDataFile(source + ", line " + std::to_string(line) + ": " + what);
   };
   if (lines.empty()) return bad(1, "expected the heading line, found an empty file");
-  const std::vector<std::string_view> heading = cellsOf(lines[0]);
+  const std::vector<std::string_view> heading = tabSeparatedCells(lines[0]);
   if (heading.size() < 5 || heading[0] != "target" || heading[1] != "source" ||
       heading[2] != "weight" || heading.back() != "support") {
     return bad(1, "expected the headings target, source, weight, one per time course, support");
@@ -76,7 +66,7 @@ Status readRunLinkSupport(const std::filesystem::path& networkFile,
     for (int i = 1; i <= n; ++i) support(i, j) = -1.0;
   }
   for (std::size_t l = 1; l < lines.size(); ++l) {
-    const std::vector<std::string_view> cells = cellsOf(lines[l]);
+    const std::vector<std::string_view> cells = tabSeparatedCells(lines[l]);
     if (cells.size() != heading.size()) {
       return bad(l + 1, "expected " + std::to_string(heading.size()) + " cells, found " +
                             std::to_string(cells.size()));

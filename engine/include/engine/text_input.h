@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kintrace {
 
@@ -72,6 +73,10 @@ std::string nonRegularKind(int descriptor);
 // the limits of readWholeTextFile. Leaves the descriptor open.
 [[nodiscard]] bool readWholeTextFrom(int descriptor, std::string_view name, std::string& text,
                                      std::string& message);
+
+// The cells of one line of a tab-separated table: the text between tabs, empty cells included
+// (a line without a tab is one cell).
+std::vector<std::string_view> tabSeparatedCells(std::string_view line);
 
 // Splits text into lines. A line ends at LF, CR LF or a CR on its own (files from old Mac
 // programs); the last line needs no line end.

@@ -31,6 +31,11 @@ struct RowResolveResult {
   std::string faultText;
 };
 
+// What a programme reports once the tableau solver's answer was set aside for `resolved`: GLPK's
+// optimum (code 0) when it found one, otherwise code -1 and a kept row, KeptSolverFault when
+// GLPK could not work on the programme. Returns whether the row moves (the optimum is used).
+bool settleByResolve(const RowResolveResult& resolved, RowProgrammeResult& result);
+
 // Solves the programme of dataset k, row i, whose equalities are `constraints`, with GLPK: y_t
 // free, u+_s and u-_s >= 0, maximise -(sum of u+ and u-). First GLPK's primal simplex on the scaled
 // programme; when that ends without a proof of infeasibility or an optimum that passes
