@@ -61,7 +61,9 @@ RunRecord runRecordOf(const DataFileBytes& data, const RunRequest& request,
   record.solver = std::string(programmeFormName(summary.solver));
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(data.path, error);
-  record.dataFilePath = (error ? data.path : absolute.lexically_normal()).string();
+  if (!settings.dataFileIsPrivateCopy) {
+    record.dataFilePath = (error ? data.path : absolute.lexically_normal()).string();
+  }
   record.dataFile = digestOfBytes(data);
   record.declaredDatasets = summary.declaredDatasetCount;
   record.genes = summary.geneCount;
@@ -70,8 +72,9 @@ RunRecord runRecordOf(const DataFileBytes& data, const RunRequest& request,
   record.timeCourses = summary.courses;
   if (summary.namesTablePath) {
     std::filesystem::path table = std::filesystem::absolute(*summary.namesTablePath, error);
-    record.namesTablePath =
-        (error ? *summary.namesTablePath : table.lexically_normal()).string();
+    record.namesTablePath = settings.dataFileIsPrivateCopy
+                                ? std::string()
+                                : (error ? *summary.namesTablePath : table.lexically_normal()).string();
     record.namesTable = summary.namesTable;
   }
   record.lambda = parameters.lambda;

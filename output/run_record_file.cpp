@@ -93,6 +93,9 @@ std::string jsonString(std::string_view raw) {
   return out + "\"";
 }
 
+// A path as a JSON string, or null for none (a private copy of the data, run_request.h).
+std::string pathOrNull(const std::string& path) { return path.empty() ? "null" : jsonString(path); }
+
 std::string number(double value) {
   if (!std::isfinite(value)) return "null";
   char text[64];
@@ -181,11 +184,12 @@ std::string runRecordJson(const RunRecord& record) {
   json.member("vector_kernel", jsonString(record.vectorKernel));
 
   json.open("data_file", '{');
-  json.member("path", jsonString(record.dataFilePath));
+  json.member("path", pathOrNull(record.dataFilePath));
   // The exact bytes of a path that is not valid UTF-8, which "path" can only show.
   if (validUtf8(record.dataFilePath) != record.dataFilePath) {
     json.member("path_bytes_hex", jsonString(hexBytes(record.dataFilePath)));
-  }  if (record.dataFile) {
+  }
+  if (record.dataFile) {
     digestMembers(json, *record.dataFile);
   } else {
     json.member("size", "null");
@@ -207,7 +211,7 @@ std::string runRecordJson(const RunRecord& record) {
   json.close(']');
   if (record.namesTablePath && record.namesTable) {
     json.open("names_table", '{');
-    json.member("path", jsonString(*record.namesTablePath));
+    json.member("path", pathOrNull(*record.namesTablePath));
     digestMembers(json, *record.namesTable);
     json.close('}');
   } else {

@@ -151,7 +151,9 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
     output_dir : path-like, optional
         An existing folder that receives the files of ``kintrace-cli infer`` (Kentrace.log,
         CC.dat, GRN.dat, GRN.dot, GRN.tsv, GRN.deviation.tsv, GRN.timecourses.tsv, run.json),
-        byte for byte those of the command line but for run.json's times, host and front end,
+        byte for byte those of the command line but for run.json's times, host and front end
+        (and, for a run on TimeCourses, its data file's path: null, as the private copy infer
+        wrote is gone; its size and SHA-256 are those of ``write_data_file``'s bytes),
         under the folder's lock and all together or not at all. None (the default): nothing is
         left on disk.
     progress : None, bool, "text" or callable
@@ -233,7 +235,8 @@ def infer(data, lambda_=0.0, link_threshold=1e-6, coexpression_threshold=0.3, th
                             data_file, parameters["lambda"], parameters["link_threshold"],
                             parameters["coexpression_threshold"], thread_count, folder,
                             on_report, solver, stability=bool(stability),
-                            all_links=bool(all_links), max_memory=memory)
+                            all_links=bool(all_links), max_memory=memory,
+                            private_data_file=data_file is not data)
                         break
                     except OutputError as error:
                         # Another run holds the folder: try again until the wait is over.

@@ -77,7 +77,7 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
                                 double coexpressionThreshold, int threads,
                                 const std::string& outputDirectory, const py::object& onReport,
                                 const std::string& solver, bool stability, bool allLinks,
-                                double maxMemoryBytes) {
+                                double maxMemoryBytes, bool privateDataFile) {
   QueueingObserver observer;
   // Another run in the folder: fail at once (Python's infer waits by trying again, so that Ctrl-C
   // still ends the wait).
@@ -90,6 +90,7 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
   settings.stability = stability;
   settings.allLinks = allLinks;
   settings.maxMemoryBytes = maxMemoryBytes;
+  settings.dataFileIsPrivateCopy = privateDataFile;
   const std::optional<SolverChoice> choice = parseSolverChoice(solver);
   if (!choice) {
     throw py::value_error("solver: expected \"auto\", \"tableau\" or \"row-space\", got \"" +
@@ -198,7 +199,7 @@ void addRunBinding(py::module_& module) {
              py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"),
              py::arg("output_dir"), py::arg("on_report"), py::arg("solver") = "auto",
              py::arg("stability") = false, py::arg("all_links") = false,
-             py::arg("max_memory") = 0.0);
+             py::arg("max_memory") = 0.0, py::arg("private_data_file") = false);
 }
 
 }  // namespace kintrace::python

@@ -204,6 +204,32 @@ def test_write_puts_the_runs_record_with_its_files(small_data_file, shared_data,
     assert "warning" not in exported.stderr
 
 
+def test_a_run_on_time_courses_in_memory_names_no_private_path(shared_data, tmp_path):
+    import hashlib
+    import tempfile
+
+    courses = kintrace.read_data_file(shared_data / "DREAM4_size10_1.p1.dat")
+    folder = tmp_path / "run"
+    folder.mkdir()
+    kintrace.infer(courses, output_dir=folder)
+    record_text = (folder / "run.json").read_text()
+    record = json.loads(record_text)
+    # The copy infer wrote is gone: the record gives its bytes, not its path.
+    assert record["data_file"]["path"] is None
+    assert "path_bytes_hex" not in record["data_file"]
+    courses.write_data_file(tmp_path / "same.dat")
+    written = (tmp_path / "same.dat").read_bytes()
+    assert (record["data_file"]["size"], record["data_file"]["sha256"]) == \
+        (len(written), hashlib.sha256(written).hexdigest())
+    # Nor anywhere else: infer's private folders are kintrace-* in the temporary folder.
+    assert os.path.join(tempfile.gettempdir(), "kintrace-") not in record_text
+    # A run on a file still names it.
+    kintrace.infer(tmp_path / "same.dat", output_dir=folder)
+    again = json.loads((folder / "run.json").read_text())["data_file"]
+    assert again["path"] == str(tmp_path / "same.dat")
+    assert again["sha256"] == record["data_file"]["sha256"]
+
+
 def test_results_are_read_only_as_the_record_vouches(small_data_file, tmp_path):
     folder = tmp_path / "run"
     folder.mkdir()

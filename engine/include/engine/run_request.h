@@ -49,6 +49,11 @@ struct RunSettings {
   std::string program = "kintrace";
   std::vector<std::string> arguments;
   int mpiRanks = 1;
+  // The data file (and a names table beside it) is a private copy that the front end wrote from
+  // time courses it holds in memory and removes after the run (Python's and R's infer on time
+  // courses): run.json then names no path for them, only the size and SHA-256 of the bytes read,
+  // rather than a path that no longer leads anywhere.
+  bool dataFileIsPrivateCopy = false;
   // GRN.timecourses.tsv lists every link of the network, not only those that reach the link
   // threshold.
   bool allLinks = false;

@@ -44,7 +44,7 @@ struct RunRecord {
   std::string vectorKernel;
   std::string solver;  // the form of the row programmes: "tableau" or "row-space"
 
-  std::string dataFilePath;               // absolute
+  std::string dataFilePath;               // absolute; empty (null) for a private copy
   std::optional<FileDigest> dataFile;     // the bytes the run read
   int declaredDatasets = 0;               // K0
   int genes = 0;                          // G
@@ -52,7 +52,8 @@ struct RunRecord {
   int declaredExperiments = 0;            // M
   std::vector<RecordedTimeCourse> timeCourses;  // the K blocks read
   // The data file's names table, whose full names label the table outputs (absolute path, size
-  // and SHA-256 of the bytes the run read); nothing when the data file has none.
+  // and SHA-256 of the bytes the run read; an empty path, written as null, for a private copy);
+  // nothing when the data file has none.
   std::optional<std::string> namesTablePath;
   std::optional<FileDigest> namesTable;
 

@@ -45,7 +45,7 @@
     .Call(`_kintrace_kt_write_result_files`, folder, files, logName)
 }
 
-.kt_run_inference <- function(dataFile, lambda, linkThreshold, coexpressionThreshold, threads, outputDirectory, stability, solver, onReport) {
-    .Call(`_kintrace_kt_run_inference`, dataFile, lambda, linkThreshold, coexpressionThreshold, threads, outputDirectory, stability, solver, onReport)
+.kt_run_inference <- function(dataFile, lambda, linkThreshold, coexpressionThreshold, threads, outputDirectory, stability, solver, privateDataFile, onReport) {
+    .Call(`_kintrace_kt_run_inference`, dataFile, lambda, linkThreshold, coexpressionThreshold, threads, outputDirectory, stability, solver, privateDataFile, onReport)
 }
 

@@ -53,7 +53,7 @@ kintrace_infer <- function(courses, times = NULL, inputs = NULL, priors = NULL, 
   result <- tryCatch(
     .kt_run_inference(data_file, parameters$lambda, parameters$link_threshold,
                       parameters$coexpression_threshold, thread_count, folder, stability,
-                      solver, reporter$on_report),
+                      solver, !from_file, reporter$on_report),
     finally = reporter$close())
   # Whatever the message names first, a run on a data file read only that file.
   result <- engine_result(result, call, located = if (from_file) function(error) {

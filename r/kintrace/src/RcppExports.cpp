@@ -159,8 +159,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // kt_run_inference
-SEXP kt_run_inference(const std::string& dataFile, double lambda, double linkThreshold, double coexpressionThreshold, int threads, const std::string& outputDirectory, bool stability, const std::string& solver, SEXP onReport);
-RcppExport SEXP _kintrace_kt_run_inference(SEXP dataFileSEXP, SEXP lambdaSEXP, SEXP linkThresholdSEXP, SEXP coexpressionThresholdSEXP, SEXP threadsSEXP, SEXP outputDirectorySEXP, SEXP stabilitySEXP, SEXP solverSEXP, SEXP onReportSEXP) {
+SEXP kt_run_inference(const std::string& dataFile, double lambda, double linkThreshold, double coexpressionThreshold, int threads, const std::string& outputDirectory, bool stability, const std::string& solver, bool privateDataFile, SEXP onReport);
+RcppExport SEXP _kintrace_kt_run_inference(SEXP dataFileSEXP, SEXP lambdaSEXP, SEXP linkThresholdSEXP, SEXP coexpressionThresholdSEXP, SEXP threadsSEXP, SEXP outputDirectorySEXP, SEXP stabilitySEXP, SEXP solverSEXP, SEXP privateDataFileSEXP, SEXP onReportSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -172,8 +172,9 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< const std::string& >::type outputDirectory(outputDirectorySEXP);
     Rcpp::traits::input_parameter< bool >::type stability(stabilitySEXP);
     Rcpp::traits::input_parameter< const std::string& >::type solver(solverSEXP);
+    Rcpp::traits::input_parameter< bool >::type privateDataFile(privateDataFileSEXP);
     Rcpp::traits::input_parameter< SEXP >::type onReport(onReportSEXP);
-    rcpp_result_gen = Rcpp::wrap(kt_run_inference(dataFile, lambda, linkThreshold, coexpressionThreshold, threads, outputDirectory, stability, solver, onReport));
+    rcpp_result_gen = Rcpp::wrap(kt_run_inference(dataFile, lambda, linkThreshold, coexpressionThreshold, threads, outputDirectory, stability, solver, privateDataFile, onReport));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -190,7 +191,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_kintrace_kt_read_run_files", (DL_FUNC) &_kintrace_kt_read_run_files, 2},
     {"_kintrace_kt_parse_run_record", (DL_FUNC) &_kintrace_kt_parse_run_record, 1},
     {"_kintrace_kt_write_result_files", (DL_FUNC) &_kintrace_kt_write_result_files, 3},
-    {"_kintrace_kt_run_inference", (DL_FUNC) &_kintrace_kt_run_inference, 9},
+    {"_kintrace_kt_run_inference", (DL_FUNC) &_kintrace_kt_run_inference, 10},
     {NULL, NULL, 0}
 };
 

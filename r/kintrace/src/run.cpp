@@ -86,18 +86,21 @@ using namespace kintrace::r;
 // Runs one inference as `kintrace-cli infer` does (same engine call, same files, same lock, which
 // it does not wait for) and returns its figures and results, or a failure list. `on_report(kind,
 // done, total, objective)` receives the queued reports on the calling thread; it may be NULL.
-// `solver` is a word of solverChoiceName.
+// `solver` is a word of solverChoiceName; `privateDataFile`: the data file is a copy infer wrote from
+// time courses in memory, which run.json then names by its digest only.
 // An interrupt stops the run and goes on as an R interrupt.
 // [[Rcpp::export(.kt_run_inference)]]
 SEXP kt_run_inference(const std::string& dataFile, double lambda, double linkThreshold,
                       double coexpressionThreshold, int threads, const std::string& outputDirectory,
-                      bool stability, const std::string& solver, SEXP onReport) {
+                      bool stability, const std::string& solver, bool privateDataFile,
+                      SEXP onReport) {
   const InferenceParameters parameters =
       embedding::inferenceParameters(lambda, linkThreshold, coexpressionThreshold);
   QueueingObserver observer;
   RunSettings settings =
       embedding::bindingRunSettings(observer, outputDirectory, threads, "kintrace-r");
   settings.stability = stability;
+  settings.dataFileIsPrivateCopy = privateDataFile;
   const std::optional<SolverChoice> choice = parseSolverChoice(solver);
   if (!choice) {
     Rcpp::stop("solver: expected \"auto\", \"tableau\" or \"row-space\", got \"" + solver + "\"");

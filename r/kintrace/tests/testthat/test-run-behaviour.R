@@ -77,3 +77,19 @@ test_that("results do not depend on the number of threads", {
   one <- kintrace_infer(courses, threads = 1, progress = FALSE)
   expect_identical(kintrace_infer(courses, threads = 3, progress = FALSE)$files, one$files)
 })
+
+test_that("a run on time courses in memory gives the digest of its copy, not the copy's path", {
+  courses <- generated_courses()
+  run <- kintrace_infer(courses, progress = FALSE)
+  expect_null(run$record$data_file$path)
+  folder <- new_folder()
+  copy <- file.path(folder, "same.dat")
+  kintrace_write_data_file(courses, copy)
+  expect_identical(run$record$data_file$size, as.double(file.size(copy)))
+  # sha256sum prints the digest, then the file's name.
+  digest <- strsplit(system2("sha256sum", shQuote(copy), stdout = TRUE), " ")[[1]][[1]]
+  expect_identical(run$record$data_file$sha256, digest)
+  # A run on a file still names it.
+  expect_identical(kintrace_infer(copy, progress = FALSE)$record$data_file$path,
+                   normalizePath(copy))
+})
