@@ -2,6 +2,7 @@
 
 import json
 import os
+import re
 import signal
 import threading
 from pathlib import Path
@@ -130,6 +131,26 @@ def test_progress_displays_end_their_line(progress, small_data_file, capsys):
     shown = capsys.readouterr().err
     assert "iteration" in shown or "kintrace" in shown
     assert shown.endswith("\n")
+
+
+# The time left in a progress sentence, which two runs need not agree on.
+TIME_LEFT = re.compile(r", (about|at most|under) [^,]* left( in this pass)?$")
+
+
+def test_the_text_line_says_what_the_command_line_says(small_data_file, tmp_path, cli, capsys):
+    """The text line writes the engine's sentences: each of its lines (off a terminal, one per
+    report) is one the command line writes of the same run."""
+    run = kintrace.infer(small_data_file, progress="text", stability=True)
+    shown = [TIME_LEFT.sub("", line) for line in capsys.readouterr().err.splitlines()]
+    folder = tmp_path / "cli"
+    folder.mkdir()
+    said = {TIME_LEFT.sub("", line)
+            for line in cli("infer", "--stability", small_data_file, cwd=folder).stderr.splitlines()}
+    # The datasets, the co-expression scores, each iteration, the K + 1 leave-one-out reports
+    # and the results.
+    courses = 3
+    assert len(shown) >= courses + 1 + run.iterations + courses + 1 + 1, shown
+    assert [line for line in shown if line not in said] == [], sorted(said)
 
 
 def earlier_run(folder, data):
