@@ -4,7 +4,9 @@ import json
 import os
 import re
 import signal
+import sys
 import threading
+import types
 from pathlib import Path
 
 import pytest
@@ -151,6 +153,50 @@ def test_the_text_line_says_what_the_command_line_says(small_data_file, tmp_path
     courses = 3
     assert len(shown) >= courses + 1 + run.iterations + courses + 1 + 1, shown
     assert [line for line in shown if line not in said] == [], sorted(said)
+
+
+class FakeTqdm:
+    """Records what a tqdm bar is asked to show."""
+    bars = []
+
+    def __init__(self, total, desc, unit):
+        self.total, self.desc, self.n, self.postfixes = total, desc, 0, []
+        FakeTqdm.bars.append(self)
+
+    def update(self, step):
+        self.n += step
+
+    def refresh(self):
+        pass
+
+    def set_postfix_str(self, text):
+        self.postfixes.append(text)
+
+    def close(self):
+        pass
+
+
+def test_the_bar_counts_the_stages_and_shows_the_extensions_sentences(small_data_file,
+                                                                     monkeypatch):
+    fake = types.ModuleType("tqdm.auto")
+    fake.tqdm = FakeTqdm
+    monkeypatch.setitem(sys.modules, "tqdm", types.ModuleType("tqdm"))
+    monkeypatch.setitem(sys.modules, "tqdm.auto", fake)
+    handed = []
+    adapter_call = kintrace._progress._Adapter.__call__
+
+    def recording(self, kind, done, total, objective, text):
+        handed.append(text)
+        return adapter_call(self, kind, done, total, objective, text)
+
+    monkeypatch.setattr(kintrace._progress._Adapter, "__call__", recording)
+    FakeTqdm.bars = []
+    run = kintrace.infer(small_data_file, progress=True)
+    counts = [(bar.desc, bar.n, bar.total) for bar in FakeTqdm.bars]
+    assert counts == [("kintrace datasets", 3, 3),
+                      ("kintrace iterations", run.iterations, run.iterations)]
+    postfixes = [text for bar in FakeTqdm.bars for text in bar.postfixes]
+    assert postfixes and all(text and text in handed for text in postfixes)
 
 
 def earlier_run(folder, data):
