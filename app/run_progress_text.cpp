@@ -126,7 +126,8 @@ int RunProgressTracker::currentPercent() const {
 
 std::string RunProgressTracker::text() const {
   if (leaveOneOutCount_ > 0) {
-    return capitalised(leaveOneOutText(leaveOneOutDone_, leaveOneOutCount_, leaveOneOutSecondsLeft_));
+    return capitalised(
+        leaveOneOutText(leaveOneOutDone_, leaveOneOutCount_, leaveOneOutSecondsLeft_));
   }
   if (stageShown_) return capitalised(stageProgressText(stage_));
   if (solved_ > 0 && programmeCount_ > 0) {

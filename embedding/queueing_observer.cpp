@@ -52,7 +52,8 @@ void QueueingObserver::onStage(const StageProgress& progress) {
 
 void QueueingObserver::onLeaveOneOutProgress(int done, int count, double secondsLeft) {
   std::lock_guard lock(mutex_);
-  reports_.push_back({"leave_one_out", done, count, 0.0, leaveOneOutText(done, count, secondsLeft)});
+  reports_.push_back(
+      {"leave_one_out", done, count, 0.0, leaveOneOutText(done, count, secondsLeft)});
 }
 
 void QueueingObserver::onResults(const RunResultsView& view) {
@@ -83,8 +84,8 @@ std::vector<QueuedReport> QueueingObserver::takeReports() {
   taken.swap(reports_);
   if (stage_) taken.push_back(*stage_);
   if (programmes_) {
-    programmes_->text = programmeSolvedText(pass_.iteration(), programmes_->done, programmes_->total,
-                                            programmesSecondsLeft_);
+    programmes_->text = programmeSolvedText(pass_.iteration(), programmes_->done,
+                                            programmes_->total, programmesSecondsLeft_);
     taken.push_back(*programmes_);
   }
   programmes_.reset();

@@ -93,7 +93,9 @@ std::string stageProgressText(const StageProgress& progress) {
 std::string programmeSolvedText(int iteration, int solved, int count, double secondsLeft) {
   std::string text = "iteration " + std::to_string(iteration) + ": programme " +
                      std::to_string(solved) + " of " + std::to_string(count) + " solved";
-  if (solved < count && known(secondsLeft)) text += ", " + timeLeftText(secondsLeft) + " in this pass";
+  if (solved < count && known(secondsLeft)) {
+    text += ", " + timeLeftText(secondsLeft) + " in this pass";
+  }
   return text;
 }
 
