@@ -336,8 +336,7 @@ std::optional<std::filesystem::path> MainDialog::folderForRun(
   }
 }
 
-void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults& results,
-                                     double seconds) {
+void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults& results) {
   runInProgress_ = false;
   // A close question still open no longer asks about a working run.
   if (closeQuestionOpen_) window_.updateOpenQuestion(texts::kCloseAfterRunEnded);
@@ -353,12 +352,13 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
                                                   runOutputFolder_);
     // Programmes the tableau solver did not settle are worth a word; a run without any keeps the
     // line empty as before.
-    window_.setControlText(kPathStatusLine, outcome.resolvedProgrammes == 0
+    const RunSummary& summary = outcome.summary;
+    window_.setControlText(kPathStatusLine, summary.resolvedProgrammes == 0
                                                 ? std::string()
-                                                : resolvedProgrammesText(outcome));
+                                                : resolvedProgrammesText(summary));
     const std::string dataFile = absolutePath(std::string(withoutTrailingBlanks(dataFilePath_))).string();
     RunSummaryFigures figures =
-        figuresOfRun(dataFile, runParameters_, outcome, seconds, runOutputFolder_);
+        figuresOfRun(dataFile, runParameters_, summary, runOutputFolder_);
     figures.inputNames = inputNamesOf(results);
     lastResults_ = ResultsWindowContent{
         .title = resultsWindowTitle(dataFile),
@@ -368,15 +368,15 @@ void MainDialog::onInferenceFinished(const RunOutcome& outcome, const RunResults
         .results = results};
     // Leave-one-out stability, when the run made it, comes from the file it wrote; a run asked
     // for it that could not make it (fewer than three time courses) says why.
-    if (outcome.leaveOneOutRuns > 0) {
+    if (summary.leaveOneOutRuns > 0) {
       std::string problem;
       if (!readLeaveOneOutStability(runOutputFolder_, lastResults_->results, problem)) {
         window_.setControlText(kPathStatusLine, problem);
       }
-    } else if (!outcome.stabilityNote.empty()) {
-      window_.setControlText(kPathStatusLine, outcome.stabilityNote);
+    } else if (!summary.stabilityNote.empty()) {
+      window_.setControlText(kPathStatusLine, summary.stabilityNote);
       if (!outcome.ok() && outcome.status.kind() != StatusKind::Cancelled && !closeAfterRun_) {
-        window_.showMessageBox(outcome.stabilityNote, texts::kErrorCaption);
+        window_.showMessageBox(summary.stabilityNote, texts::kErrorCaption);
       }
     }
     window_.setControlEnabled(kResultsButton, true);

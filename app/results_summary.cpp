@@ -15,38 +15,32 @@ std::string resultsWindowTitle(std::string_view dataFile) {
   return "Results: " + std::filesystem::path(dataFile).filename().string();
 }
 
-std::string resolvedProgrammesText(const RunOutcome& outcome) {
-  return "Programmes re-solved: " + std::to_string(outcome.resolvedProgrammes) +
-         " (rows kept for want of a feasible point: " + std::to_string(outcome.keptRows) + ")";
+std::string resolvedProgrammesText(const RunSummary& summary) {
+  return "Programmes re-solved: " + std::to_string(summary.resolvedProgrammes) +
+         " (rows kept for want of a feasible point: " + std::to_string(summary.keptRows) + ")";
 }
 
 RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,
-                               const InferenceParameters& parameters, const RunOutcome& outcome,
-                               double seconds, std::string_view absoluteOutputFolder) {
-  RunSummaryFigures figures{
-      .dataFile = std::string(absoluteDataFile),
-      .lambda = parameters.lambda,
-      .linkThreshold = parameters.linkStrengthThreshold,
-      .coexpressionThreshold = parameters.coexpressionThreshold,
-      .timeCourses = outcome.datasetCount,
-      .genes = outcome.geneCount,
-      .inputs = outcome.inputCount,
-      .inputNames = {},
-      .variables = outcome.geneCount + outcome.inputCount,
-      .iterations = outcome.iterations,
-      .finalObjective = outcome.finalObjective,
-      .resolvedProgrammes = outcome.resolvedProgrammes,
-      .keptRows = outcome.keptRows,
-      .seconds = seconds,
-      .solver = std::string(programmeFormName(outcome.solver)),
-      .threads = std::nullopt,
-      .outputFolder = std::string(absoluteOutputFolder)};
-  const RunRecordReading record = readRunRecord(std::filesystem::path(absoluteOutputFolder));
-  if (record.found && record.problem.empty()) {
-    if (record.lines.stageSeconds) figures.seconds = record.lines.stageSeconds;
-    figures.threads = record.lines.threads;
-  }
-  return figures;
+                               const InferenceParameters& parameters, const RunSummary& summary,
+                               std::string_view absoluteOutputFolder) {
+  return RunSummaryFigures{.dataFile = std::string(absoluteDataFile),
+                           .lambda = parameters.lambda,
+                           .linkThreshold = parameters.linkStrengthThreshold,
+                           .coexpressionThreshold = parameters.coexpressionThreshold,
+                           .timeCourses = summary.datasetCount,
+                           .genes = summary.geneCount,
+                           .inputs = summary.inputCount,
+                           .inputNames = {},
+                           .variables = summary.variableCount(),
+                           .iterations = summary.iterations,
+                           .finalObjective = summary.finalObjective,
+                           .resolvedProgrammes = summary.resolvedProgrammes,
+                           .keptRows = summary.keptRows,
+                           .seconds = summary.stageSeconds(),
+                           .solver = std::string(programmeFormName(summary.solver)),
+                           .threads = summary.threads > 0 ? std::optional<int>(summary.threads)
+                                                          : std::nullopt,
+                           .outputFolder = std::string(absoluteOutputFolder)};
 }
 
 std::vector<std::string> inputNamesOf(const RunResults& results) {

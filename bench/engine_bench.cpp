@@ -74,7 +74,7 @@ void runEngine(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       const kintrace::RunOutcome outcome =
           kintrace::runInference(data.string(), kintrace::InferenceParameters{}, settings);
-      ChildResult sent{outcome.ok() ? 1 : 0, outcome.iterations,
+      ChildResult sent{outcome.ok() ? 1 : 0, outcome.summary.iterations,
                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
       const ssize_t written = ::write(channel[1], &sent, sizeof sent);
       ::_exit(written == static_cast<ssize_t>(sizeof sent) ? 0 : 1);

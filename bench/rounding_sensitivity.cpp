@@ -77,10 +77,10 @@ int main(int argc, char** argv) {
       std::filesystem::remove_all(folder);
       return 1;
     }
-    if (size == 0.0) unperturbed = outcome.finalObjective;
+    if (size == 0.0) unperturbed = outcome.summary.finalObjective;
     std::printf("perturbation %-8g final objective %.9g (%d iterations), relative distance %.3g\n",
-                size, outcome.finalObjective, outcome.iterations,
-                std::fabs(outcome.finalObjective - unperturbed) / std::fabs(unperturbed));
+                size, outcome.summary.finalObjective, outcome.summary.iterations,
+                std::fabs(outcome.summary.finalObjective - unperturbed) / std::fabs(unperturbed));
   }
   std::filesystem::remove_all(folder);
   return 0;

@@ -92,6 +92,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr, "%-28s %9.3f s (%d iterations)\n", "whole run", seconds.count(),
-               outcome.iterations);
+               outcome.summary.iterations);
   return 0;
 }

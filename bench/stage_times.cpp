@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     std::printf("stopped after the passes asked for\n");
   } else {
     std::printf("solver %s, %d iterations, final objective %.9g\n",
-                std::string(kintrace::programmeFormName(outcome.solver)).c_str(),
-                outcome.iterations, outcome.finalObjective);
+                std::string(kintrace::programmeFormName(outcome.summary.solver)).c_str(),
+                outcome.summary.iterations, outcome.summary.finalObjective);
   }
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "output/graph_file.h"
 #include "output/matrix_files.h"
 #include "output/network_table_file.h"
+#include "output/number_text.h"
 #include "output/run_log.h"
 #include "output/file_formats.h"
 
@@ -160,47 +161,64 @@ int exitStatusFor(StatusKind kind) {
 namespace {
 
 std::string megabytes(std::uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  return text;
+  return fixedNumberText(static_cast<double>(bytes) / 1e6, 1) + " MB";
 }
 
 // The files a run put in place, in the order of resultFileNames and then run.json, comma-separated:
 // those written on request only when the run wrote them (GRN.stability.tsv: its leave-one-out runs).
-std::string summaryFileList(const RunOutcome& outcome) {
+std::string summaryFileList(const RunSummary& summary) {
   std::string list;
   for (const char* name : resultFileNames) {
-    if (writtenOnlyOnRequest(name) && outcome.leaveOneOutRuns == 0) continue;
+    if (writtenOnlyOnRequest(name) && summary.leaveOneOutRuns == 0) continue;
     list += name;
     list += ", ";
   }
   return list + runRecordFileName;
 }
 
-// infer --estimate: times a few programmes of the first joint pass and writes nothing.
-int printEstimate(const InferOptions& options, const std::string& program) {
+// What a finished run put in place, on standard output: the figures of its summary, the folder
+// (`shownDirectory`) with its files, and the data file's digest.
+void printRunSummary(const RunSummary& summary, const std::filesystem::path& shownDirectory) {
+  const int inputs = summary.inputCount;
+  std::cout << "Datasets: " << summary.datasetCount << " (" << summary.geneCount << " genes, "
+            << inputs << (inputs == 1 ? " input row" : " input rows") << ")\n"
+            << "Joint iterations: " << summary.iterations << '\n'
+            << "Solver: " << programmeFormName(summary.solver) << '\n'
+            << "Links: " << summary.linkCount << '\n'
+            << "Programmes re-solved: " << summary.resolvedProgrammes
+            << " (rows kept for want of a feasible point: " << summary.keptRows << ")\n"
+            << "Files in " << controlCharactersEscaped(shownDirectory.string()) << ": "
+            << summaryFileList(summary) << '\n';
+  if (summary.leaveOneOutRuns > 0) {
+    std::cout << "Stability: " << summary.leaveOneOutRuns
+              << " leave-one-out runs, one without each time course\n";
+  }
+  if (!summary.dataFileSha256.empty()) {
+    std::cout << "Data file SHA-256: " << summary.dataFileSha256 << '\n';
+  }
+}
+
+// infer --estimate: times a few programmes of the first joint pass of `request` and writes
+// nothing.
+int printEstimate(RunRequest request, const std::string& program) {
   StderrReporter reporter(false);
+  request.settings.warnings = &reporter;
   PassEstimate estimate;
-  const double maxMemory = options.maxMemory.empty() ? 0.0 : memorySizeBytes(options.maxMemory);
-  if (Status status = estimateJointPass(options.dataFile, options.parameters, options.threads,
-                                        &reporter, estimate, 8, options.solverChoice(),
-                                        maxMemory);
-      !status.ok()) {
+  if (Status status = estimateJointPass(request, estimate); !status.ok()) {
     std::cerr << program << ": " << status.message() << '\n';
     return exitStatusFor(status.kind());
   }
-  char seconds[64];
-  std::snprintf(seconds, sizeof seconds, "%.3g s", estimate.secondsBeforeJoint);
-  std::cout << "Estimate for " << options.dataFile << " on " << estimate.threads
+  const auto seconds = [](double value) { return significantNumberText(value, 3) + " s"; };
+  std::cout << "Estimate for " << request.dataFile << " on " << estimate.threads
             << (estimate.threads == 1 ? " thread" : " threads") << '\n'
             << "Solver: " << programmeFormName(estimate.solver) << '\n'
-            << "Reading, decomposition and co-expression: " << seconds << " (measured)\n";
-  std::snprintf(seconds, sizeof seconds, "%.3g s", estimate.secondsPerPass);
+            << "Reading, decomposition and co-expression: " << seconds(estimate.secondsBeforeJoint)
+            << " (measured)\n";
   if (estimate.programmes == 0) {
     std::cout << "One joint pass: no programmes to solve (no time course has a null space: each "
                  "fits one network only)\n";
   } else {
-    std::cout << "One joint pass: about " << seconds << " (" << estimate.programmes
+    std::cout << "One joint pass: about " << seconds(estimate.secondsPerPass) << " (" << estimate.programmes
               << " programmes, " << estimate.timedProgrammes << " of them timed)\n";
   }
   std::cout
@@ -245,7 +263,7 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
               << longestOutputFolderWaitSeconds << '\n';
     return exitBadInput;
   }
-  if (options.estimate) return printEstimate(options, program);
+  if (options.estimate) return printEstimate(inferRequest(options, frontEnd), program);
   if (options.outputDirectoryGiven && options.outputDirectory.empty()) {
     std::cerr << program << ": --output-dir is empty; name a folder (\".\" for the working "
                             "directory)\n";
@@ -281,7 +299,8 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
     std::cerr << program << ": " << outcome.status.message() << '\n';
     return exitStatusFor(outcome.status.kind());
   }
-  if (outcome.experimentCountMismatch) {
+  const RunSummary& summary = outcome.summary;
+  if (summary.experimentCountMismatch) {
     std::cerr << "warning: the experiment counts of the dataset blocks do not add up to the "
                  "header's total\n";
   }
@@ -289,29 +308,13 @@ int runInfer(const InferOptions& options, const InferFrontEnd& frontEnd) {
   std::error_code error;
   std::filesystem::path shownDirectory = std::filesystem::canonical(outputDirectory, error);
   if (error) shownDirectory = outputDirectory;
-  const int inputs = outcome.inputCount;
-  std::cout << "Datasets: " << outcome.datasetCount << " (" << outcome.geneCount << " genes, "
-            << inputs << (inputs == 1 ? " input row" : " input rows") << ")\n"
-            << "Joint iterations: " << outcome.iterations << '\n'
-            << "Solver: " << programmeFormName(outcome.solver) << '\n'
-            << "Links: " << outcome.linkCount << '\n'
-            << "Programmes re-solved: " << outcome.resolvedProgrammes
-            << " (rows kept for want of a feasible point: " << outcome.keptRows << ")\n"
-            << "Files in " << controlCharactersEscaped(shownDirectory.string()) << ": "
-            << summaryFileList(outcome) << '\n';
-  if (outcome.leaveOneOutRuns > 0) {
-    std::cout << "Stability: " << outcome.leaveOneOutRuns
-              << " leave-one-out runs, one without each time course\n";
-  }
-  if (!outcome.dataFileSha256.empty()) {
-    std::cout << "Data file SHA-256: " << outcome.dataFileSha256 << '\n';
-  }
+  printRunSummary(summary, shownDirectory);
   if (!outcome.ok()) {
     // The run's own results are in place; only the stability stage did not finish.
-    std::cerr << program << ": " << outcome.stabilityNote << '\n';
+    std::cerr << program << ": " << summary.stabilityNote << '\n';
     return exitStatusFor(outcome.status.kind());
   }
-  if (!outcome.stabilityNote.empty()) std::cerr << "note: " << outcome.stabilityNote << '\n';
+  if (!summary.stabilityNote.empty()) std::cerr << "note: " << summary.stabilityNote << '\n';
   return exitSuccess;
 }
 

@@ -3,15 +3,15 @@
 #include "engine/decompose_dataset.h"
 
 #include <cmath>
-#include <cstdio>
-#include <string>
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/text_input.h"
 #include "numeric/svdcmp.h"
 #include "numeric/thin_svd.h"
+#include "output/number_text.h"
 
 namespace kintrace {
 
@@ -176,11 +176,7 @@ bool decomposeThin(const Matrix& l, int rows, RunContext& context, DatasetDecomp
 // variable i `rate`.
 std::string tooSmallStepMessage(const DatasetBlock& block, const RunContext& context, int j, int i,
                                 double rate) {
-  const auto text = [](double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    return std::string(buffer);
-  };
+  const auto text = [](double value) { return significantNumberText(value, 6); };
   const double from = block.timePoints[static_cast<std::size_t>(j - 1)];
   const double to = block.timePoints[static_cast<std::size_t>(j)];
   std::string where = context.dataFile.empty() ? std::string("the data file")

@@ -47,16 +47,18 @@ class LeaveOneOutWarnings : public NumericalWarningSink {
   int leftOut_;
 };
 
-// Runs the inference once without each time course of the run that `details` describes, on the
-// bytes that run read, each in `scratch` (a folder of its own, emptied by the caller), and sets
-// `stability` (N x N, column-major) to the share of those runs whose final network keeps each link
-// of the run's own. `finished` counts the runs done, for the message of a stop.
+// Runs the inference once without each of `courses` (those of the run whose final network is
+// `finalNetwork`), on the bytes that run read, each in `scratch` (a folder of its own, emptied by
+// the caller), and sets `stability` (N x N, column-major) to the share of those runs whose final
+// network keeps each link of the run's own. `finished` counts the runs done, for the message of a
+// stop.
 Status leaveOneOutStability(const DataFileBytes& data, const RunRequest& request,
-                            const RunDetails& details,
+                            const std::vector<RecordedTimeCourse>& timeCourses,
+                            const std::vector<double>& finalNetwork,
                             const std::filesystem::path& scratch, std::vector<double>& stability,
                             int& finished) {
   const RunSettings& settings = request.settings;
-  const int courses = static_cast<int>(details.courses.size());
+  const int courses = static_cast<int>(timeCourses.size());
   std::vector<std::vector<double>> networks;
   const auto start = std::chrono::steady_clock::now();
   finished = 0;
@@ -69,13 +71,13 @@ Status leaveOneOutStability(const DataFileBytes& data, const RunRequest& request
     // same form and under the same memory limit.
     const RunOutcome outcome =
         runOneInference(data, request.leaveOneOut(scratch, &warnings, &observer), left,
-                        details.courses[static_cast<std::size_t>(left - 1)].points);
+                        timeCourses[static_cast<std::size_t>(left - 1)].points);
     if (outcome.status.kind() == StatusKind::Cancelled) return outcome.status;
     const std::string run = "the run without time course " + std::to_string(left);
     if (!outcome.ok()) {
       return Status::unexpected(run + " failed: " + outcome.status.message());
     }
-    if (observer.finalNetwork.size() != details.finalNetwork.size()) {
+    if (observer.finalNetwork.size() != finalNetwork.size()) {
       return Status::unexpected(run + " has a network of another size");
     }
     networks.push_back(std::move(observer.finalNetwork));
@@ -88,7 +90,7 @@ Status leaveOneOutStability(const DataFileBytes& data, const RunRequest& request
   }
   std::vector<std::span<const double>> views(networks.begin(), networks.end());
   const std::vector<int> kept =
-      linkSupport(details.finalNetwork, views, request.parameters.linkStrengthThreshold);
+      linkSupport(finalNetwork, views, request.parameters.linkStrengthThreshold);
   stability.assign(kept.size(), 0.0);
   for (std::size_t at = 0; at < kept.size(); ++at) {
     stability[at] = static_cast<double>(kept[at]) / courses;
@@ -99,14 +101,17 @@ Status leaveOneOutStability(const DataFileBytes& data, const RunRequest& request
 }  // namespace
 
 // The leave-one-out stage of a run whose own set is already in place in settings.outputDirectory
-// (under `lock`, still held): runs it in a scratch folder inside a staging folder of its own, then
-// adds GRN.stability.tsv and a run.json that lists it to the set; when the stage is stopped or
-// fails, replaces run.json with one that says why the stability figures are missing. The
-// outcome's status is the stage's; its stabilityNote says what is on disk.
-void addStability(const DataFileBytes& data, const RunRequest& request, const RunDetails& details,
-                  RunRecord record, const OutputFolderLock& lock, RunOutcome& outcome) {
+// (under `lock`, still held), `finalNetwork` its final network (N x N, column-major): runs it in a
+// scratch folder inside a staging folder of its own, then adds GRN.stability.tsv and a run.json
+// that lists it to the set; when the stage is stopped or fails, replaces run.json with one that
+// says why the stability figures are missing. The outcome's status is the stage's; its summary's
+// stabilityNote says what is on disk.
+void addStability(const DataFileBytes& data, const RunRequest& request,
+                  const std::vector<double>& finalNetwork, RunRecord record,
+                  const OutputFolderLock& lock, RunOutcome& outcome) {
   const RunSettings& settings = request.settings;
-  const int courses = static_cast<int>(details.courses.size());
+  RunSummary& summary = outcome.summary;
+  const int courses = static_cast<int>(summary.courses.size());
   auto stageStart = std::chrono::steady_clock::now();
   const auto report = [&settings](std::string_view notice) {
     if (settings.warnings != nullptr) settings.warnings->warn(notice);
@@ -120,12 +125,12 @@ void addStability(const DataFileBytes& data, const RunRequest& request, const Ru
   int finished = 0;
   if (stage.ok()) {
     try {
-      stage = leaveOneOutStability(data, request, details, scratch, stability,
-                                   finished);
+      stage = leaveOneOutStability(data, request, summary.courses, finalNetwork, scratch,
+                                   stability, finished);
       if (stage.ok()) {
         stage = Status::fromWrite(writeLinkStabilityFile(
-            addition.stagingDirectory(), details.names, stability,
-            outcome.geneCount + outcome.inputCount));
+            addition.stagingDirectory(), summary.variableNames, stability,
+            summary.variableCount()));
       }
     } catch (const std::bad_alloc&) {
       stage = Status::outOfMemory("memory exhausted during the leave-one-out runs on " +
@@ -160,7 +165,8 @@ void addStability(const DataFileBytes& data, const RunRequest& request, const Ru
     for (const std::string& warning : addition.warnings()) settings.warnings->warn(warning);
   }
   if (stage.ok() && placed.ok()) {
-    outcome.leaveOneOutRuns = courses;
+    summary.leaveOneOutRuns = courses;
+    summary.stages = record.stages;
     return;
   }
   // The run's own results stand in every case below; the messages say what is missing.
@@ -173,13 +179,13 @@ void addStability(const DataFileBytes& data, const RunRequest& request, const Ru
                           placed.message() + ")";
     if (stage.kind() == StatusKind::Cancelled) {
       outcome.status = stage;
-      outcome.stabilityNote = "the leave-one-out runs were stopped after " + done + " had "
+      summary.stabilityNote = "the leave-one-out runs were stopped after " + done + " had "
                               "finished; " + inPlace + "; " + recorded;
     } else {
       outcome.status = stage.withMessage("the leave-one-out runs failed after " + done +
                                          " had finished: " + stage.message() + "; " + inPlace +
                                          "; " + recorded);
-      outcome.stabilityNote = outcome.status.message();
+      summary.stabilityNote = outcome.status.message();
     }
     return;
   }
@@ -187,7 +193,7 @@ void addStability(const DataFileBytes& data, const RunRequest& request, const Ru
                                       placed.message() + "; " + inPlace +
                                       ", and its run.json says the leave-one-out runs had not "
                                       "finished");
-  outcome.stabilityNote = outcome.status.message();
+  summary.stabilityNote = outcome.status.message();
 }
 
 }  // namespace kintrace

@@ -113,28 +113,29 @@ class SamplingPassSolver : public PassSolver, public RunObserver {
 
 }  // namespace
 
-Status estimateJointPass(std::string_view dataFile, const InferenceParameters& parameters,
-                         int threadCount, NumericalWarningSink* warnings, PassEstimate& estimate,
-                         int sampleSize, SolverChoice solver, double maxMemoryBytes) {
+Status estimateJointPass(const RunRequest& request, PassEstimate& estimate, int sampleSize) {
   estimate = PassEstimate{};
-  estimate.threads = resolvedThreadCount(threadCount);
+  estimate.threads = resolvedThreadCount(request.settings.threadCount);
   TemporaryFolder folder;
   if (Status status = folder.create("kintrace-estimate"); !status.ok()) return status;
   SamplingPassSolver sampler(estimate, sampleSize, Clock::now());
-  RunSettings settings;
+  // The request as it stands, with its wait and limits checked, but run into the folder of the
+  // estimate, with the sampler taking the pass, and nothing beyond the run's own files.
+  RunRequest sample = request;
+  RunSettings& settings = sample.settings;
   settings.outputDirectory = folder.path();
   settings.threadCount = estimate.threads;
-  settings.warnings = warnings;
   settings.observer = &sampler;
   settings.passSolver = &sampler;
-  settings.solver = solver;
-  settings.maxMemoryBytes = maxMemoryBytes;
-  const RunOutcome outcome = runInference(dataFile, parameters, settings);
+  settings.beforeWaiting = {};
+  settings.stability = false;
+  settings.allLinks = false;
+  const RunOutcome outcome = runInference(sample);
   if (sampler.done() && outcome.status.kind() == StatusKind::Cancelled) return Status::success();
   if (!outcome.ok()) return outcome.status;
   // A run that ended before any pass (no time course with a null space): nothing to solve.
   estimate.measuredBytes = peakResidentBytes();
-  estimate.solver = outcome.solver;
+  estimate.solver = outcome.summary.solver;
   return Status::success();
 }
 

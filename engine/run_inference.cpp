@@ -228,62 +228,65 @@ Status checkThreadAddressSpace(int threads, double maxMemoryBytes) {
 
 
 // Every step of a run after the data file and the log are open. Owns every table of the run and
-// hands each stage what it reads. Returns on the first error; the caller closes the log in every
-// case.
-RunOutcome runStages(DataFileReader& reader, const std::filesystem::path& dataFile,
-                     const InferenceParameters& parameters, RunContext& context,
-                     RunDetails& details) {
+// hands each stage what it reads; fills in `summary` as it goes and, when `finalNetwork` is not
+// null, copies the final network there (N x N, column-major) before the report frees it. Returns on
+// the first error; the caller closes the log in every case.
+Status runStages(DataFileReader& reader, const std::filesystem::path& dataFile,
+                 const InferenceParameters& parameters, RunContext& context, RunSummary& summary,
+                 std::vector<double>* finalNetwork) {
   auto stageStart = std::chrono::steady_clock::now();
   DataFileHeader header;
   Matrix priorLinks;
   StageReporter(context.observer, StageProgress::Stage::Reading, 0).report(0);
-  if (Status status = reader.readHeader(header, priorLinks); !status.ok()) return failure(status);
+  if (Status status = reader.readHeader(header, priorLinks); !status.ok()) return status;
   // The full names of the names table beside the data file, checked against its header before
   // anything is computed: a table of another data file stops the run here.
   VariableLabels labels;
   if (Status status = readVariableLabels(dataFile, header, labels); !status.ok()) {
-    return failure(status);
+    return status;
   }
   context.fullNames = labels.fullNames;
   if (Status status = checkThreadAddressSpace(context.threadCount, context.maxMemoryBytes);
       !status.ok()) {
-    return failure(status);
+    return status;
   }
   // Names the reader had to cut to the same nine characters, and the like: the run goes on.
   if (context.warnings != nullptr) {
     for (const std::string& warning : reader.warnings()) context.warnings->warn(warning);
   }
-  if (cancelRequested(context.observer)) return failure(Status::cancelled());
+  if (cancelRequested(context.observer)) return Status::cancelled();
 
   DatasetTables tables;
   if (Status status = readAndDecomposeDatasets(reader, header, priorLinks, context, tables);
       !status.ok()) {
-    return failure(status);
+    return status;
   }
   reader.close();
   const int datasets = tables.datasetCount();
-  details.stages.push_back({"datasets", lap(stageStart)});
-  details.declaredDatasetCount = header.declaredDatasetCount;
-  details.declaredExperimentCount = header.declaredExperimentCount;
+  summary.stages.push_back({"datasets", lap(stageStart)});
+  summary.declaredDatasetCount = header.declaredDatasetCount;
+  summary.declaredExperimentCount = header.declaredExperimentCount;
+  summary.datasetCount = datasets;
+  summary.geneCount = header.geneCount;
+  summary.inputCount = header.inputCount;
   std::vector<std::string> headings;
   for (int k = 0; k < datasets; ++k) {
     const std::string& marker = tables.markers[static_cast<std::size_t>(k)];
-    details.courses.push_back({.points = tables.experimentCounts[static_cast<std::size_t>(k)],
+    summary.courses.push_back({.points = tables.experimentCounts[static_cast<std::size_t>(k)],
                                .nullSpaceDimension = tables.nullSpaceDims[static_cast<std::size_t>(k)],
                                .marker = marker});
     headings.push_back(timeCourseHeading(k + 1, marker));
   }
   context.courseHeadings = headings;
 
-  RunOutcome outcome;
-  outcome.experimentCountMismatch =
+  summary.experimentCountMismatch =
       tables.experimentTotal != static_cast<double>(header.declaredExperimentCount);
   std::vector<double> weights;
-  if (Status status = weighDatasets(tables, outcome.experimentCountMismatch, context.log, weights);
+  if (Status status = weighDatasets(tables, summary.experimentCountMismatch, context.log, weights);
       !status.ok()) {
-    return failure(status);
+    return status;
   }
-  if (cancelRequested(context.observer)) return failure(Status::cancelled());
+  if (cancelRequested(context.observer)) return Status::cancelled();
 
   // The rates of the K blocks read fill M - K columns; a file with fewer blocks than its header
   // declares leaves fewer columns in the table than that, and only existing columns are read.
@@ -295,7 +298,7 @@ RunOutcome runStages(DataFileReader& reader, const std::filesystem::path& dataFi
   state.variableCount = n;
   state.datasetCount = datasets;
   state.form = tables.form;
-  outcome.solver = tables.form;
+  summary.solver = tables.form;
   state.nullSpaceDims = std::move(tables.nullSpaceDims);
   state.rightSingularVectors = std::move(tables.rightSingularVectors);
   state.priorLinks = std::move(priorLinks);
@@ -304,42 +307,47 @@ RunOutcome runStages(DataFileReader& reader, const std::filesystem::path& dataFi
                                           rateColumns, n, parameters, context,
                                           state.coexpressionMatrix);
       !status.ok()) {
-    return failure(status);
+    return status;
   }
-  details.stages.push_back({"coexpression", lap(stageStart)});
+  summary.stages.push_back({"coexpression", lap(stageStart)});
   report(context.observer, RunProgress{.stage = RunProgress::Stage::CoexpressionDone,
                                        .datasetCount = datasets});
-  if (cancelRequested(context.observer)) return failure(Status::cancelled());
+  if (cancelRequested(context.observer)) return Status::cancelled();
 
   if (Status status = checkJointStageMemory(state, context.threadCount, context.maxMemoryBytes);
       !status.ok()) {
-    return failure(status);
+    return status;
   }
   JointResult joint;
   if (Status status = runJointRefinement(state, weights, parameters, context, joint);
       !status.ok()) {
-    return failure(status);
+    return status;
   }
-  details.stages.push_back({"joint", lap(stageStart)});
+  summary.stages.push_back({"joint", lap(stageStart)});
+  summary.iterations = joint.iterationsRun;
+  summary.initialObjective = joint.initialObjective;
+  summary.objectives = joint.objectives;
+  summary.finalObjective = joint.finalObjective;
+  summary.programmesSolved = joint.programmesSolved;
+  summary.resolvedProgrammes = joint.resolvedProgrammes;
+  summary.keptRows = joint.keptRows;
   // What only the programmes read goes before the report adds its own matrices: at thousands of
   // genes each of these is hundreds of MB.
   state.passRows.clear();
   state.rightSingularVectors.clear();
   state.priorLinks.release();
   if (Status status = reportResults(joint, state.coexpressionMatrix, weights, labels.shortNames,
-                                    header.geneCount, parameters, context, outcome.linkCount);
+                                    header.geneCount, parameters, context, summary.linkCount);
       !status.ok()) {
-    return failure(status);
+    return status;
   }
-  details.stages.push_back({"results", lap(stageStart)});
-  details.names = labels.fullNames;
-  details.namesTablePath = labels.tablePath;
-  details.namesTable = labels.tableDigest;
-  details.finalNetwork.assign(joint.finalNetwork.values().begin(),
-                              joint.finalNetwork.values().end());
-  details.initialObjective = joint.initialObjective;
-  details.objectives = joint.objectives;
-  details.programmesSolved = joint.programmesSolved;
+  summary.stages.push_back({"results", lap(stageStart)});
+  summary.variableNames = labels.fullNames;
+  summary.namesTablePath = labels.tablePath;
+  summary.namesTable = labels.tableDigest;
+  if (finalNetwork != nullptr) {
+    finalNetwork->assign(joint.finalNetwork.values().begin(), joint.finalNetwork.values().end());
+  }
   // The networks are written; what is left to check is in the co-expression matrix and the log.
   joint.datasetNetworks.clear();
   joint.consensusNetwork.release();
@@ -347,18 +355,10 @@ RunOutcome runStages(DataFileReader& reader, const std::filesystem::path& dataFi
 
   if (std::optional<std::string> problem =
           nonFiniteOutputMessage(state.coexpressionMatrix, context.log)) {
-    return failure(Status::notFinite(std::move(*problem)));
+    return Status::notFinite(std::move(*problem));
   }
   context.log.logClosing();
-
-  outcome.datasetCount = datasets;
-  outcome.geneCount = header.geneCount;
-  outcome.inputCount = header.inputCount;
-  outcome.iterations = joint.iterationsRun;
-  outcome.finalObjective = joint.finalObjective;
-  outcome.resolvedProgrammes = joint.resolvedProgrammes;
-  outcome.keptRows = joint.keptRows;
-  return outcome;
+  return Status::success();
 }
 
 }  // namespace
@@ -419,10 +419,14 @@ RunOutcome runOneInference(const DataFileBytes& data, const RunRequest& request,
                      .maxMemoryBytes = settings.maxMemoryBytes,
                      .solver = settings.solver};
 
+  // The main run of a stability run keeps its final network for the leave-one-out stage.
+  const bool stabilityAsked = settings.stability && leftOutBlock == 0;
+  std::vector<double> finalNetwork;
   RunOutcome outcome;
-  RunDetails details;
+  outcome.summary.threads = context.threadCount;
   try {
-    outcome = runStages(reader, dataFile, parameters, context, details);
+    outcome.status = runStages(reader, dataFile, parameters, context, outcome.summary,
+                               stabilityAsked ? &finalNetwork : nullptr);
   } catch (const std::bad_alloc&) {
     outcome = failure(
         Status::outOfMemory("memory exhausted while running on " + dataFile.string()));
@@ -458,7 +462,7 @@ RunOutcome runOneInference(const DataFileBytes& data, const RunRequest& request,
     }
     (void)log.close();
     results.abandon();
-    return outcome;
+    return failure(outcome.status);
   }
   if (const WriteStatus closed = log.close(); !closed.ok) {
     results.abandon();
@@ -469,10 +473,10 @@ RunOutcome runOneInference(const DataFileBytes& data, const RunRequest& request,
     if (!committed.ok) return failure(Status::fromWrite(committed));
     return outcome;
   }
-  const int courses = static_cast<int>(details.courses.size());
-  const bool stabilityRuns = settings.stability && courses >= 3;
-  if (settings.stability && !stabilityRuns) {
-    outcome.stabilityNote =
+  const int courses = static_cast<int>(outcome.summary.courses.size());
+  const bool stabilityRuns = stabilityAsked && courses >= 3;
+  if (stabilityAsked && !stabilityRuns) {
+    outcome.summary.stabilityNote =
         "stability needs at least 3 time courses (each of its runs leaves one out); " +
         dataFile.string() + " has " + std::to_string(courses) +
         ", so no GRN.stability.tsv was written";
@@ -482,7 +486,7 @@ RunOutcome runOneInference(const DataFileBytes& data, const RunRequest& request,
   RunRecord record;
   Status recorded = Status::success();
   try {
-    record = runRecordOf(data, request, context, details, outcome, startedUtc);
+    record = runRecordOf(data, request, outcome.summary, startedUtc);
     if (stabilityRuns) record.stabilityMissing = kStabilityPending;
     recorded = recordStagedFiles(record, results);
     if (recorded.ok()) {
@@ -504,12 +508,12 @@ RunOutcome runOneInference(const DataFileBytes& data, const RunRequest& request,
   }
   if (!committed.ok) return failure(Status::fromWrite(committed));
   outcome.resultsWritten = true;
-  if (record.dataFile) outcome.dataFileSha256 = record.dataFile->sha256;
+  if (record.dataFile) outcome.summary.dataFileSha256 = record.dataFile->sha256;
   if (settings.observer != nullptr) {
     settings.observer->onProgress(RunProgress{.stage = RunProgress::Stage::ResultsWritten,
-                                              .datasetCount = outcome.datasetCount});
+                                              .datasetCount = outcome.summary.datasetCount});
   }
-  if (stabilityRuns) addStability(data, request, details, record, lock, outcome);
+  if (stabilityRuns) addStability(data, request, finalNetwork, record, lock, outcome);
   return outcome;
 }
 

@@ -44,9 +44,8 @@ std::string utcNow() {
 }
 
 // The run record of a successful run, without its list of files.
-RunRecord runRecordOf(const DataFileBytes& data, const RunRequest& request, const RunContext& context,
-                      const RunDetails& details, const RunOutcome& outcome,
-                      const std::string& startedUtc) {
+RunRecord runRecordOf(const DataFileBytes& data, const RunRequest& request,
+                      const RunSummary& summary, const std::string& startedUtc) {
   const InferenceParameters& parameters = request.parameters;
   const RunSettings& settings = request.settings;
   RunRecord record;
@@ -56,36 +55,36 @@ RunRecord runRecordOf(const DataFileBytes& data, const RunRequest& request, cons
   record.startedUtc = startedUtc;
   record.finishedUtc = utcNow();
   record.host = hostName();
-  record.threads = context.threadCount;
+  record.threads = summary.threads;
   record.mpiRanks = settings.mpiRanks;
   record.vectorKernel = vectorKernelInUse();
-  record.solver = std::string(programmeFormName(outcome.solver));
+  record.solver = std::string(programmeFormName(summary.solver));
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(data.path, error);
   record.dataFilePath = (error ? data.path : absolute.lexically_normal()).string();
   record.dataFile = digestOfBytes(data);
-  record.declaredDatasets = details.declaredDatasetCount;
-  record.genes = outcome.geneCount;
-  record.inputs = outcome.inputCount;
-  record.declaredExperiments = details.declaredExperimentCount;
-  record.timeCourses = details.courses;
-  if (details.namesTablePath) {
-    std::filesystem::path table = std::filesystem::absolute(*details.namesTablePath, error);
+  record.declaredDatasets = summary.declaredDatasetCount;
+  record.genes = summary.geneCount;
+  record.inputs = summary.inputCount;
+  record.declaredExperiments = summary.declaredExperimentCount;
+  record.timeCourses = summary.courses;
+  if (summary.namesTablePath) {
+    std::filesystem::path table = std::filesystem::absolute(*summary.namesTablePath, error);
     record.namesTablePath =
-        (error ? *details.namesTablePath : table.lexically_normal()).string();
-    record.namesTable = details.namesTable;
+        (error ? *summary.namesTablePath : table.lexically_normal()).string();
+    record.namesTable = summary.namesTable;
   }
   record.lambda = parameters.lambda;
   record.linkThreshold = parameters.linkStrengthThreshold;
   record.coexpressionThreshold = parameters.coexpressionThreshold;
-  record.iterations = outcome.iterations;
-  record.initialObjective = details.initialObjective;
-  record.objectives = details.objectives;
-  record.programmesSolved = details.programmesSolved;
-  record.programmesResolved = outcome.resolvedProgrammes;
-  record.rowsKept = outcome.keptRows;
-  record.stages = details.stages;
-  record.leaveOneOutRuns = outcome.leaveOneOutRuns;
+  record.iterations = summary.iterations;
+  record.initialObjective = summary.initialObjective;
+  record.objectives = summary.objectives;
+  record.programmesSolved = summary.programmesSolved;
+  record.programmesResolved = summary.resolvedProgrammes;
+  record.rowsKept = summary.keptRows;
+  record.stages = summary.stages;
+  record.leaveOneOutRuns = summary.leaveOneOutRuns;
   record.allLinks = settings.allLinks;
   return record;
 }

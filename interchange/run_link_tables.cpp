@@ -11,6 +11,7 @@
 
 #include "engine/text_input.h"
 #include "interchange/network_matrix_reader.h"
+#include "interchange/link_rank.h"
 #include "interchange/number_cells.h"
 #include "interchange/results_folder_reader.h"
 #include "output/file_formats.h"
@@ -125,20 +126,22 @@ Status readRunLinkStability(const std::filesystem::path& networkFile, int n,
 }
 
 Matrix rankedByThenWeight(const Matrix& primary, const Matrix& weights) {
-  using Key = std::pair<double, double>;
-  std::vector<Key> keys;
+  // The keys from the one behind every other to the one ahead of every other, each rank once.
+  const auto behind = [](const LinkRankKey& a, const LinkRankKey& b) { return ranksAhead(b, a); };
+  const auto keyAt = [&](int i, int j) {
+    return LinkRankKey{.primary = primary(i, j), .magnitude = std::fabs(weights(i, j))};
+  };
+  std::vector<LinkRankKey> keys;
   for (int j = 1; j <= weights.columns(); ++j) {
-    for (int i = 1; i <= weights.rows(); ++i) {
-      keys.emplace_back(primary(i, j), std::fabs(weights(i, j)));
-    }
+    for (int i = 1; i <= weights.rows(); ++i) keys.push_back(keyAt(i, j));
   }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::sort(keys.begin(), keys.end(), behind);
+  keys.erase(std::unique(keys.begin(), keys.end(), sameRank), keys.end());
   Matrix scores(weights.rows(), weights.columns());
   for (int j = 1; j <= weights.columns(); ++j) {
     for (int i = 1; i <= weights.rows(); ++i) {
-      const Key key{primary(i, j), std::fabs(weights(i, j))};
-      scores(i, j) = static_cast<double>(std::lower_bound(keys.begin(), keys.end(), key) -
+      scores(i, j) = static_cast<double>(std::lower_bound(keys.begin(), keys.end(), keyAt(i, j),
+                                                          behind) -
                                          keys.begin()) +
                      1.0;
     }

@@ -725,7 +725,7 @@ void QtMainWindow::finishRun() {
     progressBar_->setFormat(QStringLiteral("Finished in ") + toQString(durationText(seconds)));
   }
   setInputEnabled(true);
-  logic_.onInferenceFinished(workerOutcome_, workerResults_, seconds);
+  logic_.onInferenceFinished(workerOutcome_, workerResults_);
   emit runFinished();
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "array_conversion.h"
@@ -20,6 +21,7 @@
 #include "embedding/binding_run.h"
 #include "embedding/data_file_contents.h"
 #include "embedding/queueing_observer.h"
+#include "embedding/summary_fields.h"
 #include "embedding/worker_thread.h"
 #include "engine/inference_parameters.h"
 #include "engine/pass_estimate.h"
@@ -49,23 +51,14 @@ void deliver(const std::vector<QueuedReport>& reports, const py::object& onRepor
 
 py::dict outcomeDict(const RunOutcome& outcome, const QueueingObserver& observer) {
   py::dict result;
-  result["dataset_count"] = outcome.datasetCount;
-  result["gene_count"] = outcome.geneCount;
-  result["input_count"] = outcome.inputCount;
-  result["iterations"] = outcome.iterations;
-  result["final_objective"] = outcome.finalObjective;
-  result["link_count"] = outcome.linkCount;
-  result["resolved_programmes"] = outcome.resolvedProgrammes;
-  result["kept_rows"] = outcome.keptRows;
-  result["solver"] = std::string(programmeFormName(outcome.solver));
-  result["experiment_count_mismatch"] = outcome.experimentCountMismatch;
+  for (const embedding::SummaryField& field : embedding::summaryFields(outcome.summary)) {
+    std::visit([&](const auto& value) { result[field.name] = value; }, field.value);
+  }
   result["objective"] = toArray(observer.objective());
   const embedding::CopiedResults& copied = observer.results();
   const int n = copied.variableCount;
   result["names"] = copied.names;
   result["full_names"] = copied.fullNames;
-  result["leave_one_out_runs"] = outcome.leaveOneOutRuns;
-  result["stability_note"] = outcome.stabilityNote;
   result["network"] = toArray(copied.network, n, n);
   result["deviation"] = toArray(copied.deviation, n, n);
   result["coexpression"] = toArray(copied.coexpression, n, n);
@@ -162,14 +155,18 @@ py::dict estimateFromPython(const std::string& dataFile, double lambda, double l
     throw py::value_error("solver: expected \"auto\", \"tableau\" or \"row-space\", got \"" +
                           solver + "\"");
   }
-  const InferenceParameters parameters =
-      embedding::inferenceParameters(lambda, linkThreshold, coexpressionThreshold);
   QueueingObserver warnings;
+  RunRequest request;
+  request.dataFile = dataFile;
+  request.parameters = embedding::inferenceParameters(lambda, linkThreshold, coexpressionThreshold);
+  request.settings.threadCount = threads;
+  request.settings.warnings = &warnings;
+  request.settings.solver = *choice;
   PassEstimate estimate;
   Status status = Status::success();
   {
     py::gil_scoped_release release;
-    status = estimateJointPass(dataFile, parameters, threads, &warnings, estimate, 8, *choice);
+    status = estimateJointPass(request, estimate);
   }
   throwIfFailed(status);
   py::list texts;

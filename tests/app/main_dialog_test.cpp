@@ -562,7 +562,7 @@ TEST_F(MainDialogTest, StabilityBoxReachesTheRunAndItsNoteIsShown) {
   ASSERT_EQ(window.runs.size(), 2u);
   EXPECT_TRUE(window.runs[1].leaveOneOutStability);
   RunOutcome twoCourses;
-  twoCourses.stabilityNote = "stability needs three or more time courses";
+  twoCourses.summary.stabilityNote = "stability needs three or more time courses";
   dialog.onInferenceFinished(twoCourses);
   EXPECT_EQ(window.text(kPathStatusLine), "stability needs three or more time courses");
   ASSERT_TRUE(dialog.lastResults().has_value());
@@ -583,12 +583,12 @@ TEST_F(MainDialogTest, ACancelDuringTheStabilityStageShowsTheResultsThatAreInPla
   dialog.onCancelClicked();
   RunOutcome stopped = cancelledOutcome();
   stopped.resultsWritten = true;
-  stopped.stabilityNote = "the leave-one-out runs were stopped after 1 of 3 had finished; the "
+  stopped.summary.stabilityNote = "the leave-one-out runs were stopped after 1 of 3 had finished; the "
                           "results of the run are in place in " + out +
                           ", without GRN.stability.tsv; run.json says why";
   dialog.onInferenceFinished(stopped);
   EXPECT_EQ(window.text(kMainStatusLine), kFinished);
-  EXPECT_EQ(window.text(kPathStatusLine), stopped.stabilityNote);
+  EXPECT_EQ(window.text(kPathStatusLine), stopped.summary.stabilityNote);
   EXPECT_TRUE(window.messageBoxes.empty());
   ASSERT_TRUE(dialog.lastResults().has_value());
   EXPECT_EQ(dialog.lastResults()->outputFolder, out);
@@ -691,14 +691,15 @@ TEST_F(MainDialogTest, FinishedRunOpensTheResultsWindowUntilTheNextRun) {
   window.finishRunsWith.reset();
   dialog.onInferClicked();
   RunOutcome outcome;
-  outcome.datasetCount = 2;
-  outcome.geneCount = 3;
-  outcome.inputCount = 1;
-  outcome.iterations = 7;
-  outcome.finalObjective = 0.25;
-  outcome.linkCount = 9;
-  outcome.resolvedProgrammes = 3;
-  outcome.keptRows = 1;
+  outcome.summary.datasetCount = 2;
+  outcome.summary.geneCount = 3;
+  outcome.summary.inputCount = 1;
+  outcome.summary.iterations = 7;
+  outcome.summary.finalObjective = 0.25;
+  outcome.summary.linkCount = 9;
+  outcome.summary.resolvedProgrammes = 3;
+  outcome.summary.keptRows = 1;
+  outcome.summary.stages = {{"datasets", 5.25}, {"coexpression", 0.25}, {"joint", 70.0}};
   RunResults results;
   results.geneCount = 1;
   results.variableCount = 1;
@@ -706,7 +707,7 @@ TEST_F(MainDialogTest, FinishedRunOpensTheResultsWindowUntilTheNextRun) {
   results.network = {2.0};
   results.deviation = {0.5};
   results.objectives = {1.0, 0.5};
-  dialog.onInferenceFinished(outcome, results, 75.5);
+  dialog.onInferenceFinished(outcome, results);
 
   ASSERT_EQ(window.resultsShown.size(), 1u);
   const ResultsWindowContent& shown = window.resultsShown[0];
@@ -952,7 +953,7 @@ TEST(EarlierResults, AreOfferedAtStartWithTheSummaryOfTheRun) {
   const RunOutcome outcome =
       runInference(kExample, window.runs[0].parameters, settings);
   ASSERT_TRUE(outcome.ok()) << outcome.status.message();
-  dialog.onInferenceFinished(outcome, observer.results, 12.0);
+  dialog.onInferenceFinished(outcome, observer.results);
   ASSERT_EQ(window.resultsShown.size(), 1u);
   const std::vector<SummaryRow> fresh = window.resultsShown[0].summary;
   const auto value = [&fresh](const std::string& label) {
@@ -964,7 +965,7 @@ TEST(EarlierResults, AreOfferedAtStartWithTheSummaryOfTheRun) {
   EXPECT_NE(value("Warning").find("1.5"), std::string::npos) << value("Warning");
   EXPECT_EQ(value("Genes"), "3");
   EXPECT_EQ(value("Inputs"), "1");
-  EXPECT_EQ(value("Iterations"), std::to_string(outcome.iterations));
+  EXPECT_EQ(value("Iterations"), std::to_string(outcome.summary.iterations));
   EXPECT_EQ(value("Solver"), "row-space");
 
   // A later start: Results is enabled by the folder's record and shows the same summary.

@@ -365,9 +365,9 @@ void QtMainWindowTest::runOnTheBundledExampleWritesTheFourFiles() {
                    settings);
   QVERIFY2(direct.ok(), direct.status.message().c_str());
   // The example has rows without a feasible point, so the window says how many were kept.
-  QVERIFY(direct.keptRows > 0);
+  QVERIFY(direct.summary.keptRows > 0);
   QCOMPARE(labelText(window, kPathStatusLine),
-           QString::fromStdString(resolvedProgrammesText(direct)));
+           QString::fromStdString(resolvedProgrammesText(direct.summary)));
   for (const char* name : resultFileNames) {
     const QByteArray fromWindow = readFile(workDir_->filePath(QString::fromLatin1(name)));
     QVERIFY2(fromWindow.isEmpty() == writtenOnlyOnRequest(name), name);
@@ -1186,7 +1186,7 @@ void QtMainWindowTest::earlierResultsOpenFromResultsTheKeyAndTheCommandLine() {
     QtResultsWindow* results = window.resultsWindow();
     QVERIFY(results != nullptr && results->isVisible());
     QCOMPARE(results->summaryValue(QStringLiteral("Genes")), QStringLiteral("3"));
-    QCOMPARE(results->summaryValue(QStringLiteral("Iterations")), QString::number(outcome.iterations));
+    QCOMPARE(results->summaryValue(QStringLiteral("Iterations")), QString::number(outcome.summary.iterations));
     results->close();
 
     // Ctrl+Shift+O asks for a folder, starting at the output folder, and opens it.

@@ -576,8 +576,8 @@ void QtResultsWindowTest::opensAnEarlierResultsFolder() {
   QVERIFY(messages.empty());
   QCOMPARE(window.content().results.names,
            (std::vector<std::string>{"geneA", "geneB", "geneC", "Input1"}));
-  QCOMPARE(window.summaryValue(QStringLiteral("Iterations")), QString::number(outcome.iterations));
-  QCOMPARE(window.objectiveSeries()->count(), outcome.iterations);
+  QCOMPARE(window.summaryValue(QStringLiteral("Iterations")), QString::number(outcome.summary.iterations));
+  QCOMPARE(window.objectiveSeries()->count(), outcome.summary.iterations);
   QCOMPARE(window.summaryValue(QStringLiteral("Output folder")), QDir::cleanPath(folder.path()));
 
   // A folder without results: the message names the missing file and the window keeps its content.

@@ -72,7 +72,7 @@ TEST_F(ResultsFolder, RebuildsWhatTheRunReported) {
   EXPECT_EQ(loaded.deviation, reported.deviation);
   // The log keeps ten decimals of each objective.
   ASSERT_EQ(loaded.objectives.size(), reported.objectives.size());
-  ASSERT_EQ(static_cast<int>(loaded.objectives.size()), outcome_.iterations);
+  ASSERT_EQ(static_cast<int>(loaded.objectives.size()), outcome_.summary.iterations);
   for (std::size_t k = 0; k < loaded.objectives.size(); ++k) {
     EXPECT_NEAR(loaded.objectives[k], reported.objectives[k], 5.1e-11) << k;
   }
@@ -88,7 +88,7 @@ TEST_F(ResultsFolder, RebuildsWhatTheRunReported) {
   }
 
   EXPECT_EQ(content.outputFolder, folder_.string());
-  EXPECT_EQ(summaryValue(content, "Iterations"), std::to_string(outcome_.iterations));
+  EXPECT_EQ(summaryValue(content, "Iterations"), std::to_string(outcome_.summary.iterations));
   // The record tells the genes from the input row.
   EXPECT_EQ(summaryValue(content, "Genes"), "3");
   EXPECT_EQ(summaryValue(content, "Inputs"), "1");
@@ -339,12 +339,13 @@ namespace {
 
 TEST(ResultsSummaryOfARun, EndsWithTheRunRecordsLinesWhenTheFolderHasOne) {
   testing::ScratchFolder scratch;
-  RunOutcome outcome;
-  outcome.iterations = 2;
+  RunSummary summary;
+  summary.iterations = 2;
+  summary.stages = {{"datasets", 0.03}, {"joint", 0.02}};
   const auto labels = [&] {
     std::vector<std::string> found;
     for (const SummaryRow& row :
-         summaryRows(figuresOfRun("/d/x.dat", InferenceParameters{}, outcome, 0.05,
+         summaryRows(figuresOfRun("/d/x.dat", InferenceParameters{}, summary,
                                   scratch.path().string()),
                      LinkTally{})) {
       found.push_back(row.label + "=" + row.value);
@@ -382,7 +383,7 @@ TEST(LeaveOneOutStability, ReadBackAfterTheRunAndWhenTheFolderIsOpened) {
   const RunOutcome outcome = runInference(KINTRACE_SHARED_DATA_DIR "/DREAM4_size10_1.dat",
                                           InferenceParameters{}, settings);
   ASSERT_TRUE(outcome.ok()) << outcome.status.message();
-  ASSERT_EQ(outcome.leaveOneOutRuns, 5);
+  ASSERT_EQ(outcome.summary.leaveOneOutRuns, 5);
 
   RunResults afterRun = reported.results;
   std::string message;

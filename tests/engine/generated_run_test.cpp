@@ -37,12 +37,12 @@ void runGenerated(const GeneratedCase& c) {
   settings.solver = c.solver;
   const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
   ASSERT_TRUE(outcome.ok()) << outcome.status.message();
-  EXPECT_EQ(outcome.geneCount, c.shape.genes);
+  EXPECT_EQ(outcome.summary.geneCount, c.shape.genes);
   // auto takes the tableau wherever every programme fits, as it does up to 250 variables.
-  EXPECT_EQ(outcome.solver, c.solver == SolverChoice::rowSpace || c.shape.genes + 1 > 260
+  EXPECT_EQ(outcome.summary.solver, c.solver == SolverChoice::rowSpace || c.shape.genes + 1 > 260
                                 ? ProgrammeForm::rowSpace
                                 : ProgrammeForm::tableau);
-  EXPECT_LT(outcome.iterations, 100) << "the joint loop ran into its iteration limit";
+  EXPECT_LT(outcome.summary.iterations, 100) << "the joint loop ran into its iteration limit";
   testing::expectObjectiveNeverRises(objectives.objectives);
   testing::expectSoundResultFiles(folder, c.shape.genes + 1);
   std::filesystem::remove_all(folder);

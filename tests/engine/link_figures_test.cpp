@@ -353,10 +353,10 @@ TEST(Stability, AStopDuringTheLeaveOneOutRunsKeepsTheRunsOwnResults) {
   EXPECT_EQ(outcome.status.kind(), StatusKind::Cancelled) << outcome.status.message();
   EXPECT_TRUE(outcome.resultsWritten);
   EXPECT_EQ(observer.runs, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}}));
-  EXPECT_NE(outcome.stabilityNote.find("the results of the run are in place in " + out.string() +
+  EXPECT_NE(outcome.summary.stabilityNote.find("the results of the run are in place in " + out.string() +
                                        ", without GRN.stability.tsv"),
             std::string::npos)
-      << outcome.stabilityNote;
+      << outcome.summary.stabilityNote;
 
   RunSettings reference;
   reference.outputDirectory = plain;
@@ -520,7 +520,7 @@ TEST(Stability, TheLeaveOneOutRunsUseTheBytesTheRunRead) {
   ASSERT_NE(readWholeFile(data), original);
   EXPECT_EQ(readWholeFile(out / "GRN.stability.tsv"),
             readWholeFile(reference / "GRN.stability.tsv"));
-  EXPECT_EQ(outcome.dataFileSha256, sha256Hex(original));
+  EXPECT_EQ(outcome.summary.dataFileSha256, sha256Hex(original));
   EXPECT_NE(readWholeFile(out / "run.json").find("\"sha256\": \"" + sha256Hex(original) + "\""),
             std::string::npos);
   EXPECT_EQ(readWholeFile(out / "run.json").find("stability_missing"), std::string::npos);
@@ -581,10 +581,10 @@ TEST(Stability, FewerThanThreeTimeCoursesSayWhyNothingIsDone) {
   settings.stability = true;
   const RunOutcome outcome = runInference(examplePath.string(), InferenceParameters{}, settings);
   ASSERT_TRUE(outcome.ok()) << outcome.status.message();
-  EXPECT_EQ(outcome.leaveOneOutRuns, 0);
-  EXPECT_NE(outcome.stabilityNote.find("at least 3 time courses"), std::string::npos)
-      << outcome.stabilityNote;
-  EXPECT_NE(outcome.stabilityNote.find("has 2"), std::string::npos) << outcome.stabilityNote;
+  EXPECT_EQ(outcome.summary.leaveOneOutRuns, 0);
+  EXPECT_NE(outcome.summary.stabilityNote.find("at least 3 time courses"), std::string::npos)
+      << outcome.summary.stabilityNote;
+  EXPECT_NE(outcome.summary.stabilityNote.find("has 2"), std::string::npos) << outcome.summary.stabilityNote;
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "GRN.stability.tsv"));
 }
 

@@ -85,7 +85,7 @@ TEST_P(PassSolverRun, AnyOrderGivesTheFilesOfTheThreadedPass) {
   ASSERT_TRUE(outcome.ok()) << outcome.status.message();
 
   const int n = c.shape.genes + 1;
-  ASSERT_EQ(static_cast<int>(solver.passes.size()), outcome.iterations);
+  ASSERT_EQ(static_cast<int>(solver.passes.size()), outcome.summary.iterations);
   std::vector<std::pair<int, int>> logOrder;
   for (int k = 1; k <= c.datasetsWithNullSpace; ++k) {
     for (int i = 1; i <= n; ++i) logOrder.emplace_back(k, i);

@@ -173,15 +173,15 @@ TEST_P(PublicFile, WholeRunsSettleAndEndAtTheSameObjective) {
     settings.solver = solver;
     const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
     ASSERT_TRUE(outcome.ok()) << outcome.status.message();
-    EXPECT_EQ(outcome.solver, solver == SolverChoice::tableau ? ProgrammeForm::tableau
+    EXPECT_EQ(outcome.summary.solver, solver == SolverChoice::tableau ? ProgrammeForm::tableau
                                                               : ProgrammeForm::rowSpace);
-    EXPECT_LT(outcome.iterations, iterationLimit) << "the joint loop did not settle";
+    EXPECT_LT(outcome.summary.iterations, iterationLimit) << "the joint loop did not settle";
     testing::expectObjectiveNeverRises(objectives.objectives);
-    testing::expectSoundResultFiles(folder, outcome.geneCount + outcome.inputCount);
+    testing::expectSoundResultFiles(folder, outcome.summary.geneCount + outcome.summary.inputCount);
     runs.push_back({outcome, finalNetwork(folder)});
   }
-  const double tableau = runs[0].outcome.finalObjective;
-  const double rowSpace = runs[1].outcome.finalObjective;
+  const double tableau = runs[0].outcome.summary.finalObjective;
+  const double rowSpace = runs[1].outcome.summary.finalObjective;
   const double relative = std::fabs(rowSpace - tableau) / std::fabs(tableau);
   int differing = 0;
   double largest = 0.0;
@@ -192,8 +192,8 @@ TEST_P(PublicFile, WholeRunsSettleAndEndAtTheSameObjective) {
     largest = std::max(largest, difference);
   }
   std::cout << GetParam() << ": final objective tableau " << tableau << " (" 
-            << runs[0].outcome.iterations << " iterations), row-space " << rowSpace << " ("
-            << runs[1].outcome.iterations << " iterations), relative difference " << relative
+            << runs[0].outcome.summary.iterations << " iterations), row-space " << rowSpace << " ("
+            << runs[1].outcome.summary.iterations << " iterations), relative difference " << relative
             << "; " << differing << " of " << runs[0].network.size()
             << " final links differ, by at most " << largest << "\n";
   // Not 1e-6: the run's end is not that well determined by its data. Changing every J_k(i, j)

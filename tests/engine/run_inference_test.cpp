@@ -100,10 +100,10 @@ TEST(RunInference, RunsTheExampleAndRepeatsItByteForByte) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
   const RunOutcome first = runInference(examplePath.string(), InferenceParameters{}, settings);
   ASSERT_TRUE(first.ok()) << first.status.message();
-  EXPECT_EQ(first.datasetCount, 2);
-  EXPECT_EQ(first.geneCount, 3);
-  EXPECT_EQ(first.inputCount, 1);
-  EXPECT_FALSE(first.experimentCountMismatch);
+  EXPECT_EQ(first.summary.datasetCount, 2);
+  EXPECT_EQ(first.summary.geneCount, 3);
+  EXPECT_EQ(first.summary.inputCount, 1);
+  EXPECT_FALSE(first.summary.experimentCountMismatch);
 
   const std::vector<std::string> lines = logLines(folder.path());
   ASSERT_FALSE(lines.empty());
@@ -116,12 +116,12 @@ TEST(RunInference, RunsTheExampleAndRepeatsItByteForByte) {
   EXPECT_EQ(lines[13], "     0.571429");
   EXPECT_EQ(lines[14], "     0.428571");
   // The summary comes from the run: its figures match the records of the log.
-  EXPECT_EQ(static_cast<std::size_t>(first.iterations),
+  EXPECT_EQ(static_cast<std::size_t>(first.summary.iterations),
             countStartingWith(lines, "The Iteration number is "));
   const std::string countPrefix = "The number of the non zero element ";
   for (const std::string& line : lines) {
     if (line.rfind(countPrefix, 0) == 0) {
-      EXPECT_EQ(std::stoi(line.substr(countPrefix.size(), 8)), first.linkCount) << line;
+      EXPECT_EQ(std::stoi(line.substr(countPrefix.size(), 8)), first.summary.linkCount) << line;
     }
   }
 
@@ -335,8 +335,8 @@ TEST(RunInference, ExperimentCountWarningPrecedesTheWeights) {
     ScratchFolder folder;
     const RunOutcome outcome = runInto(folder.write("data.dat", c.text), folder.path());
     ASSERT_TRUE(outcome.ok()) << outcome.status.message();
-    EXPECT_TRUE(outcome.experimentCountMismatch);
-    EXPECT_EQ(outcome.datasetCount, static_cast<int>(c.weights.size()));
+    EXPECT_TRUE(outcome.summary.experimentCountMismatch);
+    EXPECT_EQ(outcome.summary.datasetCount, static_cast<int>(c.weights.size()));
     const std::vector<std::string> lines = logLines(folder.path());
     ASSERT_GT(lines.size(), c.datasetLogLines + c.weights.size() + 1);
     EXPECT_EQ(countStartingWith(lines, warningRecord), 1u);
@@ -516,7 +516,7 @@ TEST(RunInference, ReportsEachProgrammeOfAPass) {
       ++passes;
     }
   }
-  EXPECT_EQ(passes, outcome.iterations);
+  EXPECT_EQ(passes, outcome.summary.iterations);
 }
 
 // The results shown to the observer are the network of GRN.dat and deviations whose mean is the
@@ -587,8 +587,8 @@ TEST(RunInference, RunsEightDatasets) {
   const RunOutcome outcome =
       runInto(folder.write("eight.dat", testing::generatedFile(8, 8, 3, 1, 3)), folder.path());
   ASSERT_TRUE(outcome.ok()) << outcome.status.message();
-  EXPECT_EQ(outcome.datasetCount, 8);
-  EXPECT_FALSE(outcome.experimentCountMismatch);
+  EXPECT_EQ(outcome.summary.datasetCount, 8);
+  EXPECT_FALSE(outcome.summary.experimentCountMismatch);
   const std::vector<std::string> lines = logLines(folder.path());
   // Each dataset: 2 rows of 4 transformed values and 4 inverse singular values; then 8 weights.
   ASSERT_GT(lines.size(), 56u);
@@ -1029,7 +1029,7 @@ TEST(ExampleRun, FiguresMatchIndependentComputation) {
 TEST(ExampleRun, LogRecordsComeInRunOrder) {
   ExampleRun run;
   ASSERT_TRUE(run.outcome.ok()) << run.outcome.status.message();
-  const int iterations = run.outcome.iterations;
+  const int iterations = run.outcome.summary.iterations;
   ASSERT_GE(iterations, 1);
   ASSERT_LE(iterations, 100);
 
@@ -1090,7 +1090,7 @@ TEST(ExampleRun, LogRecordsComeInRunOrder) {
                         &current),
             2);
   EXPECT_TRUE(iterations == 100 || std::fabs(previous - current) <= 1e-6 + 1e-10);
-  EXPECT_NEAR(run.outcome.finalObjective, current, 1e-10);
+  EXPECT_NEAR(run.outcome.summary.finalObjective, current, 1e-10);
 }
 
 TEST(ExampleRun, ResultFilesHaveTheirLayout) {

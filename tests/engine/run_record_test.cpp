@@ -126,7 +126,7 @@ TEST(RunRecord, EveryFieldAgreesWithAnIndependentReading) {
   EXPECT_EQ(r["data_file.path"], quoted(std::filesystem::canonical(data).string()));
   EXPECT_EQ(r["data_file.size"], std::to_string(std::filesystem::file_size(data)));
   EXPECT_EQ(r["data_file.sha256"], quoted(sha256sum(data)));
-  EXPECT_EQ(outcome.dataFileSha256, sha256sum(data));
+  EXPECT_EQ(outcome.summary.dataFileSha256, sha256sum(data));
   // Counts of the example: 2 courses of 4 and 3 points, 3 genes, 1 input row, 7 experiments. With
   // N = 4 variables and m - 1 rates the rank is at most m - 1, so the null space has 4 - 3 = 1 and
   // 4 - 2 = 2 dimensions.
@@ -152,7 +152,7 @@ TEST(RunRecord, EveryFieldAgreesWithAnIndependentReading) {
   const std::filesystem::path log = out / "Kentrace.log";
   const auto iterations = linesStartingWith(log, "The Iteration number is");
   EXPECT_EQ(r["iterations"], std::to_string(iterations.size()));
-  EXPECT_EQ(outcome.iterations, static_cast<int>(iterations.size()));
+  EXPECT_EQ(outcome.summary.iterations, static_cast<int>(iterations.size()));
   EXPECT_EQ(r["programmes.solved"],
             std::to_string(linesStartingWith(log, "Return values of the LP solver").size()));
   const auto pairs = linesStartingWith(log, "The values of object funciton is ");
@@ -164,8 +164,8 @@ TEST(RunRecord, EveryFieldAgreesWithAnIndependentReading) {
   const auto initial = linesStartingWith(log, "The initial value of object funciton is ");
   ASSERT_EQ(initial.size(), 1u);
   EXPECT_NEAR(std::stod(r["initial_objective"]), std::stod(initial[0].substr(40)), 0.5e-10);
-  EXPECT_EQ(r["programmes.resolved"], std::to_string(outcome.resolvedProgrammes));
-  EXPECT_EQ(r["programmes.rows_kept"], std::to_string(outcome.keptRows));
+  EXPECT_EQ(r["programmes.resolved"], std::to_string(outcome.summary.resolvedProgrammes));
+  EXPECT_EQ(r["programmes.rows_kept"], std::to_string(outcome.summary.keptRows));
   for (const char* stage : {"datasets", "coexpression", "joint", "results"}) {
     EXPECT_GE(std::stod(r[std::string("stage_seconds.") + stage]), 0.0) << stage;
   }

@@ -40,10 +40,10 @@ inline void runSharedDataFile(const std::string& name, GraphCheck check) {
   settings.observer = &objectives;
   const RunOutcome outcome = runInference(data.string(), InferenceParameters{}, settings);
   ASSERT_TRUE(outcome.ok()) << outcome.status.message();
-  EXPECT_GE(outcome.iterations, 1);
-  EXPECT_TRUE(std::isfinite(outcome.finalObjective));
+  EXPECT_GE(outcome.summary.iterations, 1);
+  EXPECT_TRUE(std::isfinite(outcome.summary.finalObjective));
   expectObjectiveNeverRises(objectives.objectives);
-  expectSoundResultFiles(out, outcome.geneCount + outcome.inputCount);
+  expectSoundResultFiles(out, outcome.summary.geneCount + outcome.summary.inputCount);
 
   // The final network in the log, in full precision: every entry finite.
   const std::string log = wholeFile(out / "Kentrace.log");
@@ -60,7 +60,7 @@ inline void runSharedDataFile(const std::string& name, GraphCheck check) {
     EXPECT_TRUE(std::isfinite(value)) << token;
     ++count;
   }
-  const std::size_t n = static_cast<std::size_t>(outcome.geneCount + outcome.inputCount);
+  const std::size_t n = static_cast<std::size_t>(outcome.summary.geneCount + outcome.summary.inputCount);
   EXPECT_EQ(count, n * n);
   for (const char* file : {"GRN.dat", "CC.dat"}) {
     const std::string text = wholeFile(out / file);

@@ -124,12 +124,12 @@ class MainDialog {
   // 1007 to the bottom, keeping their sizes.
   void onWindowSized();
 
-  // The run started by onInferClicked returned with `outcome` after `seconds`: shows the closing
-  // texts and opens the results window with `results`; or says that the run was cancelled; or
-  // shows the error in status line 1013 and in a message box. After a cancelled or failed run the
-  // earlier results (still in their folder) stay available under Results.
-  void onInferenceFinished(const RunOutcome& outcome, const RunResults& results = {},
-                           double seconds = 0.0);
+  // The run started by onInferClicked returned with `outcome`: shows the closing texts and opens
+  // the results window with `results` and the figures of the outcome's summary; or says that the
+  // run was cancelled; or shows the error in status line 1013 and in a message box. After a
+  // cancelled or failed run the earlier results (still in their folder) stay available under
+  // Results.
+  void onInferenceFinished(const RunOutcome& outcome, const RunResults& results = {});
 
   const InferenceParameters& parameters() const { return parameters_; }
   const std::string& dataFilePath() const { return dataFilePath_; }

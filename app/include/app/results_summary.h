@@ -30,7 +30,7 @@ struct ResultsWindowContent {
 std::string resultsWindowTitle(std::string_view dataFile);
 
 // "Programmes re-solved: R (rows kept for want of a feasible point: K)" for a finished run.
-std::string resolvedProgrammesText(const RunOutcome& outcome);
+std::string resolvedProgrammesText(const RunSummary& summary);
 
 // What the summary says about one run, gathered either from the run this window has just made or
 // from the run record an earlier run left in its folder; a figure that is not known is left out.
@@ -57,13 +57,11 @@ struct RunSummaryFigures {
   std::string outputFolder;  // absolute
 };
 
-// The figures of a run that has just finished with `outcome` after `seconds` (the window's
-// clock). When the output folder holds the run's record, its time is the record's (the sum of
-// its stages) and the record adds the thread count, so that the summary reads the same when the
-// folder is opened later.
+// The figures of a run that has just finished with `summary`. Its time is the sum of its stages,
+// as its record gives it, so that the summary reads the same when the folder is opened later.
 RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,
-                               const InferenceParameters& parameters, const RunOutcome& outcome,
-                               double seconds, std::string_view absoluteOutputFolder);
+                               const InferenceParameters& parameters, const RunSummary& summary,
+                               std::string_view absoluteOutputFolder);
 
 // The names of the input rows of `results` (variables G + 1..N).
 std::vector<std::string> inputNamesOf(const RunResults& results);

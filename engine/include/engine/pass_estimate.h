@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
-#include "engine/inference_parameters.h"
+#include "engine/run_request.h"
 #include "engine/solver_choice.h"
-#include "numeric/numerical_warnings.h"
 #include "output/status.h"
 
 namespace kintrace {
@@ -27,18 +25,16 @@ struct PassEstimate {
   }
 };
 
-// Runs the data file at `dataFile` up to the first joint pass in a temporary folder (removed
-// afterwards, so nothing is written anywhere else), then solves up to `sampleSize` of that pass's
-// programmes, spread over the pass in its order, one after another on one thread, and scales
-// their time by the cost estimate of every programme (rowProgrammeCostEstimate) divided among
-// `threadCount` threads (0: one per processor the process may run on). The programmes take the
-// form a run with `solver` would give them. Fails as runInference would on a bad data file, and,
-// with `maxMemoryBytes` (RunSettings::maxMemoryBytes; 0: none), as a run under that limit would.
-[[nodiscard]] Status estimateJointPass(std::string_view dataFile,
-                                       const InferenceParameters& parameters, int threadCount,
-                                       NumericalWarningSink* warnings, PassEstimate& estimate,
-                                       int sampleSize = 8,
-                                       SolverChoice solver = SolverChoice::automatic,
-                                       double maxMemoryBytes = 0.0);
+// Runs `request`'s data file up to the first joint pass in a temporary folder (removed afterwards,
+// so nothing is written anywhere else), then solves up to `sampleSize` of that pass's programmes,
+// spread over the pass in its order, one after another on one thread, and scales their time by the
+// cost estimate of every programme (rowProgrammeCostEstimate) divided among the request's threads
+// (0: one per processor the process may run on). The request's parameters, solver choice, memory
+// limit and warnings sink hold as in a run; its output folder, wait, observer, pass solver, stability
+// and table choices do not (nothing is written). Fails as runInference would on a request it refuses
+// (RunRequest::validate, the output folder aside) or a bad data file, and, under the request's memory
+// limit, as a run under that limit would.
+[[nodiscard]] Status estimateJointPass(const RunRequest& request, PassEstimate& estimate,
+                                       int sampleSize = 8);
 
 }  // namespace kintrace

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "engine/run_request.h"
+#include "engine/run_summary.h"
 #include "output/status.h"
 
 namespace kintrace {
 
-// Result of a run: its status and, on success, a few summary figures. A failed run's status is
+// Result of a run: its status and, once its results are in place, its figures. A failed run's status is
 // BadDataFile (the data file cannot be opened, or its content breaks the format), CannotWrite (an
 // output file cannot be created or written), OutOfMemory, NotFinite (a number the run would write
 // is NaN or infinite; no result was replaced), Unexpected (the system refused something the run
@@ -20,23 +21,8 @@ namespace kintrace {
 // naming the file, the line, what was expected and what was found.
 struct RunOutcome {
   Status status;
-
-  int datasetCount = 0;   // K
-  int geneCount = 0;      // G
-  int inputCount = 0;     // P
-  int iterations = 0;     // joint iterations run
-  double finalObjective = 0.0;
-  int linkCount = 0;      // links of the gene block that reach the link threshold
-  // Row programmes the tableau solver did not settle, solved again with GLPK (summed over the
-  // passes), and how many of them had no feasible point, so that their row was kept.
-  int resolvedProgrammes = 0;
-  int keptRows = 0;
-  bool experimentCountMismatch = false;
-  ProgrammeForm solver = ProgrammeForm::tableau;  // the form every programme of the run was solved in
-  int leaveOneOutRuns = 0;     // runs behind GRN.stability.tsv; 0 when it was not written
-  // Why a run asked for stability wrote none, and what stands in the folder; empty otherwise.
-  std::string stabilityNote;
-  std::string dataFileSha256;  // of the bytes the run read, as run.json records it
+  // The run's figures: all of them when its set is in place (resultsWritten), none otherwise.
+  RunSummary summary;
   // The run's own set is in place in the output folder. Set on success, and on a failed or stopped
   // stability stage, whose status is then the failure while the results stand.
   bool resultsWritten = false;

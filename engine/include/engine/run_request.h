@@ -41,7 +41,7 @@ struct RunSettings {
   // Solves the programmes of each joint pass (pass_solver.h), for instance across processes;
   // null: threadCount threads of this process.
   PassSolver* passSolver = nullptr;
-  // The form of the row programmes (solver_choice.h); RunOutcome::solver says which one ran.
+  // The form of the row programmes (solver_choice.h); RunSummary::solver says which one ran.
   SolverChoice solver = SolverChoice::automatic;
 
   // Who asked for the run, as run.json records it: the front end's name, its command-line
@@ -60,7 +60,7 @@ struct RunSettings {
   // that the stability figures are still to come ("stability_missing"); GRN.stability.tsv and a
   // run.json that lists it follow when the leave-one-out runs succeed. When they are stopped or
   // fail, the run's set stays, run.json says why the figures are missing, and the outcome is the
-  // stage's failure with resultsWritten set. With fewer time courses RunOutcome::stabilityNote
+  // stage's failure with resultsWritten set. With fewer time courses RunSummary::stabilityNote
   // says why nothing was done.
   bool stability = false;
 };

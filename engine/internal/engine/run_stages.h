@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,21 +18,6 @@
 #include "output/sha256.h"
 
 namespace kintrace {
-
-// What a successful run knows beyond its outcome, for the run record and the leave-one-out runs.
-struct RunDetails {
-  int declaredDatasetCount = 0;  // K0
-  int declaredExperimentCount = 0;  // M
-  std::vector<RecordedTimeCourse> courses;
-  std::vector<std::string> names;  // the full names, as the table outputs carry them
-  std::optional<std::filesystem::path> namesTablePath;
-  std::optional<FileDigest> namesTable;
-  std::vector<double> finalNetwork;  // N x N, column-major
-  double initialObjective = 0.0;
-  std::vector<double> objectives;
-  int programmesSolved = 0;
-  std::vector<RecordedStage> stages;
-};
 
 // Seconds since `start`, and `start` moved on to now.
 inline double lap(std::chrono::steady_clock::time_point& start) {
@@ -53,9 +37,8 @@ RunOutcome runOneInference(const DataFileBytes& data, const RunRequest& request,
 // The moment as run.json writes it: ISO 8601 in UTC, to the second.
 std::string utcNow();
 // The run record of a successful run, without its list of files.
-RunRecord runRecordOf(const DataFileBytes& data, const RunRequest& request, const RunContext& context,
-                      const RunDetails& details, const RunOutcome& outcome,
-                      const std::string& startedUtc);
+RunRecord runRecordOf(const DataFileBytes& data, const RunRequest& request,
+                      const RunSummary& summary, const std::string& startedUtc);
 // Adds the result file `name` at `path` to the record's list, when it is a regular file.
 Status recordFile(RunRecord& record, const char* name, const std::filesystem::path& path);
 // Lists every result file of `results`' staging folder (and its running log) in `record`.
@@ -68,11 +51,12 @@ inline constexpr const char* kStabilityPending =
     "the leave-one-out runs had not finished when this record was written: they were still "
     "under way, or the run was killed during them";
 // The leave-one-out stage of a run whose own set is already in place in settings.outputDirectory
-// (under `lock`, still held): runs it in a scratch folder inside a staging folder of its own, then
+// (under `lock`, still held), `finalNetwork` its final network (N x N, column-major): runs it in a scratch folder inside a staging folder of its own, then
 // adds GRN.stability.tsv and a run.json that lists it to the set; when the stage is stopped or
 // fails, replaces run.json with one that says why the stability figures are missing. The
-// outcome's status is the stage's; its stabilityNote says what is on disk.
-void addStability(const DataFileBytes& data, const RunRequest& request, const RunDetails& details,
-                  RunRecord record, const OutputFolderLock& lock, RunOutcome& outcome);
+// outcome's status is the stage's; its summary's stabilityNote says what is on disk.
+void addStability(const DataFileBytes& data, const RunRequest& request,
+                  const std::vector<double>& finalNetwork, RunRecord record,
+                  const OutputFolderLock& lock, RunOutcome& outcome);
 
 }  // namespace kintrace

@@ -39,9 +39,9 @@ struct RunLinkFigures {
                                           const std::vector<std::string>& names,
                                           RunLinkFigures& result);
 
-// Scores that rank links by `primary` and, among equal primaries, by |weight|: each link gets
-// 1 + the number of distinct (primary, |weight|) pairs below its own, so that exact ties on both
-// stay tied. Both matrices are N x N.
+// Scores that rank links by `primary` and, among equal primaries, by |weight| (ranksAhead,
+// link_rank.h: a NaN primary behind every number): each link gets 1 + the number of distinct ranks
+// behind its own, so that exact ties on both stay tied. Both matrices are N x N.
 Matrix rankedByThenWeight(const Matrix& primary, const Matrix& weights);
 
 }  // namespace kintrace::interchange

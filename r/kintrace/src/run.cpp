@@ -14,13 +14,15 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
-#include "engine/inference_parameters.h"
 #include "embedding/binding_run.h"
 #include "embedding/data_file_contents.h"
 #include "embedding/queueing_observer.h"
+#include "embedding/summary_fields.h"
 #include "embedding/worker_thread.h"
+#include "engine/inference_parameters.h"
 #include "engine/run_inference.h"
 #include "engine/solver_choice.h"
 #include "engine_failure.h"
@@ -58,19 +60,11 @@ Rcpp::List outcomeList(const RunOutcome& outcome, const QueueingObserver& observ
   const int n = copied.variableCount;
   Rcpp::List networks;
   for (const auto& network : copied.datasetNetworks) networks.push_back(toRMatrix(network, n, n));
-  Rcpp::List figures = Rcpp::List::create(
-      Rcpp::Named("dataset_count") = outcome.datasetCount,
-      Rcpp::Named("gene_count") = outcome.geneCount,
-      Rcpp::Named("input_count") = outcome.inputCount,
-      Rcpp::Named("iterations") = outcome.iterations,
-      Rcpp::Named("final_objective") = outcome.finalObjective,
-      Rcpp::Named("link_count") = outcome.linkCount,
-      Rcpp::Named("resolved_programmes") = outcome.resolvedProgrammes,
-      Rcpp::Named("kept_rows") = outcome.keptRows,
-      Rcpp::Named("solver") = std::string(programmeFormName(outcome.solver)),
-      Rcpp::Named("experiment_count_mismatch") = outcome.experimentCountMismatch,
-      Rcpp::Named("leave_one_out_runs") = outcome.leaveOneOutRuns,
-      Rcpp::Named("stability_note") = outcome.stabilityNote);
+  Rcpp::List figures;
+  for (const embedding::SummaryField& field : embedding::summaryFields(outcome.summary)) {
+    std::visit([&](const auto& value) { figures.push_back(Rcpp::wrap(value), field.name); },
+               field.value);
+  }
   return Rcpp::List::create(Rcpp::Named("figures") = figures,
                             Rcpp::Named("objective") = observer.objective(),
                             Rcpp::Named("names") = copied.names,
