@@ -1,12 +1,12 @@
 #include "app/results_summary.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "app/run_record_reader.h"
 #include "app/short_number_text.h"
 #include "engine/parameter_ranges.h"
+#include "engine/progress_text.h"
 #include "engine/solver_choice.h"
 
 namespace kintrace {
@@ -18,25 +18,6 @@ std::string resultsWindowTitle(std::string_view dataFile) {
 std::string resolvedProgrammesText(const RunSummary& summary) {
   return "Programmes re-solved: " + std::to_string(summary.resolvedProgrammes) +
          " (rows kept for want of a feasible point: " + std::to_string(summary.keptRows) + ")";
-}
-
-std::string durationText(double seconds) {
-  char text[32];
-  // Tenths are truncated as whole seconds are, so that 59.96 s reads 59.9 s, not 60.0 s.
-  const long tenths = static_cast<long>(seconds * 10.0);
-  if (tenths < 1) return "under 0.1 s";
-  if (tenths < 600) {
-    std::snprintf(text, sizeof text, "%ld.%ld s", tenths / 10, tenths % 10);
-    return text;
-  }
-  const long whole = static_cast<long>(seconds);
-  if (whole < 3600) {
-    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, (whole / 60) % 60,
-                  whole % 60);
-  }
-  return text;
 }
 
 RunSummaryFigures figuresOfRun(std::string_view absoluteDataFile,

@@ -4,9 +4,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "app/main_dialog.h"
-#include "app/results_summary.h"
 #include "engine/inference_parameters.h"
+#include "engine/progress_text.h"
 
 namespace kintrace {
 namespace {
@@ -19,38 +18,13 @@ constexpr int kCoexpressionShare = 25;
 // figures and the result files fill the bar from here to 100.
 constexpr int kFinalStageShare = 95;
 
+// The engine's sentence as the window writes it: with a capital first letter.
+std::string capitalised(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
 }  // namespace
-
-std::string timeLeftText(double seconds, bool bound) {
-  // "about under 0.1 s" says nothing an "under" does not.
-  const std::string duration = durationText(seconds);
-  if (duration.rfind("under", 0) == 0) return duration + " left";
-  return (bound ? "at most " : "about ") + duration + " left";
-}
-
-std::string progressText(const RunProgress& progress) {
-  switch (progress.stage) {
-    case RunProgress::Stage::DatasetDecomposed:
-      return "Dataset " + std::to_string(progress.dataset) + " of " +
-             std::to_string(progress.datasetCount) + " decomposed";
-    case RunProgress::Stage::CoexpressionDone:
-      return "Co-expression matrix written";
-    case RunProgress::Stage::IterationDone: {
-      std::string text = "Iteration " + std::to_string(progress.iteration) + " of at most " +
-                         std::to_string(progress.iterationLimit) + ", objective " +
-                         parameterText(progress.objective);
-      // The run's estimate of what is left: a bound from the iteration limit after the first
-      // pass, an estimate from the objective's course after later ones.
-      if (progress.iterationsLeft > 0) {
-        text += ", " + timeLeftText(progress.secondsLeft, progress.leftIsBound);
-      }
-      return text;
-    }
-    case RunProgress::Stage::ResultsWritten:
-      return "Results written";
-  }
-  return {};
-}
 
 int jointStagePercent(double iterations, int limit) {
   if (limit <= 0 || !(iterations > 0.0)) return kCoexpressionShare;
@@ -97,10 +71,11 @@ void RunProgressTracker::onProgress(const RunProgress& progress) {
   settle();
 }
 
-void RunProgressTracker::onProgrammeSolved(int solved, int count) {
+void RunProgressTracker::onProgrammeSolved(int solved, int count, double secondsLeft) {
   stageShown_ = false;
   solved_ = solved;
   programmeCount_ = count;
+  passSecondsLeft_ = secondsLeft;
   settle();
 }
 
@@ -151,26 +126,15 @@ int RunProgressTracker::currentPercent() const {
 
 std::string RunProgressTracker::text() const {
   if (leaveOneOutCount_ > 0) {
-    std::string text = "Leave-one-out stability: run " + std::to_string(leaveOneOutDone_) +
-                       " of " + std::to_string(leaveOneOutCount_) + " done";
-    if (leaveOneOutDone_ < leaveOneOutCount_ && leaveOneOutSecondsLeft_ >= 0) {
-      text += ", " + timeLeftText(leaveOneOutSecondsLeft_, false);
-    }
-    return text;
+    return capitalised(
+        leaveOneOutText(leaveOneOutDone_, leaveOneOutCount_, leaveOneOutSecondsLeft_));
   }
-  if (stageShown_) {
-    std::string text = stageText(stage_);
-    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    if (stage_.secondsLeft >= 0.0 && stage_.done < stage_.total) {
-      text += ", " + timeLeftText(stage_.secondsLeft, false);
-    }
-    return text;
-  }
+  if (stageShown_) return capitalised(stageProgressText(stage_));
   if (solved_ > 0 && programmeCount_ > 0) {
-    return "Iteration " + std::to_string(iterationsDone_ + 1) + ": programme " +
-           std::to_string(solved_) + " of " + std::to_string(programmeCount_) + " solved";
+    return capitalised(
+        programmeSolvedText(iterationsDone_ + 1, solved_, programmeCount_, passSecondsLeft_));
   }
-  return reported_ ? progressText(last_) : "Reading the data file";
+  return reported_ ? capitalised(progressText(last_)) : "Reading the data file";
 }
 
 }  // namespace kintrace

@@ -20,6 +20,7 @@
 #include "engine/inference_parameters.h"
 #include "engine/parameter_ranges.h"
 #include "engine/pass_estimate.h"
+#include "engine/progress_text.h"
 #include "engine/run_inference.h"
 #include "engine/run_observer.h"
 #include "engine/text_input.h"
@@ -44,32 +45,7 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
       : showProgress_(showProgress), terminal_(::isatty(STDERR_FILENO) == 1) {}
 
   void onProgress(const RunProgress& progress) override {
-    if (!showProgress_) return;
-    std::string text;
-    switch (progress.stage) {
-      case RunProgress::Stage::DatasetDecomposed:
-        text = "dataset " + std::to_string(progress.dataset) + " of " +
-               std::to_string(progress.datasetCount) + " read and decomposed";
-        break;
-      case RunProgress::Stage::CoexpressionDone:
-        text = "co-expression scored";
-        break;
-      case RunProgress::Stage::IterationDone: {
-        char objective[32];
-        std::snprintf(objective, sizeof objective, "%.10g", progress.objective);
-        text = "iteration " + std::to_string(progress.iteration) + " of at most " +
-               std::to_string(progress.iterationLimit) + ", objective " + objective;
-        if (progress.iterationsLeft > 0) {
-          text += (progress.leftIsBound ? ", at most " : ", about ") +
-                  timeLeftText(progress.secondsLeft) + " left";
-        }
-        break;
-      }
-      case RunProgress::Stage::ResultsWritten:
-        text = "results written";
-        break;
-    }
-    show(std::move(text));
+    if (showProgress_) show(progressText(progress));
   }
 
   // Every stage with its time left. Steps that come many times a second (gene pairs, programmes)
@@ -77,38 +53,21 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
   // first and the last of a stage always.
   void onStage(const StageProgress& progress) override {
     if (!showProgress_) return;
-    if (progress.stage == StageProgress::Stage::Programmes) {
-      passStart_ = std::chrono::steady_clock::now();
-      passIteration_ = progress.iteration;
-    }
+    if (progress.stage == StageProgress::Stage::Programmes) pass_.start(progress.iteration);
     if (!due(progress.done == 0 || progress.done == progress.total)) return;
-    show(withTimeLeft(stageText(progress),
-                      progress.done < progress.total ? progress.secondsLeft : -1.0));
+    show(stageProgressText(progress));
   }
 
   void onProgrammeSolved(int solved, int count) override {
     if (!showProgress_ || !due(solved == count)) return;
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - passStart_;
-    std::string text = "iteration " + std::to_string(passIteration_) + ": programme " +
-                       std::to_string(solved) + " of " + std::to_string(count) + " solved";
-    if (solved > 0 && solved < count) {
-      text += ", about " + timeLeftText(elapsed.count() / solved * (count - solved)) +
-              " left in this pass";
-    }
-    show(std::move(text));
+    show(pass_.text(solved, count));
   }
 
+  // A line of its own for each leave-one-out run, also on a terminal.
   void onLeaveOneOutProgress(int done, int count, double secondsLeft) override {
     if (!showProgress_) return;
     endLine();
-    if (done == 0) {
-      std::cerr << "leave-one-out runs: " << count << ", one without each time course\n";
-      return;
-    }
-    std::cerr << "leave-one-out run " << done << " of " << count << " done (without time course "
-              << done << ")";
-    if (done < count && secondsLeft >= 0) std::cerr << ", about " << timeLeftText(secondsLeft) << " left";
-    std::cerr << '\n';
+    std::cerr << leaveOneOutText(done, count, secondsLeft) << '\n';
   }
 
   void warn(std::string_view message) override {
@@ -152,8 +111,7 @@ class StderrReporter : public RunObserver, public NumericalWarningSink {
   bool lineOpen_ = false;
   std::size_t lineLength_ = 0;
   std::chrono::steady_clock::time_point lastShown_{};
-  std::chrono::steady_clock::time_point passStart_ = std::chrono::steady_clock::now();
-  int passIteration_ = 0;
+  ProgrammePassClock pass_;
 };
 
 // Refuses a number that is not finite ("nan", "inf", "1e999"): the parameters weigh and compare

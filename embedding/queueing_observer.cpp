@@ -3,23 +3,25 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/progress_text.h"
+
 namespace kintrace::embedding {
 
 void QueueingObserver::onProgress(const RunProgress& progress) {
   QueuedReport report;
   switch (progress.stage) {
     case RunProgress::Stage::DatasetDecomposed:
-      report = {"dataset", progress.dataset, progress.datasetCount, 0.0, {}};
+      report = {"dataset", progress.dataset, progress.datasetCount, 0.0, progressText(progress)};
       break;
     case RunProgress::Stage::CoexpressionDone:
-      report = {"coexpression", 1, 1, 0.0, {}};
+      report = {"coexpression", 1, 1, 0.0, progressText(progress)};
       break;
     case RunProgress::Stage::IterationDone:
       report = {"iteration", progress.iteration, progress.iteration + progress.iterationsLeft,
-                progress.objective, {}};
+                progress.objective, progressText(progress)};
       break;
     case RunProgress::Stage::ResultsWritten:
-      report = {"results", 1, 1, 0.0, {}};
+      report = {"results", 1, 1, 0.0, progressText(progress)};
       break;
   }
   std::lock_guard lock(mutex_);
@@ -33,21 +35,25 @@ void QueueingObserver::onProgress(const RunProgress& progress) {
 
 void QueueingObserver::onProgrammeSolved(int solved, int count) {
   std::lock_guard lock(mutex_);
-  // Only the latest count matters to a progress display; the queue keeps one.
+  // Only the latest count matters to a progress display; the queue keeps one, and its sentence is
+  // made when it is taken.
   programmes_ = QueuedReport{"programmes", solved, count, 0.0, {}};
+  programmesSecondsLeft_ = pass_.secondsLeft(solved, count);
 }
 
 void QueueingObserver::onStage(const StageProgress& progress) {
   std::lock_guard lock(mutex_);
+  if (progress.stage == StageProgress::Stage::Programmes) pass_.start(progress.iteration);
   // As for the programmes, only the latest step matters to a display.
   stage_ = QueuedReport{"stage", static_cast<int>(std::min<long long>(progress.done, INT_MAX)),
                         static_cast<int>(std::min<long long>(progress.total, INT_MAX)),
-                        progress.secondsLeft, stageText(progress)};
+                        progress.secondsLeft, stageProgressText(progress)};
 }
 
-void QueueingObserver::onLeaveOneOutProgress(int done, int count, double /*secondsLeft*/) {
+void QueueingObserver::onLeaveOneOutProgress(int done, int count, double secondsLeft) {
   std::lock_guard lock(mutex_);
-  reports_.push_back({"leave_one_out", done, count, 0.0, {}});
+  reports_.push_back(
+      {"leave_one_out", done, count, 0.0, leaveOneOutText(done, count, secondsLeft)});
 }
 
 void QueueingObserver::onResults(const RunResultsView& view) {
@@ -77,7 +83,11 @@ std::vector<QueuedReport> QueueingObserver::takeReports() {
   std::vector<QueuedReport> taken;
   taken.swap(reports_);
   if (stage_) taken.push_back(*stage_);
-  if (programmes_) taken.push_back(*programmes_);
+  if (programmes_) {
+    programmes_->text = programmeSolvedText(pass_.iteration(), programmes_->done,
+                                            programmes_->total, programmesSecondsLeft_);
+    taken.push_back(*programmes_);
+  }
   programmes_.reset();
   stage_.reset();
   return taken;

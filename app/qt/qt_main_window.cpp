@@ -37,6 +37,7 @@
 #include "app_qt/qt_results_window.h"
 #include "app_qt/status_line.h"
 #include "app_qt/user_manual.h"
+#include "engine/progress_text.h"
 
 namespace kintrace {
 namespace {
@@ -197,15 +198,18 @@ class QtMainWindow::ProgressObserver : public RunObserver {
         Qt::QueuedConnection);
   }
   void onProgrammeSolved(int solved, int count) override {
+    // Timed here, when the programme is solved, not when the window's thread gets to it.
+    const double secondsLeft = pass_.secondsLeft(solved, count);
     QMetaObject::invokeMethod(
         &window_,
-        [window = &window_, solved, count] {
-          window->progress_.onProgrammeSolved(solved, count);
+        [window = &window_, solved, count, secondsLeft] {
+          window->progress_.onProgrammeSolved(solved, count, secondsLeft);
           window->refreshProgress();
         },
         Qt::QueuedConnection);
   }
   void onStage(const StageProgress& stage) override {
+    if (stage.stage == StageProgress::Stage::Programmes) pass_.start(stage.iteration);
     QMetaObject::invokeMethod(
         &window_,
         [window = &window_, stage] {
@@ -231,6 +235,7 @@ class QtMainWindow::ProgressObserver : public RunObserver {
  private:
   QtMainWindow& window_;
   std::atomic<bool> cancel_{false};
+  ProgrammePassClock pass_;  // the run's thread and its serialised workers only
 };
 
 QtMainWindow::QtMainWindow(QWidget* parent)

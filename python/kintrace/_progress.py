@@ -5,34 +5,40 @@ import sys
 import time
 import warnings
 
-from . import _kintrace
-
 __all__ = ["reporter_for"]
 
 
-def _with_time_left(text, seconds_left):
-    """`text` and, when known, ", about T left", in the words of every front end's progress."""
-    return _kintrace.with_time_left(text, -1.0 if seconds_left is None else seconds_left)
-
-
 class _Adapter:
-    """Receives the extension's reports (kind, done, total, objective, text) and calls
-    ``show(stage, iteration, done, total)``; numerical warnings become RuntimeWarning."""
+    """Receives the extension's reports (kind, done, total, objective, text) and hands them on:
+    to a callable as ``show(stage, iteration, done, total)``, to one of the displays below with
+    the report's sentence as well (the text the extension gives it, the engine's words as the
+    command line shows them); numerical warnings become RuntimeWarning."""
 
-    def __init__(self, show):
+    def __init__(self, show=None, display=None):
         self._show = show
+        self._display = display
         self.iteration = 0
+        self._results_text = ""
+
+    def _hand_on(self, stage, iteration, done, total, text):
+        if self._show is not None:
+            self._show(stage, iteration, done, total)
+        if self._display is not None:
+            self._display.report(stage, iteration, done, total, text)
 
     def __call__(self, kind, done, total, objective, text):
         if kind == "warning":
             warnings.warn(text, RuntimeWarning, stacklevel=2)
             return
         if kind == "stage":
-            # Every stage of the run with its time left (objective holds the seconds, negative
-            # when not known yet), for the displays; a callable keeps its stages.
-            step = getattr(self._show, "step", None)
-            if step is not None:
-                step(text, objective if objective >= 0 else None)
+            # Every stage of the run with its time left, for the displays.
+            if self._display is not None:
+                self._display.step(text)
+            return
+        if kind == "results":
+            # The run has written its files aside; they are in place only once it returns
+            # (finished, below).
+            self._results_text = text
             return
         if kind == "dataset":
             stage = "datasets"
@@ -41,22 +47,15 @@ class _Adapter:
             stage = "iteration"
         elif kind == "programmes":
             # The programmes of the iteration under way, the one after the last finished.
-            if self._show is not None:
-                self._show("programmes", self.iteration + 1, done, total)
-            return
-        elif kind == "results":
-            # The run has written its files aside; they are in place only once it returns
-            # (finished, below).
+            self._hand_on("programmes", self.iteration + 1, done, total, text)
             return
         else:
             stage = kind
-        if self._show is not None:
-            self._show(stage, self.iteration, done, total)
+        self._hand_on(stage, self.iteration, done, total, text)
 
     def finished(self, folder):
         """The run has succeeded and, with an output folder, its files are in place."""
-        if self._show is not None:
-            self._show("results", self.iteration, 1, 1)
+        self._hand_on("results", self.iteration, 1, 1, self._results_text)
         self.folder = folder
 
     def close(self):
@@ -80,7 +79,7 @@ class _TqdmBar:
             self._stage = stage
         return self._bar
 
-    def __call__(self, stage, iteration, done, total):
+    def report(self, stage, iteration, done, total, text):
         if stage == "datasets":
             bar = self._bar_for(stage, total, "kintrace datasets", "dataset")
             bar.update(done - bar.n)
@@ -98,12 +97,12 @@ class _TqdmBar:
         elif stage == "programmes":
             if self._stage != "iteration":
                 return
-            self._bar.set_postfix_str(f"programmes {done}/{total}")
+            self._bar.set_postfix_str(text)
 
-    def step(self, text, seconds_left):
-        """The stage under way, shown after the bar's count."""
+    def step(self, text):
+        """The stage under way with its time left, shown after the bar's count."""
         if self._bar is not None:
-            self._bar.set_postfix_str(_with_time_left(text, seconds_left))
+            self._bar.set_postfix_str(text)
 
     def close(self):
         if self._bar is not None:
@@ -119,31 +118,20 @@ class _TextLine:
         self._length = 0
         self._last_step = time.monotonic()
 
-    def __call__(self, stage, iteration, done, total):
+    def report(self, stage, iteration, done, total, text):
+        # Off a terminal a line per programme would bury the rest.
         if stage == "programmes" and not self._terminal:
             return
-        if stage == "datasets":
-            text = f"dataset {done} of {total} read and decomposed"
-        elif stage == "coexpression":
-            text = "co-expression scored"
-        elif stage == "iteration":
-            text = f"iteration {done} of about {total}"
-        elif stage == "programmes":
-            text = f"iteration {iteration}: programmes {done} of {total}"
-        elif stage == "leave_one_out":
-            text = f"leave-one-out run {done} of {total} done"
-        else:
-            text = "run finished"
         self._write(text)
 
-    def step(self, text, seconds_left):
+    def step(self, text):
         """The stage under way with its time left: redrawn in place on a terminal, a line at most
         every ten seconds otherwise (a log or a notebook then shows a long stage going on)."""
         now = time.monotonic()
         if not self._terminal and now - self._last_step < 10.0:
             return
         self._last_step = now
-        self._write(_with_time_left(text, seconds_left))
+        self._write(text)
 
     def _write(self, text):
         if self._terminal:
@@ -164,7 +152,7 @@ def reporter_for(progress):
     (warnings only), True (tqdm when installed, a text line otherwise), "text" (the text line) or
     a callable ``(stage, iteration, done, total)``. Its ``close()`` ends the display."""
     if progress is None or progress is False:
-        return _Adapter(None), None
+        return _Adapter(), None
     if progress is True:
         try:
             # A notebook widget in Jupyter, a text bar in a terminal.
@@ -175,8 +163,8 @@ def reporter_for(progress):
     elif progress == "text":
         display = _TextLine()
     elif callable(progress):
-        return _Adapter(progress), None
+        return _Adapter(show=progress), None
     else:
         raise ValueError(f"progress: expected None, True, False, 'text' or a callable, got "
                          f"{progress!r}")
-    return _Adapter(display), display
+    return _Adapter(display=display), display

@@ -40,14 +40,12 @@ using embedding::startWithSignalsBlocked;
 // second within which Ctrl-C is to stop a run.
 constexpr auto waitSlice = std::chrono::milliseconds(50);
 
+// Each report with its text: a warning's message, or the engine's sentence that the package's
+// text line and bar show.
 void deliver(const std::vector<QueuedReport>& reports, const py::object& onReport) {
+  if (onReport.is_none()) return;
   for (const QueuedReport& report : reports) {
-    if (onReport.is_none()) continue;
-    if (report.kind == "warning" || report.kind == "stage") {
-      onReport(report.kind, report.done, report.total, report.objective, report.text);
-    } else {
-      onReport(report.kind, report.done, report.total, report.objective, "");
-    }
+    onReport(report.kind, report.done, report.total, report.objective, report.text);
   }
 }
 
@@ -191,7 +189,6 @@ py::dict estimateFromPython(const std::string& dataFile, double lambda, double l
 }  // namespace
 
 void addRunBinding(py::module_& module) {
-  module.def("with_time_left", &withTimeLeft, py::arg("text"), py::arg("seconds_left"));
   module.def("estimate", &estimateFromPython, py::arg("data_file"), py::arg("lambda_"),
              py::arg("link_threshold"), py::arg("coexpression_threshold"), py::arg("threads"),
              py::arg("solver") = "auto");

@@ -2,8 +2,11 @@
 
 import json
 import os
+import re
 import signal
+import sys
 import threading
+import types
 from pathlib import Path
 
 import pytest
@@ -130,6 +133,70 @@ def test_progress_displays_end_their_line(progress, small_data_file, capsys):
     shown = capsys.readouterr().err
     assert "iteration" in shown or "kintrace" in shown
     assert shown.endswith("\n")
+
+
+# The time left in a progress sentence, which two runs need not agree on.
+TIME_LEFT = re.compile(r", (about|at most|under) [^,]* left( in this pass)?$")
+
+
+def test_the_text_line_says_what_the_command_line_says(small_data_file, tmp_path, cli, capsys):
+    """The text line writes the engine's sentences: each of its lines (off a terminal, one per
+    report) is one the command line writes of the same run."""
+    run = kintrace.infer(small_data_file, progress="text", stability=True)
+    shown = [TIME_LEFT.sub("", line) for line in capsys.readouterr().err.splitlines()]
+    folder = tmp_path / "cli"
+    folder.mkdir()
+    said = {TIME_LEFT.sub("", line)
+            for line in cli("infer", "--stability", small_data_file, cwd=folder).stderr.splitlines()}
+    # The datasets, the co-expression scores, each iteration, the K + 1 leave-one-out reports
+    # and the results.
+    courses = 3
+    assert len(shown) >= courses + 1 + run.iterations + courses + 1 + 1, shown
+    assert [line for line in shown if line not in said] == [], sorted(said)
+
+
+class FakeTqdm:
+    """Records what a tqdm bar is asked to show."""
+    bars = []
+
+    def __init__(self, total, desc, unit):
+        self.total, self.desc, self.n, self.postfixes = total, desc, 0, []
+        FakeTqdm.bars.append(self)
+
+    def update(self, step):
+        self.n += step
+
+    def refresh(self):
+        pass
+
+    def set_postfix_str(self, text):
+        self.postfixes.append(text)
+
+    def close(self):
+        pass
+
+
+def test_the_bar_counts_the_stages_and_shows_the_extensions_sentences(small_data_file,
+                                                                     monkeypatch):
+    fake = types.ModuleType("tqdm.auto")
+    fake.tqdm = FakeTqdm
+    monkeypatch.setitem(sys.modules, "tqdm", types.ModuleType("tqdm"))
+    monkeypatch.setitem(sys.modules, "tqdm.auto", fake)
+    handed = []
+    adapter_call = kintrace._progress._Adapter.__call__
+
+    def recording(self, kind, done, total, objective, text):
+        handed.append(text)
+        return adapter_call(self, kind, done, total, objective, text)
+
+    monkeypatch.setattr(kintrace._progress._Adapter, "__call__", recording)
+    FakeTqdm.bars = []
+    run = kintrace.infer(small_data_file, progress=True)
+    counts = [(bar.desc, bar.n, bar.total) for bar in FakeTqdm.bars]
+    assert counts == [("kintrace datasets", 3, 3),
+                      ("kintrace iterations", run.iterations, run.iterations)]
+    postfixes = [text for bar in FakeTqdm.bars for text in bar.postfixes]
+    assert postfixes and all(text and text in handed for text in postfixes)
 
 
 def earlier_run(folder, data):

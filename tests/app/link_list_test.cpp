@@ -102,15 +102,10 @@ TEST(LinkList, SupportAndStabilityOfEachLink) {
             "a\tgene\ta\t0.5\t+\t0\tinf\t1\t0.5\n");
 }
 
-TEST(ResultsSummary, TitleAndDurations) {
+// The run time's text is the engine's durationText (tests/engine/time_left_text_test.cpp).
+TEST(ResultsSummary, Title) {
   EXPECT_EQ(resultsWindowTitle("/data/runs/irma.dat"), "Results: irma.dat");
   EXPECT_EQ(resultsWindowTitle("plain.dat"), "Results: plain.dat");
-  const std::pair<double, const char*> durations[] = {
-      {0.0, "under 0.1 s"}, {0.09, "under 0.1 s"}, {0.1, "0.1 s"},
-      {0.44, "0.4 s"}, {12.34, "12.3 s"}, {59.96, "59.9 s"}, {60.0, "1:00"},
-      {75.5, "1:15"}, {3599.9, "59:59"},
-      {3600.0, "1:00:00"}, {3725.9, "1:02:05"}};
-  for (const auto& [seconds, text] : durations) EXPECT_EQ(durationText(seconds), text) << seconds;
 }
 
 }  // namespace

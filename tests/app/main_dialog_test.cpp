@@ -730,7 +730,7 @@ TEST_F(MainDialogTest, FinishedRunOpensTheResultsWindowUntilTheNextRun) {
       {"Links kept", "1"},  // the one entry, 2.0, is beyond the threshold
       {"Programmes re-solved", "3"},
       {"Infeasible rows kept", "1"},
-      {"Run time", "1:15"},
+      {"Run time", "76 s"},  // 75.5 s
       {"Solver", "tableau"},
       {"Output folder", absolutePath(".").string()},
   };

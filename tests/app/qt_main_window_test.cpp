@@ -677,10 +677,11 @@ void QtMainWindowTest::stabilityRunCountsItsLeaveOneOutRunsInTheBar() {
   for (const RecordedMessage& m : messages_) qWarning() << m.caption << m.text;
   QVERIFY(messages_.empty());
   // After the main run's results the bar starts again at 0 and counts the three runs.
-  const QStringList expected = {"Leave-one-out stability: run 0 of 3 done",
-                                "Leave-one-out stability: run 1 of 3 done, ",  // time left
-                                "Leave-one-out stability: run 2 of 3 done, ",
-                                "Leave-one-out stability: run 3 of 3 done  ("};
+  const QStringList expected = {
+      "Leave-one-out runs: 3, one without each time course",
+      "Leave-one-out run 1 of 3 done (without time course 1), ",  // time left
+      "Leave-one-out run 2 of 3 done (without time course 2), ",
+      "Leave-one-out run 3 of 3 done (without time course 3)  ("};
   qsizetype at = shown.indexOf(QRegularExpression(QStringLiteral("Results written.*")));
   QVERIFY2(at >= 0, qPrintable(shown.join(QStringLiteral(" | "))));
   for (const QString& start : expected) {
@@ -713,7 +714,7 @@ void QtMainWindowTest::barShowsEveryStageInTurn() {
   QVERIFY(messages_.empty());
   const QString all = shown.join(QStringLiteral(" | "));
   const QStringList stages = {
-      "Reading dataset 1 of 3",       "Decomposing dataset 1 of 3", "Dataset 3 of 3 decomposed",
+      "Reading dataset 1 of 3",       "Decomposing dataset 1 of 3", "Dataset 3 of 3 read and decomposed",
       "Co-expression scores: ",       "Writing CC.dat",             "Iteration 1: 60 row programmes",
       "Iteration 1: programme 1 of 60", "Iteration 1: consensus and objective",
       "Iteration 1 of at most 100",   "Iteration 2: 60 row programmes",

@@ -355,7 +355,7 @@ TEST(ResultsSummaryOfARun, EndsWithTheRunRecordsLinesWhenTheFolderHasOne) {
   const std::vector<std::string> without = labels();
   ASSERT_FALSE(without.empty());
   EXPECT_EQ(without.back(), "Output folder=" + scratch.path().string());
-  EXPECT_NE(std::find(without.begin(), without.end(), "Run time=under 0.1 s"), without.end());
+  EXPECT_NE(std::find(without.begin(), without.end(), "Run time=0.1 s"), without.end());  // 0.05 s
 
   writeText(scratch.path() / "run.json",
             R"({"kintrace_version": "0.2.0", "started_utc": "2027-01-02T10:00:00Z"})");

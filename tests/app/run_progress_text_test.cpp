@@ -13,29 +13,35 @@ RunProgress progressOf(RunProgress::Stage stage) {
   return p;
 }
 
+// The window writes the engine's sentence of each report with a capital first letter.
 TEST(RunProgressText, DescribesEachStage) {
+  RunProgressTracker tracker;
   RunProgress dataset = progressOf(RunProgress::Stage::DatasetDecomposed);
   dataset.dataset = 2;
   dataset.datasetCount = 4;
-  EXPECT_EQ(progressText(dataset), "Dataset 2 of 4 decomposed");
+  tracker.onProgress(dataset);
+  EXPECT_EQ(tracker.text(), "Dataset 2 of 4 read and decomposed");
   EXPECT_EQ(progressPercent(dataset), 10);
 
   RunProgress iteration = progressOf(RunProgress::Stage::IterationDone);
   iteration.iteration = 50;
   iteration.iterationLimit = 100;
   iteration.objective = 2.5;
-  EXPECT_EQ(progressText(iteration), "Iteration 50 of at most 100, objective 2.50000000000000");
+  tracker.onProgress(iteration);
+  EXPECT_EQ(tracker.text(), "Iteration 50 of at most 100, objective 2.5");
   EXPECT_EQ(progressPercent(iteration), 88);  // 25 + 75 ln(51) / ln(101) = 88.90, truncated
   // The run's estimate of the time left follows, as a bound or as an estimate.
   iteration.iterationsLeft = 3;
   iteration.secondsLeft = 75.5;
-  EXPECT_EQ(progressText(iteration),
-            "Iteration 50 of at most 100, objective 2.50000000000000, about 1:15 left");
+  tracker.onProgress(iteration);
+  EXPECT_EQ(tracker.text(), "Iteration 50 of at most 100, objective 2.5, about 76 s left");
   iteration.leftIsBound = true;
-  EXPECT_EQ(progressText(iteration),
-            "Iteration 50 of at most 100, objective 2.50000000000000, at most 1:15 left");
+  tracker.onProgress(iteration);
+  EXPECT_EQ(tracker.text(), "Iteration 50 of at most 100, objective 2.5, at most 76 s left");
 
   EXPECT_EQ(progressPercent(progressOf(RunProgress::Stage::CoexpressionDone)), 25);
+  tracker.onProgress(progressOf(RunProgress::Stage::CoexpressionDone));
+  EXPECT_EQ(tracker.text(), "Co-expression scores done");
   EXPECT_EQ(progressPercent(progressOf(RunProgress::Stage::ResultsWritten)), 100);
 }
 
@@ -60,18 +66,20 @@ TEST(RunProgressTracker, MovesWithTheProgrammesOfEachPass) {
   struct Step {
     int solved;  // 0: the iteration itself is reported
     int iteration;
+    double secondsLeft;  // of the pass
     int percent;
     const char* text;
   };
   const Step steps[] = {
-      {1, 0, 28, "Iteration 1: programme 1 of 4 solved"},  // x = 0.25: 3.63
-      {4, 0, 36, "Iteration 1: programme 4 of 4 solved"},  // x = 1: 11.26
-      {0, 1, 36, "Iteration 1 of at most 100, objective 0.500000000000000"},
-      {2, 0, 39, "Iteration 2: programme 2 of 4 solved"},  // x = 1.5: 14.89
+      // x = 0.25: 3.63
+      {1, 0, 3.0, 28, "Iteration 1: programme 1 of 4 solved, about 3.0 s left in this pass"},
+      {4, 0, -1.0, 36, "Iteration 1: programme 4 of 4 solved"},  // x = 1: 11.26
+      {0, 1, -1.0, 36, "Iteration 1 of at most 100, objective 0.5"},
+      {2, 0, -1.0, 39, "Iteration 2: programme 2 of 4 solved"},  // x = 1.5: 14.89
   };
   for (const Step& step : steps) {
     if (step.solved > 0) {
-      tracker.onProgrammeSolved(step.solved, 4);
+      tracker.onProgrammeSolved(step.solved, 4, step.secondsLeft);
     } else {
       RunProgress done = progressOf(RunProgress::Stage::IterationDone);
       done.iteration = step.iteration;
@@ -99,7 +107,7 @@ TEST(RunProgressTracker, ShowsEachStageWithItsTimeLeftUntilTheNextReport) {
       {{.stage = Stage::Coexpression, .done = 0, .total = 1000}, 20,
        "Co-expression scores: 0 of 1000 gene pairs"},
       {{.stage = Stage::Coexpression, .done = 600, .total = 1000, .secondsLeft = 40.0}, 23,
-       "Co-expression scores: 600 of 1000 gene pairs, about 40.0 s left"},
+       "Co-expression scores: 600 of 1000 gene pairs, about 40 s left"},
       // After the scores (25 %): CC.dat is written, which by itself would place the bar at the
       // end of the decomposition (20 %); the bar does not go back.
       {{.stage = Stage::Writing, .done = 0, .total = 1, .file = "CC.dat"}, 25,
@@ -149,7 +157,7 @@ TEST(RunProgressTracker, FinalStagesFillTheBarAfterAnEarlyEnd) {
       {{.stage = Stage::Writing, .done = 3, .total = 5, .file = "GRN.tsv", .secondsLeft = 0.04},
        98, "Writing GRN.tsv (3 of 5 result files written), under 0.1 s left"},
       {{.stage = Stage::Writing, .done = 4, .total = 5, .file = "GRN.dot", .secondsLeft = 75.0},
-       99, "Writing GRN.dot (4 of 5 result files written), about 1:15 left"},
+       99, "Writing GRN.dot (4 of 5 result files written), about 75 s left"},
   };
   for (const Step& step : steps) {
     tracker.onStage(step.stage);
@@ -171,10 +179,10 @@ TEST(RunProgressTracker, CountsTheLeaveOneOutRunsAfterTheResults) {
     const char* text;
   };
   const Step steps[] = {
-      {0, -1.0, 0, "Leave-one-out stability: run 0 of 4 done"},
-      {1, 93.0, 25, "Leave-one-out stability: run 1 of 4 done, about 1:33 left"},
-      {3, 31.0, 75, "Leave-one-out stability: run 3 of 4 done, about 31.0 s left"},
-      {4, 0.0, 100, "Leave-one-out stability: run 4 of 4 done"},
+      {0, -1.0, 0, "Leave-one-out runs: 4, one without each time course"},
+      {1, 93.0, 25, "Leave-one-out run 1 of 4 done (without time course 1), about 93 s left"},
+      {3, 31.0, 75, "Leave-one-out run 3 of 4 done (without time course 3), about 31 s left"},
+      {4, 0.0, 100, "Leave-one-out run 4 of 4 done (without time course 4)"},
   };
   for (const Step& step : steps) {
     tracker.onLeaveOneOutProgress(step.done, 4, step.secondsLeft);

@@ -5,14 +5,23 @@
 #include "kintrace_version.h"
 
 // The fixed texts that the main window shows. Trailing blanks are part of the texts.
+//
+// Those marked "(sic)" are the program's established wording, kept byte for byte as its users and
+// their notes and files know it: their odd spellings, capitals and trailing blanks are deliberate.
+// Do not correct them.
 namespace kintrace::dialog_texts {
 
 inline constexpr std::string_view kCaption = "Gene Regulatory Network Reverse Engineering";
 
+// Capitals and the trailing blank (sic).
 inline constexpr std::string_view kDataFileReady = "Status: Multiple Microarray Datasets are ready ";
+// "Data" and the trailing blank (sic).
 inline constexpr std::string_view kNoDataFile = "Please choose the Data file! ";
+// Trailing blank (sic).
 inline constexpr std::string_view kRunStarted = "Inferring the gene regulatory network, please wait! ";
+// Trailing blank (sic).
 inline constexpr std::string_view kRunFinished = "The computation is finished! ";
+// "in working directory" (sic).
 inline constexpr std::string_view kCheckOutputFiles =
     "Please check the output files in working directory!";
 
@@ -65,8 +74,10 @@ inline constexpr std::string_view kCoexpressionEchoAfterLink = ", co-expression 
 inline constexpr std::string_view kUnreadTextStart = "The text \"";
 inline constexpr std::string_view kUnreadTextMiddle = "\" after the number is not read; the run uses ";
 
+// "is not proper" (sic); "Lambda" here, "lambda" in the next (sic).
 inline constexpr std::string_view kLambdaInvalid = "The input of Lambda is not proper!";
 inline constexpr std::string_view kLambdaUpdating = "Updating the lambda!";
+// "is not proper" (sic).
 inline constexpr std::string_view kThresholdInvalid = "The input of threshold is not proper!";
 inline constexpr std::string_view kThresholdUpdating = "Updating the threshold!";
 
@@ -80,6 +91,7 @@ inline constexpr std::string_view kNumericalWarningCaption = "Kintrace";
 // The file-open dialog's type list; the first entry is selected.
 inline constexpr std::string_view kAllFilesDescription = "All files (*.*)";
 inline constexpr std::string_view kAllFilesPattern = "*.*";
+// "(.dat)" without the asterisk (sic).
 inline constexpr std::string_view kDataFilesDescription = "Multiple Gene Expression Data Files (.dat)";
 inline constexpr std::string_view kDataFilesPattern = "*.dat";
 

@@ -29,10 +29,6 @@ struct ResultsWindowContent {
 // "Results: " followed by the file name of `dataFile` (without its folders).
 std::string resultsWindowTitle(std::string_view dataFile);
 
-// A duration as "under 0.1 s" below a tenth, "0.4 s" below a minute, "m:ss" below an hour and "h:mm:ss" beyond; tenths and
-// whole seconds are truncated.
-std::string durationText(double seconds);
-
 // "Programmes re-solved: R (rows kept for want of a feasible point: K)" for a finished run.
 std::string resolvedProgrammesText(const RunSummary& summary);
 
@@ -75,8 +71,8 @@ std::vector<std::string> inputNamesOf(const RunResults& results);
 // parameter outside its meaningful range, the counts of the run with the input rows' names
 // ("Input names": at most kListedInputNames of them, then how many more), the final objective
 // (figureText), the links kept (`links`: those the Links tab lists, with how many come from input
-// rows when any do), the run time, solver, threads and output folder; then the main lines of the
-// run record in the output folder when there is one (runRecordRows).
+// rows when any do), the run time (durationText), solver, threads and output folder; then the
+// main lines of the run record in the output folder when there is one (runRecordRows).
 inline constexpr std::size_t kListedInputNames = 5;
 std::vector<SummaryRow> summaryRows(const RunSummaryFigures& figures, const LinkTally& links);
 

@@ -6,13 +6,6 @@
 
 namespace kintrace {
 
-// One line describing how far a run has come, e.g. "Iteration 12 of at most 100, objective
-// 3.25000000000000, about 1:05 left" (the time left when the run has estimated it).
-std::string progressText(const RunProgress& progress);
-
-// "about 1:15 left" (or "at most 1:15 left" for a `bound`), "under 0.1 s left" for less.
-std::string timeLeftText(double seconds, bool bound);
-
 // How far a run has come as a percentage from 0 to 100. Decomposing the datasets fills the first
 // fifth and the co-expression stage reaches a quarter. The joint iterations fill the rest on a
 // logarithmic scale, 25 + 75 ln(1 + x) / ln(1 + limit) after x iterations, because most runs
@@ -23,14 +16,16 @@ int progressPercent(const RunProgress& progress);
 // under way) out of at most `limit`, on the scale of progressPercent.
 int jointStagePercent(double iterations, int limit);
 
-// Follows one run's reports, in the order they arrive, and says how far the run has come. Within
-// a joint iteration the programmes solved so far move the bar on; once the joint stage has ended
-// (its final figures are under way) the bar stands at 95 and the result files written fill the
-// rest.
+// Follows one run's reports, in the order they arrive, and says how far the run has come: the
+// engine's sentence of the latest report (engine/progress_text.h) with a capital first letter.
+// Within a joint iteration the programmes solved so far move the bar on; once the joint stage has
+// ended (its final figures are under way) the bar stands at 95 and the result files written fill
+// the rest.
 class RunProgressTracker {
  public:
   void onProgress(const RunProgress& progress);
-  void onProgrammeSolved(int solved, int count);
+  // `secondsLeft`: what the rest of the pass will take (negative: not known).
+  void onProgrammeSolved(int solved, int count, double secondsLeft = -1.0);
   // The stage under way (reading, decomposition, co-expression scores, consensus, final figures,
   // writing); shown with its time left until the next report of another kind.
   void onStage(const StageProgress& stage);
@@ -54,6 +49,7 @@ class RunProgressTracker {
   int iterationsDone_ = 0;
   int solved_ = 0;  // programmes of the pass under way (0: none reported since the last iteration)
   int programmeCount_ = 0;
+  double passSecondsLeft_ = -1.0;
   int leaveOneOutDone_ = 0;
   int leaveOneOutCount_ = 0;  // 0: the leave-one-out runs have not started
   double leaveOneOutSecondsLeft_ = -1.0;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/progress_text.h"
 #include "engine/run_observer.h"
 #include "numeric/numerical_warnings.h"
 
@@ -22,7 +23,9 @@ struct QueuedReport {
   int done = 0;
   int total = 0;
   double objective = 0.0;  // "iteration"; for "stage" the stage's seconds left (negative: unknown)
-  std::string text;        // "warning": the numerical warning's message; "stage": stageText
+  // "warning": the numerical warning's message; every other kind: the engine's sentence of the
+  // report (engine/progress_text.h), as the command line shows it.
+  std::string text;
 };
 
 // A run's copies of its final results (the views of onResults are valid only during the call).
@@ -65,6 +68,8 @@ class QueueingObserver : public RunObserver, public NumericalWarningSink {
   std::vector<QueuedReport> reports_;
   std::optional<QueuedReport> programmes_;
   std::optional<QueuedReport> stage_;
+  ProgrammePassClock pass_;  // times the pass of programmes under way
+  double programmesSecondsLeft_ = -1.0;  // the queued programme count's time left in its pass
   std::vector<double> objective_;
   CopiedResults results_;
 };

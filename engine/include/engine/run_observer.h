@@ -52,19 +52,6 @@ struct StageProgress {
   double secondsLeft = -1.0;
 };
 
-// A short English description of `progress` without the time left, such as "co-expression
-// scores: 1200 of 5000 gene rows".
-std::string stageText(const StageProgress& progress);
-
-// A time left for people, as every front end's progress line writes it: tenths of a second below
-// ten seconds, whole seconds below two minutes, then minutes, then hours in tenths ("2.8 s",
-// "52 s", "3 min", "2.5 h").
-std::string timeLeftText(double seconds);
-
-// `text` followed by ", about T left" (timeLeftText) when `secondsLeft` is known (0 or more);
-// `text` alone otherwise.
-std::string withTimeLeft(std::string text, double secondsLeft);
-
 // The final network of a successful joint stage, shown to the observer before the result files
 // are written. Every span is valid only during the onResults call; an observer copies what it
 // keeps.
