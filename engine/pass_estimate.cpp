@@ -17,6 +17,7 @@
 #include "engine/pass_solver.h"
 #include "engine/run_inference.h"
 #include "engine/run_observer.h"
+#include "engine/stale_temporary_folders.h"
 #include "engine/temporary_folder.h"
 
 namespace kintrace {
@@ -116,6 +117,12 @@ class SamplingPassSolver : public PassSolver, public RunObserver {
 Status estimateJointPass(const RunRequest& request, PassEstimate& estimate, int sampleSize) {
   estimate = PassEstimate{};
   estimate.threads = resolvedThreadCount(request.settings.threadCount);
+  // An estimate killed before it ended left its folder; those nothing has touched for a day go.
+  std::error_code error;
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (!error) {
+    (void)removeStaleTemporaryFolders(temporary, "kintrace-estimate", std::chrono::hours(24));
+  }
   TemporaryFolder folder;
   if (Status status = folder.create("kintrace-estimate"); !status.ok()) return status;
   SamplingPassSolver sampler(estimate, sampleSize, Clock::now());

@@ -26,7 +26,8 @@ struct PassEstimate {
 };
 
 // Runs `request`'s data file up to the first joint pass in a temporary folder (removed afterwards,
-// so nothing is written anywhere else), then solves up to `sampleSize` of that pass's programmes,
+// so nothing is written anywhere else; the folders of killed estimates that nothing has touched
+// for a day are removed first), then solves up to `sampleSize` of that pass's programmes,
 // spread over the pass in its order, one after another on one thread, and scales their time by the
 // cost estimate of every programme (rowProgrammeCostEstimate) divided among the request's threads
 // (0: one per processor the process may run on). The request's parameters, solver choice, memory
