@@ -17,7 +17,7 @@ DataFileSummary summarizeDataFile(const std::filesystem::path& dataFile) {
   // A FIFO (or device) would hold the window until a writer came; it is refused unopened.
   if (std::optional<std::string> problem = regularFileProblem(dataFile)) return {false, *problem};
   DataFileHeader header;
-  const Status status = readDataFileHeader(dataFile, header);
+  const Status status = readDataFileHeader(dataFile, header, DataFileKinds::regularOnly);
   if (!status.ok()) return {false, status.message()};
   return {true, std::to_string(header.declaredDatasetCount) + " time courses, " +
                     std::to_string(header.geneCount) + " genes, " +

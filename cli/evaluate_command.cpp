@@ -151,7 +151,8 @@ int runEvaluate(const EvaluateOptions& options) {
       return fail(*problem, exitBadInput);
     }
     DataFileHeader header;
-    if (Status status = readDataFileHeader(options.dataFile, header); !status.ok()) {
+    if (Status status = readDataFileHeader(options.dataFile, header, DataFileKinds::regularOnly);
+        !status.ok()) {
       return fail(status.message(), exitBadInput);
     }
     for (const std::string& warning : header.warnings) {

@@ -119,7 +119,8 @@ int runExport(const ExportOptions& options) {
     return fail(*problem, exitBadInput);
   }
   DataFileHeader header;
-  if (Status status = readDataFileHeader(options.dataFile, header); !status.ok()) {
+  if (Status status = readDataFileHeader(options.dataFile, header, DataFileKinds::regularOnly);
+      !status.ok()) {
     return fail(status.message(), exitBadInput);
   }
   for (const std::string& warning : header.warnings) std::cerr << "warning: " << warning << '\n';

@@ -23,6 +23,7 @@ RunSettings bindingRunSettings(QueueingObserver& observer,
   settings.warnings = &observer;
   settings.observer = &observer;
   settings.outputFolderWait = std::chrono::milliseconds(0);
+  settings.regularDataFileOnly = true;
   settings.program = std::move(program);
   return settings;
 }

@@ -19,7 +19,7 @@ Status checkRunDataFile(const std::string& path) {
 Status readDataFileContents(const std::string& path, interchange::ImportedTimeCourses& data) {
   if (Status checked = checkRunDataFile(path); !checked.ok()) return checked;
   DataFileReader reader;
-  if (Status status = reader.open(path); !status.ok()) return status;
+  if (Status status = reader.open(path, DataFileKinds::regularOnly); !status.ok()) return status;
   DataFileHeader header;
   if (Status status = reader.readHeader(header, data.priorLinks); !status.ok()) return status;
   // The full names of the names table beside the file, when it has one.

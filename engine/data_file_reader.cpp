@@ -234,12 +234,23 @@ std::string inputRowName(int p) {
   return name;
 }
 
-Status readDataFileBytes(const std::filesystem::path& path, DataFileBytes& file) {
+Status readDataFileBytes(const std::filesystem::path& path, DataFileBytes& file,
+                         DataFileKinds kinds) {
   file = DataFileBytes{};
   file.path = path;
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting for a FIFO's writer: a regular file reads the same with O_NONBLOCK.
+  const bool regularOnly = kinds == DataFileKinds::regularOnly;
+  const int descriptor =
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK | O_NOCTTY : 0));
   if (descriptor < 0) {
     return badFile("cannot open data file " + describeFile(path) + ": " + openFailureReason(errno));
+  }
+  if (regularOnly) {
+    if (const std::string kind = nonRegularKind(descriptor); !kind.empty()) {
+      ::close(descriptor);
+      return badFile("cannot read data file " + describeFile(path) + ": it is " + kind +
+                     ", not a regular file");
+    }
   }
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
@@ -270,11 +281,11 @@ Status readDataFileBytes(const std::filesystem::path& path, DataFileBytes& file)
   return Status::success();
 }
 
-Status DataFileLines::open(const std::filesystem::path& path) {
+Status DataFileLines::open(const std::filesystem::path& path, DataFileKinds kinds) {
   close();
   path_ = path;
   DataFileBytes file;
-  if (Status status = readDataFileBytes(path, file); !status.ok()) return status;
+  if (Status status = readDataFileBytes(path, file, kinds); !status.ok()) return status;
   openBytes(file);
   return Status::success();
 }
@@ -320,12 +331,12 @@ bool DataFileLines::next(std::string& line) {
   return true;
 }
 
-Status DataFileReader::open(const std::filesystem::path& path) {
+Status DataFileReader::open(const std::filesystem::path& path, DataFileKinds kinds) {
   headerRead_ = false;
   blocksRead_ = 0;
   experimentsRead_ = 0;
   warnings_.clear();
-  return lines_.open(path);
+  return lines_.open(path, kinds);
 }
 
 void DataFileReader::openText(std::string text, const std::filesystem::path& name) {
@@ -808,9 +819,10 @@ Status DataFileReader::readBlockBody(const std::string& marker, int k,
   return readVariableRows(rows, place, block.rawRows);
 }
 
-Status readDataFileHeader(const std::filesystem::path& path, DataFileHeader& header) {
+Status readDataFileHeader(const std::filesystem::path& path, DataFileHeader& header,
+                          DataFileKinds kinds) {
   DataFileReader reader;
-  if (Status status = reader.open(path); !status.ok()) return status;
+  if (Status status = reader.open(path, kinds); !status.ok()) return status;
   Status status;
   try {
     status = reader.readHeaderCounts(header);

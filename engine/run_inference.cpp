@@ -523,7 +523,10 @@ RunOutcome runInference(const RunRequest& request) {
   // bytes, whatever happens to the file meanwhile. A data file that cannot be read (or a pipe that
   // nobody writes yet) leaves the output folder untouched.
   DataFileBytes data;
-  if (Status status = readDataFileBytes(std::filesystem::path(request.dataFile), data); !status.ok()) {
+  const DataFileKinds kinds = request.settings.regularDataFileOnly ? DataFileKinds::regularOnly
+                                                                  : DataFileKinds::anyReadable;
+  if (Status status = readDataFileBytes(std::filesystem::path(request.dataFile), data, kinds);
+      !status.ok()) {
     return failure(status);
   }
   if (request.settings.stability) {

@@ -689,6 +689,7 @@ void QtMainWindow::startInference(const std::string& dataFilePath,
   settings.threadCount = choices.threadCount;
   settings.solver = choices.solver;
   settings.program = "kintrace";
+  settings.regularDataFileOnly = true;
   // The engine checks the request before it touches anything; a refusal ends the run like any
   // other failure, with its message.
   worker_ = QThread::create([this, request] { workerOutcome_ = runInference(request); });

@@ -163,6 +163,7 @@ py::dict estimateFromPython(const std::string& dataFile, double lambda, double l
   request.settings.threadCount = threads;
   request.settings.warnings = &warnings;
   request.settings.solver = *choice;
+  request.settings.regularDataFileOnly = true;
   PassEstimate estimate;
   Status status = Status::success();
   {

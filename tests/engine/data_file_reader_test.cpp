@@ -1,13 +1,17 @@
 #include "engine/data_file_reader.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "test_support/data_file_text.h"
+#include "test_support/non_regular_entries.h"
 #include "engine/text_input.h"
 
 namespace kintrace {
@@ -340,6 +344,49 @@ TEST(DataFileReader, ReadsAPipeAndChecksItsCounts) {
     } else {
       ASSERT_TRUE(status.ok()) << status.message();
       expectExampleContents(contents, exampleNames);
+    }
+  }
+}
+
+// A reader that takes regular files only refuses a FIFO, a socket and a device on the descriptor it
+// opened, at once and unread (a FIFO without a writer would otherwise hold open() for good), and
+// reads a regular file as ever.
+TEST(DataFileReader, RegularOnlyRefusesWhatIsNotAFileWithoutWaiting) {
+  testing::ShortScratchFolder folder;
+  const std::filesystem::path fifo = folder.path() / "fifo.dat";
+  const std::filesystem::path socket = folder.path() / "socket.dat";
+  ASSERT_TRUE(testing::makeSpecialEntry(testing::SpecialEntry::Fifo, fifo));
+  ASSERT_TRUE(testing::makeSpecialEntry(testing::SpecialEntry::Socket, socket));
+  const struct {
+    std::filesystem::path path;
+    const char* said;  // empty: read
+  } cases[] = {
+      {fifo, "it is a FIFO (named pipe), not a regular file"},
+      {"/dev/null", "it is a device, not a regular file"},
+      {socket, "cannot open data file"},
+      {std::filesystem::path(KINTRACE_SOURCE_DIR) / "examples" / "two_time_courses.dat", ""},
+  };
+  for (const auto& c : cases) {
+    auto read = std::async(std::launch::async, [&c] {
+      DataFileBytes bytes;
+      return readDataFileBytes(c.path, bytes, DataFileKinds::regularOnly);
+    });
+    if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // Let the waiting open() go, so that the test ends and says why.
+      const int writer = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      read.wait();
+      ADD_FAILURE() << c.path << ": the read waited for a writer";
+      continue;
+    }
+    const Status status = read.get();
+    if (std::string_view(c.said).empty()) {
+      EXPECT_TRUE(status.ok()) << c.path << ": " << status.message();
+    } else {
+      EXPECT_EQ(status.kind(), StatusKind::BadDataFile) << c.path;
+      EXPECT_NE(status.message().find(c.said), std::string::npos) << status.message();
+      EXPECT_NE(status.message().find(c.path.filename().string()), std::string::npos)
+          << status.message();
     }
   }
 }

@@ -48,11 +48,20 @@ struct DataFileBytes {
   std::uint64_t inode = 0;
 };
 
+// What a reader of a data file takes: anything that can be read to its end (the command line
+// reads a pipe), or only a regular file. A reader whose caller cannot be interrupted while open()
+// waits for a FIFO's writer (a worker thread of the window, Python or R) takes regularOnly: the
+// file is then opened without waiting and refused unread when it is not a regular file, on the
+// descriptor it would read, so that nothing put at the path after a caller's own check can hold it.
+enum class DataFileKinds { anyReadable, regularOnly };
+
 // Opens `path` and reads all of it, up to maxWholeInputBytes (text_input.h), so that its size is
 // known before any of its counts is believed and later changes to the file cannot reach the run.
 // On failure the message names the file and the reason ("no such file", "too many levels of
-// symbolic links", "it is a directory", a line too long, a file too large, ...).
-[[nodiscard]] Status readDataFileBytes(const std::filesystem::path& path, DataFileBytes& file);
+// symbolic links", "it is a directory", "it is a FIFO (named pipe), not a regular file" under
+// regularOnly, a line too long, a file too large, ...).
+[[nodiscard]] Status readDataFileBytes(const std::filesystem::path& path, DataFileBytes& file,
+                                       DataFileKinds kinds = DataFileKinds::anyReadable);
 
 // The data file's lines, one at a time, with the number of the line last read. A line ends at LF,
 // CR LF or a CR on its own; the last line needs no line end. The whole input is in memory
@@ -64,7 +73,8 @@ class DataFileLines {
   DataFileLines& operator=(const DataFileLines&) = delete;
 
   // Reads the file at `path` whole (readDataFileBytes) and opens its lines.
-  [[nodiscard]] Status open(const std::filesystem::path& path);
+  [[nodiscard]] Status open(const std::filesystem::path& path,
+                            DataFileKinds kinds = DataFileKinds::anyReadable);
   // Reads the lines of `text`, named `name` in messages, instead of a file.
   void openText(std::string text, const std::filesystem::path& name);
   // Reads the lines of bytes already read, sharing them.
@@ -131,8 +141,9 @@ struct DatasetBlock {
 // size before anything is allocated from them, and a block's tables are allocated when it is read.
 class DataFileReader {
  public:
-  // Opens the data file at `path`.
-  [[nodiscard]] Status open(const std::filesystem::path& path);
+  // Opens the data file at `path` (readDataFileBytes).
+  [[nodiscard]] Status open(const std::filesystem::path& path,
+                            DataFileKinds kinds = DataFileKinds::anyReadable);
   // Reads `text`, named `name` in messages, as the data file.
   void openText(std::string text, const std::filesystem::path& name);
   // Reads bytes already read (readDataFileBytes) as the data file.
@@ -202,7 +213,8 @@ class DataFileReader {
 // code that needs the names without running an inference). Returns the failure of opening or
 // reading, as DataFileReader does.
 [[nodiscard]] Status readDataFileHeader(const std::filesystem::path& path,
-                                            DataFileHeader& header);
+                                            DataFileHeader& header,
+                                            DataFileKinds kinds = DataFileKinds::anyReadable);
 
 // The name the reader keeps of a gene name as written: cut to at most geneNameWidth bytes without
 // splitting a UTF-8 character, then padded with blanks to geneNameWidth.

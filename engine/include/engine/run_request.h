@@ -54,6 +54,11 @@ struct RunSettings {
   // courses): run.json then names no path for them, only the size and SHA-256 of the bytes read,
   // rather than a path that no longer leads anywhere.
   bool dataFileIsPrivateCopy = false;
+  // The data file must be a regular file, checked on the descriptor the run reads
+  // (DataFileKinds::regularOnly): for front ends whose run works on a thread that a FIFO would
+  // hold in open() beyond the reach of a stop (the window, Python, R). The command line reads a
+  // pipe too.
+  bool regularDataFileOnly = false;
   // GRN.timecourses.tsv lists every link of the network, not only those that reach the link
   // threshold.
   bool allLinks = false;
