@@ -247,6 +247,7 @@ RunRequest inferRequest(const InferOptions& options, const InferFrontEnd& frontE
                      : outputFolderWaitOf(options.waitSeconds).value_or(std::chrono::milliseconds(-1));
   if (!options.maxMemory.empty()) settings.maxMemoryBytes = memorySizeBytes(options.maxMemory);
   settings.passSolver = frontEnd.passSolver;
+  settings.pairScorer = frontEnd.pairScorer;
   settings.program = std::string(frontEnd.programName);
   settings.arguments = frontEnd.arguments;
   settings.mpiRanks = frontEnd.mpiRanks;

@@ -10,6 +10,7 @@
 #include "engine/solver_choice.h"
 
 namespace kintrace {
+class PairScorer;
 class PassSolver;
 }
 
@@ -40,11 +41,12 @@ struct InferOptions {
 void addInferOptions(CLI::App& command, InferOptions& options);
 
 // What differs between the programs that run an inference from the command line: the name that
-// starts their messages and who solves the programmes of a joint pass (null: threads of this
-// process).
+// starts their messages, who solves the programmes of a joint pass and who scores the
+// co-expression pairs (null: threads of this process).
 struct InferFrontEnd {
   std::string_view programName = "kintrace-cli";
   PassSolver* passSolver = nullptr;
+  PairScorer* pairScorer = nullptr;
   // The command line after the program name and the MPI ranks of the job, for run.json.
   std::vector<std::string> arguments;
   int mpiRanks = 1;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pair_scorer.h"
 #include "test_support/case_name.h"
 #include "test_support/linear_dynamics_file.h"
 
@@ -250,6 +251,80 @@ TEST_P(SameBitsAsPlainLoops, MutualInformation) {
   for (int threads : {1, 2}) {
     expectSameBits(computeMutualInformation(expression, threads), expected,
                    "threads " + std::to_string(threads));
+  }
+}
+
+// A scorer that hands the pairs out as another process would: in slices of `slice` pairs, scored
+// into a buffer of their own (or straight into the matrix) in the order `order` gives the slices.
+class SlicedScorer final : public PairScorer {
+ public:
+  enum class Order { Reverse, EvenThenOdd };
+  SlicedScorer(long long slice, Order order, bool throughBuffer)
+      : slice_(slice), order_(order), throughBuffer_(throughBuffer) {}
+
+  void scorePairs(const MutualInformationPairs& pairs, Matrix& information,
+                  const PairScoringContext& context) override {
+    const long long slices = (pairs.pairCount() + slice_ - 1) / slice_;
+    std::vector<long long> order;
+    if (order_ == Order::Reverse) {
+      for (long long s = slices - 1; s >= 0; --s) order.push_back(s);
+    } else {
+      for (long long s = 0; s < slices; s += 2) order.push_back(s);
+      for (long long s = 1; s < slices; s += 2) order.push_back(s);
+    }
+    for (long long s : order) {
+      const long long first = s * slice_;
+      const long long count = std::min(slice_, pairs.pairCount() - first);
+      if (throughBuffer_) {
+        std::vector<double> entries(static_cast<std::size_t>(count), -1.0);
+        pairs.score(first, entries, context.threadCount, context.observer, context.progress);
+        pairs.store(first, entries, information);
+      } else {
+        pairs.scoreInto(first, count, information, context.threadCount, context.observer,
+                        context.progress);
+      }
+    }
+  }
+
+ private:
+  long long slice_;
+  Order order_;
+  bool throughBuffer_;
+};
+
+// Whatever slices the pairs are scored in, in whatever order and on how many threads, the matrix
+// has the plain loops' bits, and the progress ends at every pair, never going back.
+TEST_P(SameBitsAsPlainLoops, MutualInformationThroughAScorer) {
+  const Matrix expression = rowsOf(GetParam().rows);
+  const Matrix expected = plainMutualInformation(expression);
+  const long long pairCount =
+      static_cast<long long>(expression.rows()) * (expression.rows() + 1) / 2;
+  const struct {
+    const char* name;
+    long long slice;
+    SlicedScorer::Order order;
+    bool throughBuffer;
+    int threads;
+  } scorers[] = {
+      {"one pair at a time, last first", 1, SlicedScorer::Order::Reverse, true, 1},
+      {"slices of 4, even then odd, two threads", 4, SlicedScorer::Order::EvenThenOdd, true, 2},
+      {"slices of 3 straight into the matrix, last first", 3, SlicedScorer::Order::Reverse, false,
+       3},
+  };
+  for (const auto& c : scorers) {
+    SlicedScorer scorer(c.slice, c.order, c.throughBuffer);
+    std::vector<long long> reports;
+    const Matrix information = computeMutualInformation(
+        expression, c.threads, nullptr,
+        [&](long long scored, long long pairs) {
+          EXPECT_EQ(pairs, pairCount);
+          reports.push_back(scored);
+        },
+        &scorer);
+    expectSameBits(information, expected, c.name);
+    ASSERT_FALSE(reports.empty()) << c.name;
+    EXPECT_EQ(reports.back(), pairCount) << c.name;
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << c.name;
   }
 }
 

@@ -179,6 +179,7 @@ TEST(RunRequest, LeaveOneOutKeepsTheRunsSettingsAndDropsItsOwnSet) {
   s.maxMemoryBytes = 4e9;
   s.solver = SolverChoice::rowSpace;
   s.passSolver = reinterpret_cast<PassSolver*>(&request);  // only compared, never called
+  s.pairScorer = reinterpret_cast<PairScorer*>(&s);  // only compared, never called
   s.outputFolderWait = milliseconds(5000);
   s.beforeWaiting = [] {};
   s.allLinks = true;
@@ -195,6 +196,7 @@ TEST(RunRequest, LeaveOneOutKeepsTheRunsSettingsAndDropsItsOwnSet) {
   EXPECT_EQ(single.settings.maxMemoryBytes, 4e9);
   EXPECT_EQ(single.settings.solver, SolverChoice::rowSpace);
   EXPECT_EQ(single.settings.passSolver, s.passSolver);
+  EXPECT_EQ(single.settings.pairScorer, s.pairScorer);
   EXPECT_EQ(single.settings.outputFolderWait, milliseconds(0));
   EXPECT_FALSE(single.settings.beforeWaiting);
   EXPECT_FALSE(single.settings.allLinks);

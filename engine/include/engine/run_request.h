@@ -20,6 +20,7 @@
 
 namespace kintrace {
 
+class PairScorer;
 class PassSolver;
 
 // How and where a run works; every field has a usable default.
@@ -41,6 +42,9 @@ struct RunSettings {
   // Solves the programmes of each joint pass (pass_solver.h), for instance across processes;
   // null: threadCount threads of this process.
   PassSolver* passSolver = nullptr;
+  // Scores the gene pairs of the co-expression stage (pair_scorer.h), for instance across
+  // processes; null: threadCount threads of this process.
+  PairScorer* pairScorer = nullptr;
   // The form of the row programmes (solver_choice.h); RunSummary::solver says which one ran.
   SolverChoice solver = SolverChoice::automatic;
 

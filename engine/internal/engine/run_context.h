@@ -10,6 +10,7 @@
 
 namespace kintrace {
 
+class PairScorer;
 class PassSolver;
 class ProgrammeWorkspaces;
 class RunObserver;
@@ -17,8 +18,8 @@ class RunObserver;
 // What the stages of one run share besides the tables they are handed: the open run log, the
 // folder the result files are written into (the run's staging folder: its files are put in place
 // together when the run succeeds), how many threads they may use, and the caller's warning sink
-// and progress observer (either may be null), who solves the programmes of a joint pass (null:
-// threads of this process), and the workers' storage that those threads keep from one pass to the
+// and progress observer (either may be null), who solves the programmes of a joint pass and who
+// scores the co-expression pairs (null: threads of this process), and the workers' storage that those threads keep from one pass to the
 // next (null: each pass has its own).
 struct RunContext {
   RunLog& log;
@@ -28,6 +29,7 @@ struct RunContext {
   NumericalWarningSink* warnings = nullptr;
   RunObserver* observer = nullptr;
   PassSolver* passSolver = nullptr;
+  PairScorer* pairScorer = nullptr;  // scores the mutual information's pairs (null: threads)
   ProgrammeWorkspaces* programmeWorkspaces = nullptr;
   // The column heading of each time course in GRN.timecourses.tsv (one per block read; empty
   // headings are made from the position), and whether that file lists every link.
