@@ -16,6 +16,7 @@
 #include "engine/pass_reports.h"
 #include "engine/run_observer.h"
 #include "pass_messages.h"
+#include "work_queue.h"
 
 namespace kintrace::mpi {
 
@@ -26,10 +27,6 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// How long rank 0's serving thread sleeps between looks for a request: short against a
-// programme (milliseconds and more), long enough not to take a core from the solving threads.
-constexpr std::chrono::microseconds pollInterval{50};
 
 // The positions of the pass's programmes, costliest first, handed out one claim at a time to
 // rank 0's threads and to the serving ranks. Equal estimates keep log order.
@@ -93,34 +90,6 @@ void DistributedPassSolver::solvePass(JointState& run, std::span<PassProgramme> 
   }
 }
 
-// "rank R has not answered for S seconds (--rank-timeout)" for one rank, or the list of them with
-// the reason there may be several: a rank that has stopped holds up the ranks it passes the
-// pass's networks on to, and nothing tells those apart from the one that stopped.
-static std::string silentRanksText(const std::vector<int>& silent,
-                                   std::chrono::seconds timeout) {
-  const std::string seconds = std::to_string(timeout.count()) + " seconds (--rank-timeout)";
-  if (silent.size() == 1) {
-    return "rank " + std::to_string(silent[0]) + " has not answered for " + seconds;
-  }
-  std::string names;
-  for (int rank : silent) names += (names.empty() ? "" : ", ") + std::to_string(rank);
-  return "ranks " + names + " have not answered for " + seconds +
-         " (one that has stopped holds up those it passes the pass's networks on to)";
-}
-
-void DistributedPassSolver::throwOnSilentRank(const std::vector<Clock::time_point>& lastHeard,
-                                              const std::vector<bool>& done) const {
-  const Clock::time_point now = Clock::now();
-  std::vector<int> silent;
-  for (int rank = 1; rank < ranks_; ++rank) {
-    const auto slot = static_cast<std::size_t>(rank);
-    if (!done[slot] && now - lastHeard[slot] > rankTimeout_) silent.push_back(rank);
-  }
-  if (silent.empty()) return;
-  throw MpiFailure(silentRanksText(silent, rankTimeout_) +
-                   "; the job ends and no result file is replaced");
-}
-
 std::string DistributedPassSolver::ranksWithoutARequest() const {
   std::vector<int> silent;
   for (int rank = 1; rank < ranks_; ++rank) {
@@ -137,8 +106,7 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
                                           const PassContext& context) {
   ++pass_;
   const Clock::time_point start = Clock::now();
-  std::size_t bytesSent = 0;
-  std::size_t bytesReceived = 0;
+  QueueTraffic traffic;
   int solvedElsewhere = 0;
   const int n = run.variableCount;
   const int count = static_cast<int>(programmes.size());
@@ -146,7 +114,8 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
     const WaitLimit wait{rankTimeout_, 0};
     if (!constantsSent_) {
       broadcastCommand({Command::Setup, 0}, comm_, wait);
-      bytesSent += static_cast<std::size_t>(ranks_ - 1) * broadcastRunConstants(run, comm_, wait);
+      traffic.bytesSent +=
+          static_cast<std::size_t>(ranks_ - 1) * broadcastRunConstants(run, comm_, wait);
       constantsSent_ = true;
     }
     broadcastCommand({Command::Pass, count}, comm_, wait);
@@ -154,7 +123,8 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
     // when the broadcast times out are the ones that hold it up.
     WaitLimit forState = wait;
     forState.explainTimeout = [this] { return ranksWithoutARequest(); };
-    bytesSent += static_cast<std::size_t>(ranks_ - 1) * broadcastPassState(run, comm_, forState);
+    traffic.bytesSent +=
+        static_cast<std::size_t>(ranks_ - 1) * broadcastPassState(run, comm_, forState);
   }
 
   ProgrammeQueue queue(run, programmes);
@@ -194,36 +164,10 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
     std::vector<std::jthread> threads;
     for (int t = 0; t < threadCount_; ++t) threads.emplace_back(solveLocally, t);
 
-    // The serving loop: each pass through it answers one request; it ends when every other
-    // rank has been given an empty grant.
-    int serving = ranks_ - 1;
-    std::vector<double> request;
-    std::vector<int> grant;
-    // When each rank was last heard from, and whether it has had its empty grant.
-    std::vector<Clock::time_point> lastHeard(static_cast<std::size_t>(ranks_), Clock::now());
-    std::vector<bool> done(static_cast<std::size_t>(ranks_), false);
-    while (serving > 0) {
-      int waiting = 0;
-      MPI_Status status;
-      checkMpi(MPI_Iprobe(MPI_ANY_SOURCE, requestTag, comm_, &waiting, &status),
-               "waiting for a request");
-      if (!waiting) {
-        throwOnSilentRank(lastHeard, done);
-        std::this_thread::sleep_for(pollInterval);
-        continue;
-      }
-      lastHeard[static_cast<std::size_t>(status.MPI_SOURCE)] = Clock::now();
-      int length = 0;
-      checkMpi(MPI_Get_count(&status, MPI_DOUBLE, &length), "sizing a request");
-      request.resize(static_cast<std::size_t>(length));
-      MPI_Request received = MPI_REQUEST_NULL;
-      checkMpi(MPI_Irecv(request.data(), length, MPI_DOUBLE, status.MPI_SOURCE, requestTag, comm_,
-                         &received),
-               "receiving a request");
-      completeWithin(received, {rankTimeout_, 0}, "the rest of a request it had begun to receive");
-      bytesReceived += request.size() * sizeof(double);
+    // Each request carries the results of the rank's last grant and asks for more.
+    const RequestAnswer answer = [&](int rank, std::span<const double> request) {
       const int wanted = static_cast<int>(request[0]);
-      rankBusySeconds[static_cast<std::size_t>(status.MPI_SOURCE)] = request[1];
+      rankBusySeconds[static_cast<std::size_t>(rank)] = request[1];
       const int results = static_cast<int>(request[2]);
       for (int r = 0; r < results; ++r) {
         const double* result =
@@ -239,24 +183,15 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
       }
       progress.solved(results);
       solvedElsewhere += results;
-
       const std::vector<int> claimed = queue.claim(wanted, context.observer);
-      grant.assign(1, static_cast<int>(claimed.size()));
+      std::vector<int> grant(1, static_cast<int>(claimed.size()));
       for (int position : claimed) {
         const PassProgramme& p = programmes[static_cast<std::size_t>(position)];
         grant.insert(grant.end(), {position, p.k, p.i});
       }
-      MPI_Request sent = MPI_REQUEST_NULL;
-      checkMpi(MPI_Isend(grant.data(), static_cast<int>(grant.size()), MPI_INT, status.MPI_SOURCE,
-                         grantTag, comm_, &sent),
-               "sending a grant");
-      completeWithin(sent, {rankTimeout_, 0}, "a rank to take its grant");
-      bytesSent += grant.size() * sizeof(int);
-      if (claimed.empty()) {
-        --serving;
-        done[static_cast<std::size_t>(status.MPI_SOURCE)] = true;
-      }
-    }
+      return grant;
+    };
+    serveWorkQueue(comm_, ranks_, rankTimeout_, "", answer, traffic);
   }  // rank 0's threads join here
   if (threadError) std::rethrow_exception(threadError);
 
@@ -271,8 +206,8 @@ void DistributedPassSolver::solveAndServe(JointState& run, std::span<PassProgram
     const double longest = *std::max_element(longestSeconds.begin(), longestSeconds.end());
     if (run_ > 1) *report_ << "run " << run_ << ", ";
     *report_ << "pass " << pass_ << ": " << count << " programmes on " << ranks_ << " ranks in "
-             << std::fixed << std::setprecision(3) << wall << " s, " << bytesSent << " bytes sent, "
-             << bytesReceived << " bytes received, " << solvedElsewhere
+             << std::fixed << std::setprecision(3) << wall << " s, " << traffic.bytesSent << " bytes sent, "
+             << traffic.bytesReceived << " bytes received, " << solvedElsewhere
              << " solved by the other ranks, idle " << std::setprecision(1)
              << 100.0 * std::max(0.0, idle) << "%, longest programme on rank 0 "
              << std::setprecision(4) << longest << " s, rank 0 solving " << rank0Busy << " s"

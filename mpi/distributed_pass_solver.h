@@ -47,10 +47,6 @@ class DistributedPassSolver final : public PassSolver {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // Throws MpiFailure naming the ranks not yet done that were last heard from more than
-  // rankTimeout_ ago.
-  void throwOnSilentRank(const std::vector<Clock::time_point>& lastHeard,
-                         const std::vector<bool>& done) const;
   // While the pass's networks are broadcast: the ranks that have not yet asked for work, named
   // in a message (empty when every rank has asked or MPI cannot tell).
   std::string ranksWithoutARequest() const;

@@ -1,6 +1,7 @@
-// kintrace-mpi: an inference whose joint passes are spread over the ranks of an MPI job.
-// Run as `mpirun -n R kintrace-mpi infer DATAFILE [options of kintrace-cli infer]`. Rank 0 does
-// everything kintrace-cli infer does; the other ranks solve programmes of each pass for it.
+// kintrace-mpi: an inference whose co-expression pairs and joint passes are spread over the ranks
+// of an MPI job. Run as `mpirun -n R kintrace-mpi infer DATAFILE [options of kintrace-cli infer]`.
+// Rank 0 does everything kintrace-cli infer does; the other ranks score co-expression pairs and
+// solve programmes of each pass for it.
 //
 // Exit status: that of kintrace-cli infer on rank 0. An MPI failure, or a rank that crashes, ends
 // the whole job with status 1 and leaves the earlier result files in place. A rank killed by a
@@ -25,6 +26,7 @@
 
 #include "commands.h"
 #include "bounded_wait.h"
+#include "distributed_pair_scorer.h"
 #include "distributed_pass_solver.h"
 #include "engine/processor_count.h"
 #include "infer_command.h"
@@ -172,8 +174,9 @@ int parse(CLI::App& app, MpiOptions& options, int argc, char** argv, int rank) {
       "infer", "Infer a network from a multiple-dataset data file on the ranks of an MPI job");
   kintrace::cli::addInferOptions(*infer, options.infer);
   infer->add_flag("--verbose", options.verbose,
-                  "After each joint pass, show its time, the bytes exchanged, the programmes "
-                  "the other ranks solved and the fraction of rank time spent idle");
+                  "After the co-expression stage and each joint pass, show its time, the bytes "
+                  "exchanged, the pairs the other ranks scored or the programmes they solved, and "
+                  "for a pass the fraction of rank time spent idle");
   infer
       ->add_option("--rank-timeout", options.rankTimeoutSeconds,
                    "Seconds rank 0 waits for a rank that has stopped answering before it ends "
@@ -246,15 +249,18 @@ int runRank(MPI_Comm comm, int rank, const MpiOptions& options) {
   }
   kintrace::mpi::DistributedPassSolver solver(comm, threads,
                                               options.verbose ? &std::cerr : nullptr, rankTimeout);
+  kintrace::mpi::DistributedPairScorer scorer(comm, options.verbose ? &std::cerr : nullptr,
+                                              rankTimeout);
   StopAfterFirstPass stopping(solver);
   const bool stopRankZero = options.failingRank == 0 && options.failByStop;
   const int status = kintrace::cli::runInfer(
       options.infer, {.programName = "kintrace-mpi",
                       .passSolver = stopRankZero ? static_cast<kintrace::PassSolver*>(&stopping)
                                                  : &solver,
+                      .pairScorer = &scorer,
                       .arguments = options.arguments,
                       .mpiRanks = ranks});
-  if (solver.failed()) {
+  if (solver.failed() || scorer.failed()) {
     // The serving ranks may wait for a message that will never come: end the whole job.
     MPI_Abort(comm, exitFailure);
     return exitFailure;
@@ -291,7 +297,8 @@ int main(int argc, char** argv) {
       throw kintrace::mpi::MpiFailure("the MPI library does not allow threads next to MPI calls");
     }
     CLI::App app{
-        "Kintrace on an MPI job: the programmes of each joint pass spread over the ranks."};
+        "Kintrace on an MPI job: the co-expression pairs and the programmes of each joint pass "
+        "spread over the ranks."};
     MpiOptions options;
     options.arguments.assign(argv + 1, argv + argc);
     status = agreeOnCommandLine(comm, rank, parse(app, options, argc, argv, rank), options);

@@ -101,6 +101,13 @@ std::size_t broadcastRunConstants(JointState& run, MPI_Comm comm, const WaitLimi
          broadcastMatrices(constants, comm, wait);
 }
 
+std::size_t broadcastExpression(Matrix& expression, MPI_Comm comm, const WaitLimit& wait) {
+  int counts[2] = {expression.rows(), expression.columns()};
+  broadcast(counts, 2, MPI_INT, comm, wait, "the broadcast of the expression table's size");
+  if (wait.rank != 0) expression = Matrix(counts[0], counts[1]);
+  return sizeof counts + broadcastMatrices({&expression}, comm, wait);
+}
+
 std::size_t broadcastPassState(JointState& run, MPI_Comm comm, const WaitLimit& wait) {
   std::vector<Matrix*> state;
   for (Matrix& network : run.datasetNetworks) state.push_back(&network);

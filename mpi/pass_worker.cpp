@@ -10,7 +10,9 @@
 
 #include "engine/joint_state.h"
 #include "engine/pass_solver.h"
+#include "pair_worker.h"
 #include "pass_messages.h"
+#include "work_queue.h"
 
 namespace kintrace::mpi {
 
@@ -53,16 +55,7 @@ bool servePass(JointState& run, MPI_Comm comm, const WaitLimit& wait, int thread
       const Matrix& rows = run.programmeRows(p.k);
       for (int t = 1; t <= n; ++t) request.push_back(rows(p.i, t));
     }
-    MPI_Request sent = MPI_REQUEST_NULL;
-    checkMpi(MPI_Isend(request.data(), static_cast<int>(request.size()), MPI_DOUBLE, 0, requestTag,
-                       comm, &sent),
-             "sending a request");
-    completeWithin(sent, wait, "rank 0 to take its request");
-    MPI_Request received = MPI_REQUEST_NULL;
-    checkMpi(MPI_Irecv(grant.data(), static_cast<int>(grant.size()), MPI_INT, 0, grantTag, comm,
-                       &received),
-             "receiving a grant");
-    completeWithin(received, wait, "a grant from rank 0");
+    askForWork(comm, wait, request, grant);
     const int count = grant[0];
     if (count == 0) return given;
     given = true;
@@ -109,6 +102,9 @@ void servePasses(MPI_Comm comm, const WaitLimit& wait, std::chrono::seconds firs
         dieOnNextPass = dieAfterFirstGrant != 0 && !given;
         break;
       }
+      case Command::Pairs:
+        servePairs(comm, wait, threadCount, header.value, dieAfterFirstGrant);
+        break;
       case Command::Finish:
         return;
     }

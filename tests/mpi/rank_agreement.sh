@@ -2,11 +2,13 @@
 # Ranks that cannot run together end together: a bad option on rank 1 only, or ranks given
 # different parameters, end every rank with status 2 within seconds (instead of rank 0 waiting for
 # ever), and a rank that stops answering mid-run (SIGSTOP), rank 0 included, ends the job after
-# --rank-timeout with a message naming it. The earlier results stay byte for byte in every case.
-# A report on a full device fails the job.
-# Usage: rank_agreement.sh MPIEXEC KINTRACE_MPI KINTRACE_CLI DATAFILE
+# --rank-timeout with a message naming it, in the joint passes and while the co-expression pairs of
+# PAIRS_DATAFILE (a file with enough pairs for every rank to score some) are scored. The earlier
+# results stay byte for byte in every case. A report on a full device fails the job.
+# Usage: rank_agreement.sh MPIEXEC KINTRACE_MPI KINTRACE_CLI DATAFILE PAIRS_DATAFILE
 set -euo pipefail
 source "$(dirname "$0")/mpi_test_setup.sh"
+pairs_data=$5
 mkdir "$work/out" "$work/before"
 "$cli_program" infer "$data" --output-dir "$work/out" --quiet > /dev/null
 for file in "${result_files[@]}"; do cp "$work/out/$file" "$work/before/$file"; done
@@ -41,6 +43,10 @@ check different_flags 2 30 "different infer options" \
     -n 1 "$mpi_program" "${run[@]}" --estimate : -n 1 "$mpi_program" "${run[@]}"
 check stopped_rank 1 60 "rank 2 has not answered for 3 seconds" \
     -n 3 "$mpi_program" "${run[@]}" --rank-timeout 3 --fail-rank-after-first-grant 2 --fail-by-stop
+check stopped_rank_scoring_pairs 1 60 \
+    "rank 2 has not answered for 3 seconds (--rank-timeout) while the co-expression pairs were scored" \
+    -n 3 "$mpi_program" infer "$pairs_data" --output-dir "$work/out" --quiet --threads 1 \
+    --rank-timeout 3 --fail-rank-after-first-grant 2 --fail-by-stop
 # Rank 0 stopping after its first pass: the other rank gives up waiting for its next command after
 # twice the timeout (rank 0 speaks first when a serving rank stops, as in stopped_rank).
 check stopped_rank_0 1 60 "rank 1 waited 6 seconds (twice --rank-timeout) for rank 0's next command" \
