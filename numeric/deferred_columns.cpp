@@ -159,7 +159,7 @@ void DeferredColumns::applyRecord(Tableau& a) const {
   for (int variable = 1; variable <= variables; ++variable) {
     const std::size_t at = static_cast<std::size_t>(variable);
     targets[targetCount] = {a.column(variable + 1), at, seen_[at]};
-    targetCount += (magnitudes[at] != 0.0) & !retired_.holds(variable) ? 1 : 0;
+    targetCount += ((magnitudes[at] != 0.0) & !retired_.holds(variable)) ? 1 : 0;
   }
   applyToColumns(std::span<const StepsTarget>(targets, targetCount));
 }

@@ -37,6 +37,10 @@
     .Call(`_kintrace_kt_read_run_files`, folder, names)
 }
 
+.kt_result_file_table <- function() {
+    .Call(`_kintrace_kt_result_file_table`)
+}
+
 .kt_parse_run_record <- function(text) {
     .Call(`_kintrace_kt_parse_run_record`, text)
 }

@@ -1,11 +1,15 @@
 # Running an inference and its results.
 
-# The files of a run, as the command line leaves them in its output folder (the run record,
-# run.json, is kept apart as `record`).
-result_files <- c("Kentrace.log", "CC.dat", "GRN.dat", "GRN.dot", "GRN.tsv", "GRN.deviation.tsv",
-                  "GRN.timecourses.tsv")
-stability_file <- "GRN.stability.tsv"
-record_file <- "run.json"
+# The files of a run, as the command line leaves them in its output folder, from the engine's table:
+# those always written, the one written on request (GRN.stability.tsv) and the run record
+# (run.json, kept apart as `record`).
+result_files_written <- function(when) {
+  table <- .kt_result_file_table()
+  table$name[table$when == when]
+}
+result_files <- function() result_files_written("always")
+stability_file <- function() result_files_written("on request")
+record_file <- function() result_files_written("record")
 
 kintrace_infer <- function(courses, times = NULL, inputs = NULL, priors = NULL, lambda = 0,
                            link_threshold = 1e-6, coexpression_threshold = 0.3, threads = NULL,
@@ -67,10 +71,11 @@ kintrace_infer <- function(courses, times = NULL, inputs = NULL, priors = NULL, 
   # Through the folder's run record: in a shared output_dir, a file another run put there since is
   # refused rather than taken for this run's.
   files <- engine_result(.kt_read_run_files(
-    folder, c(result_files, if (figures$leave_one_out_runs > 0L) stability_file, record_file)),
+    folder,
+    c(result_files(), if (figures$leave_one_out_runs > 0L) stability_file(), record_file())),
     call)
-  record <- .kt_parse_run_record(rawToChar(files[[record_file]]))
-  files[[record_file]] <- NULL
+  record <- .kt_parse_run_record(rawToChar(files[[record_file()]]))
+  files[[record_file()]] <- NULL
   stability_shares <- if (figures$leave_one_out_runs > 0L) {
     engine_result(.kt_read_link_stability(file.path(folder, "GRN.tsv"), length(result$names)),
                   call)
@@ -148,6 +153,6 @@ kintrace_write_run <- function(run, folder) {
     argument_error(sprintf("run: expected a kintrace run, got %s", class(run)[1L]), call)
   }
   folder <- existing_folder("folder", folder, call)
-  engine_result(.kt_write_result_files(folder, run$files, result_files[1L]), call)
+  engine_result(.kt_write_result_files(folder, run$files, result_files()[1L]), call)
   invisible(folder)
 }

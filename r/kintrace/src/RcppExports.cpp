@@ -134,6 +134,16 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// kt_result_file_table
+Rcpp::DataFrame kt_result_file_table();
+RcppExport SEXP _kintrace_kt_result_file_table() {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    rcpp_result_gen = Rcpp::wrap(kt_result_file_table());
+    return rcpp_result_gen;
+END_RCPP
+}
 // kt_parse_run_record
 SEXP kt_parse_run_record(const std::string& text);
 RcppExport SEXP _kintrace_kt_parse_run_record(SEXP textSEXP) {
@@ -189,6 +199,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_kintrace_kt_evaluate", (DL_FUNC) &_kintrace_kt_evaluate, 5},
     {"_kintrace_kt_read_link_stability", (DL_FUNC) &_kintrace_kt_read_link_stability, 2},
     {"_kintrace_kt_read_run_files", (DL_FUNC) &_kintrace_kt_read_run_files, 2},
+    {"_kintrace_kt_result_file_table", (DL_FUNC) &_kintrace_kt_result_file_table, 0},
     {"_kintrace_kt_parse_run_record", (DL_FUNC) &_kintrace_kt_parse_run_record, 1},
     {"_kintrace_kt_write_result_files", (DL_FUNC) &_kintrace_kt_write_result_files, 3},
     {"_kintrace_kt_run_inference", (DL_FUNC) &_kintrace_kt_run_inference, 10},

@@ -18,6 +18,7 @@
 #include "interchange/network_evaluation.h"
 #include "interchange/network_export.h"
 #include "interchange/run_link_tables.h"
+#include "output/file_formats.h"
 #include "r_conversion.h"
 
 namespace kintrace::r {
@@ -245,6 +246,22 @@ SEXP kt_read_run_files(const std::string& folder, const std::vector<std::string>
     files.attr("names") = fileNames;
     return files;
   });
+}
+
+// The result-file table of the engine: each file's name and when a run writes it ("always", "on
+// request", "record"), in the order run.json lists the files, then run.json itself.
+// [[Rcpp::export(.kt_result_file_table)]]
+Rcpp::DataFrame kt_result_file_table() {
+  Rcpp::CharacterVector names;
+  Rcpp::CharacterVector when;
+  for (const char* name : resultFileNames) {
+    names.push_back(name);
+    when.push_back(resultFileWhen(name));
+  }
+  names.push_back(runRecordFileName);
+  when.push_back(resultFileWhen(runRecordFileName));
+  return Rcpp::DataFrame::create(Rcpp::Named("name") = names, Rcpp::Named("when") = when,
+                                 Rcpp::Named("stringsAsFactors") = false);
 }
 
 // The run record (run.json) as nested R lists.
