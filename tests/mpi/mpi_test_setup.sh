@@ -10,3 +10,13 @@ trap 'rm -rf "$work"' EXIT
 mpi_flags=(--oversubscribe --allow-run-as-root --mca btl self,vader
            --mca btl_vader_single_copy_mechanism none)
 result_files=(Kentrace.log CC.dat GRN.dat GRN.dot GRN.tsv GRN.deviation.tsv)
+# Each failed check is said and counted; the script's status is the count.
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Runs kintrace-cli on $data (with the given infer options) into $work/out and keeps a copy of its
+# result files in $work/before, for the cases that must leave them as they were.
+keep_earlier_results() {
+  mkdir "$work/out" "$work/before"
+  "$cli_program" infer "$data" --output-dir "$work/out" --quiet "$@" > /dev/null
+  for file in "${result_files[@]}"; do cp "$work/out/$file" "$work/before/$file"; done
+}

@@ -9,12 +9,8 @@
 set -euo pipefail
 source "$(dirname "$0")/mpi_test_setup.sh"
 pairs_data=$5
-mkdir "$work/out" "$work/before"
-"$cli_program" infer "$data" --output-dir "$work/out" --quiet > /dev/null
-for file in "${result_files[@]}"; do cp "$work/out/$file" "$work/before/$file"; done
+keep_earlier_results
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 run=(infer "$data" --output-dir "$work/out" --quiet --threads 1)
 
 # name | expected status | longest seconds | part of stderr | mpirun's command after its flags

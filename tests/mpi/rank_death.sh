@@ -7,9 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/mpi_test_setup.sh"
 shift 4
-mkdir "$work/out" "$work/before"
-"$cli_program" infer "$data" --output-dir "$work/out" --quiet "$@" > /dev/null
-for file in "${result_files[@]}"; do cp "$work/out/$file" "$work/before/$file"; done
+keep_earlier_results "$@"
 
 failures=0
 for death in abort kill; do

@@ -5,8 +5,6 @@
 # Usage: refusals.sh MPIEXEC KINTRACE_MPI KINTRACE_CLI DATAFILE
 set -euo pipefail
 source "$(dirname "$0")/mpi_test_setup.sh"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The data file is the output folder's GRN.dat.
 mkdir "$work/out"

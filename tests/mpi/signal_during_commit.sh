@@ -26,8 +26,6 @@ run_into() {
       --quiet --threads 2 > "$work/$1.stdout" 2> "$work/$1.stderr" || status=$?
 }
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 same_files() {  # folder, reference folder, case name
   for file in "${compared[@]}"; do
     cmp -s "$2/$file" "$1/$file" || fail "$3: $file is not that of $(basename "$2")"

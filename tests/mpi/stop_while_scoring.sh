@@ -5,12 +5,8 @@
 set -euo pipefail
 source "$(dirname "$0")/mpi_test_setup.sh"
 large=$5
-mkdir "$work/out" "$work/before"
-"$cli_program" infer "$data" --output-dir "$work/out" --quiet > /dev/null
-for file in "${result_files[@]}"; do cp "$work/out/$file" "$work/before/$file"; done
+keep_earlier_results
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 "$mpiexec" "${mpi_flags[@]}" -n 3 "$mpi_program" infer "$large" --output-dir "$work/out" \
     --threads 1 > "$work/run.stdout" 2> "$work/run.stderr" &
 job=$!
