@@ -23,13 +23,15 @@ data=$work/generated_$genes.dat
 files=(Kentrace.log CC.dat GRN.dat GRN.dot GRN.tsv GRN.deviation.tsv GRN.timecourses.tsv)
 
 stage_seconds() {  # run.json, stage
-  python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["stage_seconds"][sys.argv[2]])' "$1" "$2"
+  python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["stage_seconds"][sys.argv[2]])' \
+      "$1" "$2"
 }
 
 rm -rf "$work/cli" && mkdir "$work/cli"
 taskset -c "$cpus" "$build/cli/kintrace-cli" infer "$data" --output-dir "$work/cli" --quiet \
     --threads "$threads" > /dev/null
-echo "kintrace-cli, $threads threads: co-expression $(stage_seconds "$work/cli/run.json" coexpression) s"
+echo "kintrace-cli, $threads threads: co-expression" \
+    "$(stage_seconds "$work/cli/run.json" coexpression) s"
 echo "| ranks | co-expression (s) | whole run (s) | files as kintrace-cli's |"
 echo "|---:|---:|---:|---|"
 for ranks in "${ranks_list[@]}"; do

@@ -113,7 +113,8 @@ MutualInformationPairs::MutualInformationPairs(const Matrix& expression, int thr
   Tables& t = *tables_;
   t.pairStart.assign(static_cast<std::size_t>(g) + 1, 0);
   for (int i = 1; i <= g; ++i) {
-    t.pairStart[static_cast<std::size_t>(i)] = t.pairStart[static_cast<std::size_t>(i - 1)] + (g - i + 1);
+    const std::size_t row = static_cast<std::size_t>(i);
+    t.pairStart[row] = t.pairStart[row - 1] + (g - i + 1);
   }
   if (g == 0 || m == 0) return;
   t.inverseCount = static_cast<double>(1.0f / static_cast<float>(m));

@@ -87,7 +87,8 @@ int rankZero(MPI_Comm comm) {
         "after a stop at a tenth of the pairs, only " + std::to_string(zeros) + " of " +
             std::to_string(pairs.pairCount()) + " were left unscored");
   check(!scorer.failed(), "the scorer reports a failed MPI call");
-  kintrace::mpi::broadcastCommand({kintrace::mpi::Command::Finish, 0}, comm, {std::chrono::seconds(60), 0});
+  kintrace::mpi::broadcastCommand({kintrace::mpi::Command::Finish, 0}, comm,
+                                  {std::chrono::seconds(60), 0});
   return failures;
 }
 
@@ -112,7 +113,9 @@ int main(int argc, char** argv) {
     std::printf("FAIL (rank %d): %s\n", rank, error.what());
     MPI_Abort(comm, 1);
   }
-  if (rank == 0 && status == 0) std::printf("the ranks score the pairs to the same bits and stop together\n");
+  if (rank == 0 && status == 0) {
+    std::printf("the ranks score the pairs to the same bits and stop together\n");
+  }
   MPI_Finalize();
   return status;
 }

@@ -40,7 +40,7 @@ check different_flags 2 30 "different infer options" \
 check stopped_rank 1 60 "rank 2 has not answered for 3 seconds" \
     -n 3 "$mpi_program" "${run[@]}" --rank-timeout 3 --fail-rank-after-first-grant 2 --fail-by-stop
 check stopped_rank_scoring_pairs 1 60 \
-    "rank 2 has not answered for 3 seconds (--rank-timeout) while the co-expression pairs were scored" \
+    "rank 2 has not answered for 3 seconds (--rank-timeout) while the co-expression pairs" \
     -n 3 "$mpi_program" infer "$pairs_data" --output-dir "$work/out" --quiet --threads 1 \
     --rank-timeout 3 --fail-rank-after-first-grant 2 --fail-by-stop
 # Rank 0 stopping after its first pass: the other rank gives up waiting for its next command after

@@ -15,9 +15,10 @@ mkdir "$work/out"
 # Programmes solved or pairs scored by rank 1, per run (1 is the main run, whose lines carry no
 # run number).
 declare -A solved
+shape='^(run ([0-9]+), )?(pass [0-9]+|co-expression):.* ([0-9]+) (solved|scored)'
+shape+=' by the other ranks'
 while IFS= read -r line; do
-  [[ "$line" =~ ^(run\ ([0-9]+),\ )?(pass\ [0-9]+|co-expression):.*\ ([0-9]+)\ (solved|scored)\ by\ the\ other\ ranks ]] ||
-      continue
+  [[ "$line" =~ $shape ]] || continue
   [[ "${BASH_REMATCH[3]}" == "$stage"* ]] || continue
   run=${BASH_REMATCH[2]:-1}
   solved[$run]=$(( ${solved[$run]:-0} + BASH_REMATCH[4] ))

@@ -28,9 +28,12 @@ wait "$job" || status=$?
 took=$((SECONDS - signalled))
 [ "$status" -ne 0 ] || fail "SIGTERM while scoring pairs: status 0"
 [ "$took" -le 10 ] || fail "SIGTERM while scoring pairs: the job took $took s to end"
-if pgrep -f -- "--output-dir $work/out" > /dev/null; then fail "a rank still runs after the job ended"; fi
+if pgrep -f -- "--output-dir $work/out" > /dev/null; then
+  fail "a rank still runs after the job ended"
+fi
 for file in "${result_files[@]}"; do
   cmp -s "$work/before/$file" "$work/out/$file" || fail "$file changed"
 done
-[ "$failures" -eq 0 ] && echo "SIGTERM while the ranks score pairs ends them all and keeps the results"
+[ "$failures" -eq 0 ] &&
+    echo "SIGTERM while the ranks score pairs ends them all and keeps the results"
 exit "$failures"
