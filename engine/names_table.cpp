@@ -135,15 +135,7 @@ Status parseNamesTable(std::string_view text, const std::string& source,
       ": the names table does not belong to the data file " + data +
       " (import writes both; import again, or remove the table to label the results with the "
       "data file's own names)";
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
+  const std::vector<std::string_view> lines = textLines(text);
   if (lines.empty() || lines[0] != heading) {
     return bad(1, "expected the heading \"kind\\tshort\\tname\" of a names table");
   }

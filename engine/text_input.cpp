@@ -295,6 +295,19 @@ bool TextLineSplitter::next(std::string_view& line) {
   return true;
 }
 
+std::vector<std::string_view> textLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
 std::vector<std::string_view> tabSeparatedCells(std::string_view line) {
   std::vector<std::string_view> cells;
   for (;;) {

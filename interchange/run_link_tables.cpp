@@ -19,25 +19,6 @@
 
 namespace kintrace::interchange {
 
-namespace {
-
-// The lines of `text` (LF or CR LF ends), without their ends; no empty last line.
-std::vector<std::string_view> linesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
-
-}  // namespace
-
 Status readRunLinkSupport(const std::filesystem::path& networkFile,
                           const std::vector<std::string>& names, RunLinkFigures& result) {
   result = RunLinkFigures{};
@@ -48,7 +29,7 @@ Status readRunLinkSupport(const std::filesystem::path& networkFile,
   if (!file.found) return Status::success();
   const std::string& text = file.text;
   const std::string source = controlCharactersEscaped(result.path.string());
-  const std::vector<std::string_view> lines = linesOf(text);
+  const std::vector<std::string_view> lines = textLines(text);
   const auto bad = [&](std::size_t line, const std::string& what) {
     return Status::badDataFile(source + ", line " + std::to_string(line) + ": " + what);
   };

@@ -7,22 +7,18 @@
 // goes on to the caller: a cancelled run replaces no result file.
 #include <pybind11/stl.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
 #include "array_conversion.h"
 #include "bindings.h"
+#include "embedding/background_run.h"
 #include "embedding/binding_run.h"
 #include "embedding/data_file_contents.h"
 #include "embedding/queueing_observer.h"
 #include "embedding/summary_fields.h"
-#include "embedding/worker_thread.h"
 #include "engine/inference_parameters.h"
 #include "engine/pass_estimate.h"
 #include "engine/run_inference.h"
@@ -34,11 +30,7 @@ namespace {
 
 using embedding::QueuedReport;
 using embedding::QueueingObserver;
-using embedding::startWithSignalsBlocked;
 
-// How long the calling thread waits before it looks at signals and progress again: well under the
-// second within which Ctrl-C is to stop a run.
-constexpr auto waitSlice = std::chrono::milliseconds(50);
 
 // Each report with its text: a warning's message, or the engine's sentence that the package's
 // text line and bar show.
@@ -99,18 +91,12 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
 
   // A pipe would hold the worker in open() beyond the reach of Ctrl-C.
   throwIfFailed(embedding::checkRunDataFile(dataFile));
-  RunOutcome outcome;
-  std::mutex mutex;
-  std::condition_variable finishedChanged;
-  bool finished = false;
-  std::thread worker = startWithSignalsBlocked([&] {
-    RunOutcome result = runInference(request);
-    std::lock_guard lock(mutex);
-    outcome = std::move(result);
-    finished = true;
-    finishedChanged.notify_all();
-  });
-
+  embedding::BackgroundRun run(request);
+  // Joins without the interpreter lock, which the worker's reports do not need.
+  const auto join = [&run] {
+    py::gil_scoped_release release;
+    run.join();
+  };
   try {
     bool done = false;
     // Each pass waits one slice without the interpreter lock, then, with it, runs the signal
@@ -119,21 +105,18 @@ py::dict runInferenceFromPython(const std::string& dataFile, double lambda, doub
     while (!done) {
       {
         py::gil_scoped_release release;
-        std::unique_lock lock(mutex);
-        done = finishedChanged.wait_for(lock, waitSlice, [&] { return finished; });
+        done = run.waitSliceForEnd();
       }
       if (PyErr_CheckSignals() != 0) throw py::error_already_set();
       deliver(observer.takeReports(), onReport);
     }
   } catch (...) {
     observer.cancel();
-    {
-      py::gil_scoped_release release;
-      worker.join();
-    }
+    join();
     throw;
   }
-  worker.join();
+  join();
+  const RunOutcome& outcome = run.outcome();
 
   if (outcome.status.kind() == StatusKind::Cancelled) {
     // Nothing here asks for a cancel without raising first; keep the promise of the docs anyway.

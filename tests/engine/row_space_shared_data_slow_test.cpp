@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "both_forms.h"
+#include "shared_data_files.h"
 #include "engine/pass_solver.h"
 #include "engine/run_inference.h"
 #include "test_support/linear_dynamics_file.h"
@@ -205,24 +206,8 @@ TEST_P(PublicFile, WholeRunsSettleAndEndAtTheSameObjective) {
   EXPECT_LE(relative, 5e-3);
 }
 
-std::vector<std::string> hundredGeneFiles() {
-  std::vector<std::string> files;
-  for (int network = 1; network <= 5; ++network) {
-    const std::string stem = "DREAM4_size100_" + std::to_string(network);
-    files.push_back(stem + ".dat");
-    files.push_back(stem + ".p1.dat");
-    files.push_back(stem + ".all.p1.dat");
-  }
-  return files;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, PublicFile, ::testing::ValuesIn(hundredGeneFiles()),
-                         [](const auto& testInfo) {
-                           std::string name = testInfo.param.substr(0, testInfo.param.size() - 4);
-                           for (char& c : name)
-                             if (c == '.') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PublicFile, ::testing::ValuesIn(testing::hundredGeneFiles()),
+                         testing::DataFileTestName());
 
 }  // namespace
 }  // namespace kintrace

@@ -1,6 +1,7 @@
 // The small public data sets (10 genes or fewer) run to completion with finite results.
 #include <string>
 
+#include "shared_data_files.h"
 #include "shared_data_run.h"
 
 namespace kintrace {
@@ -18,12 +19,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "DREAM4_size10_1.p1.dat", "DREAM4_size10_2.dat", "DREAM4_size10_2.p1.dat",
                       "DREAM4_size10_3.dat", "DREAM4_size10_3.p1.dat", "DREAM4_size10_4.dat",
                       "DREAM4_size10_4.p1.dat", "DREAM4_size10_5.dat", "DREAM4_size10_5.p1.dat"),
-    [](const auto& testInfo) {
-      std::string name = testInfo.param.substr(0, testInfo.param.size() - 4);
-      for (char& c : name)
-        if (c == '.') c = '_';
-      return name;
-    });
+    testing::DataFileTestName());
 
 }  // namespace
 }  // namespace kintrace

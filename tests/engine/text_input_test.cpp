@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_support/scratch_folder.h"
@@ -88,6 +89,33 @@ TEST(TextInput, NamesTheLineThatIsTooLong) {
   std::ofstream(path, std::ios::binary) << text;
   EXPECT_TRUE(readWholeTextFile(path, read, message)) << message;
   EXPECT_EQ(read.size(), text.size());
+}
+
+// The line and cell splitters of the tables (names table, run link tables, network reader).
+TEST(TextSplitting, LinesEndAtLfOrCrLfAndCellsAtEveryTab) {
+  using Parts = std::vector<std::string_view>;
+  const struct {
+    const char* text;
+    Parts lines;
+  } lineCases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},  // no empty last line
+      {"a\r\nb\n", {"a", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\rb\n", {"a\rb"}},  // a CR alone ends no line
+  };
+  for (const auto& c : lineCases) EXPECT_EQ(textLines(c.text), c.lines) << c.text;
+  const struct {
+    const char* line;
+    Parts cells;
+  } cellCases[] = {
+      {"", {""}},
+      {"a", {"a"}},
+      {"a\tb", {"a", "b"}},
+      {"\ta\t", {"", "a", ""}},
+  };
+  for (const auto& c : cellCases) EXPECT_EQ(tabSeparatedCells(c.line), c.cells) << c.line;
 }
 
 }  // namespace

@@ -152,43 +152,6 @@ TEST(OutputFolderLock, NoticesALockFileRemovedOrReplacedWhileHeld) {
   EXPECT_FALSE(OutputFolderLock().stillHeld().ok);  // never acquired
 }
 
-// Another user's lock file is private to that user: a run cannot open it and ends at once with a
-// message naming the file and its owner, instead of waiting. Root is not held to file modes, so
-// the refused run is one of the unprivileged user "nobody" (uid 65534), in a child process.
-TEST(OutputFolderLock, AnotherUsersLockFileIsRefusedAtOnce) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
-  ScratchFolder folder;
-  fs::permissions(folder.path(), fs::perms::all | fs::perms::sticky_bit);
-  OutputFolderLock root;
-  ASSERT_TRUE(root.acquire(folder.path(), kNoWait).ok);
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
-    OutputFolderLock refused;
-    const WriteStatus status = refused.acquire(folder.path(), kLongWait);
-    const std::string text = (status.ok ? "acquired" : status.message);
-    (void)!::write(pipeEnds[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(pipeEnds[1]);
-  std::string message;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    message.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become nobody";
-  EXPECT_EQ(message, "cannot lock the output folder: cannot open " +
-                         (folder.path() / ".kintrace.lock").string() +
-                         " of another user (uid 0): Permission denied");
-}
-
 // What `work` returns, run in a child process; nullopt when the child could not set itself up
 // (exit status 77).
 std::optional<std::string> inChild(const std::function<std::string()>& work) {
@@ -214,6 +177,27 @@ std::optional<std::string> inChild(const std::function<std::string()>& work) {
     return std::nullopt;
   }
   return message;
+}
+
+// Another user's lock file is private to that user: a run cannot open it and ends at once with a
+// message naming the file and its owner, instead of waiting. Root is not held to file modes, so
+// the refused run is one of the unprivileged user "nobody" (uid 65534), in a child process.
+TEST(OutputFolderLock, AnotherUsersLockFileIsRefusedAtOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  ScratchFolder folder;
+  fs::permissions(folder.path(), fs::perms::all | fs::perms::sticky_bit);
+  OutputFolderLock root;
+  ASSERT_TRUE(root.acquire(folder.path(), kNoWait).ok);
+  const std::optional<std::string> message = inChild([&folder] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+    OutputFolderLock refused;
+    const WriteStatus status = refused.acquire(folder.path(), kLongWait);
+    return status.ok ? std::string("acquired") : status.message;
+  });
+  if (!message) GTEST_SKIP() << "cannot become nobody";
+  EXPECT_EQ(*message, "cannot lock the output folder: cannot open " +
+                          (folder.path() / ".kintrace.lock").string() +
+                          " of another user (uid 0): Permission denied");
 }
 
 // A run of another user holding the lock of a shared folder is named at once, with that user,

@@ -74,6 +74,9 @@ std::string nonRegularKind(int descriptor);
 [[nodiscard]] bool readWholeTextFrom(int descriptor, std::string_view name, std::string& text,
                                      std::string& message);
 
+// The lines of `text` (LF or CR LF ends), without their ends; no empty last line.
+std::vector<std::string_view> textLines(std::string_view text);
+
 // The cells of one line of a tab-separated table: the text between tabs, empty cells included
 // (a line without a tab is one cell).
 std::vector<std::string_view> tabSeparatedCells(std::string_view line);

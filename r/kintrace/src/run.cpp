@@ -8,20 +8,16 @@
 // a cancelled run replaces no result file.
 #include <Rcpp.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
+#include "embedding/background_run.h"
 #include "embedding/binding_run.h"
 #include "embedding/data_file_contents.h"
 #include "embedding/queueing_observer.h"
 #include "embedding/summary_fields.h"
-#include "embedding/worker_thread.h"
 #include "engine/inference_parameters.h"
 #include "engine/run_inference.h"
 #include "engine/solver_choice.h"
@@ -35,9 +31,6 @@ namespace {
 using embedding::QueuedReport;
 using embedding::QueueingObserver;
 
-// How long the calling thread waits before it looks for an interrupt and for progress again: well
-// under the second within which Ctrl-C is to stop a run.
-constexpr auto waitSlice = std::chrono::milliseconds(50);
 
 // Hands `reports` to `onReport` (may be NULL), keeping the warnings in `warnings` for the R layer
 // to signal once the run has ended (a warning turned into an error by options(warn = 2) must not
@@ -111,37 +104,25 @@ SEXP kt_run_inference(const std::string& dataFile, double lambda, double linkThr
   if (Status checked = embedding::checkRunDataFile(dataFile); !checked.ok()) {
     return failureList(checked);
   }
-  RunOutcome outcome;
-  std::mutex mutex;
-  std::condition_variable finishedChanged;
-  bool finished = false;
   std::vector<std::string> warnings;
-  std::thread worker = embedding::startWithSignalsBlocked([&] {
-    RunOutcome result = runInference(dataFile, parameters, settings);
-    std::lock_guard lock(mutex);
-    outcome = std::move(result);
-    finished = true;
-    finishedChanged.notify_all();
-  });
-
+  embedding::BackgroundRun run(
+      RunRequest{.dataFile = dataFile, .parameters = parameters, .settings = settings});
   try {
     bool done = false;
     // Each pass waits one slice, then looks for an interrupt and delivers the reports queued so
     // far; it ends after the pass that sees the run finished, so that every report is delivered.
     while (!done) {
-      {
-        std::unique_lock lock(mutex);
-        done = finishedChanged.wait_for(lock, waitSlice, [&] { return finished; });
-      }
+      done = run.waitSliceForEnd();
       Rcpp::checkUserInterrupt();
       deliver(observer.takeReports(), onReport, warnings);
     }
   } catch (...) {
     observer.cancel();
-    worker.join();
+    run.join();
     throw;
   }
-  worker.join();
+  run.join();
+  const RunOutcome& outcome = run.outcome();
 
   return reportingFailures([&]() -> SEXP {
     throwIfFailed(outcome.status);
